@@ -1,0 +1,48 @@
+// Number conversions with defined results for every input: NaN gives 0, values
+// out of range clamp to the target's limits, fractions truncate toward zero.
+// Use these instead of raw casts wherever a float may come from a file, a
+// script or arithmetic that can overflow.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <type_traits>
+
+namespace Vesk {
+
+// Truncates toward zero and clamps into Int's range; NaN gives 0.
+template <typename Int, typename Float>
+constexpr Int truncateClamped(Float value) {
+  static_assert(std::is_integral_v<Int> && std::is_floating_point_v<Float>);
+  if (std::isnan(value)) return 0;
+  constexpr long double low = static_cast<long double>(std::numeric_limits<Int>::min());
+  constexpr long double high = static_cast<long double>(std::numeric_limits<Int>::max());
+  const long double v = static_cast<long double>(value);
+  if (v <= low) return std::numeric_limits<Int>::min();
+  if (v >= high) return std::numeric_limits<Int>::max();
+  return static_cast<Int>(v);
+}
+
+inline int32_t toInt32(float value) { return truncateClamped<int32_t>(value); }
+inline uint32_t toUInt32(float value) { return truncateClamped<uint32_t>(value); }
+inline uint32_t toUInt32(double value) { return truncateClamped<uint32_t>(value); }
+
+// Truncates toward zero to a 32-bit integer with wrap-around (as a 64-bit value
+// taken modulo 2^32), for values that are bit patterns rather than quantities.
+// NaN and infinities give 0.
+inline int32_t toInt32Wrapped(double value) {
+  if (!std::isfinite(value)) return 0;
+  const double t = std::trunc(value);
+  const double m = std::fmod(t, 4294967296.0);
+  const int64_t whole = static_cast<int64_t>(m);
+  return static_cast<int32_t>(static_cast<uint32_t>(whole));
+}
+
+// The low 8 bits of the value truncated to a 32-bit integer (256 gives 0,
+// -1 gives 255, 12.9 gives 12); NaN gives 0.
+inline uint8_t toByteWrapped(double value) {
+  return static_cast<uint8_t>(static_cast<uint32_t>(toInt32Wrapped(value)) & 0xFFu);
+}
+
+}  // namespace Vesk

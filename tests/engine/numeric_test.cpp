@@ -1,0 +1,35 @@
+#include "engine/numeric.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace {
+
+TEST(Numeric, TruncateClampedHandlesEveryFloat) {
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case { float in; int32_t asInt; uint32_t asUnsigned; };
+  const Case cases[] = {
+      {12.9f, 12, 12u},   {-12.9f, -12, 0u},          {0.0f, 0, 0u},
+      {NAN, 0, 0u},       {inf, INT32_MAX, UINT32_MAX}, {-inf, INT32_MIN, 0u},
+      {3e9f, INT32_MAX, 3000000000u}, {5e9f, INT32_MAX, UINT32_MAX},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Vesk::toInt32(c.in), c.asInt) << c.in;
+    EXPECT_EQ(Vesk::toUInt32(c.in), c.asUnsigned) << c.in;
+  }
+}
+
+TEST(Numeric, WrappedConversionsKeepLowBits) {
+  struct Case { double in; int32_t wrapped; uint8_t byte; };
+  const Case cases[] = {
+      {256.0, 256, 0}, {-1.0, -1, 255}, {12.9, 12, 12}, {NAN, 0, 0},
+      {4294967297.0, 1, 1}, {2147483648.0, INT32_MIN, 0}, {-4294967296.5, 0, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Vesk::toInt32Wrapped(c.in), c.wrapped) << c.in;
+    EXPECT_EQ(Vesk::toByteWrapped(c.in), c.byte) << c.in;
+  }
+}
+
+}  // namespace
