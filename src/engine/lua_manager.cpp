@@ -254,11 +254,16 @@ void LuaManager::executeString(const char* code, const char* chunkName) {
 namespace {
 
 // Pushes the object as a script object of that type; nil for null or for a
-// type the state does not know (tolua then pushes nothing).
+// type that no unit of the state has declared (tolua needs its metatable).
 void pushObject(lua_State* state, void* object, const char* type) {
-  const int top = lua_gettop(state);
-  tolua_pushusertype(state, object, type);
-  if (lua_gettop(state) == top) lua_pushnil(state);
+  luaL_getmetatable(state, type);
+  const bool known = lua_istable(state, -1);
+  lua_pop(state, 1);
+  if (object != nullptr && known) {
+    tolua_pushusertype(state, object, type);
+  } else {
+    lua_pushnil(state);
+  }
 }
 
 // Pushes one argument per letter; false with the reason for a bad signature

@@ -1,5 +1,26 @@
 #include "script_fixture.h"
 
+namespace {
+
+// Loads and runs the chunk named "snippet"; on failure leaves the error text,
+// without its "snippet:<line>: " position, on the stack.
+int loadAndCall(lua_State* state, const std::string& code, int results) {
+  if (luaL_loadbuffer(state, code.data(), code.size(), "=snippet") != 0 || lua_pcall(state, 0, results, 0) != 0) {
+    std::string text = lua_isstring(state, -1) ? lua_tostring(state, -1) : "(not a string)";
+    const std::string prefix = "snippet:";
+    if (text.compare(0, prefix.size(), prefix) == 0) {
+      const size_t end = text.find(": ", prefix.size());
+      if (end != std::string::npos) text.erase(0, end + 2);
+    }
+    lua_pop(state, 1);
+    lua_pushstring(state, text.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
 ScriptTest::ScriptTest() : state(luaL_newstate()) { luaL_openlibs(state); }
 
 ScriptTest::~ScriptTest() { lua_close(state); }
@@ -7,10 +28,7 @@ ScriptTest::~ScriptTest() { lua_close(state); }
 std::string ScriptTest::run(const std::string& code) {
   const int base = lua_gettop(state);
   std::string error;
-  if (luaL_loadstring(state, code.c_str()) != 0 || lua_pcall(state, 0, 0, 0) != 0) {
-    const char* text = lua_tostring(state, -1);
-    error = text != nullptr ? text : "(not a string)";
-  }
+  if (loadAndCall(state, code, 0) != 0) error = lua_tostring(state, -1);
   lua_settop(state, base);
   return error;
 }
@@ -19,9 +37,8 @@ std::string ScriptTest::eval(const std::string& expressions) {
   const int base = lua_gettop(state);
   std::string out;
   const std::string code = "return " + expressions;
-  if (luaL_loadstring(state, code.c_str()) != 0 || lua_pcall(state, 0, LUA_MULTRET, 0) != 0) {
-    const char* text = lua_tostring(state, -1);
-    out = std::string("error: ") + (text != nullptr ? text : "(not a string)");
+  if (loadAndCall(state, code, LUA_MULTRET) != 0) {
+    out = std::string("error: ") + lua_tostring(state, -1);
   } else {
     for (int i = base + 1; i <= lua_gettop(state); ++i) {
       lua_getglobal(state, "tostring");
