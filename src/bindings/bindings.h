@@ -9,3 +9,10 @@
 struct lua_State;
 
 int registerLuaManagerBindings(lua_State* state);
+int registerEventManagerBindings(lua_State* state);
+int registerTimeManagerBindings(lua_State* state);
+
+// The units that the engine's "onLuaLoaded" handler registers, in its order:
+// engine, maths, event instance, spline map, configuration file (those that
+// exist so far). The engine calls it; so do tests that stand in for it.
+void registerEngineUnits(lua_State* state);

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/connection.h"
 #include "engine/event.h"
 #include "engine/signal.h"
 #include "engine/singleton.h"
@@ -46,12 +47,17 @@ class EventManager : public Singleton<EventManager> {
 
  private:
   friend class Singleton<EventManager>;
-  EventManager() = default;
+  EventManager();
+
+  // Registers the events script API into each new Lua state.
+  void onLuaLoaded(void* data);
 
   using SignalsByName = std::map<std::string, Signal, std::less<>>;
 
   SignalsByName globalSignals;
   std::map<const void*, SignalsByName> objectSignals;
+  // Last, so that it disconnects while the signals still exist.
+  TConnection<EventManager> luaLoadedConnection;
 };
 
 }  // namespace Vesk

@@ -9,6 +9,8 @@
 
 #include "bindings/bindings.h"
 #include "bindings/script_values.h"
+#include "engine/event.h"
+#include "engine/event_manager.h"
 #include "engine/log.h"
 #include "engine/numeric.h"
 
@@ -213,6 +215,10 @@ int32_t LuaManager::resetState() {
   if (state == nullptr) return 6;
   luaL_openlibs(state);
   registerLuaManagerBindings(state);
+  if (EventManager* events = EventManager::getSingleton()) {
+    Event loaded;
+    events->emitGlobalEvent("onLuaLoaded", &loaded);
+  }
   lua_gc(state, LUA_GCSETPAUSE, 120);
   lua_gc(state, LUA_GCSETSTEPMUL, 1000000);
   return 0;

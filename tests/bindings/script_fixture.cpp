@@ -1,5 +1,11 @@
 #include "script_fixture.h"
 
+#include "bindings/bindings.h"
+#include "drivers/platform_driver.h"
+#include "engine/event_manager.h"
+#include "engine/lua_manager.h"
+#include "engine/time_manager.h"
+
 namespace {
 
 // Loads and runs the chunk named "snippet"; on failure leaves the error text,
@@ -21,11 +27,7 @@ int loadAndCall(lua_State* state, const std::string& code, int results) {
 
 }  // namespace
 
-ScriptTest::ScriptTest() : state(luaL_newstate()) { luaL_openlibs(state); }
-
-ScriptTest::~ScriptTest() { lua_close(state); }
-
-std::string ScriptTest::run(const std::string& code) {
+std::string runSnippet(lua_State* state, const std::string& code) {
   const int base = lua_gettop(state);
   std::string error;
   if (loadAndCall(state, code, 0) != 0) error = lua_tostring(state, -1);
@@ -33,11 +35,10 @@ std::string ScriptTest::run(const std::string& code) {
   return error;
 }
 
-std::string ScriptTest::eval(const std::string& expressions) {
+std::string evalSnippet(lua_State* state, const std::string& expressions) {
   const int base = lua_gettop(state);
   std::string out;
-  const std::string code = "return " + expressions;
-  if (loadAndCall(state, code, LUA_MULTRET) != 0) {
+  if (loadAndCall(state, "return " + expressions, LUA_MULTRET) != 0) {
     out = std::string("error: ") + lua_tostring(state, -1);
   } else {
     for (int i = base + 1; i <= lua_gettop(state); ++i) {
@@ -52,3 +53,32 @@ std::string ScriptTest::eval(const std::string& expressions) {
   lua_settop(state, base);
   return out;
 }
+
+ScriptTest::ScriptTest() : state(luaL_newstate()) { luaL_openlibs(state); }
+
+ScriptTest::~ScriptTest() { lua_close(state); }
+
+void EngineScriptTest::EngineStandIn::onLuaLoaded(void* /*data*/) {
+  registerEngineUnits(Vesk::LuaManager::getSingleton()->getState());
+}
+
+EngineScriptTest::EngineScriptTest() {
+  setPlatformMs(1000);
+  Vesk::DriverPlatform::initialise();
+  Vesk::EventManager::initialise();
+  Vesk::TimeManager::initialise();
+  Vesk::LuaManager::initialise();
+  engine.connection.connect(Vesk::EventManager::getSingleton()->getSignal("onLuaLoaded"), &engine,
+                            &EngineStandIn::onLuaLoaded);
+  Vesk::LuaManager::getSingleton()->resetState();
+}
+
+EngineScriptTest::~EngineScriptTest() {
+  engine.connection.disconnect();
+  Vesk::LuaManager::shutdown();
+  Vesk::TimeManager::shutdown();
+  Vesk::EventManager::shutdown();
+  Vesk::DriverPlatform::shutdown();
+}
+
+lua_State* EngineScriptTest::state() const { return Vesk::LuaManager::getSingleton()->getState(); }
