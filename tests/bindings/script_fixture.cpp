@@ -63,8 +63,8 @@ void EngineScriptTest::EngineStandIn::onLuaLoaded(void* /*data*/) {
 }
 
 EngineScriptTest::EngineScriptTest() {
-  setPlatformMs(1000);
   Vesk::DriverPlatform::initialise();
+  setPlatformMs(1000);
   Vesk::EventManager::initialise();
   Vesk::TimeManager::initialise();
   Vesk::LuaManager::initialise();

@@ -45,8 +45,9 @@ class EngineScriptTest : public ::testing::Test {
   std::string run(const std::string& code) { return runSnippet(state(), code); }
   std::string eval(const std::string& expressions) { return evalSnippet(state(), expressions); }
 
-  // Half a millisecond past the mark, so the driver's whole milliseconds
-  // never land one below it.
+  // Sets the platform clock (which the fixture starts at 1000 ms). Half a
+  // millisecond past the mark, so the driver's whole milliseconds never land
+  // one below it.
   void setPlatformMs(double ms) { host.setNow((ms + 0.5) / 1000.0); }
 
   Vesk::Platform::FakeHost host;
