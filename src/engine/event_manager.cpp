@@ -28,6 +28,10 @@ EventManager::EventManager() {
   luaLoadedConnection.connect(getSignal("onLuaLoaded"), this, &EventManager::onLuaLoaded);
 }
 
+EventManager::~EventManager() {
+  if (LuaManager* lua = LuaManager::getSingleton()) lua->detachObject(this);
+}
+
 void EventManager::onLuaLoaded(void* /*data*/) {
   if (LuaManager* lua = LuaManager::getSingleton()) registerEventManagerBindings(lua->getState());
 }

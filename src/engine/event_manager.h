@@ -21,6 +21,8 @@ class EventManager : public Singleton<EventManager> {
  public:
   // Makes the manager (replacing an earlier one) and returns 0.
   static int32_t initialise();
+  // Detaches the scripts' handle on the manager.
+  ~EventManager();
 
   // The global signal of that name, created empty when missing. Owned by the
   // manager; lives as long as the manager.

@@ -434,6 +434,53 @@ void LuaManager::setTableField(const char* table, const char* key, void* object,
   lua_pop(state, 1);
 }
 
+namespace {
+
+// Clears the object's entry in one tolua box table (at the top of the stack)
+// and nulls the userdata it held.
+void detachFromBox(lua_State* state, const void* object) {
+  lua_pushlightuserdata(state, const_cast<void*>(object));
+  lua_rawget(state, -2);
+  if (void** slot = static_cast<void**>(lua_touserdata(state, -1))) *slot = nullptr;
+  lua_pop(state, 1);
+  lua_pushlightuserdata(state, const_cast<void*>(object));
+  lua_pushnil(state);
+  lua_rawset(state, -3);
+}
+
+}  // namespace
+
+void LuaManager::detachObject(const void* object) {
+  if (state == nullptr || object == nullptr) return;
+  const int base = lua_gettop(state);
+  // tolua keeps one box of userdata by pointer per class tree (in the class
+  // metatables, which live in the registry) besides a common one, and owned
+  // objects in "tolua_gc".
+  lua_pushstring(state, "tolua_gc");
+  lua_rawget(state, LUA_REGISTRYINDEX);
+  if (lua_istable(state, -1)) {
+    lua_pushlightuserdata(state, const_cast<void*>(object));
+    lua_pushnil(state);
+    lua_rawset(state, -3);
+  }
+  lua_settop(state, base);
+  lua_pushstring(state, "tolua_ubox");
+  lua_rawget(state, LUA_REGISTRYINDEX);
+  if (lua_istable(state, -1)) detachFromBox(state, object);
+  lua_settop(state, base);
+  lua_pushnil(state);
+  while (lua_next(state, LUA_REGISTRYINDEX) != 0) {
+    if (lua_istable(state, -1)) {
+      lua_pushstring(state, "tolua_ubox");
+      lua_rawget(state, -2);
+      if (lua_istable(state, -1)) detachFromBox(state, object);
+      lua_pop(state, 1);
+    }
+    lua_pop(state, 1);
+  }
+  lua_settop(state, base);
+}
+
 int32_t LuaManager::getMemoryUsage() const { return state != nullptr ? lua_gc(state, LUA_GCCOUNT, 0) : 0; }
 
 }  // namespace Vesk

@@ -59,6 +59,12 @@ class LuaManager : public Singleton<LuaManager> {
   // table[key] = object, creating the global table when it is not one.
   void setTableField(const char* table, const char* key, void* object, const char* type);
 
+  // Detaches the script object of an engine object that is being destroyed:
+  // its userdata then holds null, so a later script call raises
+  // "invalid 'self' ..." instead of touching freed memory, and Lua's collector
+  // no longer deletes it. No effect when no script holds the object.
+  void detachObject(const void* object);
+
   // The Lua heap in kilobytes.
   int32_t getMemoryUsage() const;
 

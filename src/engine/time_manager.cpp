@@ -22,6 +22,10 @@ TimeManager::TimeManager() {
   }
 }
 
+TimeManager::~TimeManager() {
+  if (LuaManager* lua = LuaManager::getSingleton()) lua->detachObject(this);
+}
+
 void TimeManager::onLuaLoaded(void* /*data*/) {
   if (LuaManager* lua = LuaManager::getSingleton()) registerTimeManagerBindings(lua->getState());
 }

@@ -19,6 +19,8 @@ class TimeManager : public Singleton<TimeManager> {
   // platform's current milliseconds. Returns 0, or 10 when the platform driver
   // has not been made.
   static int32_t initialise();
+  // Detaches the scripts' handle on the manager.
+  ~TimeManager();
 
   void update();
   // The next update re-bases.

@@ -6,6 +6,7 @@
 #include "bindings/bindings.h"
 #include "drivers/platform_driver.h"
 #include "engine/connection.h"
+#include "engine/event.h"
 #include "engine/event_manager.h"
 #include "engine/lua_manager.h"
 #include "engine/time_manager.h"
@@ -97,6 +98,29 @@ TEST_F(RegisterTwice, LeavesTheApiUnchanged) {
   EXPECT_EQ(eval("snapshot()"), before);
   EXPECT_EQ(eval("e.data1, tolua.type(e), Vesk.Event:pack_float(1)"), "3, Vesk::Event, 1065353216");
   EXPECT_EQ(eval("Vesk.TimeManager:getSingleton() == Vesk.TimeManager:getSingleton()"), "true");
+}
+
+}  // namespace
+
+namespace {
+
+class Detach : public EngineScriptTest {};
+
+TEST_F(Detach, DestroyedObjectsRaiseInvalidSelf) {
+  ASSERT_EQ(run("t = Vesk.TimeManager:getSingleton() e = Vesk.Event()"), "");
+  Vesk::TimeManager::shutdown();
+  EXPECT_EQ(eval("t:getTimeScale()"), "error: invalid 'self' in function 'getTimeScale'");
+  EXPECT_EQ(eval("Vesk.TimeManager:getSingleton()"), "nil");
+
+  // An object the script owned, destroyed by the engine: the collector leaves
+  // it alone afterwards.
+  lua_getglobal(state(), "e");
+  auto* event = *static_cast<Vesk::Event**>(lua_touserdata(state(), -1));
+  lua_pop(state(), 1);
+  LuaManager::getSingleton()->detachObject(event);
+  delete event;
+  EXPECT_EQ(eval("e.data1"), "error: invalid 'self' in accessing variable 'data1'");
+  EXPECT_EQ(run("e = nil collectgarbage()"), "");
 }
 
 }  // namespace
