@@ -72,11 +72,15 @@ function snapshot()
   table.sort(names)
   for _, name in ipairs(names) do
     local class = Vesk[name]
-    lines[#lines + 1] = name .. ' ' .. keys(class)
-    for _, part in ipairs({ '.get', '.set' }) do
-      if rawget(class, part) then lines[#lines + 1] = '  ' .. part .. ' ' .. keys(rawget(class, part)) end
+    if type(class) ~= 'table' then
+      lines[#lines + 1] = name .. ' ' .. type(class)
+    else
+      lines[#lines + 1] = name .. ' ' .. keys(class)
+      for _, part in ipairs({ '.get', '.set' }) do
+        if rawget(class, part) then lines[#lines + 1] = '  ' .. part .. ' ' .. keys(rawget(class, part)) end
+      end
+      lines[#lines + 1] = '  metatable ' .. keys(getmetatable(class))
     end
-    lines[#lines + 1] = '  metatable ' .. keys(getmetatable(class))
   end
   return table.concat(lines, '\n')
 end
@@ -88,7 +92,7 @@ TEST_F(RegisterTwice, LeavesTheApiUnchanged) {
   ASSERT_EQ(run(kSnapshot), "");
   ASSERT_EQ(run("e = Vesk.Event() e.data1 = 3"), "");
   const std::string before = eval("snapshot()");
-  EXPECT_NE(before.find("Event "), std::string::npos);
+  EXPECT_NE(before.find("Event "), std::string::npos) << before;
 
   registerLuaManagerBindings(state());
   registerEventManagerBindings(state());
