@@ -9,6 +9,7 @@
 
 #include "bindings/bindings.h"
 #include "bindings/script_values.h"
+#include "drivers/file_system.h"
 #include "engine/event.h"
 #include "engine/event_manager.h"
 #include "engine/log.h"
@@ -246,6 +247,24 @@ void LuaManager::runChunk(const char* bytes, size_t length, const char* chunkNam
   if (status == 0) status = lua_pcall(state, 0, 0, base + 1);
   if (status != 0) log(LOG_ERROR, "%s\n", errorText(state));
   lua_settop(state, base);
+}
+
+void LuaManager::loadScriptFile(const std::string& path) {
+  constexpr size_t kLongestChunkName = 42;
+  DriverFileSystem* files = DriverFileSystem::getSingleton();
+  const t_FileEntry* file = files != nullptr ? files->loadResource(path.c_str(), false) : nullptr;
+  if (file == nullptr || file->data == nullptr) {
+    log(LOG_ERROR, "%s", ("LuaManager: cannot read script \"" + path + "\"\n").c_str());
+    return;
+  }
+  const std::string chunkName =
+      path.size() <= kLongestChunkName ? path : path.substr(path.size() - kLongestChunkName);
+  const char* bytes = reinterpret_cast<const char*>(file->data);
+  if (path.find(".luac") != std::string::npos) {
+    executeBuffer(bytes, file->size, chunkName.c_str());
+  } else {
+    executeString(bytes, chunkName.c_str());
+  }
 }
 
 void LuaManager::executeBuffer(const char* bytes, size_t length, const char* chunkName) {

@@ -6,7 +6,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
+
+#include "drivers/file_system.h"
+#include "platform/host/fake/fake_host.h"
+#include "platform/host/host.h"
 
 namespace {
 
@@ -258,6 +264,71 @@ TEST_F(LuaManagerTest, GlobalsAndTableFields) {
   lua->setTableField("scene", "second", lua, "Vesk::LuaManager");
   lua->executeString("fields = tostring(rawequal(scene.first, scene.second))");
   EXPECT_EQ(global("fields"), "true");
+}
+
+// Script files of a bundle folder made by the test, read through the
+// file-system driver.
+class LuaScriptFileTest : public LuaManagerTest {
+ protected:
+  LuaScriptFileTest() {
+    bundle = std::filesystem::temp_directory_path() /
+             ("lua_script_files_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+    std::filesystem::create_directories(bundle);
+    host.setBundleFolder(bundle.string());
+    Vesk::DriverFileSystem::initialise();
+  }
+  ~LuaScriptFileTest() override {
+    Vesk::DriverFileSystem::shutdown();
+    std::filesystem::remove_all(bundle);
+  }
+
+  void write(const std::string& name, const std::string& bytes) {
+    const std::filesystem::path path = bundle / name;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+
+  // A precompiled chunk that sets the global ran to the text.
+  std::string compiled(const std::string& text) {
+    lua->executeString(("chunk = string.dump(function() ran = '" + text + "' end)").c_str());
+    lua_getglobal(state(), "chunk");
+    size_t size = 0;
+    const char* bytes = lua_tolstring(state(), -1, &size);
+    std::string chunk(bytes, size);
+    lua_pop(state(), 1);
+    return chunk;
+  }
+
+  Vesk::Platform::FakeHost host;
+  Vesk::Platform::ScopedHost installed{host};
+  std::filesystem::path bundle;
+};
+
+TEST_F(LuaScriptFileTest, TextAndPrecompiledFilesRun) {
+  write("scenes/a/script.lua", "ran = 'text'\0ran = 'after the NUL'");
+  lua->loadScriptFile("scenes/a/script.lua");
+  EXPECT_EQ(global("ran"), "text");
+
+  write("scenes/a/script.luac", compiled("luac"));
+  write("scenes/a/script.luac64", compiled("luac64"));
+  lua->loadScriptFile("scenes/a/script.luac");
+  EXPECT_EQ(global("ran"), "luac");
+  lua->loadScriptFile("scenes/a/script.luac64");
+  EXPECT_EQ(global("ran"), "luac64");
+}
+
+TEST_F(LuaScriptFileTest, ChunkNameIsThePathOrItsLast42Characters) {
+  const std::string shortPath = "scenes/a/entities/fails.lua";
+  const std::string longPath = "scenes/a_rather_long_scene_name/entities/fails.lua";  // 50 characters
+  ASSERT_EQ(longPath.size(), 50u);
+  write(shortPath, "error('x', 1)");
+  write(longPath, "error('x', 1)");
+  lua->executeString("debug = nil");
+  EXPECT_EQ(logged([&] { lua->loadScriptFile(shortPath); }), "Error: [string \"" + shortPath + "\"]:1: x\n");
+  EXPECT_EQ(logged([&] { lua->loadScriptFile(longPath); }),
+            "Error: [string \"" + longPath.substr(8) + "\"]:1: x\n");
+  EXPECT_EQ(logged([&] { lua->loadScriptFile("scenes/missing.lua"); }),
+            "Error: LuaManager: cannot read script \"scenes/missing.lua\"\n");
 }
 
 }  // namespace
