@@ -50,7 +50,8 @@ class LuaManager : public Singleton<LuaManager> {
   // Calls the global Lua function of that name, skipped silently when it is
   // nil. One variable argument per signature letter before '>':
   //   F float*, I int32_t*, T std::string*, e Vesk::Entity*, f double (pushed
-  //   as float), i int32_t, n one unread slot (pushes nil), s const char*,
+  //   as float), i int32_t, n one slot that is not read (pass nullptr; pushes
+  //   nil), s const char*,
   //   v Vesk::Vector3* (pushed as a script object that refers to it).
   // Letters after '>' read the results into the next arguments:
   //   F, f float*; I, i int32_t*; T std::string*; s const char** (a copy owned
