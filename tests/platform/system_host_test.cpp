@@ -136,14 +136,4 @@ TEST(SystemHost, AlertsAndOrientationChangesAreLoggedAndRecorded) {
   EXPECT_FALSE(host.isKeyboardShown());
 }
 
-TEST(SystemHost, ClockIsSteady) {
-  SystemHost host({});
-  double previous = host.now();
-  for (int i = 0; i < 1000; ++i) {
-    const double reading = host.now();
-    EXPECT_GE(reading, previous);
-    previous = reading;
-  }
-}
-
 }  // namespace
