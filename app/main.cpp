@@ -1,7 +1,7 @@
 // The program's entry point. Until the application shell exists this is a
 // smoke run: it reads the command line, installs the host, starts the drivers
-// that exist, ticks a few frames printing the platform clock, and says that no
-// scene runs yet.
+// that exist, reads the first scene from "config.txt", ticks a few frames
+// printing the platform clock, and says that no scene runs yet.
 //
 // orren-vale [--data DIR] [--documents DIR] [--headless] [--frames N]
 //            [--input FILE] [--screenshot FILE]
@@ -12,7 +12,9 @@
 #include <string>
 #include <thread>
 
+#include "drivers/file_system.h"
 #include "drivers/platform_driver.h"
+#include "engine/config_file.h"
 #include "engine/log.h"
 #include "platform/host/headless_host.h"
 #include "platform/host/system_host.h"
@@ -93,6 +95,11 @@ int main(int argc, char** argv) {
   }
   const Vesk::Platform::ScopedHost installed(*host);
 
+  // The engine's start-up order: file system, then platform.
+  if (const int32_t code = Vesk::DriverFileSystem::initialise(); code != 0) {
+    Vesk::log(Vesk::LOG_ERROR, "the file-system driver failed to start (%d)\n", code);
+    return 1;
+  }
   if (const int32_t code = Vesk::DriverPlatform::initialise(); code != 0) {
     Vesk::log(Vesk::LOG_ERROR, "the platform driver failed to start (%d)\n", code);
     return 1;
@@ -100,6 +107,11 @@ int main(int argc, char** argv) {
   Vesk::DriverPlatform& platform = *Vesk::DriverPlatform::getSingleton();
   Vesk::log(Vesk::LOG_DEBUG, "bundle %s, Documents %s, %s clock, language %s\n", folders.bundle.c_str(),
             folders.documents.c_str(), headless != nullptr ? "virtual" : "system", platform.getLanguage());
+
+  Vesk::ConfigFile config("config.txt", true);
+  const std::string scene = config.get("scene", "titlescreen");
+  Vesk::log(Vesk::LOG_DEBUG, "first scene: \"%s\" (scenes/%s); not loaded in a smoke run\n", scene.c_str(),
+            scene.c_str());
 
   int frames = options.frames;
   if (frames < 0) {
@@ -118,5 +130,6 @@ int main(int argc, char** argv) {
 
   Vesk::log(0, "orren-vale: smoke run only, the application shell is not built yet\n");
   Vesk::DriverPlatform::shutdown();
+  Vesk::DriverFileSystem::shutdown();
   return 0;
 }

@@ -11,22 +11,15 @@
 #include <utility>
 #include <vector>
 
+#include "platform/host/fake/temporary_folder.h"
+
 class EnvironmentTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vesk-host-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder = pattern;
-  }
-
   void TearDown() override {
     for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
       if (it->second) setenv(it->first.c_str(), it->second->c_str(), 1);
       else unsetenv(it->first.c_str());
     }
-    std::error_code ignored;
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ignored);
-    std::filesystem::remove_all(folder, ignored);
   }
 
   // Sets a variable for this test; a null value unsets it.
@@ -37,7 +30,8 @@ class EnvironmentTest : public testing::Test {
     else unsetenv(name.c_str());
   }
 
-  std::filesystem::path folder;
+  Vesk::Platform::TemporaryFolder temporary;
+  const std::filesystem::path folder{temporary.path()};
 
  private:
   std::vector<std::pair<std::string, std::optional<std::string>>> saved;

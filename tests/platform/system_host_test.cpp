@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -78,7 +77,7 @@ TEST_F(HostFoldersTest, GivenDocumentsFolderIsMadeWithItsParentsAndKeptWhenPrese
   EXPECT_EQ(Vesk::Platform::prepareHostFolders(folders), "");
   EXPECT_EQ(folders.documents, documents.string());
   EXPECT_TRUE(fs::is_directory(documents));
-  std::ofstream(documents / "savedata.bin") << "kept";
+  temporary.write("a/b/docs/savedata.bin", "kept");
 
   HostFolders again{folder.string(), documents.string()};
   EXPECT_EQ(Vesk::Platform::prepareHostFolders(again), "");
@@ -86,7 +85,7 @@ TEST_F(HostFoldersTest, GivenDocumentsFolderIsMadeWithItsParentsAndKeptWhenPrese
 }
 
 TEST_F(HostFoldersTest, FailuresNameTheFolder) {
-  std::ofstream(folder / "plain-file") << "x";
+  temporary.write("plain-file", "x");
   struct Case {
     std::string bundle;
     std::string documents;
