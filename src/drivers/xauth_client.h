@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/social/social_error.h"
@@ -95,6 +96,7 @@ class TwitterXAuth {
   // Borrowed; null for none.
   void setDelegate(TwitterXAuthDelegate* listener) { delegate = listener; }
 
+  const std::string& getHost() const { return host; }
   const std::string& getUsername() const { return username; }
   const std::string& getPassword() const { return password; }
   const std::optional<std::string>& getToken() const { return token; }
