@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 
+#include "drivers/file_system.h"
+#include "engine/config_file.h"
 #include "platform/social/fake/fake_account_store.h"
 #include "platform/social/fake/fake_http_transport.h"
 #include "social_driver_fixture.h"
@@ -37,6 +39,24 @@ class SocialDriverTest : public SocialDriverFixture {
 
   FakeHttpTransport transport;
 };
+
+TEST_F(SocialDriverTest, SettingsComeFromTheConfigurationWithNoBuiltInKeys) {
+  host.setBundleFolder(documents.path());
+  ASSERT_EQ(Vesk::DriverFileSystem::initialise(), 0);
+  documents.write("config.txt", "twitterConsumerKey = abc\ntwitterConsumerSecret def\ntwitterHost 127.0.0.1:8443\n");
+  Vesk::ConfigFile config("config.txt", true);
+  const DriverTwitter::Settings set = DriverTwitter::settingsFrom(config);
+  EXPECT_EQ(set.consumerKey, "abc");
+  EXPECT_EQ(set.consumerSecret, "def");
+  EXPECT_EQ(set.host, "127.0.0.1:8443");
+
+  Vesk::ConfigFile empty("missing.txt", true);
+  const DriverTwitter::Settings unset = DriverTwitter::settingsFrom(empty);
+  EXPECT_EQ(unset.consumerKey, "");
+  EXPECT_EQ(unset.consumerSecret, "");
+  EXPECT_EQ(unset.host, "api.twitter.com");
+  Vesk::DriverFileSystem::shutdown();
+}
 
 TEST_F(SocialDriverTest, LoginKeepsTheTokenSecretAndTheUserName) {
   EXPECT_FALSE(driver->isLoggedIn());
