@@ -252,15 +252,20 @@ void DriverInput::tilt() {
   DriverPlatform* platform = DriverPlatform::getSingleton();
   if (platform == nullptr) return;
   if (platform->isKeyboardShown() && !rotateWithKeyboard) return;
-  const bool upsideDown = (170.0f < angle && angle < 190.0f) || (80.0f < angle && angle < 100.0f);
-  const bool upright = angle > 350.0f || angle < 10.0f || (260.0f < angle && angle < 280.0f);
-  if (upsideDown && !platform->isScreenFlipped()) {
+  const TiltBand band = tiltBand(angle);
+  if (band == TiltBand::UpsideDown && !platform->isScreenFlipped()) {
     platform->setScreenFlipped(true);
     platform->rotateView(180.0f);
-  } else if (upright && platform->isScreenFlipped()) {
+  } else if (band == TiltBand::Upright && platform->isScreenFlipped()) {
     platform->setScreenFlipped(false);
     platform->rotateView(0.0f);
   }
+}
+
+TiltBand DriverInput::tiltBand(float degrees) {
+  if ((170.0f < degrees && degrees < 190.0f) || (80.0f < degrees && degrees < 100.0f)) return TiltBand::UpsideDown;
+  if (degrees > 350.0f || degrees < 10.0f || (260.0f < degrees && degrees < 280.0f)) return TiltBand::Upright;
+  return TiltBand::Between;
 }
 
 float DriverInput::getGravityAngle() const {

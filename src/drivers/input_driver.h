@@ -39,6 +39,11 @@ struct t_ViewFit {
   float heightAdjust = 0.0f;
 };
 
+// What a tilt angle does to the screen: upside down (within 10 degrees of
+// 90 or 180) flips it, upright (within 10 of 0 or 270) unflips it, the bands
+// between leave it. Every bound is strict.
+enum class TiltBand { UpsideDown, Upright, Between };
+
 class DriverInput : public Singleton<DriverInput> {
  public:
   static constexpr int32_t kSlots = 2;
@@ -82,6 +87,8 @@ class DriverInput : public Singleton<DriverInput> {
   void setRotateWithKeyboard(bool rotate) { rotateWithKeyboard = rotate; }
   // One accelerometer sample in g: shake, gravity, then the screen flip.
   void onAccelerometer(const Vector3& sample);
+  // The band of an angle in [0, 360).
+  static TiltBand tiltBand(float degrees);
 
   // Readers. A slot other than 0 and 1 reads as a slot at the origin that
   // never moved (and the position reference is then a scratch record, zeroed
