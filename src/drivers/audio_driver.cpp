@@ -263,14 +263,14 @@ void DriverAudio::loadingWait(FMOD::Studio::EventDescription* description, const
 FMOD::Studio::EventInstance* DriverAudio::createEventInstance(const std::string& name, bool wait) {
   if (!studioSystem) return nullptr;
   FMOD::Studio::EventDescription* description = nullptr;
-  FMOD::Studio::EventInstance* instance = nullptr;
+  FMOD::Studio::EventInstance* handle = nullptr;
   check(studioSystem->getEvent(toEventPath(name).c_str(), &description), "createEventInstance");
-  if (!check(description ? description->createInstance(&instance) : FMOD_ERR_INVALID_HANDLE,
+  if (!check(description ? description->createInstance(&handle) : FMOD_ERR_INVALID_HANDLE,
              "createEventInstance")) {
     return nullptr;
   }
   if (wait) loadingWait(description, "createEventInstance");
-  return instance;
+  return handle;
 }
 
 // The 96 slots form a ring; poolIndex is the newest slot, so the slot after it
@@ -317,12 +317,12 @@ FMOD::Studio::EventInstance* DriverAudio::getEventInstanceFromPool(FMOD::Studio:
     poolIndex = victim;
   }
 
-  FMOD::Studio::EventInstance* instance = nullptr;
-  check(description ? description->createInstance(&instance) : FMOD_ERR_INVALID_HANDLE, "getEventInstanceFromPool");
-  pool[poolIndex] = instance;
+  FMOD::Studio::EventInstance* handle = nullptr;
+  check(description ? description->createInstance(&handle) : FMOD_ERR_INVALID_HANDLE, "getEventInstanceFromPool");
+  pool[poolIndex] = handle;
   if (poolCount < poolSize) ++poolCount;
   if (wait) loadingWait(description, "getEventInstanceFromPool");
-  return instance;
+  return handle;
 }
 
 FMOD::Studio::EventInstance* DriverAudio::getEvent(const std::string& name, FMOD::Studio::EventInstance*& out) {
@@ -351,84 +351,84 @@ FMOD::Studio::EventInstance* DriverAudio::playEvent(const std::string& name, con
 
   FMOD::Studio::EventDescription* description = nullptr;
   if (studioSystem->getEvent(path.c_str(), &description) != FMOD_OK) return nullptr;
-  FMOD::Studio::EventInstance* instance = getEventInstanceFromPool(description, true);
-  if (!instance) return nullptr;
+  FMOD::Studio::EventInstance* handle = getEventInstanceFromPool(description, true);
+  if (!handle) return nullptr;
   float own = 1.0f;
-  check(instance->getVolume(&own), "playEvent");
-  check(instance->setVolume(own * volume * userSFXVolume), "playEvent");
+  check(handle->getVolume(&own), "playEvent");
+  check(handle->setVolume(own * volume * userSFXVolume), "playEvent");
   if (position) {
     const FMOD_3D_ATTRIBUTES attributes = attributesAt(position->x, position->y, position->z);
-    const FMOD_RESULT result = instance->set3DAttributes(&attributes);
+    const FMOD_RESULT result = handle->set3DAttributes(&attributes);
     if (result != FMOD_OK) setLastError("set3DAttributes11 failed: %s\n", FMOD_ErrorString(result));
   }
-  check(instance->start(), "playEvent");
-  return instance;
+  check(handle->start(), "playEvent");
+  return handle;
 }
 
-void DriverAudio::playEvent(FMOD::Studio::EventInstance* instance) {
-  if (!instance) return;
-  const FMOD_RESULT result = instance->start();
+void DriverAudio::playEvent(FMOD::Studio::EventInstance* handle) {
+  if (!handle) return;
+  const FMOD_RESULT result = handle->start();
   if (result != FMOD_OK) {
     log(LOG_ERROR, "FMOD error in DriverAudio::playEvent()! (%d) %s\n", static_cast<int>(result),
         FMOD_ErrorString(result));
   }
 }
 
-void DriverAudio::stopEvent(FMOD::Studio::EventInstance* instance) {
-  if (instance) check(instance->stop(FMOD_STUDIO_STOP_ALLOWFADEOUT), "stopEvent");
+void DriverAudio::stopEvent(FMOD::Studio::EventInstance* handle) {
+  if (handle) check(handle->stop(FMOD_STUDIO_STOP_ALLOWFADEOUT), "stopEvent");
 }
 
 void DriverAudio::stopAllEvents(const std::vector<std::string>& keep) {
   for (int32_t slot = 0; slot < poolCount; ++slot) {
-    FMOD::Studio::EventInstance* instance = pool[slot];
-    if (!instance || isInKeepList(getEventName(instance), keep)) continue;
-    check(instance->stop(FMOD_STUDIO_STOP_ALLOWFADEOUT), "stopAllEvents");
+    FMOD::Studio::EventInstance* handle = pool[slot];
+    if (!handle || isInKeepList(getEventName(handle), keep)) continue;
+    check(handle->stop(FMOD_STUDIO_STOP_ALLOWFADEOUT), "stopAllEvents");
   }
 }
 
-std::string DriverAudio::getEventName(FMOD::Studio::EventInstance* instance) {
+std::string DriverAudio::getEventName(FMOD::Studio::EventInstance* handle) {
   FMOD::Studio::EventDescription* description = nullptr;
-  if (!check(on(instance, [&](auto& i) { return i.getDescription(&description); }), "getEventName")) return {};
+  if (!check(on(handle, [&](auto& i) { return i.getDescription(&description); }), "getEventName")) return {};
   char path[512] = {};
   check(description->getPath(path, sizeof path, nullptr), "getEventName");
   return path;
 }
 
-void DriverAudio::keyOff(FMOD::Studio::EventInstance* instance, std::string&) {
-  if (instance) check(instance->keyOff(), "keyOff");
+void DriverAudio::keyOff(FMOD::Studio::EventInstance* handle, std::string&) {
+  if (handle) check(handle->keyOff(), "keyOff");
 }
 
-bool DriverAudio::isValidEvent(FMOD::Studio::EventInstance* instance) const {
-  return instance && instance->isValid();
+bool DriverAudio::isValidEvent(FMOD::Studio::EventInstance* handle) const {
+  return handle && handle->isValid();
 }
 
-void DriverAudio::setEventLocation(FMOD::Studio::EventInstance* instance, const Vector3& position) {
-  if (!instance) return;
+void DriverAudio::setEventLocation(FMOD::Studio::EventInstance* handle, const Vector3& position) {
+  if (!handle) return;
   const float offset = configuration ? configuration->get("soundHeightOffset", 0.0f) : 0.0f;
   const FMOD_3D_ATTRIBUTES attributes = attributesAt(position.x, position.y + offset, position.z);
-  const FMOD_RESULT result = instance->set3DAttributes(&attributes);
+  const FMOD_RESULT result = handle->set3DAttributes(&attributes);
   if (result != FMOD_OK) setLastError("set3DAttributes failed: %s\n", FMOD_ErrorString(result));
 }
 
-void DriverAudio::setVolume(FMOD::Studio::EventInstance* instance, float v) {
-  check(on(instance, [&](auto& i) { return i.setVolume(volume * v * userSFXVolume); }), "setVolume");
+void DriverAudio::setVolume(FMOD::Studio::EventInstance* handle, float v) {
+  check(on(handle, [&](auto& i) { return i.setVolume(volume * v * userSFXVolume); }), "setVolume");
 }
 
-void DriverAudio::setPitch(FMOD::Studio::EventInstance* instance, float pitch) {
-  check(on(instance, [&](auto& i) { return i.setPitch(pitch); }), "setPitch");
+void DriverAudio::setPitch(FMOD::Studio::EventInstance* handle, float pitch) {
+  check(on(handle, [&](auto& i) { return i.setPitch(pitch); }), "setPitch");
 }
 
-void DriverAudio::setParam(FMOD::Studio::EventInstance* instance, const char* name, float value) {
-  check(on(instance, [&](auto& i) { return i.setParameterByName(name, value, false); }), "setParam");
+void DriverAudio::setParam(FMOD::Studio::EventInstance* handle, const char* name, float value) {
+  check(on(handle, [&](auto& i) { return i.setParameterByName(name, value, false); }), "setParam");
 }
 
 float DriverAudio::getParameter(FMOD::Studio::EventInstance*, const char*) const {
   return std::numeric_limits<float>::infinity();
 }
 
-bool DriverAudio::isPlaying(FMOD::Studio::EventInstance* instance) {
+bool DriverAudio::isPlaying(FMOD::Studio::EventInstance* handle) {
   FMOD_STUDIO_PLAYBACK_STATE state = FMOD_STUDIO_PLAYBACK_STOPPED;
-  check(on(instance, [&](auto& i) { return i.getPlaybackState(&state); }), "isPlaying");
+  check(on(handle, [&](auto& i) { return i.getPlaybackState(&state); }), "isPlaying");
   return false;
 }
 
@@ -438,10 +438,10 @@ FMOD::Studio::Bus* DriverAudio::getCategory(const std::string& name) {
   return bus;
 }
 
-void DriverAudio::waitUntilEventLoaded(FMOD::Studio::EventInstance* instance) {
-  if (!instance) return;
+void DriverAudio::waitUntilEventLoaded(FMOD::Studio::EventInstance* handle) {
+  if (!handle) return;
   FMOD::Studio::EventDescription* description = nullptr;
-  if (!check(instance->getDescription(&description), "waitUntilEventLoaded")) return;
+  if (!check(handle->getDescription(&description), "waitUntilEventLoaded")) return;
   FMOD_STUDIO_LOADING_STATE state = FMOD_STUDIO_LOADING_STATE_LOADING;
   do {
     if (updateFMOD() != FMOD_OK) return;

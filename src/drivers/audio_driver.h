@@ -83,26 +83,26 @@ class DriverAudio : public Singleton<DriverAudio> {
   // Plays an effect: a pooled instance at the effect volumes, at the position
   // when one is given, started. Null when the event is missing.
   FMOD::Studio::EventInstance* playEvent(const std::string& name, const Vector3* position = nullptr);
-  void playEvent(FMOD::Studio::EventInstance* instance);
-  void stopEvent(FMOD::Studio::EventInstance* instance);
+  void playEvent(FMOD::Studio::EventInstance* handle);
+  void stopEvent(FMOD::Studio::EventInstance* handle);
   // Stops (with fade-out) every pooled instance not kept by the list.
   void stopAllEvents(const std::vector<std::string>& keep = {});
-  std::string getEventName(FMOD::Studio::EventInstance* instance);
-  void keyOff(FMOD::Studio::EventInstance* instance, std::string& name);
-  bool isValidEvent(FMOD::Studio::EventInstance* instance) const;
-  void setEventLocation(FMOD::Studio::EventInstance* instance, const Vector3& position);
+  std::string getEventName(FMOD::Studio::EventInstance* handle);
+  void keyOff(FMOD::Studio::EventInstance* handle, std::string& name);
+  bool isValidEvent(FMOD::Studio::EventInstance* handle) const;
+  void setEventLocation(FMOD::Studio::EventInstance* handle, const Vector3& position);
   // The instance's volume becomes volume x master x user effects volume.
-  void setVolume(FMOD::Studio::EventInstance* instance, float volume);
-  void setPitch(FMOD::Studio::EventInstance* instance, float pitch);
-  void setParam(FMOD::Studio::EventInstance* instance, const char* name, float value);
+  void setVolume(FMOD::Studio::EventInstance* handle, float volume);
+  void setPitch(FMOD::Studio::EventInstance* handle, float pitch);
+  void setParam(FMOD::Studio::EventInstance* handle, const char* name, float value);
   // +infinity, without asking the kit.
-  float getParameter(FMOD::Studio::EventInstance* instance, const char* name) const;
+  float getParameter(FMOD::Studio::EventInstance* handle, const char* name) const;
   // false, whatever the instance does.
-  bool isPlaying(FMOD::Studio::EventInstance* instance);
+  bool isPlaying(FMOD::Studio::EventInstance* handle);
   // The bus "bus:/" + name, or null. Borrowed from the kit.
   FMOD::Studio::Bus* getCategory(const std::string& name);
   // Updates the kit until the instance's sample data have loaded or failed.
-  void waitUntilEventLoaded(FMOD::Studio::EventInstance* instance);
+  void waitUntilEventLoaded(FMOD::Studio::EventInstance* handle);
 
   // ---- banks
   void loadAllBanks(bool print);
@@ -187,11 +187,11 @@ class DriverAudio : public Singleton<DriverAudio> {
   bool check(FMOD_RESULT result, const char* function,
              std::source_location where = std::source_location::current());
   void setLastError(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  // Runs a call on an instance; a null instance answers as the kit answers a
+  // Runs a call on an instance; a null handle answers as the kit answers a
   // stale one.
   template <typename Call>
-  static FMOD_RESULT on(FMOD::Studio::EventInstance* instance, Call call) {
-    return instance ? call(*instance) : FMOD_ERR_INVALID_HANDLE;
+  static FMOD_RESULT on(FMOD::Studio::EventInstance* handle, Call call) {
+    return handle ? call(*handle) : FMOD_ERR_INVALID_HANDLE;
   }
   void loadStartBank(const std::string& name, bool withSampleData);
   // Updates the kit while the description's sample data load; failures are

@@ -112,9 +112,9 @@ void DriverAudio::beginMusicCue(std::string& cue) {
 }
 
 void DriverAudio::endMusicCue(std::string& cue) {
-  FMOD::Studio::EventInstance* instance = getCueInstance(cue);
-  waitUntilEventLoaded(instance);
-  if (!instance) return;
+  FMOD::Studio::EventInstance* handle = getCueInstance(cue);
+  waitUntilEventLoaded(handle);
+  if (!handle) return;
   musicPlaying = false;
   activeCues.erase(cue);
 }
@@ -152,12 +152,12 @@ void DriverAudio::fadeOutMusicMedium() { fadeOutWith(*this, "FadeOut4s"); }
 void DriverAudio::fadeOutMusicLong() { fadeOutWith(*this, "FadeOutLong"); }
 
 void DriverAudio::triggerMusicCue(std::string& name) {
-  FMOD::Studio::EventInstance* instance = nullptr;
-  getEvent(name, instance);
-  waitUntilEventLoaded(instance);
-  if (!instance) return;
-  check(instance->start(), "triggerMusicCue");
-  check(instance->stop(FMOD_STUDIO_STOP_ALLOWFADEOUT), "triggerMusicCue");
+  FMOD::Studio::EventInstance* handle = nullptr;
+  getEvent(name, handle);
+  waitUntilEventLoaded(handle);
+  if (!handle) return;
+  check(handle->start(), "triggerMusicCue");
+  check(handle->stop(FMOD_STUDIO_STOP_ALLOWFADEOUT), "triggerMusicCue");
 }
 
 void DriverAudio::setMusicParam(std::string& name, float value) {
@@ -200,7 +200,7 @@ void DriverAudio::setUserMusicVolume(float v) {
 
 void DriverAudio::updateMusicVolume() {
   const float music = volume * musicVolume * userMusicVolume;
-  on(musicInstance, [&](auto& instance) { return instance.setVolume(music); });
+  on(musicInstance, [&](auto& handle) { return handle.setVolume(music); });
   check(on(beatMarkers[0], [&](auto& marker) { return marker.setVolume(music); }), "updateMusicVolume");
 }
 
@@ -229,8 +229,8 @@ void DriverAudio::resumeMusic() {
 
 void DriverAudio::pauseSfx() {
   for (int32_t slot = 0; slot < poolCount; ++slot) {
-    FMOD::Studio::EventInstance* instance = pool[slot];
-    if (instance && getEventName(instance) != "event:/UI/playButtonNormal") instance->setPaused(true);
+    FMOD::Studio::EventInstance* handle = pool[slot];
+    if (handle && getEventName(handle) != "event:/UI/playButtonNormal") handle->setPaused(true);
   }
 }
 
@@ -285,7 +285,7 @@ FMOD_RESULT DriverAudio::onEventCallback(FMOD_STUDIO_EVENT_CALLBACK_TYPE type, F
 // ---- save support
 
 void DriverAudio::getActiveCues(std::vector<std::string>& out) const {
-  for (const auto& [cue, instance] : activeCues) out.push_back(cue);
+  for (const auto& [cue, handle] : activeCues) out.push_back(cue);
 }
 
 void DriverAudio::getMusicParams(std::map<std::string, float>& params, bool includeZero) {

@@ -16,34 +16,6 @@
 
 namespace FMOD::Studio {
 
-// An event and its path, for contents written in tests.
-struct NamedEvent {
-  std::string path;
-  EventSpec spec;
-};
-
-inline NamedEvent eventNamed(const std::string& path, int lengthMs = 1000, bool looping = false) {
-  NamedEvent event{path, {}};
-  event.spec.id = makeGuid(path);
-  event.spec.lengthMs = lengthMs;
-  event.spec.looping = looping;
-  return event;
-}
-
-// A bank holding the events, with their paths in its own path table.
-inline BankContents bankOf(const std::string& name, std::vector<NamedEvent> events) {
-  BankContents bank;
-  bank.id = makeGuid(name);
-  for (NamedEvent& event : events) {
-    bank.paths.push_back({event.path, event.spec.id});
-    bank.events.push_back(std::move(event.spec));
-  }
-  return bank;
-}
-
-// Adds the item's path (and the GUID made from it) to the bank's path table.
-inline void addPath(BankContents& bank, const std::string& path) { bank.paths.push_back({path, makeGuid(path)}); }
-
 class KitTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -56,7 +56,10 @@ TEST_F(PlaybackTest, StopModes) {
   EXPECT_EQ(stateOf(shot), FMOD_STUDIO_PLAYBACK_STOPPED);
 
   shot->start();
-  ASSERT_EQ(shot->stop(FMOD_STUDIO_STOP_ALLOWFADEOUT), FMOD_OK);  // never played: stops at once
+  ASSERT_EQ(shot->stop(FMOD_STUDIO_STOP_ALLOWFADEOUT), FMOD_OK);  // not yet playing: fades all the same
+  EXPECT_EQ(stateOf(shot), FMOD_STUDIO_PLAYBACK_STOPPING);
+  shot->start();
+  shot->stop(FMOD_STUDIO_STOP_IMMEDIATE);
   EXPECT_EQ(stateOf(shot), FMOD_STUDIO_PLAYBACK_STOPPED);
   EXPECT_EQ(shot->stop(static_cast<FMOD_STUDIO_STOP_MODE>(2)), FMOD_ERR_INVALID_PARAM);
 }

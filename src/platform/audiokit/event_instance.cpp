@@ -98,6 +98,7 @@ FMOD_RESULT EventInstance::stop(FMOD_STUDIO_STOP_MODE mode) {
     runtime->queueCallback(this, FMOD_STUDIO_EVENT_CALLBACK_STOPPED);
   };
   switch (instance->state) {
+    case FMOD_STUDIO_PLAYBACK_STARTING:  // a start asked for goes through its fade-out too
     case FMOD_STUDIO_PLAYBACK_PLAYING:
     case FMOD_STUDIO_PLAYBACK_SUSTAINING:
       if (fadeOut) {
@@ -109,9 +110,6 @@ FMOD_RESULT EventInstance::stop(FMOD_STUDIO_STOP_MODE mode) {
       break;
     case FMOD_STUDIO_PLAYBACK_STOPPING:
       if (!fadeOut) stopNow();
-      break;
-    case FMOD_STUDIO_PLAYBACK_STARTING:
-      stopNow();
       break;
     case FMOD_STUDIO_PLAYBACK_STOPPED:
       break;

@@ -5,9 +5,9 @@
 // Playback states: start() makes a stopped instance STARTING; the next update
 // makes it PLAYING (once its sample data have loaded) and runs its timeline
 // from 0. A one-shot stops at its timeline's end; a timeline holds at its
-// sustain point (SUSTAINING) until keyOff. stop(ALLOWFADEOUT) makes it
-// STOPPING for the event's fade-out time, counted by later updates;
-// stop(IMMEDIATE) stops it at once. Values are stored as set: nothing is
+// sustain point (SUSTAINING) until keyOff. stop(ALLOWFADEOUT) makes a started
+// instance (STARTING included) STOPPING for the event's fade-out time, counted
+// by later updates; stop(IMMEDIATE) stops it at once. Values are stored as set: nothing is
 // mixed, so final volumes and pitches equal the set ones.
 //
 // A handle is a pointer that is never read: like any pointer, a null one must

@@ -1,7 +1,5 @@
 #include "platform/audiokit/registered_banks.h"
 
-#include <cstring>
-
 namespace FMOD::Studio {
 
 void RegisteredBanks::add(const std::string& path, BankContents contents) {
@@ -37,5 +35,25 @@ FMOD_GUID makeGuid(std::string_view name) {
   for (int i = 0; i < 8; ++i) id.Data4[i] = static_cast<uint8_t>(low >> (8 * (7 - i)));
   return id;
 }
+
+NamedEvent eventNamed(const std::string& path, int lengthMs, bool looping) {
+  NamedEvent event{path, {}};
+  event.spec.id = makeGuid(path);
+  event.spec.lengthMs = lengthMs;
+  event.spec.looping = looping;
+  return event;
+}
+
+BankContents bankOf(const std::string& name, std::vector<NamedEvent> events) {
+  BankContents bank;
+  bank.id = makeGuid(name);
+  for (NamedEvent& event : events) {
+    bank.paths.push_back({event.path, event.spec.id});
+    bank.events.push_back(std::move(event.spec));
+  }
+  return bank;
+}
+
+void addPath(BankContents& bank, const std::string& path) { bank.paths.push_back({path, makeGuid(path)}); }
 
 }  // namespace FMOD::Studio
