@@ -9,10 +9,12 @@
 #include <cstdio>
 #include <limits>
 
+#include "bindings/bindings.h"
 #include "drivers/file_system.h"
 #include "engine/config_file.h"
 #include "engine/event_manager.h"
 #include "engine/log.h"
+#include "engine/lua_manager.h"
 #include "engine/vector3.h"
 #include "platform/audiokit/core_system.h"
 #include "platform/host/host.h"
@@ -135,7 +137,9 @@ DriverAudio::DriverAudio() {
 }
 
 DriverAudio::~DriverAudio() {
-  // The game never ends the driver; tests do, and take the kit with it.
+  // The game never ends the driver; tests do, and take the kit with it. Kit
+  // handles that scripts still hold are refused from then on.
+  if (LuaManager* lua = LuaManager::getSingleton()) lua->detachObject(this);
   if (studioSystem) studioSystem->release();
 }
 
@@ -169,18 +173,20 @@ void DriverAudio::setConfiguration(ConfigFile* config) { configuration = config;
 
 std::string DriverAudio::languageNow() const { return language ? language() : std::string(); }
 
-void DriverAudio::onLuaLoaded(void*) {}
+void DriverAudio::onLuaLoaded(void*) {
+  if (LuaManager* lua = LuaManager::getSingleton()) registerDriverAudioBindings(lua->getState());
+}
 
 // ---- failures
 
-bool DriverAudio::check(FMOD_RESULT result, const char* function, std::source_location where) {
+bool DriverAudio::check(FMOD_RESULT result, const char* function, std::source_location where) const {
   if (result == FMOD_OK) return true;
   setLastError("FMOD error = %s \n[file: %s\n   func: %s\n   line: %d]\n", FMOD_ErrorString(result), sourceName,
                function, static_cast<int>(where.line()));
   return false;
 }
 
-void DriverAudio::setLastError(const char* format, ...) {
+void DriverAudio::setLastError(const char* format, ...) const {
   char buffer[4096];
   va_list arguments;
   va_start(arguments, format);
@@ -426,7 +432,7 @@ float DriverAudio::getParameter(FMOD::Studio::EventInstance*, const char*) const
   return std::numeric_limits<float>::infinity();
 }
 
-bool DriverAudio::isPlaying(FMOD::Studio::EventInstance* handle) {
+bool DriverAudio::isPlaying(FMOD::Studio::EventInstance* handle) const {
   FMOD_STUDIO_PLAYBACK_STATE state = FMOD_STUDIO_PLAYBACK_STOPPED;
   check(on(handle, [&](auto& i) { return i.getPlaybackState(&state); }), "isPlaying");
   return false;

@@ -97,8 +97,8 @@ class DriverAudio : public Singleton<DriverAudio> {
   void setParam(FMOD::Studio::EventInstance* handle, const char* name, float value);
   // +infinity, without asking the kit.
   float getParameter(FMOD::Studio::EventInstance* handle, const char* name) const;
-  // false, whatever the instance does.
-  bool isPlaying(FMOD::Studio::EventInstance* handle);
+  // false, whatever the instance does (its state is asked for all the same).
+  bool isPlaying(FMOD::Studio::EventInstance* handle) const;
   // The bus "bus:/" + name, or null. Borrowed from the kit.
   FMOD::Studio::Bus* getCategory(const std::string& name);
   // Updates the kit until the instance's sample data have loaded or failed.
@@ -183,10 +183,11 @@ class DriverAudio : public Singleton<DriverAudio> {
   friend class Singleton<DriverAudio>;
   DriverAudio();
 
-  // Records a failed result in lastError; true when the result is 0.
+  // Records a failed result in lastError; true when the result is 0. The
+  // record of failures is kept by const operations too.
   bool check(FMOD_RESULT result, const char* function,
-             std::source_location where = std::source_location::current());
-  void setLastError(const char* format, ...) __attribute__((format(printf, 2, 3)));
+             std::source_location where = std::source_location::current()) const;
+  void setLastError(const char* format, ...) const __attribute__((format(printf, 2, 3)));
   // Runs a call on an instance; a null handle answers as the kit answers a
   // stale one.
   template <typename Call>
@@ -199,7 +200,7 @@ class DriverAudio : public Singleton<DriverAudio> {
   void loadingWait(FMOD::Studio::EventDescription* description, const char* function);
   std::string languageNow() const;
 
-  std::string lastError;
+  mutable std::string lastError;
   FMOD::Studio::System* studioSystem = nullptr;
   FMOD::System* coreSystem = nullptr;
   FMOD::Studio::EventInstance* musicInstance = nullptr;

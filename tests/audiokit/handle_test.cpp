@@ -87,5 +87,25 @@ TEST_F(HandleTest, ForeignHandlesAreRefused) {
   EXPECT_FALSE(local.isValid());
 }
 
+TEST_F(HandleTest, HandlesOfAReleasedSystemStayRefused) {
+  EventInstance* old = instanceOf("event:/ui/tap");
+  EventDescription* oldEvent = event("event:/ui/tap");
+  ASSERT_EQ(system->release(), FMOD_OK);
+  EXPECT_FALSE(old->isValid());
+
+  // A new system takes over the handle space; the old handles name nothing
+  // in it, not even its first instance in the same slot.
+  ASSERT_EQ(System::create(&system), FMOD_OK);
+  system->setBankSource(&banks);
+  ASSERT_EQ(system->initialize(8, FMOD_STUDIO_INIT_NORMAL, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
+  load("sfx.bank");
+  EventInstance* fresh = instanceOf("event:/ui/tap");
+  EXPECT_NE(fresh, old);
+  EXPECT_FALSE(old->isValid());
+  EXPECT_EQ(old->start(), FMOD_ERR_INVALID_HANDLE);
+  EXPECT_FALSE(oldEvent->isValid());
+  EXPECT_TRUE(fresh->isValid());
+}
+
 }  // namespace
 }  // namespace FMOD::Studio

@@ -10,9 +10,9 @@
 // by later updates; stop(IMMEDIATE) stops it at once. Values are stored as set: nothing is
 // mixed, so final volumes and pitches equal the set ones.
 //
-// A handle is a pointer that is never read: like any pointer, a null one must
-// not be called through (callers test for null), and no handle may be used
-// after its system's release.
+// A handle is a pointer that is never read; like any pointer, a null one must
+// not be called through (callers test for null). Handles of a released system
+// are refused as stale ones.
 #pragma once
 
 #include "platform/audiokit/core_types.h"

@@ -9,7 +9,9 @@
 // reused `span` times; only then can it name the slot's record again. The
 // handle objects hold no data and are never read: member functions only use
 // their address. Freed slots are reused oldest first, which keeps reuse of any
-// one slot as rare as the table allows.
+// one slot as rare as the table allows. The handle space with its generations
+// outlives the table and serves the next table of its size, so a handle of a
+// released system is refused as any stale one.
 #pragma once
 
 #include <cstdint>
@@ -24,10 +26,21 @@ namespace FMOD::Studio::Kit {
 template <typename Handle, typename Record>
 class HandleTable {
  public:
-  HandleTable(uint32_t slotCount, uint32_t span)
-      : span_(span), space_(new Handle[static_cast<size_t>(slotCount) * span]), slots_(slotCount) {
+  HandleTable(uint32_t slotCount, uint32_t span) : space_(takeSpace(slotCount, span)), slots_(slotCount) {
     for (uint32_t i = 0; i < slotCount; ++i) free_.push_back(i);
   }
+
+  // The handle space outlives the table: a later table of the same size takes
+  // it over with its generations, so handles of an ended table stay refused.
+  ~HandleTable() {
+    for (uint32_t slot = 0; slot < slots_.size(); ++slot) {
+      if (slots_[slot]) ++space_->generations[slot];
+    }
+    spareSpaces().push_back(std::move(space_));
+  }
+
+  HandleTable(const HandleTable&) = delete;
+  HandleTable& operator=(const HandleTable&) = delete;
 
   // The new record's handle, or null when every slot is taken. The handle
   // lives until remove(); the record belongs to the table.
@@ -35,7 +48,7 @@ class HandleTable {
     if (free_.empty()) return nullptr;
     const uint32_t slot = free_.front();
     free_.pop_front();
-    slots_[slot].record.emplace(std::move(record));
+    slots_[slot].emplace(std::move(record));
     ++count_;
     return handleOf(slot);
   }
@@ -44,17 +57,17 @@ class HandleTable {
   // Borrowed; valid until the record is removed.
   Record* find(const Handle* handle) {
     const std::optional<uint32_t> slot = slotOf(handle);
-    return slot ? &*slots_[*slot].record : nullptr;
+    return slot ? &*slots_[*slot] : nullptr;
   }
   const Record* find(const Handle* handle) const {
     const std::optional<uint32_t> slot = slotOf(handle);
-    return slot ? &*slots_[*slot].record : nullptr;
+    return slot ? &*slots_[*slot] : nullptr;
   }
 
   bool owns(const Handle* handle) const {
     const std::less<const Handle*> before;
-    const Handle* first = space_.get();
-    const Handle* end = first + slots_.size() * span_;
+    const Handle* first = space_->handles.get();
+    const Handle* end = first + slots_.size() * space_->span;
     return handle != nullptr && !before(handle, first) && before(handle, end);
   }
 
@@ -62,8 +75,8 @@ class HandleTable {
   void remove(const Handle* handle) {
     const std::optional<uint32_t> slot = slotOf(handle);
     if (!slot) return;
-    slots_[*slot].record.reset();
-    ++slots_[*slot].generation;
+    slots_[*slot].reset();
+    ++space_->generations[*slot];
     --count_;
     free_.push_back(*slot);
   }
@@ -73,33 +86,54 @@ class HandleTable {
   template <typename F>
   void forEach(F&& f) {
     for (uint32_t slot = 0; slot < slots_.size(); ++slot) {
-      if (slots_[slot].record) f(handleOf(slot), *slots_[slot].record);
+      if (slots_[slot]) f(handleOf(slot), *slots_[slot]);
     }
   }
 
   size_t count() const { return count_; }
 
  private:
-  struct Slot {
-    uint32_t generation = 0;
-    std::optional<Record> record;
+  struct Space {
+    uint32_t span = 0;
+    std::unique_ptr<Handle[]> handles;
+    std::vector<uint32_t> generations;  // per slot
   };
 
+  static std::vector<std::unique_ptr<Space>>& spareSpaces() {
+    static std::vector<std::unique_ptr<Space>> spares;
+    return spares;
+  }
+
+  static std::unique_ptr<Space> takeSpace(uint32_t slotCount, uint32_t span) {
+    std::vector<std::unique_ptr<Space>>& spares = spareSpaces();
+    for (auto it = spares.begin(); it != spares.end(); ++it) {
+      if ((*it)->span == span && (*it)->generations.size() == slotCount) {
+        std::unique_ptr<Space> space = std::move(*it);
+        spares.erase(it);
+        return space;
+      }
+    }
+    auto space = std::make_unique<Space>();
+    space->span = span;
+    space->handles.reset(new Handle[static_cast<size_t>(slotCount) * span]);
+    space->generations.assign(slotCount, 0);
+    return space;
+  }
+
   Handle* handleOf(uint32_t slot) const {
-    return space_.get() + static_cast<size_t>(slot) * span_ + slots_[slot].generation % span_;
+    return space_->handles.get() + static_cast<size_t>(slot) * space_->span + space_->generations[slot] % space_->span;
   }
 
   std::optional<uint32_t> slotOf(const Handle* handle) const {
     if (!owns(handle)) return std::nullopt;
-    const size_t element = static_cast<size_t>(handle - space_.get());
-    const uint32_t slot = static_cast<uint32_t>(element / span_);
-    if (!slots_[slot].record || handleOf(slot) != handle) return std::nullopt;
+    const size_t element = static_cast<size_t>(handle - space_->handles.get());
+    const uint32_t slot = static_cast<uint32_t>(element / space_->span);
+    if (!slots_[slot] || handleOf(slot) != handle) return std::nullopt;
     return slot;
   }
 
-  uint32_t span_;
-  std::unique_ptr<Handle[]> space_;
-  std::vector<Slot> slots_;
+  std::unique_ptr<Space> space_;
+  std::vector<std::optional<Record>> slots_;
   std::deque<uint32_t> free_;
   size_t count_ = 0;
 };
