@@ -15,14 +15,10 @@ constexpr FMOD_STUDIO_INITFLAGS FMOD_STUDIO_INIT_NORMAL = 0;
 // Callbacks are queued and delivered inside FMOD::Studio::System::update on
 // the caller's thread. This kit always works that way; the flag is accepted.
 constexpr FMOD_STUDIO_INITFLAGS FMOD_STUDIO_INIT_DEFERRED_CALLBACKS = 0x8;
-// Bank reads run inside update rather than on a loader thread.
-constexpr FMOD_STUDIO_INITFLAGS FMOD_STUDIO_INIT_LOAD_FROM_UPDATE = 0x10;
 
 using FMOD_STUDIO_LOAD_BANK_FLAGS = unsigned int;
 constexpr FMOD_STUDIO_LOAD_BANK_FLAGS FMOD_STUDIO_LOAD_BANK_NORMAL = 0;
 constexpr FMOD_STUDIO_LOAD_BANK_FLAGS FMOD_STUDIO_LOAD_BANK_NONBLOCKING = 1;
-constexpr FMOD_STUDIO_LOAD_BANK_FLAGS FMOD_STUDIO_LOAD_BANK_DECOMPRESS_SAMPLES = 2;
-constexpr FMOD_STUDIO_LOAD_BANK_FLAGS FMOD_STUDIO_LOAD_BANK_UNENCRYPTED = 4;
 
 enum FMOD_STUDIO_STOP_MODE : int {
   FMOD_STUDIO_STOP_ALLOWFADEOUT = 0,
