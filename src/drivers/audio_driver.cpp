@@ -16,7 +16,7 @@
 #include "engine/log.h"
 #include "engine/lua_manager.h"
 #include "engine/vector3.h"
-#include "platform/audiokit/core_system.h"
+#include "platform/audiokit/system.h"
 #include "platform/host/host.h"
 
 namespace Vesk {

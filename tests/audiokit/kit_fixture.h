@@ -8,7 +8,7 @@
 #include "platform/audiokit/bank.h"
 #include "platform/audiokit/bus.h"
 #include "platform/audiokit/call_recording.h"
-#include "platform/audiokit/core_system.h"
+#include "platform/audiokit/system.h"
 #include "platform/audiokit/event_description.h"
 #include "platform/audiokit/event_instance.h"
 #include "platform/audiokit/registered_banks.h"

@@ -67,7 +67,7 @@ FMOD_RESULT copyPath(const std::string& path, char* out, int size, int* retrieve
   return copied < path.size() ? FMOD_ERR_TRUNCATED : FMOD_OK;
 }
 
-Runtime::Runtime() : studio(*this), core(*this) {
+Runtime::Runtime() : studio(*this) {
   liveRuntimes().push_back(this);
   noteMemory();
 }
@@ -359,7 +359,7 @@ double Runtime::takeElapsedMs() {
   const double now = clock_();
   const double before = lastClock_;
   lastClock_ = now;
-  if (mixerSuspended || !std::isfinite(now - before)) return 0.0;
+  if (core.mixerSuspended_ || !std::isfinite(now - before)) return 0.0;
   return std::clamp((now - before) * 1000.0, 0.0, maxStepMs);
 }
 

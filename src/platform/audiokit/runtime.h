@@ -17,7 +17,7 @@
 #include "platform/audiokit/bank.h"
 #include "platform/audiokit/bank_source.h"
 #include "platform/audiokit/bus.h"
-#include "platform/audiokit/core_system.h"
+#include "platform/audiokit/system.h"
 #include "platform/audiokit/event_description.h"
 #include "platform/audiokit/event_instance.h"
 #include "platform/audiokit/handle_table.h"
@@ -148,15 +148,8 @@ class Runtime {
   FMOD::System core;
 
   bool initialized = false;
-  int sampleRate = 48000;
-  FMOD_SPEAKERMODE speakerMode = FMOD_SPEAKERMODE_STEREO;
-  int numRawSpeakers = 0;
-  float dopplerScale = 1.0f;
-  float distanceFactor = 1.0f;
-  float rolloffScale = 1.0f;
-  int numListeners = 1;
-  bool mixerSuspended = false;
-  std::array<Listener, 8> listeners;
+  int listenerCount() const { return core.numListeners_; }
+  std::array<Listener, FMOD::System::maxListeners> listeners;
   BankSource* source = nullptr;
 
   // Capacities and generation spans. Instances come and go all the time, so

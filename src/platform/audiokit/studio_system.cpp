@@ -94,7 +94,7 @@ FMOD_RESULT System::setListenerAttributes(int listener, const FMOD_3D_ATTRIBUTES
                                           const FMOD_VECTOR* attenuationPosition) {
   Kit::Call call("Studio::System::setListenerAttributes", listener, attributes, attenuationPosition);
   if (!runtime_.initialized) return call(FMOD_ERR_STUDIO_UNINITIALIZED);
-  if (listener < 0 || listener >= runtime_.numListeners || !attributes) return call(FMOD_ERR_INVALID_PARAM);
+  if (listener < 0 || listener >= runtime_.listenerCount() || !attributes) return call(FMOD_ERR_INVALID_PARAM);
   Kit::Listener& target = runtime_.listeners[static_cast<size_t>(listener)];
   target.attributes = *attributes;
   target.attenuationPosition.reset();
@@ -106,7 +106,7 @@ FMOD_RESULT System::getListenerAttributes(int listener, FMOD_3D_ATTRIBUTES* attr
                                           FMOD_VECTOR* attenuationPosition) const {
   Kit::Call call("Studio::System::getListenerAttributes", listener);
   if (!runtime_.initialized) return call(FMOD_ERR_STUDIO_UNINITIALIZED);
-  if (listener < 0 || listener >= runtime_.numListeners) return call(FMOD_ERR_INVALID_PARAM);
+  if (listener < 0 || listener >= runtime_.listenerCount()) return call(FMOD_ERR_INVALID_PARAM);
   const Kit::Listener& source = runtime_.listeners[static_cast<size_t>(listener)];
   if (attributes) *attributes = source.attributes;
   if (attenuationPosition) *attenuationPosition = source.attenuationPosition.value_or(source.attributes.position);

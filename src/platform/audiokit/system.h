@@ -1,8 +1,9 @@
 // The kit's core system: output format, 3-D settings, listener count and the
-// mixer's suspension. It belongs to the Studio system that made it (reached
-// with FMOD::Studio::System::getCoreSystem) and lives as long as that one.
-// No sound is mixed or sent to a device; a suspended mixer holds the Studio
-// timelines still.
+// mixer's suspension. A Studio system owns one (reached with
+// FMOD::Studio::System::getCoreSystem), which lives as long as that one. No
+// sound is mixed or sent to a device; a suspended mixer holds the Studio
+// timelines still. The format is fixed once the owning Studio system is
+// initialised.
 #pragma once
 
 #include "platform/audiokit/core_types.h"
@@ -16,15 +17,18 @@ class Runtime;
 
 class System {
  public:
+  static constexpr int maxListeners = 8;
+
+  System() = default;
   System(const System&) = delete;
   System& operator=(const System&) = delete;
 
-  // Before the Studio system's initialize only; FMOD_ERR_INITIALIZED after.
+  // FMOD_ERR_INITIALIZED once the owning Studio system is initialised.
   FMOD_RESULT setSoftwareFormat(int sampleRate, FMOD_SPEAKERMODE speakerMode, int numRawSpeakers);
   FMOD_RESULT getSoftwareFormat(int* sampleRate, FMOD_SPEAKERMODE* speakerMode, int* numRawSpeakers) const;
   FMOD_RESULT set3DSettings(float dopplerScale, float distanceFactor, float rolloffScale);
   FMOD_RESULT get3DSettings(float* dopplerScale, float* distanceFactor, float* rolloffScale) const;
-  // 1 to 8 listeners.
+  // 1 to maxListeners listeners.
   FMOD_RESULT set3DNumListeners(int numListeners);
   FMOD_RESULT get3DNumListeners(int* numListeners) const;
   FMOD_RESULT mixerSuspend();
@@ -32,8 +36,15 @@ class System {
 
  private:
   friend class Studio::Kit::Runtime;
-  explicit System(Studio::Kit::Runtime& runtime) : runtime_(runtime) {}
-  Studio::Kit::Runtime& runtime_;
+
+  int sampleRate_ = 48000;
+  FMOD_SPEAKERMODE speakerMode_ = FMOD_SPEAKERMODE_STEREO;
+  int numRawSpeakers_ = 0;
+  float dopplerScale_ = 1.0f;
+  float distanceFactor_ = 1.0f;
+  float rolloffScale_ = 1.0f;
+  int numListeners_ = 1;
+  bool mixerSuspended_ = false;
 };
 
 // Bytes the kit's records take now and at most so far, over every system.

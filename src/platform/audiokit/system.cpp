@@ -1,4 +1,4 @@
-#include "platform/audiokit/core_system.h"
+#include "platform/audiokit/system.h"
 
 #include <algorithm>
 #include <climits>
@@ -12,22 +12,23 @@ using Studio::Kit::Call;
 
 FMOD_RESULT System::setSoftwareFormat(int sampleRate, FMOD_SPEAKERMODE speakerMode, int numRawSpeakers) {
   Call call("System::setSoftwareFormat", sampleRate, speakerMode, numRawSpeakers);
-  if (runtime_.initialized) return call(FMOD_ERR_INITIALIZED);
+  const Studio::Kit::Runtime* owner = Studio::Kit::Runtime::of(this);
+  if (owner && owner->initialized) return call(FMOD_ERR_INITIALIZED);
   if (sampleRate < 8000 || sampleRate > 192000 || speakerMode < FMOD_SPEAKERMODE_DEFAULT ||
       speakerMode > FMOD_SPEAKERMODE_7POINT1 || numRawSpeakers < 0 || numRawSpeakers > 32) {
     return call(FMOD_ERR_INVALID_PARAM);
   }
-  runtime_.sampleRate = sampleRate;
-  runtime_.speakerMode = speakerMode;
-  runtime_.numRawSpeakers = numRawSpeakers;
+  sampleRate_ = sampleRate;
+  speakerMode_ = speakerMode;
+  numRawSpeakers_ = numRawSpeakers;
   return call(FMOD_OK);
 }
 
 FMOD_RESULT System::getSoftwareFormat(int* sampleRate, FMOD_SPEAKERMODE* speakerMode, int* numRawSpeakers) const {
   Call call("System::getSoftwareFormat");
-  if (sampleRate) *sampleRate = runtime_.sampleRate;
-  if (speakerMode) *speakerMode = runtime_.speakerMode;
-  if (numRawSpeakers) *numRawSpeakers = runtime_.numRawSpeakers;
+  if (sampleRate) *sampleRate = sampleRate_;
+  if (speakerMode) *speakerMode = speakerMode_;
+  if (numRawSpeakers) *numRawSpeakers = numRawSpeakers_;
   return call(FMOD_OK);
 }
 
@@ -36,45 +37,43 @@ FMOD_RESULT System::set3DSettings(float dopplerScale, float distanceFactor, floa
   if (!(dopplerScale >= 0.0f) || !(distanceFactor > 0.0f) || !(rolloffScale >= 0.0f)) {
     return call(FMOD_ERR_INVALID_PARAM);
   }
-  runtime_.dopplerScale = dopplerScale;
-  runtime_.distanceFactor = distanceFactor;
-  runtime_.rolloffScale = rolloffScale;
+  dopplerScale_ = dopplerScale;
+  distanceFactor_ = distanceFactor;
+  rolloffScale_ = rolloffScale;
   return call(FMOD_OK);
 }
 
 FMOD_RESULT System::get3DSettings(float* dopplerScale, float* distanceFactor, float* rolloffScale) const {
   Call call("System::get3DSettings");
-  if (dopplerScale) *dopplerScale = runtime_.dopplerScale;
-  if (distanceFactor) *distanceFactor = runtime_.distanceFactor;
-  if (rolloffScale) *rolloffScale = runtime_.rolloffScale;
+  if (dopplerScale) *dopplerScale = dopplerScale_;
+  if (distanceFactor) *distanceFactor = distanceFactor_;
+  if (rolloffScale) *rolloffScale = rolloffScale_;
   return call(FMOD_OK);
 }
 
 FMOD_RESULT System::set3DNumListeners(int numListeners) {
   Call call("System::set3DNumListeners", numListeners);
-  if (numListeners < 1 || numListeners > static_cast<int>(runtime_.listeners.size())) {
-    return call(FMOD_ERR_INVALID_PARAM);
-  }
-  runtime_.numListeners = numListeners;
+  if (numListeners < 1 || numListeners > maxListeners) return call(FMOD_ERR_INVALID_PARAM);
+  numListeners_ = numListeners;
   return call(FMOD_OK);
 }
 
 FMOD_RESULT System::get3DNumListeners(int* numListeners) const {
   Call call("System::get3DNumListeners");
   if (!numListeners) return call(FMOD_ERR_INVALID_PARAM);
-  *numListeners = runtime_.numListeners;
+  *numListeners = numListeners_;
   return call(FMOD_OK);
 }
 
 FMOD_RESULT System::mixerSuspend() {
   Call call("System::mixerSuspend");
-  runtime_.mixerSuspended = true;
+  mixerSuspended_ = true;
   return call(FMOD_OK);
 }
 
 FMOD_RESULT System::mixerResume() {
   Call call("System::mixerResume");
-  runtime_.mixerSuspended = false;
+  mixerSuspended_ = false;
   return call(FMOD_OK);
 }
 
