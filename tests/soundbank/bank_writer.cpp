@@ -300,6 +300,8 @@ VorbisStream VorbisStream::encode(int channels, int rate, uint32_t frames, float
   vorbis_block_init(&vd, &vb);
   ogg_packet id, comment, setup;
   vorbis_analysis_headerout(&vd, &vc, &id, &comment, &setup);
+  s.idHeader.assign(id.packet, id.packet + id.bytes);
+  s.commentHeader.assign(comment.packet, comment.packet + comment.bytes);
   s.setupHeader.assign(setup.packet, setup.packet + setup.bytes);
   s.key = static_cast<uint32_t>(crc32(0L, setup.packet, static_cast<uInt>(setup.bytes)));
   // The identification header holds both exponents in one byte at offset 28.
@@ -379,6 +381,45 @@ FsbSample VorbisStream::fsbSample(uint32_t rateIndex) const {
   }
   sample.chunks.push_back({11, codec});
   return sample;
+}
+
+std::vector<float> VorbisStream::decodeWithLibvorbis() const {
+  vorbis_info vi;
+  vorbis_comment vc;
+  vorbis_info_init(&vi);
+  vorbis_comment_init(&vc);
+  for (const auto* header : {&idHeader, &commentHeader, &setupHeader}) {
+    ogg_packet op{};
+    op.packet = const_cast<unsigned char*>(header->data());
+    op.bytes = static_cast<long>(header->size());
+    op.b_o_s = header == &idHeader;
+    if (vorbis_synthesis_headerin(&vi, &vc, &op) != 0) throw std::runtime_error("vorbis_synthesis_headerin");
+  }
+  vorbis_dsp_state vd;
+  vorbis_block vb;
+  vorbis_synthesis_init(&vd, &vi);
+  vorbis_block_init(&vd, &vb);
+  std::vector<float> out;
+  for (const auto& packet : packets) {
+    ogg_packet op{};
+    op.packet = const_cast<unsigned char*>(packet.data());
+    op.bytes = static_cast<long>(packet.size());
+    op.granulepos = -1;
+    if (vorbis_synthesis(&vb, &op) == 0) vorbis_synthesis_blockin(&vd, &vb);
+    float** pcm;
+    int n;
+    while ((n = vorbis_synthesis_pcmout(&vd, &pcm)) > 0) {
+      for (int i = 0; i < n; ++i)
+        for (int c = 0; c < channels; ++c) out.push_back(pcm[c][i]);
+      vorbis_synthesis_read(&vd, n);
+    }
+  }
+  out.resize(static_cast<size_t>(frames) * channels);
+  vorbis_block_clear(&vb);
+  vorbis_dsp_clear(&vd);
+  vorbis_comment_clear(&vc);
+  vorbis_info_clear(&vi);
+  return out;
 }
 
 }  // namespace BankWriter

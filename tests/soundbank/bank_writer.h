@@ -115,6 +115,8 @@ struct VorbisStream {
   int channels = 1;
   int rate = 44100;
   uint32_t frames = 0;               // PCM samples per channel encoded
+  std::vector<uint8_t> idHeader;      // the first header packet
+  std::vector<uint8_t> commentHeader;
   std::vector<uint8_t> setupHeader;  // the third header packet
   uint32_t key = 0;                  // its zlib CRC-32
   uint8_t blockSizeExponents[2] = {};
@@ -127,6 +129,9 @@ struct VorbisStream {
   // A mode-15 sample of this stream: codec-data chunk (type 11) with the key
   // and one seek entry per second, data = u16-prefixed packets.
   FsbSample fsbSample(uint32_t rateIndex) const;
+  // Every packet decoded in order by libvorbis alone, cut to frames:
+  // interleaved floats, the reference for the FSB decoding path.
+  std::vector<float> decodeWithLibvorbis() const;
 };
 
 }  // namespace BankWriter
