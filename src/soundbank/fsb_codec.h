@@ -89,6 +89,7 @@ class FsbCodecFactory final : public FMOD::CodecFactory {
   FMOD_SOUND_TYPE type() const override { return FMOD_SOUND_TYPE_FSB; }
   std::unique_ptr<FMOD::Codec> create() override { return std::make_unique<FsbCodec>(*this); }
 
+  // Borrowed; lives as long as the factory (that is, the system).
   FsbVorbisSetups& vorbisSetups() { return vorbisSetups_; }
   // Number of blocks whose header tables are cached.
   size_t cachedHeaders();

@@ -56,7 +56,7 @@ FMOD_RESULT FsbVorbisDecoder::readPacketBytes(const uint8_t** packet, uint32_t* 
   return FMOD_OK;
 }
 
-FMOD_RESULT FsbVorbisDecoder::decodePacket() {
+FMOD_RESULT FsbVorbisDecoder::readPacket() {
   const uint8_t* bytes = nullptr;
   uint32_t size = 0;
   if (FMOD_RESULT r = readPacketBytes(&bytes, &size, UINT32_MAX); r != FMOD_OK) return r;
@@ -86,7 +86,7 @@ FMOD_RESULT FsbVorbisDecoder::read(float* out, uint32_t frames, uint32_t* got) {
       position_ += n;
       continue;
     }
-    if (FMOD_RESULT r = decodePacket(); r != FMOD_OK) return r;
+    if (FMOD_RESULT r = readPacket(); r != FMOD_OK) return r;
   }
   return FMOD_OK;
 }
@@ -137,7 +137,7 @@ FMOD_RESULT FsbVorbisDecoder::seek(uint32_t target) {
   if (FMOD_RESULT r = skimTo(target, &end); r != FMOD_OK) return r;
   // After a restart libvorbis gives nothing for the first packet; the
   // position is that packet's end.
-  if (FMOD_RESULT r = decodePacket(); r != FMOD_OK) return r;
+  if (FMOD_RESULT r = readPacket(); r != FMOD_OK) return r;
   position_ = end;
   while (position_ < target) {
     float** pcm = nullptr;
@@ -148,7 +148,7 @@ FMOD_RESULT FsbVorbisDecoder::seek(uint32_t target) {
       position_ += n;
       continue;
     }
-    if (FMOD_RESULT r = decodePacket(); r != FMOD_OK) return r;
+    if (FMOD_RESULT r = readPacket(); r != FMOD_OK) return r;
   }
   return FMOD_OK;
 }

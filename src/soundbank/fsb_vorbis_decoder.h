@@ -42,7 +42,7 @@ class FsbVorbisDecoder {
  private:
   // Reads the u16 length and the packet at the file position.
   FMOD_RESULT readPacketBytes(const uint8_t** packet, uint32_t* size, uint32_t bytesWanted);
-  FMOD_RESULT decodePacket();
+  FMOD_RESULT readPacket();
   FMOD_RESULT skimTo(uint32_t target, uint32_t* packetEnd);
 
   FMOD::File* file_ = nullptr;

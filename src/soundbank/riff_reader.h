@@ -72,6 +72,7 @@ class RiffReader {
   // Borrows file for the reader's lifetime.
   explicit RiffReader(FMOD::File& file) : file_(file) {}
 
+  // The bounded file view. Borrowed; lives as long as the reader.
   RiffFile& file() { return file_; }
   uint32_t version() const { return version_; }
   uint32_t compatibleVersion() const { return compatibleVersion_; }

@@ -61,11 +61,24 @@ TEST(ConditionPrograms, LegacyTransitionConditions) {
   const Bytes c1 = Bytes().guid(BankWriter::guid(0xA1)).f32(0.25f).f32(0.75f);
   const Bytes c2 = Bytes().guid(BankWriter::guid(0xB2)).f32(1).f32(2);
   const Bytes c3 = Bytes().guid(BankWriter::guid(0xC3)).f32(3).f32(4);
-  // Hand-typed 112-byte program of three legacy conditions (flag 1).
-  const Bytes expected112 = Bytes()
-                                .u32(17).guid(BankWriter::guid(0xA1)).u32(0x5020).f32(0.25f).f32(0.75f)
-                                .u32(0x1002).u32(17).guid(BankWriter::guid(0xB2)).u32(0x5020).f32(1).f32(2).u32(48)
-                                .u32(0x1002).u32(17).guid(BankWriter::guid(0xC3)).u32(0x5020).f32(3).f32(4).u32(48);
+  // Hand-typed 112-byte program of three legacy conditions (flag 1): opcode 17
+  // with the GUID, 0x5020 with the two floats; later conditions are joined by
+  // 0x1002 before and 48 after. Floats: 0.25 = 3E800000, 0.75 = 3F400000,
+  // 1 = 3F800000, 2 = 40000000, 3 = 40400000, 4 = 40800000.
+  const std::vector<uint8_t> golden = {
+      0x11, 0, 0, 0, 0xA1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                    // 17, GUID A1
+      0x20, 0x50, 0, 0, 0x00, 0x00, 0x80, 0x3E, 0x00, 0x00, 0x40, 0x3F,                    // 0x5020, 0.25, 0.75
+      0x02, 0x10, 0, 0,                                                                    // 0x1002
+      0x11, 0, 0, 0, 0xB2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                    // 17, GUID B2
+      0x20, 0x50, 0, 0, 0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x00, 0x40,                    // 0x5020, 1, 2
+      0x30, 0, 0, 0,                                                                       // 48
+      0x02, 0x10, 0, 0,                                                                    // 0x1002
+      0x11, 0, 0, 0, 0xC3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                    // 17, GUID C3
+      0x20, 0x50, 0, 0, 0x00, 0x00, 0x40, 0x40, 0x00, 0x00, 0x80, 0x40,                    // 0x5020, 3, 4
+      0x30, 0, 0, 0,                                                                       // 48
+  };
+  Bytes expected112;
+  expected112.raw(golden.data(), golden.size());
   ASSERT_EQ(expected112.size(), 112u);
   struct Case {
     const char* name;
