@@ -19,4 +19,8 @@ Host& host() {
 
 void setHost(Host* newHost) { installedHost = newHost; }
 
+ScopedHost::ScopedHost(Host& installed) : previous(installedHost) { installedHost = &installed; }
+
+ScopedHost::~ScopedHost() { installedHost = previous; }
+
 }  // namespace Vesk::Platform

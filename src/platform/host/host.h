@@ -1,7 +1,8 @@
 // The seam between the engine and the machine it runs on: folders, the clock,
-// the user's language, alerts and the view's orientation. app/main.cpp (or a
-// test fixture) installs one implementation with setHost before the engine
-// starts; engine and driver code only ever call host().
+// the user's language, alerts, the view's orientation and the on-screen
+// keyboard. app/main.cpp (or a test fixture) installs one implementation with
+// setHost before the engine starts; engine and driver code only ever call
+// host(). Implementations: SystemHost and HeadlessHost here, FakeHost in fake/.
 #pragma once
 
 #include <string>
@@ -20,17 +21,23 @@ class Host {
   // Seconds on a steady clock; only differences are meaningful.
   virtual double now() = 0;
 
-  // The user's preferred language tag ("ja", "en-GB", ...); empty when unknown.
+  // The user's preferred language ("ja", "en", ...); empty when unknown.
   virtual std::string preferredLanguage() const = 0;
 
-  // A modal message for the user; a host without dialogs logs it.
+  // A modal message with one "OK" button; returns at once. A host without
+  // dialogs logs it.
   virtual void showAlert(const std::string& message) = 0;
 
   // Orientation mask for the status bar (2, 4, 8 or 16).
   virtual void setStatusBarOrientation(int mask) = 0;
-  // Turn the presented image by this many degrees; status-bar orientation 3 or 4.
+  // Turn the presented image by this many degrees about the view's centre and
+  // set the status-bar orientation (3 landscape right, 4 landscape left).
   virtual void rotateView(float degrees, int statusBarOrientation) = 0;
+
+  // Whether the on-screen keyboard is shown.
   virtual bool isKeyboardShown() const = 0;
+  // Hide the keyboard before the view turns; the focused text field gets it
+  // back once the keyboard has gone.
   virtual void duckKeyboard() = 0;
 };
 
@@ -38,5 +45,18 @@ class Host {
 // stays installed. host() must not be called before a host is installed.
 Host& host();
 void setHost(Host* newHost);
+
+// Installs a host for this object's lifetime and then puts back the one that
+// was installed before (test fixtures, main()).
+class ScopedHost {
+ public:
+  explicit ScopedHost(Host& installed);
+  ~ScopedHost();
+  ScopedHost(const ScopedHost&) = delete;
+  ScopedHost& operator=(const ScopedHost&) = delete;
+
+ private:
+  Host* previous;
+};
 
 }  // namespace Vesk::Platform

@@ -1,0 +1,67 @@
+#include "drivers/platform_driver.h"
+
+#include <cstdlib>
+
+#include "engine/log.h"
+#include "engine/numeric.h"
+#include "platform/host/host.h"
+
+namespace Vesk {
+
+namespace {
+
+// The start is pushed back by the single-precision 0.001 widened to double.
+constexpr double kMinimumElapsed = static_cast<double>(0.001f);
+
+uint32_t elapsedMilliseconds(double startTime, double now) {
+  const uint64_t whole = truncateClamped<uint64_t>((now - startTime) * 1000.0);
+  return static_cast<uint32_t>(whole);  // modulo 2^32
+}
+
+}  // namespace
+
+int32_t DriverPlatform::initialise() {
+  DriverPlatform* driver = create();
+  driver->startTime = Platform::host().now();
+  std::srand(42345);
+  log(LOG_DEBUG, "Vesk::DriverPlatform::initialise() OK!\n");
+  return 0;
+}
+
+uint32_t DriverPlatform::getMilliseconds() {
+  Platform::Host& host = Platform::host();
+  uint32_t ms = elapsedMilliseconds(startTime, host.now());
+  if (ms == 0) {
+    startTime = host.now() - kMinimumElapsed;
+    ms = elapsedMilliseconds(startTime, host.now());
+  }
+  // Only a clock that runs backwards or reads NaN gets here with 0.
+  return ms != 0 ? ms : 1;
+}
+
+void DriverPlatform::alertBox(const char* text) { Platform::host().showAlert(text != nullptr ? text : ""); }
+
+const char* DriverPlatform::getLanguage() const {
+  return Platform::host().preferredLanguage() == "ja" ? "Japanese" : "English";
+}
+
+bool DriverPlatform::isKeyboardShown() const { return Platform::host().isKeyboardShown(); }
+
+int DriverPlatform::statusBarMask(float rotation, bool flipped) {
+  if (rotation == 0.0f) return flipped ? 4 : 2;
+  return flipped ? 8 : 16;
+}
+
+void DriverPlatform::setStatusBarOrientation(float rotation) {
+  Platform::Host& host = Platform::host();
+  if (host.isKeyboardShown()) return;
+  host.setStatusBarOrientation(statusBarMask(rotation, screenFlipped));
+}
+
+void DriverPlatform::rotateView(float degrees) {
+  Platform::Host& host = Platform::host();
+  if (host.isKeyboardShown()) host.duckKeyboard();
+  host.rotateView(degrees, degrees == 180.0f ? 3 : 4);
+}
+
+}  // namespace Vesk

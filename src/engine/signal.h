@@ -1,0 +1,42 @@
+// The ordered list of delegates connected to one event name. A fire calls the
+// delegates by index and re-reads the count after every call, so a delegate
+// connected during the fire runs in it, and removing the delegate at the
+// current position skips the one that moves into its place. Delegates removed
+// while the signal is firing leave the list at once but are freed only when
+// the outermost fire of this signal returns, so no running delegate is ever
+// freed under its own call. Main thread only.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "engine/functor.h"
+
+namespace Vesk {
+
+class Signal {
+ public:
+  Signal() = default;
+  // Connections hold the signal's address: it never moves or copies.
+  Signal(const Signal&) = delete;
+  Signal& operator=(const Signal&) = delete;
+
+  // Appends the delegate; the signal owns it from now on. Null is ignored.
+  void connect(std::unique_ptr<TFunctor> delegate);
+  // Removes every delegate whose target is the probe's; the others keep their
+  // order.
+  void disconnect(const TFunctor& probe);
+  // Calls every delegate with data, in order.
+  void fire(void* data);
+
+  std::size_t size() const { return delegates.size(); }
+
+ private:
+  std::vector<std::unique_ptr<TFunctor>> delegates;
+  // Delegates removed during a fire, freed when fireDepth returns to 0.
+  std::vector<std::unique_ptr<TFunctor>> removedDuringFire;
+  int fireDepth = 0;
+};
+
+}  // namespace Vesk

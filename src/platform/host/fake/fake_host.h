@@ -1,0 +1,63 @@
+// A host for tests: folders, clock, language and keyboard state are whatever
+// the test last set; every alert, status-bar orientation, view rotation and
+// keyboard duck is recorded in call order. Install it with ScopedHost.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/host/host.h"
+
+namespace Vesk::Platform {
+
+class FakeHost final : public Host {
+ public:
+  struct Rotation {
+    float degrees = 0.0f;
+    int statusBarOrientation = 0;
+  };
+
+  std::string bundleFolder() const override { return bundle; }
+  std::string documentsFolder() const override { return documents; }
+  double now() override { return seconds; }
+  std::string preferredLanguage() const override { return language; }
+  void showAlert(const std::string& message) override;
+  void setStatusBarOrientation(int mask) override;
+  void rotateView(float degrees, int statusBarOrientation) override;
+  bool isKeyboardShown() const override { return keyboardShown; }
+  void duckKeyboard() override;
+
+  void setBundleFolder(std::string folder) { bundle = std::move(folder); }
+  void setDocumentsFolder(std::string folder) { documents = std::move(folder); }
+  void setNow(double newSeconds) { seconds = newSeconds; }
+  void advance(double bySeconds) { seconds += bySeconds; }
+  void setPreferredLanguage(std::string newLanguage) { language = std::move(newLanguage); }
+  void setKeyboardShown(bool shown) { keyboardShown = shown; }
+
+  // Records, oldest first. References stay valid until clearRecords() or the
+  // fake's destruction.
+  const std::vector<std::string>& alerts() const { return alertLog; }
+  const std::vector<int>& statusBarOrientations() const { return orientationLog; }
+  const std::vector<Rotation>& rotations() const { return rotationLog; }
+  int duckKeyboardCount() const { return ducks; }
+  // Names of the recorded calls in order ("showAlert", "setStatusBarOrientation",
+  // "rotateView", "duckKeyboard"), for tests of call order.
+  const std::vector<std::string>& calls() const { return callLog; }
+  void clearRecords();
+
+ private:
+  std::string bundle;
+  std::string documents;
+  double seconds = 0.0;
+  std::string language;
+  bool keyboardShown = false;
+
+  std::vector<std::string> alertLog;
+  std::vector<int> orientationLog;
+  std::vector<Rotation> rotationLog;
+  int ducks = 0;
+  std::vector<std::string> callLog;
+};
+
+}  // namespace Vesk::Platform

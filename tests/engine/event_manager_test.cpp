@@ -1,0 +1,196 @@
+#include "engine/event_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/connection.h"
+#include "engine/event.h"
+#include "engine/event_words.h"
+
+namespace {
+
+using Vesk::Event;
+using Vesk::EventManager;
+using Vesk::TConnection;
+
+class Events : public testing::Test {
+ protected:
+  void SetUp() override {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(EventManager::initialise(), 0);
+    std::fflush(stdout);
+    initialiseLog = testing::internal::GetCapturedStdout();
+    manager = EventManager::getSingleton();
+  }
+  void TearDown() override { EventManager::shutdown(); }
+
+  std::string initialiseLog;
+  EventManager* manager = nullptr;
+};
+
+// Records every event it receives and optionally answers questions.
+struct Recorder {
+  std::vector<Event> seen;
+  std::vector<std::string> texts;  // data1 read as a string address
+  bool answers = false;
+  uint64_t answer = 0;
+  TConnection<Recorder> connection;
+
+  void handle(void* data) {
+    auto* event = static_cast<Event*>(data);
+    seen.push_back(*event);
+    if (answers) event->answer(answer);
+  }
+  void readText(void* data) {
+    auto* event = static_cast<Event*>(data);
+    seen.push_back(*event);
+    if (const auto* text = Vesk::wordToPointer<const std::string>(event->data1)) texts.push_back(*text);
+  }
+};
+
+TEST_F(Events, InitialiseMakesTheSingletonAndLogs) {
+  ASSERT_NE(manager, nullptr);
+  EXPECT_EQ(initialiseLog, "Debug: EventManager::initialise() OK!\n");
+  EventManager::shutdown();
+  EXPECT_EQ(EventManager::getSingleton(), nullptr);
+}
+
+TEST_F(Events, SignalsAreCreatedOnceAndKeepTheirAddress) {
+  int objectA = 0, objectB = 0;
+  Vesk::Signal* global = manager->getSignal("onUpdate");
+  Vesk::Signal* object = manager->getObjectSignal(&objectA, "onSetAlpha");
+  EXPECT_EQ(manager->getSignal(std::string("onUpdate")), global);
+  EXPECT_EQ(manager->getObjectSignal(&objectA, "onSetAlpha"), object);
+  EXPECT_EQ(manager->findComponentSignal(&objectA, "onSetAlpha"), object);
+  EXPECT_NE(manager->getObjectSignal(&objectB, "onSetAlpha"), object);
+  EXPECT_NE(manager->getObjectSignal(&objectA, "onGetAlpha"), object);
+
+  Recorder recorder;
+  recorder.connection.connect(global, &recorder, &Recorder::handle);
+  for (int i = 0; i < 500; ++i) {
+    manager->getSignal("onName" + std::to_string(i));
+    manager->getObjectSignal(&objectA, "onName" + std::to_string(i));
+  }
+  EXPECT_EQ(manager->getSignal("onUpdate"), global);
+  EXPECT_EQ(manager->getObjectSignal(&objectA, "onSetAlpha"), object);
+  Event event;
+  manager->emitGlobalEvent("onUpdate", &event);
+  EXPECT_EQ(recorder.seen.size(), 1u);
+}
+
+TEST_F(Events, EmitsReachOnlyExistingSignalsAndCreateNone) {
+  int object = 0, stranger = 0;
+  Recorder global, own;
+  global.connection.connect(manager->getSignal("onRender"), &global, &Recorder::handle);
+  own.connection.connect(manager->getObjectSignal(&object, "onSetScale"), &own, &Recorder::handle);
+
+  Event event;
+  manager->emitGlobalEvent("onNeverAsked", &event);
+  manager->emitGlobalEvent("onRenderText", &event);
+  manager->emitObjectEvent(&object, "onSetColour", &event);
+  manager->emitObjectEvent(&stranger, "onSetScale", &event);
+  manager->emitObjectEvent(&object, "onRender", &event);  // a global name, not the object's
+  EXPECT_TRUE(global.seen.empty());
+  EXPECT_TRUE(own.seen.empty());
+  EXPECT_EQ(manager->findComponentSignal(&object, "onSetColour"), nullptr);
+  EXPECT_EQ(manager->findComponentSignal(&stranger, "onSetScale"), nullptr);
+  EXPECT_EQ(manager->getSignal("onNeverAsked")->size(), 0u);
+
+  manager->emitGlobalEvent("onRender", &event);
+  manager->emitObjectEvent(&object, "onSetScale", &event);
+  EXPECT_EQ(global.seen.size(), 1u);
+  EXPECT_EQ(own.seen.size(), 1u);
+}
+
+TEST_F(Events, QuestionsTakeTheLastAnswerAndCallEveryListener) {
+  int entity = 0;
+  Vesk::Signal* question = manager->getObjectSignal(&entity, "onGetAlpha");
+  Recorder first, silent, last;
+  first.answers = true;
+  first.answer = Vesk::floatToWord(0.25f);
+  last.answers = true;
+  last.answer = Vesk::floatToWord(0.75f);
+  first.connection.connect(question, &first, &Recorder::handle);
+  last.connection.connect(question, &last, &Recorder::handle);
+  silent.connection.connect(question, &silent, &Recorder::handle);
+
+  Event ask;
+  manager->emitObjectEvent(&entity, "onGetAlpha", &ask);
+  ASSERT_TRUE(ask.isAnswered());
+  EXPECT_EQ(Vesk::wordToFloat(ask.data1), 0.75f);
+  EXPECT_EQ(ask.numRecipients, 0u) << "the machinery never counts recipients";
+  EXPECT_EQ(silent.seen.size(), 1u) << "listeners after an answer are still called";
+  EXPECT_TRUE(silent.seen[0].isAnswered());
+
+  last.connection.disconnect();
+  first.connection.disconnect();
+  Event unanswered;
+  manager->emitObjectEvent(&entity, "onGetAlpha", &unanswered);
+  EXPECT_EQ(unanswered.data2, 0u);
+  EXPECT_FALSE(unanswered.isAnswered());
+}
+
+TEST_F(Events, TextEmitPassesTheAddressOfACopy) {
+  Recorder recorder;
+  recorder.connection.connect(manager->getSignal("onKeyReleased"), &recorder, &Recorder::readText);
+  const char text[] = "return";
+  manager->emitGlobalEvent("onKeyReleased", text);
+  ASSERT_EQ(recorder.texts, std::vector<std::string>{"return"});
+  const Event& seen = recorder.seen[0];
+  EXPECT_NE(seen.data1, Vesk::pointerToWord(text));
+  EXPECT_EQ(seen.data2, 0u);
+  EXPECT_EQ(seen.data3, 0u);
+  EXPECT_EQ(seen.numRecipients, 0u);
+}
+
+// A listener that emits another event from inside its handler.
+struct Relay {
+  EventManager* manager;
+  std::string* calls;
+  TConnection<Relay> connection;
+  void onOuter(void*) {
+    *calls += "outer(";
+    Event inner;
+    manager->emitGlobalEvent("onInner", &inner);
+    *calls += ")";
+  }
+  void onInner(void*) { *calls += "inner"; }
+};
+
+TEST_F(Events, NestedEmitsRunInsideTheOuterHandler) {
+  std::string calls;
+  Relay outer{manager, &calls, {}}, inner{manager, &calls, {}};
+  outer.connection.connect(manager->getSignal("onOuter"), &outer, &Relay::onOuter);
+  inner.connection.connect(manager->getSignal("onInner"), &inner, &Relay::onInner);
+  Event event;
+  manager->emitGlobalEvent("onOuter", &event);
+  EXPECT_EQ(calls, "outer(inner)");
+}
+
+TEST_F(Events, ClearObjectSignalsDropsOnlyObjectSignals) {
+  int a = 0, b = 0;
+  manager->getObjectSignal(&a, "onSetAlpha");
+  manager->getObjectSignal(&b, "onArrivedAt");
+  Vesk::Signal* global = manager->getSignal("onSceneEnd");
+  manager->clearObjectSignals();
+  EXPECT_EQ(manager->findComponentSignal(&a, "onSetAlpha"), nullptr);
+  EXPECT_EQ(manager->findComponentSignal(&b, "onArrivedAt"), nullptr);
+  EXPECT_EQ(manager->getSignal("onSceneEnd"), global);
+}
+
+TEST(EventWords, FloatsTravelInTheLowHalf) {
+  struct Case { float value; uint64_t word; };
+  const Case cases[] = {{1.0f, 0x3f800000u}, {-1.0f, 0xbf800000u}, {0.0f, 0u}, {-0.0f, 0x80000000u}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(Vesk::floatToWord(c.value), c.word) << c.value;
+    EXPECT_EQ(Vesk::floatToWord(Vesk::wordToFloat(c.word)), c.word) << c.value;
+    EXPECT_EQ(Vesk::floatToWord(Vesk::wordToFloat(c.word | 0xdeadbeef00000000u)), c.word)
+        << "the high half is ignored";
+  }
+  EXPECT_EQ(Vesk::wordToPointer<int>(0), nullptr);
+}
+
+}  // namespace
