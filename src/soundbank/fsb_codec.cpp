@@ -89,7 +89,7 @@ bool isFsbHash(const uint8_t* hash) {
 
 // Reads the sample-header table, records where each sample's header starts,
 // checks every chunk and data offset, and swaps type-6 chunks to host order.
-FMOD_RESULT loadSampleHeaders(FMOD::File& file, const BlockHeader& h, FsbSharedHeader& out) {
+FMOD_RESULT loadSampleHeaders(FMOD::File& file, const BlockHeader& h, FsbSharedHeaderCache& out) {
   try {
     out.sampleHeaders.resize(h.headerBytes);
     out.headerOffsets.resize(h.sampleCount);
@@ -133,7 +133,7 @@ size_t FsbCodecFactory::cachedHeaders() {
   return cache_.size();
 }
 
-FsbSharedHeader* FsbCodecFactory::findCached(const uint8_t hash[16]) {
+FsbSharedHeaderCache* FsbCodecFactory::findCached(const uint8_t hash[16]) {
   for (auto& entry : cache_) {
     if (std::memcmp(entry->hash.data(), hash, 16) == 0) {
       ++entry->references;
@@ -143,7 +143,7 @@ FsbSharedHeader* FsbCodecFactory::findCached(const uint8_t hash[16]) {
   return nullptr;
 }
 
-void FsbCodecFactory::releaseHeader(FsbSharedHeader* header) {
+void FsbCodecFactory::releaseHeader(FsbSharedHeaderCache* header) {
   FMOD::ScopedCriticalSection hold(lock_);
   if (--header->references > 0) return;
   for (uint32_t key : header->vorbisKeys) vorbisSetups_.releaseSetup(key);
@@ -178,9 +178,9 @@ FMOD_RESULT FsbCodec::open(FMOD::File& file, FMOD_MODE mode, FMOD_CREATESOUNDEXI
       header_ = factory_.findCached(h.hash.data());
     }
     if (!header_) {
-      std::unique_ptr<FsbSharedHeader> entry;
+      std::unique_ptr<FsbSharedHeaderCache> entry;
       try {
-        entry = std::make_unique<FsbSharedHeader>();
+        entry = std::make_unique<FsbSharedHeaderCache>();
       } catch (const std::bad_alloc&) {
         return FMOD_ERR_MEMORY;
       }
@@ -255,7 +255,7 @@ bool FsbCodec::sampleOf(int index, uint32_t* sample) const {
 FMOD_RESULT FsbCodec::sampleFormat(int index, FMOD::t_CodecWaveFormat& out, uint32_t* dataPosition) const {
   uint32_t sample = 0;
   if (!sampleOf(index, &sample)) return FMOD_ERR_INVALID_PARAM;
-  const FsbSharedHeader& h = *header_;
+  const FsbSharedHeaderCache& h = *header_;
   const uint64_t word = u64At(h.sampleHeaders.data() + h.headerOffsets[sample]);
   const uint32_t rateIndex = (word >> 1) & 15u;
   out = FMOD::t_CodecWaveFormat{};

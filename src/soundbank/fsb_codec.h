@@ -20,8 +20,9 @@ namespace Vesk::SoundBank {
 
 constexpr uint32_t kFsbHeaderBytes = 60;
 
-// The header tables of one FSB5 block, shared by the sounds opened from it.
-struct FsbSharedHeader {
+// The header tables of one FSB5 block, shared by the sounds opened from it:
+// one entry of the system's shared header cache.
+struct FsbSharedHeaderCache {
   std::array<uint8_t, 16> hash{};
   int references = 0;
   uint32_t sampleCount = 0;
@@ -71,7 +72,7 @@ class FsbCodec final : public FMOD::Codec {
 
   FsbCodecFactory& factory_;
   FMOD::File* file_ = nullptr;
-  FsbSharedHeader* header_ = nullptr;
+  FsbSharedHeaderCache* header_ = nullptr;
   std::vector<int> inclusion_;
   int subSounds_ = 0;
   int active_ = -1;
@@ -96,12 +97,12 @@ class FsbCodecFactory final : public FMOD::CodecFactory {
 
  private:
   friend class FsbCodec;
-  FsbSharedHeader* findCached(const uint8_t hash[16]);  // takes a reference; lock held by caller
-  void releaseHeader(FsbSharedHeader* header);
+  FsbSharedHeaderCache* findCached(const uint8_t hash[16]);  // takes a reference; lock held by caller
+  void releaseHeader(FsbSharedHeaderCache* header);
 
   FMOD::CriticalSection lock_;
-  std::list<std::unique_ptr<FsbSharedHeader>> cache_;
-  std::list<std::unique_ptr<FsbSharedHeader>> unshared_;  // blocks whose hash is zero
+  std::list<std::unique_ptr<FsbSharedHeaderCache>> cache_;
+  std::list<std::unique_ptr<FsbSharedHeaderCache>> unshared_;  // blocks whose hash is zero
   FsbVorbisSetups vorbisSetups_;
 };
 

@@ -42,7 +42,7 @@ FsbVorbisSetups::~FsbVorbisSetups() {
   }
 }
 
-void FsbVorbisSetups::setTable(std::vector<FsbVorbisSetupEntry> table) {
+void FsbVorbisSetups::setTable(FsbVorbisSetupTable table) {
   FMOD::ScopedCriticalSection hold(lock_);
   table_ = std::move(table);
 }

@@ -29,6 +29,9 @@ struct FsbVorbisSetupEntry {
   uint8_t blockSizeExponents[2] = {};
 };
 
+// The program's table of setup headers, looked up by key.
+using FsbVorbisSetupTable = std::vector<FsbVorbisSetupEntry>;
+
 class FsbVorbisSetups {
  public:
   FsbVorbisSetups() = default;
@@ -37,7 +40,7 @@ class FsbVorbisSetups {
   FsbVorbisSetups& operator=(const FsbVorbisSetups&) = delete;
 
   // The entries' bytes are borrowed and must outlive every cached setup.
-  void setTable(std::vector<FsbVorbisSetupEntry> table);
+  void setTable(FsbVorbisSetupTable table);
 
   // Takes a reference to the parsed setup of key, parsing it on first use.
   FMOD_RESULT findSetup(int channels, int rate, uint32_t key);
@@ -62,7 +65,7 @@ class FsbVorbisSetups {
   Parsed* cached(uint32_t key);
 
   FMOD::CriticalSection lock_;
-  std::vector<FsbVorbisSetupEntry> table_;
+  FsbVorbisSetupTable table_;
   std::list<std::unique_ptr<Parsed>> cache_;
 };
 
