@@ -76,8 +76,6 @@ class RiffReader {
   RiffFile& file() { return file_; }
   uint32_t version() const { return version_; }
   uint32_t compatibleVersion() const { return compatibleVersion_; }
-  // Sets the format version as "FMT " would; for readers of a chunk body alone.
-  void setVersion(uint32_t version) { version_ = version; }
   // The innermost open chunk, or null. Borrowed; valid until the next chunk call.
   const RiffChunk* head() const { return stack_.empty() ? nullptr : &stack_.back(); }
 

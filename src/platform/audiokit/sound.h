@@ -19,11 +19,8 @@ class Sound {
   // Borrowed; valid until the parent sound is released.
   FMOD_RESULT getSubSound(int index, Sound** out);
   FMOD_RESULT getOpenState(FMOD_OPENSTATE* state) const;
-  FMOD_RESULT getFormat(FMOD_SOUND_TYPE* type, FMOD_SOUND_FORMAT* format, int* channels, int* bits) const;
-  FMOD_RESULT getDefaults(float* frequency) const;
   FMOD_RESULT getLength(uint32_t* length, FMOD_TIMEUNIT unit) const;
   FMOD_RESULT getName(char* name, int size) const;
-  FMOD_RESULT getLoopPoints(uint32_t* start, uint32_t* end) const;
   FMOD_RESULT getNumSyncPoints(int* count) const;
   // name is borrowed; valid while the sound lives.
   FMOD_RESULT getSyncPoint(int index, const char** name, uint32_t* offset) const;
@@ -40,7 +37,6 @@ class Sound {
   struct Shared {
     std::unique_ptr<File> file;
     std::unique_ptr<Codec> codec;
-    FMOD_SOUND_TYPE type = FMOD_SOUND_TYPE_UNKNOWN;
     int activeSubSound = -1;
   };
 

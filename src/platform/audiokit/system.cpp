@@ -55,7 +55,6 @@ FMOD_RESULT System::createSound(const char* name, FMOD_MODE mode, const FMOD_CRE
 
     FMOD_RESULT last = FMOD_ERR_FORMAT;
     std::unique_ptr<Codec> codec;
-    FMOD_SOUND_TYPE type = FMOD_SOUND_TYPE_UNKNOWN;
     for (const auto& factory : codecs_) {
       if (info.suggestedsoundtype != FMOD_SOUND_TYPE_UNKNOWN && factory->type() != info.suggestedsoundtype) continue;
       std::unique_ptr<Codec> candidate = factory->create();
@@ -64,7 +63,6 @@ FMOD_RESULT System::createSound(const char* name, FMOD_MODE mode, const FMOD_CRE
       last = candidate->open(*file, mode, copy);
       if (last == FMOD_OK) {
         codec = std::move(candidate);
-        type = factory->type();
         break;
       }
       // A container that is not of this codec's type lets the next one try.
@@ -76,7 +74,6 @@ FMOD_RESULT System::createSound(const char* name, FMOD_MODE mode, const FMOD_CRE
     made->shared_ = std::make_shared<Sound::Shared>();
     made->shared_->file = std::move(file);
     made->shared_->codec = std::move(codec);
-    made->shared_->type = type;
     Codec& opened = *made->shared_->codec;
     for (int i = 0; i < opened.numSubSounds(); ++i) {
       Sound* sub = new Sound();
@@ -123,19 +120,6 @@ FMOD_RESULT Sound::getOpenState(FMOD_OPENSTATE* state) const {
   return FMOD_OK;
 }
 
-FMOD_RESULT Sound::getFormat(FMOD_SOUND_TYPE* type, FMOD_SOUND_FORMAT* format, int* channels, int* bits) const {
-  if (type) *type = shared_->type;
-  if (format) *format = format_.format;
-  if (channels) *channels = format_.channels;
-  if (bits) *bits = format_.format == FMOD_SOUND_FORMAT_PCM16 ? 16 : format_.format == FMOD_SOUND_FORMAT_PCMFLOAT ? 32 : 0;
-  return FMOD_OK;
-}
-
-FMOD_RESULT Sound::getDefaults(float* frequency) const {
-  *frequency = static_cast<float>(format_.frequency);
-  return FMOD_OK;
-}
-
 FMOD_RESULT Sound::getLength(uint32_t* length, FMOD_TIMEUNIT unit) const {
   const int frameBytes = format_.channels * (format_.format == FMOD_SOUND_FORMAT_PCMFLOAT ? 4 : 2);
   switch (unit) {
@@ -156,12 +140,6 @@ FMOD_RESULT Sound::getName(char* name, int size) const {
   const size_t n = std::min(format_.name.size(), static_cast<size_t>(size - 1));
   std::memcpy(name, format_.name.data(), n);
   name[n] = '\0';
-  return FMOD_OK;
-}
-
-FMOD_RESULT Sound::getLoopPoints(uint32_t* start, uint32_t* end) const {
-  *start = format_.loopstart;
-  *end = format_.loopend;
   return FMOD_OK;
 }
 
