@@ -325,4 +325,24 @@ TEST(FsbContainer, CodecChunksAndMemoryPointTest) {
   EXPECT_EQ(bigCodec.memoryPointTest(), FMOD_ERR_MEMORY_CANTPOINT);
 }
 
+TEST(FsbContainer, InitialSeekPositionInMilliseconds) {
+  Fsb5 block;
+  FsbSample s = pcmSample(100);
+  s.chunks = {{2, Bytes().u32(10000)}};  // 10 samples per millisecond
+  block.samples = {s};
+  FsbKit kit;
+  FMOD_CREATESOUNDEXINFO info;
+  info.initialseekposition = 3;
+  info.initialseekpostype = FMOD_TIMEUNIT_MS;
+  SoundPtr sound;
+  ASSERT_EQ(kit.open(block.write(), sound, FMOD_CREATESAMPLE, info), FMOD_OK);
+  int16_t pcm = 0;
+  uint32_t read = 0;
+  ASSERT_EQ(subSound(sound, 0)->readData(&pcm, 2, &read), FMOD_OK);
+  EXPECT_EQ(pcm, 30 * 3 + 1) << "starts at sample 30";
+  uint32_t ms = 0;
+  subSound(sound, 0)->getLength(&ms, FMOD_TIMEUNIT_MS);
+  EXPECT_EQ(ms, 10u);
+}
+
 }  // namespace
