@@ -49,7 +49,8 @@ class DriverAudio : public Singleton<DriverAudio> {
 
   // What the driver asks of the engine: the game's language (the voice
   // folders follow "Japanese") and its configuration ("soundHeightOffset").
-  // Unset: no language and no configuration (offset 0). The engine sets both.
+  // Unset: no language and no configuration (offset 0). The engine sets both;
+  // the configuration is borrowed and must outlive the driver or be replaced.
   void setLanguageSource(std::function<std::string()> language);
   void setConfiguration(ConfigFile* configuration);
 

@@ -1,13 +1,19 @@
-// The kit's core system: output format, 3-D settings, listener count and the
-// mixer's suspension. A Studio system owns one (reached with
-// FMOD::Studio::System::getCoreSystem), which lives as long as that one. No
-// sound is mixed or sent to a device; a suspended mixer holds the Studio
-// timelines still. The format is fixed once the owning Studio system is
-// initialised.
+// The kit's core system: registered codecs and createSound, and the settings
+// a Studio system's core has: output format, 3-D settings, listener count and
+// the mixer's suspension. A Studio system owns one (reached with
+// FMOD::Studio::System::getCoreSystem), which lives as long as that one; a
+// system made on its own serves sound creation. No sound is mixed or sent to
+// a device; a suspended mixer holds the Studio timelines still. The format is
+// fixed once the owning Studio system is initialised.
 #pragma once
 
+#include "platform/audiokit/codec.h"
 #include "platform/audiokit/core_types.h"
 #include "platform/audiokit/result.h"
+#include "platform/audiokit/sound.h"
+
+#include <memory>
+#include <vector>
 
 namespace FMOD {
 
@@ -23,6 +29,15 @@ class System {
   System(const System&) = delete;
   System& operator=(const System&) = delete;
 
+  // Codecs are tried in registration order when no sound type is suggested.
+  // Returns the factory, borrowed; it lives as long as the system.
+  CodecFactory& registerCodec(std::unique_ptr<CodecFactory> factory);
+
+  // Opens name (a path; with FMOD_OPENMEMORY or FMOD_OPENMEMORY_POINT a
+  // memory block; with exinfo's file callbacks a name for them) and reads it
+  // with a codec. The sound is owned by the caller until Sound::release.
+  FMOD_RESULT createSound(const char* name, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo, Sound** sound);
+
   // FMOD_ERR_INITIALIZED once the owning Studio system is initialised.
   FMOD_RESULT setSoftwareFormat(int sampleRate, FMOD_SPEAKERMODE speakerMode, int numRawSpeakers);
   FMOD_RESULT getSoftwareFormat(int* sampleRate, FMOD_SPEAKERMODE* speakerMode, int* numRawSpeakers) const;
@@ -36,6 +51,8 @@ class System {
 
  private:
   friend class Studio::Kit::Runtime;
+
+  std::vector<std::unique_ptr<CodecFactory>> codecs_;
 
   int sampleRate_ = 48000;
   FMOD_SPEAKERMODE speakerMode_ = FMOD_SPEAKERMODE_STEREO;
