@@ -13,6 +13,8 @@ int registerEventManagerBindings(lua_State* state);
 int registerTimeManagerBindings(lua_State* state);
 int registerDriverInputBindings(lua_State* state);
 int registerMathBindings(lua_State* state);
+int registerEventInstanceBindings(lua_State* state);
+int registerDriverAudioBindings(lua_State* state);
 
 // The units that the engine's "onLuaLoaded" handler registers, in its order:
 // engine, maths, event instance, spline map, configuration file (those that
