@@ -41,7 +41,7 @@ float clampUnit(float value) {
 }
 
 // The direction of the gravity in the screen's plane, in degrees from +x
-// counter-clockwise, in (0, 360]: 360 - acos for a gravity below the x axis.
+// counter-clockwise, in [0, 360]: 360 - acos for a gravity below the x axis.
 float planeAngle(const Vector3& gravity) {
   Vector3 g(gravity.x, gravity.y, 0.0f);
   g.normalize();

@@ -62,6 +62,7 @@ class DriverInput : public Singleton<DriverInput> {
   // The fit used to place view points; the shell sets it once the graphics
   // drivers know the drawable and the screen fit.
   void setViewFit(const t_ViewFit& fit) { viewFit = fit; }
+  // Lives as long as the driver.
   const t_ViewFit& getViewFit() const { return viewFit; }
   // The logical point of a view point, and back (for sources that script
   // logical points). Pure functions of the fit.
@@ -105,9 +106,11 @@ class DriverInput : public Singleton<DriverInput> {
   TouchState getTouchState(int32_t slot) const;
   uint32_t getTapCount() const { return tapCount; }
   int32_t numHands() const { return hands; }
-  // Degrees in [0, 360) turned by 180 while the screen is flipped; 0 while
-  // the gravity has no x or y.
+  // The gravity's direction in the screen's plane in degrees from +x, in
+  // [0, 360] (360 minus the angle below the x axis); while the screen is
+  // flipped turned by 180 into [0, 360). 0 while the gravity has no x or y.
   float getGravityAngle() const;
+  // The low-passed acceleration in g; lives as long as the driver.
   const Vector3& getGravity() const { return gravity; }
   bool isShaking() const { return shaking; }
   // Overwrites the slot's position (not its previous position); other slots
