@@ -1,5 +1,6 @@
 #include "platform/host/input_file.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
