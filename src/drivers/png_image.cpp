@@ -135,14 +135,15 @@ bool decodePngRgba(const uint8_t* bytes, std::size_t length, uint32_t maxSide, t
   s.maxSide = maxSide;
   s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &s, recordError, ignoreWarning);
   if (s.png != nullptr) s.info = png_create_info_struct(s.png);
-  const bool decoded = s.info != nullptr && decodeRows(s);
+  const bool created = s.info != nullptr;
+  const bool decoded = created && decodeRows(s);
   png_destroy_read_struct(s.png != nullptr ? &s.png : nullptr, s.info != nullptr ? &s.info : nullptr, nullptr);
   if (decoded) {
     image.width = s.width;
     image.height = s.height;
     image.pixels.assign(s.pixels, s.pixels + static_cast<std::size_t>(s.width) * s.height * 4u);
   } else {
-    error = s.png == nullptr || s.info == nullptr ? "cannot create the PNG reader" : s.message;
+    error = created ? s.message : "cannot create the PNG reader";
   }
   std::free(s.pixels);
   std::free(s.rows);
