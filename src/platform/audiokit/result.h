@@ -1,0 +1,22 @@
+// The audio kit's numeric results. Every kit call and every reader that the
+// kit runs returns one of these; 0 is success.
+#pragma once
+
+enum FMOD_RESULT : int {
+  FMOD_OK = 0,
+  FMOD_ERR_FILE_BAD = 13,
+  FMOD_ERR_FILE_EOF = 16,
+  FMOD_ERR_FILE_ENDOFDATA = 17,
+  FMOD_ERR_FILE_NOTFOUND = 18,
+  FMOD_ERR_FORMAT = 19,
+  FMOD_ERR_INTERNAL = 28,
+  FMOD_ERR_INVALID_PARAM = 31,
+  FMOD_ERR_MEMORY = 38,
+  FMOD_ERR_MEMORY_CANTPOINT = 39,
+  FMOD_ERR_PLUGIN_MISSING = 54,
+  FMOD_ERR_TRUNCATED = 65,
+  FMOD_ERR_UNSUPPORTED = 68,
+  FMOD_ERR_VERSION = 69,
+  FMOD_ERR_EVENT_ALREADY_LOADED = 70,
+  FMOD_ERR_EVENT_NOTFOUND = 74,
+};
