@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "graphics_fixture.h"
+#include "quad_scene.h"
 
 namespace {
 
@@ -150,7 +151,9 @@ TEST_F(Drawing, BadTextureFilesFailWithAWarningAndRecordNothing) {
     const std::string output = testing::internal::GetCapturedStdout();
     const std::string prefix = std::string("Warning: Cannot load texture \"textures/") + c.name + "\": ";
     EXPECT_EQ(output.rfind(prefix, 0), 0u) << output;
-    if (c.reason != nullptr) EXPECT_EQ(output, prefix + c.reason + "\n");
+    if (c.reason != nullptr) {
+      EXPECT_EQ(output, prefix + c.reason + "\n");
+    }
   }
   testing::internal::CaptureStdout();
   EXPECT_EQ(drawing->loadTexture("textures/missing.png"), kNoTexture);
@@ -429,6 +432,33 @@ TEST_F(Drawing, TheOverlayZoomsAboutTheScreensCentre) {
   EXPECT_EQ(pixel(138, 240), kBlack);
   drawing->endOverlay();
   EXPECT_FALSE(drawing->isOverlayPass());
+}
+
+// Neighbours of one texture in drawing order share one bind. In the
+// benchmark's scene a depth layer holds the quads i = r, r + 10, r + 20, ...:
+// with textures i mod 4 they alternate between two textures, which are one
+// and the same when the list repeats with period 2.
+TEST_F(Drawing, AFlushBindsATextureOnlyWhenItChanges) {
+  startWorld(640, 960);
+  std::vector<uint32_t> four;
+  for (const Colour& c : {kRed, kGreen, kBlue, kYellow}) {
+    bundleFile("textures/plain.png", PngFixture::rgba(1, 1, {c}));
+    four.push_back(drawing->loadTexture("textures/plain.png"));
+  }
+  struct Case {
+    std::vector<uint32_t> textures;
+    uint32_t binds;
+  };
+  const Case cases[] = {
+      {{four[0]}, 1},
+      {four, 1000},                                // layers' first quads differ from the last ones too
+      {{four[0], four[1], four[0], four[1]}, 10},  // one bind per layer
+  };
+  for (const Case& c : cases) {
+    QuadScene::queue(*drawing, c.textures, 1000);
+    drawing->flushRenderQueue();
+    EXPECT_EQ(drawing->getLastFlushTextureBinds(), c.binds) << c.textures.size();
+  }
 }
 
 // A font on a 4 x 4 white page: "A" is a 4 x 4 glyph advancing 6; "B" is not
