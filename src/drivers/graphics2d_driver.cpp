@@ -4,10 +4,31 @@
 
 #include <cmath>
 
+#include "bindings/bindings.h"
 #include "drivers/graphics_driver.h"
+#include "engine/event_manager.h"
 #include "engine/log.h"
+#include "engine/lua_manager.h"
 
 namespace Vesk {
+
+DriverGraphics2d::DriverGraphics2d() {
+  if (EventManager* events = EventManager::getSingleton()) {
+    luaLoadedConnection.connect(events->getSignal("onLuaLoaded"), this, &DriverGraphics2d::onLuaLoaded);
+  }
+}
+
+DriverGraphics2d::~DriverGraphics2d() {
+  if (LuaManager* lua = LuaManager::getSingleton()) lua->detachObject(this);
+}
+
+void DriverGraphics2d::onLuaLoaded(void* /*data*/) {
+  LuaManager* lua = LuaManager::getSingleton();
+  if (lua == nullptr) return;
+  registerDriverGraphics2dBindings(lua->getState());
+  lua->setGlobalNumber("screenWidth", getDeviceWidth());
+  lua->setGlobalNumber("screenHeight", getDeviceHeight());
+}
 
 int32_t DriverGraphics2d::initialise() {
   DriverGraphics2d* driver = create();
@@ -16,8 +37,6 @@ int32_t DriverGraphics2d::initialise() {
   log(LOG_DEBUG, "Vesk::DriverGraphics2d::initialise() OK!\n");
   return 0;
 }
-
-DriverGraphics2d::~DriverGraphics2d() = default;
 
 float DriverGraphics2d::getDeviceWidth() const {
   const DriverGraphics* graphics = DriverGraphics::getSingleton();

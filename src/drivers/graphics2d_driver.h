@@ -20,6 +20,7 @@
 #include "drivers/font_glyphs.h"
 #include "drivers/graphics2d_records.h"
 #include "engine/colour.h"
+#include "engine/connection.h"
 #include "engine/quad.h"
 #include "engine/singleton.h"
 #include "engine/vector3.h"
@@ -33,9 +34,11 @@ class DriverGraphics2d : public Singleton<DriverGraphics2d> {
   static constexpr int32_t kFilterLinear = 0x2601;   // GL_LINEAR
   static constexpr int32_t kMaxFonts = 16;
 
-  // Makes the driver (replacing an earlier one), loads "textures/white.png" as
-  // the default texture (a failure leaves kNoTexture and is no start-up
-  // failure), fits the screen; always 0. Needs the graphics driver.
+  // Makes the driver (replacing an earlier one), listens for "onLuaLoaded"
+  // when an event manager exists (which must then outlive the driver), loads
+  // "textures/white.png" as the default texture (a failure leaves kNoTexture
+  // and is no start-up failure), fits the screen; always 0. Needs the graphics
+  // driver.
   static int32_t initialise();
   ~DriverGraphics2d();
 
@@ -136,7 +139,11 @@ class DriverGraphics2d : public Singleton<DriverGraphics2d> {
 
  private:
   friend class Singleton<DriverGraphics2d>;
-  DriverGraphics2d() = default;
+  DriverGraphics2d();
+
+  // Registers the 2-D drawing script API into each new Lua state and sets the
+  // globals "screenWidth" and "screenHeight" (device pixels).
+  void onLuaLoaded(void* data);
 
   // Binds the default texture with nearest filtering and makes it current.
   void useDefaultTexture();
@@ -170,6 +177,7 @@ class DriverGraphics2d : public Singleton<DriverGraphics2d> {
   std::vector<t_RenderItem> renderQueue;
   std::vector<std::wstring> queuedTexts;
   uint32_t lastFlushTextureBinds = 0;
+  TConnection<DriverGraphics2d> luaLoadedConnection;
 };
 
 }  // namespace Vesk
