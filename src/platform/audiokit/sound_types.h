@@ -1,8 +1,8 @@
 // The kit's sound-creation vocabulary: mode flags, sound types and formats,
-// time units, channel orders, the GUID record and the extra-info record of
-// createSound.
+// time units, channel orders and the extra-info record of createSound.
 #pragma once
 
+#include "platform/audiokit/core_types.h"
 #include "platform/audiokit/file.h"
 
 #include <cstdint>
@@ -53,12 +53,6 @@ enum FMOD_OPENSTATE : int {
   FMOD_OPENSTATE_ERROR = 2,
 };
 
-struct FMOD_GUID {
-  uint32_t Data1 = 0;
-  uint16_t Data2 = 0;
-  uint16_t Data3 = 0;
-  uint8_t Data4[8] = {};
-};
 
 // Settings of one createSound call; every field 0 means "not given".
 struct FMOD_CREATESOUNDEXINFO {
