@@ -1,3 +1,7 @@
 #include "bindings/bindings.h"
 
-void registerEngineUnits(lua_State* state) { registerMathBindings(state); }
+void registerEngineUnits(lua_State* state) {
+  registerMathBindings(state);
+  registerSplineMapBindings(state);
+  registerConfigFileBindings(state);
+}
