@@ -2,6 +2,7 @@
 
 void registerEngineUnits(lua_State* state) {
   registerMathBindings(state);
+  registerEventInstanceBindings(state);
   registerSplineMapBindings(state);
   registerConfigFileBindings(state);
 }
