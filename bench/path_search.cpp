@@ -45,11 +45,10 @@ class Map {
       entry.data = reinterpret_cast<uint8_t*>(bytes.data());
       entry.size = static_cast<uint32_t>(bytes.size());
     }
-    if (entry.data == nullptr || !Vesk::readSplineFile(entry, file, error)) {
+    if (entry.data == nullptr || !Vesk::readSplineFile(entry, file, error) || !splines.add(file, error)) {
       std::fprintf(stderr, "cannot build the map: %s\n", error.c_str());
       std::abort();
     }
-    splines.add(file);
   }
 };
 

@@ -33,15 +33,15 @@ bool SplineMap::load(const std::string& path) {
   }
   SplineFile file;
   std::string error;
-  if (!readSplineFile(*entry, file, error)) {
+  if (!readSplineFile(*entry, file, error) || !add(file, error)) {
     log(LOG_ERROR, "SplineMap: \"%s\" is damaged: %s\n", path.c_str(), error.c_str());
     return false;
   }
-  add(file);
   return true;
 }
 
-void SplineMap::add(const SplineFile& file) {
+bool SplineMap::add(const SplineFile& file, std::string& error) {
+  if (!checkSplineFile(file, error)) return false;
   const std::size_t firstNode = nodes.size();
   for (const SplineFile::NodeRecord& record : file.nodes) {
     Node& node = nodes.emplace_back();
@@ -63,6 +63,7 @@ void SplineMap::add(const SplineFile& file) {
     spline.first->splines.push_back(&spline);
     spline.second->splines.push_back(&spline);
   }
+  return true;
 }
 
 void SplineMap::clear() {

@@ -71,8 +71,10 @@ class SplineMap {
   // and adds its nodes and splines. A file that cannot be read or is damaged
   // adds nothing and is logged with its name; false then.
   bool load(const std::string& path);
-  // Adds the nodes and splines of a file already read (see load).
-  void add(const SplineFile& file);
+  // Adds the nodes and splines of a file already read (see load). A file whose
+  // splines name nodes or points outside its tables adds nothing; false then,
+  // with the reason in error.
+  bool add(const SplineFile& file, std::string& error);
   // Drops every node, spline and locked group; every Node and Spline pointer
   // handed out ends here.
   void clear();

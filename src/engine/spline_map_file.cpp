@@ -41,7 +41,9 @@ class SectionReader {
 
 int16_t readInt16(Stream& stream) { return static_cast<int16_t>(stream.readUInt16()); }
 
-bool checkSplines(const SplineFile& file, std::string& error) {
+}  // namespace
+
+bool checkSplineFile(const SplineFile& file, std::string& error) {
   char text[160];
   for (std::size_t i = 0; i < file.splines.size(); ++i) {
     const SplineFile::SplineRecord& spline = file.splines[i];
@@ -70,8 +72,6 @@ bool checkSplines(const SplineFile& file, std::string& error) {
   }
   return true;
 }
-
-}  // namespace
 
 bool readSplineFile(const t_FileEntry& entry, SplineFile& out, std::string& error) {
   out = SplineFile();
@@ -118,7 +118,7 @@ bool readSplineFile(const t_FileEntry& entry, SplineFile& out, std::string& erro
   if (!reader.readCount("last", 2, nullptr, count)) return false;
   stream.skip(2 * count);
 
-  return checkSplines(out, error);
+  return checkSplineFile(out, error);
 }
 
 }  // namespace Vesk

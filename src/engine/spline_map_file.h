@@ -56,4 +56,8 @@ inline constexpr uint32_t kSplinePointRecordSize = 8;
 // is then unspecified.
 bool readSplineFile(const t_FileEntry& entry, SplineFile& out, std::string& error);
 
+// True when every spline's ends and points lie inside the file's tables;
+// otherwise false with a one-line description in error.
+bool checkSplineFile(const SplineFile& file, std::string& error);
+
 }  // namespace Vesk

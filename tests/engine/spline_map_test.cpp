@@ -58,7 +58,8 @@ std::string read(std::string bytes, SplineFile& file) {
 void add(SplineMap& map, const std::string& bytes) {
   SplineFile file;
   ASSERT_EQ(read(bytes, file), "");
-  map.add(file);
+  std::string error;
+  ASSERT_TRUE(map.add(file, error)) << error;
 }
 
 void add(SplineMap& map, const SplineMapDescription& description) { add(map, bytesOf(description)); }
@@ -210,6 +211,17 @@ TEST(SplineMapFile, DamagedFilesAreRefusedWhole) {
   }
 }
 
+TEST(SplineMapFile, TablesMadeInMemoryAreCheckedToo) {
+  SplineFile file;
+  file.nodes.resize(2);
+  file.splines.push_back({0, 1, 1, 0});  // one point index, but the list is empty
+  SplineMap map;
+  std::string error;
+  EXPECT_FALSE(map.add(file, error));
+  EXPECT_EQ(error, "spline 0 takes 1 point indices from 0, but the list holds 0");
+  EXPECT_EQ(map.getNodeCount(), 0);
+}
+
 TEST(SplineMapFile, FileCutAtASectionReadsTheRestAsEmpty) {
   const std::string good = bytesOf("node 0 0\nnode 10 0\nspline 0 1\n");
   SplineFile file;
@@ -241,7 +253,8 @@ TEST(SplineMapFile, RandomDamageStaysInsideTheTables) {
     if (!read(bytes, file).empty()) continue;
     ++accepted;
     SplineMap map;
-    map.add(file);
+    std::string error;
+    EXPECT_TRUE(map.add(file, error)) << error;
     SplineMap::Path path;
     if (map.getNodeCount() > 0) {
       map.findPath(map.getNode(0), map.getNode(map.getNodeCount() - 1), path, nullptr);
