@@ -1,0 +1,52 @@
+// A world of the managers that entities need (events, positions, entities),
+// made fresh for each test and torn down in the order the engine would:
+// entities first, so their components disconnect before the signals go.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "engine/entity.h"
+#include "engine/entity_manager.h"
+#include "engine/event_manager.h"
+#include "engine/position_manager.h"
+
+namespace entity_test {
+
+class EntityWorld : public testing::Test {
+ protected:
+  void SetUp() override {
+    Vesk::EventManager::initialise();
+    Vesk::PositionManager::initialise();
+    testing::internal::CaptureStdout();
+    Vesk::EntityManager::initialise();
+    std::fflush(stdout);
+    testing::internal::GetCapturedStdout();
+    events = Vesk::EventManager::getSingleton();
+    positions = Vesk::PositionManager::getSingleton();
+    entities = Vesk::EntityManager::getSingleton();
+  }
+
+  void TearDown() override {
+    Vesk::EntityManager::shutdown();
+    Vesk::PositionManager::shutdown();
+    Vesk::EventManager::shutdown();
+  }
+
+  // Standard output (the log and the plain prints) written by body.
+  template <typename Body>
+  static std::string printed(Body&& body) {
+    testing::internal::CaptureStdout();
+    body();
+    std::fflush(stdout);
+    return testing::internal::GetCapturedStdout();
+  }
+
+  Vesk::EventManager* events = nullptr;
+  Vesk::PositionManager* positions = nullptr;
+  Vesk::EntityManager* entities = nullptr;
+};
+
+}  // namespace entity_test
