@@ -18,9 +18,9 @@ namespace entity_test {
 class EntityWorld : public testing::Test {
  protected:
   void SetUp() override {
+    testing::internal::CaptureStdout();
     Vesk::EventManager::initialise();
     Vesk::PositionManager::initialise();
-    testing::internal::CaptureStdout();
     Vesk::EntityManager::initialise();
     std::fflush(stdout);
     testing::internal::GetCapturedStdout();
