@@ -4,8 +4,10 @@
 #include <tuple>
 #include <utility>
 
+#include "bindings/bindings.h"
 #include "engine/event_words.h"
 #include "engine/log.h"
+#include "engine/lua_manager.h"
 
 namespace Vesk {
 
@@ -21,6 +23,18 @@ Signal* findOrCreate(std::map<std::string, Signal, std::less<>>& signals, std::s
 }
 
 }  // namespace
+
+EventManager::EventManager() {
+  luaLoadedConnection.connect(getSignal("onLuaLoaded"), this, &EventManager::onLuaLoaded);
+}
+
+EventManager::~EventManager() {
+  if (LuaManager* lua = LuaManager::getSingleton()) lua->detachObject(this);
+}
+
+void EventManager::onLuaLoaded(void* /*data*/) {
+  if (LuaManager* lua = LuaManager::getSingleton()) registerEventManagerBindings(lua->getState());
+}
 
 int32_t EventManager::initialise() {
   create();

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/connection.h"
 #include "engine/event.h"
 #include "engine/signal.h"
 #include "engine/singleton.h"
@@ -20,6 +21,8 @@ class EventManager : public Singleton<EventManager> {
  public:
   // Makes the manager (replacing an earlier one) and returns 0.
   static int32_t initialise();
+  // Detaches the scripts' handle on the manager.
+  ~EventManager();
 
   // The global signal of that name, created empty when missing. Owned by the
   // manager; lives as long as the manager.
@@ -46,12 +49,17 @@ class EventManager : public Singleton<EventManager> {
 
  private:
   friend class Singleton<EventManager>;
-  EventManager() = default;
+  EventManager();
+
+  // Registers the events script API into each new Lua state.
+  void onLuaLoaded(void* data);
 
   using SignalsByName = std::map<std::string, Signal, std::less<>>;
 
   SignalsByName globalSignals;
   std::map<const void*, SignalsByName> objectSignals;
+  // Last, so that it disconnects while the signals still exist.
+  TConnection<EventManager> luaLoadedConnection;
 };
 
 }  // namespace Vesk

@@ -1,6 +1,9 @@
 #include "engine/time_manager.h"
 
+#include "bindings/bindings.h"
 #include "drivers/platform_driver.h"
+#include "engine/event_manager.h"
+#include "engine/lua_manager.h"
 #include "engine/numeric.h"
 
 namespace Vesk {
@@ -12,6 +15,20 @@ uint32_t platformMilliseconds() { return DriverPlatform::getSingleton()->getMill
 float toSeconds(uint32_t milliseconds) { return static_cast<float>(milliseconds) / 1000.0f; }
 
 }  // namespace
+
+TimeManager::TimeManager() {
+  if (EventManager* events = EventManager::getSingleton()) {
+    luaLoadedConnection.connect(events->getSignal("onLuaLoaded"), this, &TimeManager::onLuaLoaded);
+  }
+}
+
+TimeManager::~TimeManager() {
+  if (LuaManager* lua = LuaManager::getSingleton()) lua->detachObject(this);
+}
+
+void TimeManager::onLuaLoaded(void* /*data*/) {
+  if (LuaManager* lua = LuaManager::getSingleton()) registerTimeManagerBindings(lua->getState());
+}
 
 int32_t TimeManager::initialise() {
   if (DriverPlatform::getSingleton() == nullptr) return 10;
@@ -35,6 +52,9 @@ void TimeManager::update() {
   absoluteTimeMs = now - runningStartMs;
   absoluteTime = toSeconds(absoluteTimeMs);
   absoluteFrameTime = toSeconds(delta);
+  if (LuaManager* lua = LuaManager::getSingleton()) {
+    lua->callFunction("timer_update", "f", static_cast<double>(absoluteFrameTime));
+  }
 }
 
 void TimeManager::skipSeconds(float seconds) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "engine/connection.h"
 #include "engine/singleton.h"
 
 namespace Vesk {
@@ -18,6 +19,8 @@ class TimeManager : public Singleton<TimeManager> {
   // platform's current milliseconds. Returns 0, or 10 when the platform driver
   // has not been made.
   static int32_t initialise();
+  // Detaches the scripts' handle on the manager.
+  ~TimeManager();
 
   void update();
   // The next update re-bases.
@@ -44,7 +47,12 @@ class TimeManager : public Singleton<TimeManager> {
 
  private:
   friend class Singleton<TimeManager>;
-  TimeManager() = default;
+  // Listens for "onLuaLoaded" when an event manager exists; the event manager
+  // must then outlive the time manager.
+  TimeManager();
+
+  // Registers the time script API into each new Lua state.
+  void onLuaLoaded(void* data);
 
   static constexpr uint32_t kLongestStepMs = 500;
 
@@ -56,6 +64,7 @@ class TimeManager : public Singleton<TimeManager> {
   uint32_t absoluteTimeMs = 0;
   uint32_t absoluteFrameTimeMs = 0;
   bool rebasePending = false;
+  TConnection<TimeManager> luaLoadedConnection;
 };
 
 }  // namespace Vesk

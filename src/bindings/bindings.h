@@ -1,0 +1,19 @@
+// The script API units. Each registers its classes into a Lua state (the
+// module "Vesk" and its class tables) and returns 1; running one again in the
+// same state redoes the same registrations and changes nothing. Owners call
+// theirs on every new state: the Lua manager its own before "onLuaLoaded",
+// the others from their "onLuaLoaded" handlers, in the order the owners were
+// created. This header needs no Lua headers.
+#pragma once
+
+struct lua_State;
+
+int registerLuaManagerBindings(lua_State* state);
+int registerEventManagerBindings(lua_State* state);
+int registerTimeManagerBindings(lua_State* state);
+int registerMathBindings(lua_State* state);
+
+// The units that the engine's "onLuaLoaded" handler registers, in its order:
+// engine, maths, event instance, spline map, configuration file (those that
+// exist so far). The engine calls it; so do tests that stand in for it.
+void registerEngineUnits(lua_State* state);

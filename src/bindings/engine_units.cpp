@@ -1,0 +1,3 @@
+#include "bindings/bindings.h"
+
+void registerEngineUnits(lua_State* state) { registerMathBindings(state); }

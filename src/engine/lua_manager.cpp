@@ -1,0 +1,505 @@
+#include "engine/lua_manager.h"
+
+#include <lua.hpp>
+#include <tolua++.h>
+
+#include <cstdarg>
+#include <cstring>
+#include <string_view>
+
+#include "bindings/bindings.h"
+#include "bindings/script_values.h"
+#include "drivers/file_system.h"
+#include "engine/event.h"
+#include "engine/event_manager.h"
+#include "engine/log.h"
+#include "engine/numeric.h"
+
+namespace Vesk {
+
+class Entity;
+struct Vector3;
+
+namespace {
+
+// Error handler of every protected call: the message with a traceback when
+// the debug library is there, else the message unchanged.
+int traceback(lua_State* state) {
+  lua_getglobal(state, "debug");
+  if (!lua_istable(state, -1)) {
+    lua_pop(state, 1);
+    return 1;
+  }
+  lua_getfield(state, -1, "traceback");
+  if (!lua_isfunction(state, -1)) {
+    lua_pop(state, 2);
+    return 1;
+  }
+  lua_pushvalue(state, 1);
+  lua_pushinteger(state, 2);
+  lua_call(state, 2, 1);
+  return 1;
+}
+
+const char* errorText(lua_State* state) {
+  const char* text = lua_tostring(state, -1);
+  return text != nullptr ? text : "(error object is not a string)";
+}
+
+// Lua 5.1 precompiled chunks start with a 12-byte header: signature, version,
+// format, endianness, then the sizes of int, size_t, instruction and number,
+// and whether numbers are integers.
+constexpr size_t kHeaderSize = 12;
+constexpr size_t kNumberSizeAt = 10;
+
+std::string nativeHeader() {
+  const uint16_t one = 1;
+  unsigned char little = 0;
+  std::memcpy(&little, &one, 1);
+  const char header[kHeaderSize] = {
+      '\x1b', 'L', 'u', 'a', '\x51', 0, static_cast<char>(little), sizeof(int), sizeof(size_t),
+      sizeof(uint32_t), sizeof(lua_Number), 0};
+  return std::string(header, kHeaderSize);
+}
+
+// Rewrites a chunk precompiled with 4-byte float numbers (and otherwise this
+// build's header) into this build's form: every number constant becomes a
+// double. Every count and length is checked against the bytes left.
+class ChunkWidener {
+ public:
+  ChunkWidener(const char* chunk, size_t size) : bytes(chunk), length(size) {}
+
+  static bool isNarrowChunk(const char* bytes, size_t length) {
+    if (length < kHeaderSize) return false;
+    std::string narrow = nativeHeader();
+    narrow[kNumberSizeAt] = sizeof(float);
+    return std::memcmp(bytes, narrow.data(), kHeaderSize) == 0;
+  }
+
+  // False with the reason in error when the chunk is malformed.
+  bool widen(std::string& out, std::string& error) {
+    out = nativeHeader();
+    at = kHeaderSize;
+    result = &out;
+    if (!function(0)) {
+      error = problem;
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  static constexpr int kMaxNesting = 200;
+
+  size_t left() const { return length - at; }
+
+  bool fail(const char* why) {
+    problem = why;
+    return false;
+  }
+
+  bool copy(size_t count) {
+    if (count > left()) return fail("unexpected end");
+    result->append(bytes + at, count);
+    at += count;
+    return true;
+  }
+
+  bool copyInt(int32_t& value) {
+    if (sizeof value > left()) return fail("unexpected end");
+    std::memcpy(&value, bytes + at, sizeof value);
+    return copy(sizeof value);
+  }
+
+  // A count of items of at least itemSize bytes each.
+  bool copyCount(int32_t& count, size_t itemSize) {
+    if (!copyInt(count)) return false;
+    if (count < 0 || static_cast<size_t>(count) > left() / itemSize) return fail("bad count");
+    return true;
+  }
+
+  bool copyString() {
+    size_t size = 0;
+    if (sizeof size > left()) return fail("unexpected end");
+    std::memcpy(&size, bytes + at, sizeof size);
+    return copy(sizeof size) && copy(size);
+  }
+
+  bool copyNumber() {
+    float narrow = 0;
+    if (sizeof narrow > left()) return fail("unexpected end");
+    std::memcpy(&narrow, bytes + at, sizeof narrow);
+    at += sizeof narrow;
+    const lua_Number wide = narrow;
+    result->append(reinterpret_cast<const char*>(&wide), sizeof wide);
+    return true;
+  }
+
+  bool constants(int depth) {
+    int32_t count = 0;
+    if (!copyCount(count, 1)) return false;
+    for (int32_t i = 0; i < count; ++i) {
+      if (left() < 1) return fail("unexpected end");
+      const char type = bytes[at];
+      if (!copy(1)) return false;
+      switch (type) {
+        case LUA_TNIL: break;
+        case LUA_TBOOLEAN:
+          if (!copy(1)) return false;
+          break;
+        case LUA_TNUMBER:
+          if (!copyNumber()) return false;
+          break;
+        case LUA_TSTRING:
+          if (!copyString()) return false;
+          break;
+        default: return fail("bad constant");
+      }
+    }
+    if (!copyCount(count, 1)) return false;
+    for (int32_t i = 0; i < count; ++i) {
+      if (!function(depth + 1)) return false;
+    }
+    return true;
+  }
+
+  bool debugInfo() {
+    int32_t count = 0;
+    if (!copyCount(count, sizeof(int32_t)) || !copy(count * sizeof(int32_t))) return false;
+    if (!copyCount(count, 1)) return false;
+    for (int32_t i = 0; i < count; ++i) {
+      if (!copyString() || !copy(2 * sizeof(int32_t))) return false;
+    }
+    if (!copyCount(count, 1)) return false;
+    for (int32_t i = 0; i < count; ++i) {
+      if (!copyString()) return false;
+    }
+    return true;
+  }
+
+  bool function(int depth) {
+    if (depth > kMaxNesting) return fail("functions nested too deep");
+    int32_t code = 0;
+    // Source name, first and last line, then upvalue count, parameter count,
+    // vararg flag and stack size (one byte each), then the instructions.
+    return copyString() && copy(2 * sizeof(int32_t) + 4) && copyCount(code, sizeof(uint32_t)) &&
+           copy(code * sizeof(uint32_t)) && constants(depth) && debugInfo();
+  }
+
+  const char* bytes;
+  size_t length;
+  size_t at = 0;
+  std::string* result = nullptr;
+  const char* problem = "";
+};
+
+}  // namespace
+
+int32_t LuaManager::initialise() {
+  LuaManager* manager = create();
+  if (manager->resetState() != 0) return 6;
+  log(LOG_DEBUG, "LuaManager::initialise() OK!\n");
+  return 0;
+}
+
+LuaManager::~LuaManager() { closeState(); }
+
+void LuaManager::closeState() {
+  if (state != nullptr) lua_close(state);
+  state = nullptr;
+  resultTexts.clear();
+}
+
+int32_t LuaManager::resetState() {
+  closeState();
+  state = luaL_newstate();
+  if (state == nullptr) return 6;
+  luaL_openlibs(state);
+  registerLuaManagerBindings(state);
+  if (EventManager* events = EventManager::getSingleton()) {
+    Event loaded;
+    events->emitGlobalEvent("onLuaLoaded", &loaded);
+  }
+  lua_gc(state, LUA_GCSETPAUSE, 120);
+  lua_gc(state, LUA_GCSETSTEPMUL, 1000000);
+  return 0;
+}
+
+void LuaManager::runChunk(const char* bytes, size_t length, const char* chunkName) {
+  if (state == nullptr || bytes == nullptr) return;
+  const char* name = chunkName != nullptr ? chunkName : "line";
+  const int base = lua_gettop(state);
+  lua_pushcfunction(state, traceback);
+
+  int status = 0;
+  if (ChunkWidener::isNarrowChunk(bytes, length)) {
+    std::string wide;
+    std::string problem;
+    if (ChunkWidener(bytes, length).widen(wide, problem)) {
+      status = luaL_loadbuffer(state, wide.data(), wide.size(), name);
+    } else {
+      lua_pushstring(state, (std::string(name) + ": " + problem + " in precompiled chunk").c_str());
+      status = LUA_ERRSYNTAX;
+    }
+  } else {
+    status = luaL_loadbuffer(state, bytes, length, name);
+  }
+  if (status == 0) status = lua_pcall(state, 0, 0, base + 1);
+  if (status != 0) log(LOG_ERROR, "%s\n", errorText(state));
+  lua_settop(state, base);
+}
+
+void LuaManager::loadScriptFile(const std::string& path) {
+  constexpr size_t kLongestChunkName = 42;
+  DriverFileSystem* files = DriverFileSystem::getSingleton();
+  const t_FileEntry* file = files != nullptr ? files->loadResource(path.c_str(), false) : nullptr;
+  if (file == nullptr || file->data == nullptr) {
+    log(LOG_ERROR, "%s", ("LuaManager: cannot read script \"" + path + "\"\n").c_str());
+    return;
+  }
+  const std::string chunkName =
+      path.size() <= kLongestChunkName ? path : path.substr(path.size() - kLongestChunkName);
+  const char* bytes = reinterpret_cast<const char*>(file->data);
+  if (path.find(".luac") != std::string::npos) {
+    executeBuffer(bytes, file->size, chunkName.c_str());
+  } else {
+    executeString(bytes, chunkName.c_str());
+  }
+}
+
+void LuaManager::executeBuffer(const char* bytes, size_t length, const char* chunkName) {
+  runChunk(bytes, length, chunkName);
+}
+
+void LuaManager::executeString(const char* code, const char* chunkName) {
+  if (code == nullptr) return;
+  runChunk(code, std::strlen(code), chunkName);
+}
+
+namespace {
+
+// Pushes the object as a script object of that type; nil for null or for a
+// type that no unit of the state has declared (tolua needs its metatable).
+void pushObject(lua_State* state, void* object, const char* type) {
+  luaL_getmetatable(state, type);
+  const bool known = lua_istable(state, -1);
+  lua_pop(state, 1);
+  if (object != nullptr && known) {
+    tolua_pushusertype(state, object, type);
+  } else {
+    lua_pushnil(state);
+  }
+}
+
+// Pushes one argument per letter; false with the reason for a bad signature
+// or a full stack.
+bool pushArguments(lua_State* state, std::string_view letters, va_list& args, const char*& problem) {
+  for (const char letter : letters) {
+    switch (letter) {
+      case 'F': {
+        const float* value = va_arg(args, const float*);
+        if (value != nullptr) {
+          lua_pushnumber(state, *value);
+        } else {
+          lua_pushnil(state);
+        }
+        break;
+      }
+      case 'I': {
+        const int32_t* value = va_arg(args, const int32_t*);
+        if (value != nullptr) {
+          lua_pushnumber(state, static_cast<float>(*value));
+        } else {
+          lua_pushnil(state);
+        }
+        break;
+      }
+      case 'T': {
+        const std::string* value = va_arg(args, const std::string*);
+        if (value != nullptr) {
+          lua_pushlstring(state, value->data(), value->size());
+        } else {
+          lua_pushnil(state);
+        }
+        break;
+      }
+      case 'e': pushObject(state, va_arg(args, Entity*), "Vesk::Entity"); break;
+      case 'f': ScriptApi::pushNumber(state, va_arg(args, double)); break;
+      case 'i': lua_pushnumber(state, static_cast<float>(va_arg(args, int32_t))); break;
+      case 'n':
+        static_cast<void>(va_arg(args, void*));
+        lua_pushnil(state);
+        break;
+      case 's': {
+        const char* value = va_arg(args, const char*);
+        if (value != nullptr) {
+          lua_pushstring(state, value);
+        } else {
+          lua_pushnil(state);
+        }
+        break;
+      }
+      case 'v': pushObject(state, va_arg(args, Vector3*), "Vesk::Vector3"); break;
+      default: problem = "bad signature letter"; return false;
+    }
+    if (!lua_checkstack(state, 1)) {
+      problem = "too many arguments";
+      return false;
+    }
+  }
+  return true;
+}
+
+float resultNumber(lua_State* state, int index) {
+  return lua_isnumber(state, index) ? ScriptApi::narrowToFloat(lua_tonumber(state, index)) : 0.0f;
+}
+
+}  // namespace
+
+void LuaManager::callFunction(const char* name, const char* signature, ...) {
+  if (state == nullptr || name == nullptr) return;
+  resultTexts.clear();
+  const int base = lua_gettop(state);
+  lua_getglobal(state, name);
+  if (lua_isnil(state, -1)) {
+    lua_pop(state, 1);
+    return;
+  }
+
+  const std::string_view letters = signature != nullptr ? signature : "";
+  const size_t split = letters.find('>');
+  const std::string_view argumentLetters = letters.substr(0, split);
+  const std::string_view resultLetters =
+      split == std::string_view::npos ? std::string_view() : letters.substr(split + 1);
+
+  va_list args;
+  va_start(args, signature);
+  const char* problem = nullptr;
+  if (!lua_checkstack(state, 2) || !pushArguments(state, argumentLetters, args, problem)) {
+    log(LOG_ERROR, "%s", (std::string("Lua Funct: ") + name + " msg: " + (problem ? problem : "too many arguments")).c_str());
+    va_end(args);
+    lua_settop(state, base);
+    return;
+  }
+
+  lua_pushcfunction(state, traceback);
+  lua_insert(state, base + 1);
+  const int resultCount = static_cast<int>(resultLetters.size());
+  if (lua_pcall(state, static_cast<int>(argumentLetters.size()), resultCount, base + 1) != 0) {
+    log(LOG_ERROR, "%s", (std::string("Lua Funct: ") + name + " msg: " + errorText(state)).c_str());
+    va_end(args);
+    lua_settop(state, base);
+    return;
+  }
+
+  for (int i = 0; i < resultCount; ++i) {
+    const int index = base + 2 + i;
+    switch (resultLetters[i]) {
+      case 'F':
+      case 'f':
+        if (float* out = va_arg(args, float*)) *out = resultNumber(state, index);
+        break;
+      case 'I':
+      case 'i':
+        if (int32_t* out = va_arg(args, int32_t*)) *out = toInt32(resultNumber(state, index));
+        break;
+      case 'T':
+        if (std::string* out = va_arg(args, std::string*)) {
+          const char* text = ScriptApi::toText(state, index);
+          *out = text != nullptr ? text : "";
+        }
+        break;
+      case 's':
+        if (const char** out = va_arg(args, const char**)) {
+          const char* text = ScriptApi::toText(state, index);
+          if (text != nullptr) {
+            resultTexts.emplace_back(text);
+            *out = resultTexts.back().c_str();
+          } else {
+            *out = nullptr;
+          }
+        }
+        break;
+      default: static_cast<void>(va_arg(args, void*)); break;
+    }
+  }
+  va_end(args);
+  lua_settop(state, base);
+}
+
+void LuaManager::setGlobalUsertype(void* object, const char* name, const char* type) {
+  if (state == nullptr || name == nullptr || type == nullptr) return;
+  pushObject(state, object, type);
+  lua_setglobal(state, name);
+}
+
+void LuaManager::setGlobalNumber(const char* name, float value) {
+  if (state == nullptr || name == nullptr) return;
+  lua_pushnumber(state, value);
+  lua_setglobal(state, name);
+}
+
+void LuaManager::setTableField(const char* table, const char* key, void* object, const char* type) {
+  if (state == nullptr || table == nullptr || key == nullptr || type == nullptr) return;
+  lua_getglobal(state, table);
+  if (!lua_istable(state, -1)) {
+    lua_pop(state, 1);
+    lua_newtable(state);
+    lua_pushvalue(state, -1);
+    lua_setglobal(state, table);
+  }
+  pushObject(state, object, type);
+  lua_setfield(state, -2, key);
+  lua_pop(state, 1);
+}
+
+namespace {
+
+// Clears the object's entry in one tolua box table (at the top of the stack)
+// and nulls the userdata it held.
+void detachFromBox(lua_State* state, const void* object) {
+  lua_pushlightuserdata(state, const_cast<void*>(object));
+  lua_rawget(state, -2);
+  if (void** slot = static_cast<void**>(lua_touserdata(state, -1))) *slot = nullptr;
+  lua_pop(state, 1);
+  lua_pushlightuserdata(state, const_cast<void*>(object));
+  lua_pushnil(state);
+  lua_rawset(state, -3);
+}
+
+}  // namespace
+
+void LuaManager::detachObject(const void* object) {
+  if (state == nullptr || object == nullptr) return;
+  const int base = lua_gettop(state);
+  // tolua keeps one box of userdata by pointer per class tree (in the class
+  // metatables, which live in the registry) besides a common one, and owned
+  // objects in "tolua_gc".
+  lua_pushstring(state, "tolua_gc");
+  lua_rawget(state, LUA_REGISTRYINDEX);
+  if (lua_istable(state, -1)) {
+    lua_pushlightuserdata(state, const_cast<void*>(object));
+    lua_pushnil(state);
+    lua_rawset(state, -3);
+  }
+  lua_settop(state, base);
+  lua_pushstring(state, "tolua_ubox");
+  lua_rawget(state, LUA_REGISTRYINDEX);
+  if (lua_istable(state, -1)) detachFromBox(state, object);
+  lua_settop(state, base);
+  lua_pushnil(state);
+  while (lua_next(state, LUA_REGISTRYINDEX) != 0) {
+    if (lua_istable(state, -1)) {
+      lua_pushstring(state, "tolua_ubox");
+      lua_rawget(state, -2);
+      if (lua_istable(state, -1)) detachFromBox(state, object);
+      lua_pop(state, 1);
+    }
+    lua_pop(state, 1);
+  }
+  lua_settop(state, base);
+}
+
+int32_t LuaManager::getMemoryUsage() const { return state != nullptr ? lua_gc(state, LUA_GCCOUNT, 0) : 0; }
+
+}  // namespace Vesk

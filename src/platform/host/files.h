@@ -1,0 +1,32 @@
+// The host's file services under the file-system driver: whole-file reads,
+// sorted folder listings, atomic writes and the directory test. Plain POSIX;
+// paths are used as given (callers build them from the host's folders).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Vesk::Platform {
+
+// The whole contents of a regular file; nothing when it is missing, unreadable
+// or not a regular file (a folder, a device).
+std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path);
+
+// Names of the folder's entries (files and folders, hidden ones included, no
+// "." or ".."), sorted byte-wise. Empty when the folder is missing.
+std::vector<std::string> listFolder(const std::string& path);
+
+// Replaces the file at path with the bytes: they go to a temporary file in the
+// same folder, which is synced and renamed over the old one, then the folder is
+// synced. The new file has mode 0600. On any failure before the rename the old
+// file stays as it was, the temporary file is removed and the answer is false.
+// bytes may be null only when length is 0.
+bool writeFileAtomically(const std::string& path, const void* bytes, std::size_t length);
+
+// True when an existing folder (or a link to one) is at the path.
+bool isDirectory(const std::string& path);
+
+}  // namespace Vesk::Platform

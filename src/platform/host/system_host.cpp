@@ -1,0 +1,87 @@
+#include "platform/host/system_host.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "engine/log.h"
+
+namespace Vesk::Platform {
+
+namespace {
+
+std::string environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+void dropTrailingSlashes(std::string& path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+}
+
+}  // namespace
+
+std::string defaultDocumentsFolder() {
+  const std::string dataHome = environment("XDG_DATA_HOME");
+  if (!dataHome.empty()) return dataHome + "/orren-vale";
+  const std::string home = environment("HOME");
+  if (!home.empty()) return home + "/.local/share/orren-vale";
+  return "";
+}
+
+std::string prepareHostFolders(HostFolders& folders) {
+  namespace fs = std::filesystem;
+  if (folders.documents.empty()) {
+    folders.documents = defaultDocumentsFolder();
+    if (folders.documents.empty()) return "no Documents folder: neither XDG_DATA_HOME nor HOME is set";
+  }
+  dropTrailingSlashes(folders.bundle);
+  dropTrailingSlashes(folders.documents);
+
+  std::error_code error;
+  if (!fs::is_directory(folders.bundle, error)) return "data folder \"" + folders.bundle + "\" is not a folder";
+  fs::create_directories(folders.documents, error);
+  if (error || !fs::is_directory(folders.documents, error)) {
+    return "Documents folder \"" + folders.documents + "\" cannot be made: " +
+           (error ? error.message() : "not a folder");
+  }
+  return "";
+}
+
+std::string languageFromEnvironment() {
+  for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const std::string value = environment(name);
+    if (!value.empty()) return value.substr(0, value.find_first_of("_.-:"));
+  }
+  return "";
+}
+
+SystemHost::SystemHost(HostFolders hostFolders)
+    : folders(std::move(hostFolders)), language(languageFromEnvironment()) {}
+
+double SystemHost::now() {
+  using Seconds = std::chrono::duration<double>;
+  return std::chrono::duration_cast<Seconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void SystemHost::showAlert(const std::string& message) { notice(0, "Alert: " + message); }
+
+void SystemHost::setStatusBarOrientation(int mask) {
+  notice(LOG_DEBUG, "status bar orientation mask " + std::to_string(mask));
+}
+
+void SystemHost::rotateView(float degrees, int statusBarOrientation) {
+  notice(LOG_DEBUG, "view turned by " + std::to_string(degrees) + " degrees, status bar orientation " +
+                        std::to_string(statusBarOrientation));
+}
+
+void SystemHost::duckKeyboard() { notice(LOG_DEBUG, "keyboard ducked"); }
+
+void SystemHost::notice(int level, std::string line) {
+  log(level, "%s\n", line.c_str());
+  noticeLog.push_back(std::move(line));
+}
+
+}  // namespace Vesk::Platform

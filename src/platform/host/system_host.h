@@ -1,0 +1,63 @@
+// The host of this machine: the bundle and Documents folders given on the
+// command line (Documents defaults to $XDG_DATA_HOME/orren-vale, else
+// $HOME/.local/share/orren-vale), a steady clock, the language from the
+// environment, and alerts and orientation changes as log lines. There is no
+// on-screen keyboard. The lines are also recorded for tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/host/host.h"
+
+namespace Vesk::Platform {
+
+struct HostFolders {
+  std::string bundle;     // --data
+  std::string documents;  // --documents; empty for the default
+};
+
+// Makes the folders usable: fills in the default Documents folder, drops
+// trailing slashes, checks that the bundle is a folder and creates Documents
+// (with its parents) when missing. Returns an empty text on success, else what
+// is wrong, naming the folder.
+std::string prepareHostFolders(HostFolders& folders);
+
+// The Documents folder used when none is given; empty when neither
+// XDG_DATA_HOME nor HOME is set.
+std::string defaultDocumentsFolder();
+
+// The language part of the first non-empty of LANGUAGE, LC_ALL, LC_MESSAGES
+// and LANG: the text before the first '_', '.', '-' or ':' ("ja_JP.UTF-8"
+// gives "ja"). Empty when none is set.
+std::string languageFromEnvironment();
+
+class SystemHost : public Host {
+ public:
+  // The folders as prepareHostFolders left them. The language is read from
+  // the environment here, once.
+  explicit SystemHost(HostFolders folders);
+
+  std::string bundleFolder() const override { return folders.bundle; }
+  std::string documentsFolder() const override { return folders.documents; }
+  double now() override;
+  std::string preferredLanguage() const override { return language; }
+  void showAlert(const std::string& message) override;
+  void setStatusBarOrientation(int mask) override;
+  void rotateView(float degrees, int statusBarOrientation) override;
+  bool isKeyboardShown() const override { return false; }
+  void duckKeyboard() override;
+
+  // The lines logged so far, without the log prefix, oldest first. Valid
+  // until the host is destroyed.
+  const std::vector<std::string>& notices() const { return noticeLog; }
+
+ private:
+  void notice(int level, std::string line);
+
+  HostFolders folders;
+  std::string language;
+  std::vector<std::string> noticeLog;
+};
+
+}  // namespace Vesk::Platform

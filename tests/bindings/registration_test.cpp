@@ -1,0 +1,130 @@
+// When the units are registered: the Lua manager's own first, then one per
+// "onLuaLoaded" listener in the order the owners were created; and running
+// every unit again in the same state changes nothing.
+#include <string>
+
+#include "bindings/bindings.h"
+#include "drivers/platform_driver.h"
+#include "engine/connection.h"
+#include "engine/event.h"
+#include "engine/event_manager.h"
+#include "engine/lua_manager.h"
+#include "engine/time_manager.h"
+#include "script_fixture.h"
+
+namespace {
+
+using Vesk::EventManager;
+using Vesk::LuaManager;
+
+// An "onLuaLoaded" listener that records which units the state holds when it
+// is called.
+struct Recorder {
+  void onLuaLoaded(void* /*data*/) {
+    seen = evalSnippet(LuaManager::getSingleton()->getState(),
+                       "Vesk.LuaManager ~= nil, Vesk.Event ~= nil, Vesk.EventManager ~= nil, Vesk.TimeManager ~= nil");
+  }
+  void listen() { connection.connect(EventManager::getSingleton()->getSignal("onLuaLoaded"), this, &Recorder::onLuaLoaded); }
+  std::string seen;
+  Vesk::TConnection<Recorder> connection;
+};
+
+TEST(Registration, FollowsTheOwnersCreationOrder) {
+  Vesk::Platform::FakeHost host;
+  Vesk::Platform::ScopedHost installed(host);
+  Vesk::DriverPlatform::initialise();
+  Vesk::EventManager::initialise();
+  Recorder afterEvents;
+  afterEvents.listen();
+  Vesk::TimeManager::initialise();
+  Recorder afterTime;
+  afterTime.listen();
+  ASSERT_EQ(LuaManager::initialise(), 0);
+
+  EXPECT_EQ(afterEvents.seen, "true, true, true, false");
+  EXPECT_EQ(afterTime.seen, "true, true, true, true");
+  afterEvents.seen.clear();
+  LuaManager::getSingleton()->resetState();  // every new state again
+  EXPECT_EQ(afterEvents.seen, "true, true, true, false");
+
+  afterEvents.connection.disconnect();
+  afterTime.connection.disconnect();
+  LuaManager::shutdown();
+  Vesk::TimeManager::shutdown();
+  EventManager::shutdown();
+  Vesk::DriverPlatform::shutdown();
+}
+
+// A description of the module "Vesk" and the global table: every key with the
+// type of its value, for each class table also its getters, setters and
+// metatable.
+constexpr const char* kSnapshot = R"(
+function snapshot()
+  local function keys(t)
+    local list = {}
+    for k, v in pairs(t) do list[#list + 1] = tostring(k) .. ':' .. type(v) end
+    table.sort(list)
+    return table.concat(list, ' ')
+  end
+  local lines = { 'globals ' .. keys(_G) }
+  local names = {}
+  for name in pairs(Vesk) do names[#names + 1] = name end
+  table.sort(names)
+  for _, name in ipairs(names) do
+    local class = Vesk[name]
+    if type(class) ~= 'table' then
+      lines[#lines + 1] = name .. ' ' .. type(class)
+    else
+      lines[#lines + 1] = name .. ' ' .. keys(class)
+      for _, part in ipairs({ '.get', '.set' }) do
+        if rawget(class, part) then lines[#lines + 1] = '  ' .. part .. ' ' .. keys(rawget(class, part)) end
+      end
+      lines[#lines + 1] = '  metatable ' .. keys(getmetatable(class))
+    end
+  end
+  return table.concat(lines, '\n')
+end
+)";
+
+class RegisterTwice : public EngineScriptTest {};
+
+TEST_F(RegisterTwice, LeavesTheApiUnchanged) {
+  ASSERT_EQ(run(kSnapshot), "");
+  ASSERT_EQ(run("e = Vesk.Event() e.data1 = 3"), "");
+  const std::string before = eval("snapshot()");
+  EXPECT_NE(before.find("Event "), std::string::npos) << before;
+
+  registerLuaManagerBindings(state());
+  registerEventManagerBindings(state());
+  registerTimeManagerBindings(state());
+  registerEngineUnits(state());
+
+  EXPECT_EQ(eval("snapshot()"), before);
+  EXPECT_EQ(eval("e.data1, tolua.type(e), Vesk.Event:pack_float(1)"), "3, Vesk::Event, 1065353216");
+  EXPECT_EQ(eval("Vesk.TimeManager:getSingleton() == Vesk.TimeManager:getSingleton()"), "true");
+}
+
+}  // namespace
+
+namespace {
+
+class Detach : public EngineScriptTest {};
+
+TEST_F(Detach, DestroyedObjectsRaiseInvalidSelf) {
+  ASSERT_EQ(run("t = Vesk.TimeManager:getSingleton() e = Vesk.Event()"), "");
+  Vesk::TimeManager::shutdown();
+  EXPECT_EQ(eval("t:getTimeScale()"), "error: invalid 'self' in function 'getTimeScale'");
+  EXPECT_EQ(eval("Vesk.TimeManager:getSingleton()"), "nil");
+
+  // An object the script owned, destroyed by the engine: the collector leaves
+  // it alone afterwards.
+  lua_getglobal(state(), "e");
+  auto* event = *static_cast<Vesk::Event**>(lua_touserdata(state(), -1));
+  lua_pop(state(), 1);
+  LuaManager::getSingleton()->detachObject(event);
+  delete event;
+  EXPECT_EQ(eval("e.data1"), "error: invalid 'self' in accessing variable 'data1'");
+  EXPECT_EQ(run("e = nil collectgarbage()"), "");
+}
+
+}  // namespace

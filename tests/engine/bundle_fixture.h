@@ -1,0 +1,34 @@
+// A file-system driver over a bundle folder made fresh for each test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "drivers/file_system.h"
+#include "platform/host/fake/fake_host.h"
+#include "platform/host/fake/temporary_folder.h"
+
+class BundleTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    host.setBundleFolder(root.pathOf("bundle"));
+    host.setDocumentsFolder(root.pathOf("documents"));
+    root.makeFolder("bundle");
+    root.makeFolder("documents");
+    testing::internal::CaptureStdout();
+    Vesk::DriverFileSystem::initialise();
+    testing::internal::GetCapturedStdout();
+    files = Vesk::DriverFileSystem::getSingleton();
+  }
+  void TearDown() override { Vesk::DriverFileSystem::shutdown(); }
+
+  void bundleFile(const std::string& name, const std::string& contents) {
+    root.write("bundle/" + name, contents);
+  }
+
+  Vesk::Platform::TemporaryFolder root;
+  Vesk::Platform::FakeHost host;
+  Vesk::Platform::ScopedHost installed{host};
+  Vesk::DriverFileSystem* files = nullptr;
+};

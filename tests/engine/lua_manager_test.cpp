@@ -1,0 +1,334 @@
+#include "engine/lua_manager.h"
+
+#include <lua.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "drivers/file_system.h"
+#include "platform/host/fake/fake_host.h"
+#include "platform/host/host.h"
+
+namespace {
+
+using Vesk::LuaManager;
+
+class LuaManagerTest : public ::testing::Test {
+ protected:
+  LuaManagerTest() {
+    EXPECT_EQ(LuaManager::initialise(), 0);
+    lua = LuaManager::getSingleton();
+  }
+  ~LuaManagerTest() override { LuaManager::shutdown(); }
+
+  lua_State* state() const { return lua->getState(); }
+
+  // What the call logged.
+  template <typename Call>
+  std::string logged(Call call) {
+    testing::internal::CaptureStdout();
+    call();
+    std::fflush(stdout);
+    return testing::internal::GetCapturedStdout();
+  }
+
+  std::string global(const char* name) {
+    lua_getglobal(state(), name);
+    const char* text = lua_tostring(state(), -1);
+    std::string value = text != nullptr ? text : (lua_isnil(state(), -1) ? "nil" : "?");
+    lua_pop(state(), 1);
+    return value;
+  }
+
+  LuaManager* lua;
+};
+
+TEST_F(LuaManagerTest, FreshStateHasEveryLibraryAndTheCollectorSettings) {
+  lua->executeString("x = 1");
+  ASSERT_EQ(lua->resetState(), 0);
+  EXPECT_EQ(global("x"), "nil");
+  lua->executeString(
+      "libs = tostring(string ~= nil and table ~= nil and math ~= nil and io ~= nil and os ~= nil and debug ~= nil "
+      "and package ~= nil and coroutine ~= nil)");
+  EXPECT_EQ(global("libs"), "true");
+  // Setting a collector parameter returns the previous value.
+  EXPECT_EQ(lua_gc(state(), LUA_GCSETPAUSE, 200), 120);
+  EXPECT_EQ(lua_gc(state(), LUA_GCSETSTEPMUL, 200), 1000000);
+  EXPECT_GT(lua->getMemoryUsage(), 0);
+}
+
+TEST_F(LuaManagerTest, ErrorsAreLoggedVerbatimWithATracebackAndTheStackIsKept) {
+  const int top = lua_gettop(state());
+  EXPECT_EQ(logged([&] { lua->executeString("x = ", "broken"); }),
+            "Error: [string \"broken\"]:1: unexpected symbol near '<eof>'\n");
+  const std::string failed = logged([&] { lua->executeString("error('100% bad')"); });
+  EXPECT_EQ(failed.rfind("Error: [string \"line\"]:1: 100% bad\nstack traceback:\n", 0), 0u) << failed;
+  EXPECT_EQ(failed.back(), '\n');
+  EXPECT_EQ(lua_gettop(state()), top);
+
+  lua->executeString("debug = nil");
+  EXPECT_EQ(logged([&] { lua->executeString("error('plain')"); }), "Error: [string \"line\"]:1: plain\n");
+  EXPECT_EQ(lua_gettop(state()), top);
+}
+
+TEST_F(LuaManagerTest, ScriptsRunTextThroughTheManager) {
+  lua->executeString("Vesk.LuaManager:getSingleton():executeString('y = 2') z = 3");
+  EXPECT_EQ(global("y"), "2");
+  EXPECT_EQ(global("z"), "3");
+  // An error inside the text is logged there and the calling script goes on.
+  const std::string out = logged([&] { lua->executeString("Vesk.LuaManager:getSingleton():executeString('x = ') w = 4"); });
+  EXPECT_EQ(out, "Error: [string \"line\"]:1: unexpected symbol near '<eof>'\n");
+  EXPECT_EQ(global("w"), "4");
+  lua->executeString("Vesk.LuaManager:getSingleton():executeString(nil) v = 5");
+  EXPECT_EQ(global("v"), "5");
+  const std::string wrong = logged([&] { lua->executeString("Vesk.LuaManager.executeString('y = 1')", "c"); });
+  EXPECT_EQ(wrong.rfind("Error: [string \"c\"]:1: error in function 'executeString'.\n", 0), 0u) << wrong;
+}
+
+// Turns a chunk of this build (8-byte numbers) into the form of a build with
+// 4-byte float numbers: the header's number size becomes 4 and every number
+// constant is narrowed to a float.
+class ChunkNarrower {
+ public:
+  explicit ChunkNarrower(const std::string& chunk) : in(chunk) {}
+
+  std::string narrow() {
+    out = in.substr(0, 12);
+    out[10] = 4;
+    at = 12;
+    function();
+    return out;
+  }
+
+ private:
+  void copy(size_t n) {
+    out.append(in, at, n);
+    at += n;
+  }
+  int32_t copyInt() {
+    int32_t v = 0;
+    std::memcpy(&v, in.data() + at, 4);
+    copy(4);
+    return v;
+  }
+  void copyString() {
+    uint64_t size = 0;
+    std::memcpy(&size, in.data() + at, 8);
+    copy(8 + size);
+  }
+  void function() {
+    copyString();
+    copy(12);
+    copy(copyInt() * 4u);
+    for (int32_t i = copyInt(); i > 0; --i) {
+      const char type = in[at];
+      copy(1);
+      if (type == LUA_TBOOLEAN) copy(1);
+      if (type == LUA_TSTRING) copyString();
+      if (type == LUA_TNUMBER) {
+        double wide = 0;
+        std::memcpy(&wide, in.data() + at, 8);
+        at += 8;
+        const float narrow = static_cast<float>(wide);
+        out.append(reinterpret_cast<const char*>(&narrow), 4);
+      }
+    }
+    for (int32_t i = copyInt(); i > 0; --i) function();
+    copy(copyInt() * 4u);
+    for (int32_t i = copyInt(); i > 0; --i) {
+      copyString();
+      copy(8);
+    }
+    for (int32_t i = copyInt(); i > 0; --i) copyString();
+  }
+
+  const std::string& in;
+  std::string out;
+  size_t at = 0;
+};
+
+TEST_F(LuaManagerTest, PrecompiledChunksOfBothNumberSizesLoad) {
+  // A chunk with number constants, strings, booleans and a nested function.
+  lua->executeString(
+      "local f = function() local function inner() return 0.1, 3, -2.5e10 end "
+      "result = table.concat({inner()}, ' ') .. ' ' .. tostring(true) .. ' text' end "
+      "chunk = string.dump(f)");
+  lua_getglobal(state(), "chunk");
+  size_t size = 0;
+  const char* bytes = lua_tolstring(state(), -1, &size);
+  const std::string wide(bytes, size);
+  lua_pop(state(), 1);
+
+  lua->executeBuffer(wide.data(), wide.size(), "wide");
+  EXPECT_EQ(global("result"), "0.1 3 -25000000000 true text");
+
+  const std::string narrow = ChunkNarrower(wide).narrow();
+  ASSERT_EQ(narrow.size(), wide.size() - 3 * 4);
+  lua->executeString("result = nil");
+  lua->executeBuffer(narrow.data(), narrow.size(), "narrow");
+  // The constants are the floats the original build held.
+  EXPECT_EQ(global("result"), "0.10000000149012 3 -24999999488 true text");
+
+  // A cut chunk is refused with an error naming it, every length checked.
+  const int top = lua_gettop(state());
+  for (size_t cut : {size_t{13}, narrow.size() / 2, narrow.size() - 1}) {
+    EXPECT_EQ(logged([&] { lua->executeBuffer(narrow.data(), cut, "cut"); }),
+              "Error: cut: unexpected end in precompiled chunk\n")
+        << cut;
+  }
+  EXPECT_EQ(lua_gettop(state()), top);
+}
+
+TEST_F(LuaManagerTest, UndefinedFunctionIsSkippedSilently) {
+  const int top = lua_gettop(state());
+  EXPECT_EQ(logged([&] { lua->callFunction("nobodyDefinedThis", "ss", "a", "b"); }), "");
+  EXPECT_EQ(lua_gettop(state()), top);
+}
+
+TEST_F(LuaManagerTest, FailingFunctionLogsOneLineAndKeepsTheStack) {
+  lua->executeString("debug = nil function fails(a) error('bad ' .. a, 0) end function notAFunction() end notAFunction = 5");
+  const int top = lua_gettop(state());
+  int result = 7;
+  EXPECT_EQ(logged([&] { lua->callFunction("fails", "s>i", "news", &result); }), "Error: Lua Funct: fails msg: bad news");
+  EXPECT_EQ(result, 7);
+  EXPECT_EQ(logged([&] { lua->callFunction("notAFunction", nullptr); }),
+            "Error: Lua Funct: notAFunction msg: attempt to call a number value");
+  EXPECT_EQ(lua_gettop(state()), top);
+}
+
+TEST_F(LuaManagerTest, ArgumentLettersPushTheirValues) {
+  lua->executeString(
+      "function record(...) local parts = {} for i = 1, select('#', ...) do "
+      "local v = select(i, ...) parts[i] = type(v) == 'userdata' and tolua.type(v) or tostring(v) end "
+      "seen = table.concat(parts, ',') end");
+  float half = 0.1f;
+  int32_t big = 16777217;
+  std::string text = "tee";
+  struct Case {
+    const char* signature;
+    const char* expected;
+  };
+  lua->callFunction("record", "ssnnnn", "hero", "onTouched", nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(global("seen"), "hero,onTouched,nil,nil,nil,nil");
+  lua->callFunction("record", "FIT", &half, &big, &text);
+  EXPECT_EQ(global("seen"), "0.10000000149012,16777216,tee");
+  lua->callFunction("record", "fis", 0.1, 16777217, static_cast<const char*>(nullptr));
+  EXPECT_EQ(global("seen"), "0.10000000149012,16777216,nil");
+  lua->callFunction("record", "ssFnnn", "hero", "onSpin", static_cast<float*>(nullptr), nullptr, nullptr, nullptr);
+  EXPECT_EQ(global("seen"), "hero,onSpin,nil,nil,nil,nil");
+  lua->callFunction("record", nullptr);
+  EXPECT_EQ(global("seen"), "");
+}
+
+TEST_F(LuaManagerTest, ResultLettersConvert) {
+  lua->executeString(
+      "function answer(a, b) return a .. b, -3.9, 2.5, 'x', 42, {} end "
+      "function nothing() end");
+  int32_t whole = 0;
+  float number = 0;
+  std::string asText;
+  const char* copied = nullptr;
+  // "ss>i": two strings pushed, one result written truncated into the int.
+  lua->callFunction("answer", "ss>i", "1", "7", &whole);
+  EXPECT_EQ(whole, 17);
+  lua->callFunction("answer", "ss>TIfFsT", "a", "b", &asText, &whole, &number, &number, &copied, &asText);
+  EXPECT_EQ(whole, -3);
+  EXPECT_EQ(number, 0.0f);  // 'x' is not a number
+  ASSERT_NE(copied, nullptr);
+  lua->executeString("collectgarbage()");
+  EXPECT_STREQ(copied, "42");  // a copy, not a pointer into the popped value
+  EXPECT_EQ(asText, "");         // a table is neither string nor number
+  lua->callFunction("answer", "ss>sf", "a", "b", &copied, &number);
+  EXPECT_STREQ(copied, "ab");
+  EXPECT_EQ(number, -3.9f);
+  lua->callFunction("nothing", ">s", &copied);
+  EXPECT_EQ(copied, nullptr);
+}
+
+TEST_F(LuaManagerTest, GlobalsAndTableFields) {
+  lua->setGlobalNumber("screenWidth", 0.1f);
+  EXPECT_EQ(global("screenWidth"), "0.10000000149012");
+  lua->setGlobalUsertype(lua, "manager", "Vesk::LuaManager");
+  lua->executeString("same = tostring(manager == Vesk.LuaManager:getSingleton())");
+  EXPECT_EQ(global("same"), "true");
+  lua->setGlobalUsertype(lua, "unknown", "No::Such::Type");
+  EXPECT_EQ(global("unknown"), "nil");
+
+  lua->executeString("scene = 5");
+  lua->setTableField("scene", "first", lua, "Vesk::LuaManager");
+  lua->setTableField("scene", "second", lua, "Vesk::LuaManager");
+  lua->executeString("fields = tostring(rawequal(scene.first, scene.second))");
+  EXPECT_EQ(global("fields"), "true");
+}
+
+// Script files of a bundle folder made by the test, read through the
+// file-system driver.
+class LuaScriptFileTest : public LuaManagerTest {
+ protected:
+  LuaScriptFileTest() {
+    bundle = std::filesystem::temp_directory_path() /
+             ("lua_script_files_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+    std::filesystem::create_directories(bundle);
+    host.setBundleFolder(bundle.string());
+    Vesk::DriverFileSystem::initialise();
+  }
+  ~LuaScriptFileTest() override {
+    Vesk::DriverFileSystem::shutdown();
+    std::filesystem::remove_all(bundle);
+  }
+
+  void write(const std::string& name, const std::string& bytes) {
+    const std::filesystem::path path = bundle / name;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+
+  // A precompiled chunk that sets the global ran to the text.
+  std::string compiled(const std::string& text) {
+    lua->executeString(("chunk = string.dump(function() ran = '" + text + "' end)").c_str());
+    lua_getglobal(state(), "chunk");
+    size_t size = 0;
+    const char* bytes = lua_tolstring(state(), -1, &size);
+    std::string chunk(bytes, size);
+    lua_pop(state(), 1);
+    return chunk;
+  }
+
+  Vesk::Platform::FakeHost host;
+  Vesk::Platform::ScopedHost installed{host};
+  std::filesystem::path bundle;
+};
+
+TEST_F(LuaScriptFileTest, TextAndPrecompiledFilesRun) {
+  write("scenes/a/script.lua", "ran = 'text'\0ran = 'after the NUL'");
+  lua->loadScriptFile("scenes/a/script.lua");
+  EXPECT_EQ(global("ran"), "text");
+
+  write("scenes/a/script.luac", compiled("luac"));
+  write("scenes/a/script.luac64", compiled("luac64"));
+  lua->loadScriptFile("scenes/a/script.luac");
+  EXPECT_EQ(global("ran"), "luac");
+  lua->loadScriptFile("scenes/a/script.luac64");
+  EXPECT_EQ(global("ran"), "luac64");
+}
+
+TEST_F(LuaScriptFileTest, ChunkNameIsThePathOrItsLast42Characters) {
+  const std::string shortPath = "scenes/a/entities/fails.lua";
+  const std::string longPath = "scenes/a_rather_long_scene_name/entities/fails.lua";  // 50 characters
+  ASSERT_EQ(longPath.size(), 50u);
+  write(shortPath, "error('x', 1)");
+  write(longPath, "error('x', 1)");
+  lua->executeString("debug = nil");
+  EXPECT_EQ(logged([&] { lua->loadScriptFile(shortPath); }), "Error: [string \"" + shortPath + "\"]:1: x\n");
+  EXPECT_EQ(logged([&] { lua->loadScriptFile(longPath); }),
+            "Error: [string \"" + longPath.substr(8) + "\"]:1: x\n");
+  EXPECT_EQ(logged([&] { lua->loadScriptFile("scenes/missing.lua"); }),
+            "Error: LuaManager: cannot read script \"scenes/missing.lua\"\n");
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+#include "platform/host/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/host/fake/temporary_folder.h"
+
+namespace {
+
+using Vesk::Platform::TemporaryFolder;
+
+std::vector<uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
+
+std::vector<std::string> namesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(HostFiles, ReadsWholeRegularFilesOnly) {
+  TemporaryFolder folder;
+  const std::string binary("a\0b\r\nc", 6);
+  folder.write("data.bin", binary);
+  folder.write("empty.txt", "");
+  folder.makeFolder("sub");
+
+  EXPECT_EQ(Vesk::Platform::readWholeFile(folder.pathOf("data.bin")), bytesOf(binary));
+  const auto empty = Vesk::Platform::readWholeFile(folder.pathOf("empty.txt"));
+  ASSERT_TRUE(empty.has_value());
+  EXPECT_TRUE(empty->empty());
+  EXPECT_FALSE(Vesk::Platform::readWholeFile(folder.pathOf("missing")).has_value());
+  EXPECT_FALSE(Vesk::Platform::readWholeFile(folder.pathOf("sub")).has_value());
+}
+
+TEST(HostFiles, ListsEveryEntrySortedByName) {
+  TemporaryFolder folder;
+  for (const char* name : {"b.xml", "a.xml", ".hidden", "B.xml", "sub/inner.xml", "a.xml.bak"})
+    folder.write(name, "x");
+  const std::vector<std::string> expected = {".hidden", "B.xml", "a.xml", "a.xml.bak", "b.xml", "sub"};
+  EXPECT_EQ(Vesk::Platform::listFolder(folder.path()), expected);
+  EXPECT_TRUE(Vesk::Platform::listFolder(folder.pathOf("missing")).empty());
+  EXPECT_TRUE(Vesk::Platform::listFolder(folder.pathOf("b.xml")).empty());
+}
+
+TEST(HostFiles, TellsFoldersFromFiles) {
+  TemporaryFolder folder;
+  folder.write("file", "x");
+  folder.makeFolder("sub");
+  std::filesystem::create_directory_symlink(folder.pathOf("sub"), folder.pathOf("link"));
+  EXPECT_TRUE(Vesk::Platform::isDirectory(folder.pathOf("sub")));
+  EXPECT_TRUE(Vesk::Platform::isDirectory(folder.pathOf("link")));
+  EXPECT_FALSE(Vesk::Platform::isDirectory(folder.pathOf("file")));
+  EXPECT_FALSE(Vesk::Platform::isDirectory(folder.pathOf("missing")));
+}
+
+TEST(HostFiles, AtomicWriteReplacesTheFileAndLeavesNoTemporary) {
+  TemporaryFolder folder;
+  const std::string path = folder.pathOf("save.bin");
+  const std::string first("new\0data", 8);
+  ASSERT_TRUE(Vesk::Platform::writeFileAtomically(path, first.data(), first.size()));
+  EXPECT_EQ(folder.read("save.bin"), first);
+  ASSERT_TRUE(Vesk::Platform::writeFileAtomically(path, "2", 1));
+  EXPECT_EQ(folder.read("save.bin"), "2");
+  ASSERT_TRUE(Vesk::Platform::writeFileAtomically(path, nullptr, 0));
+  EXPECT_EQ(folder.read("save.bin"), "");
+  EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"save.bin"});
+  EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+// Every failure keeps what was there and leaves no temporary file behind. The
+// cases hold under root too, which ignores folder permissions.
+TEST(HostFiles, FailedAtomicWriteKeepsTheOldFile) {
+  TemporaryFolder folder;
+  folder.write("docs/save.bin", "old");
+  folder.write("notAFolder", "plain");
+  folder.makeFolder("docs/folder.bin");
+  const std::string data = "new contents";
+
+  // The folder is a file: no temporary file can be made.
+  EXPECT_FALSE(Vesk::Platform::writeFileAtomically(folder.pathOf("notAFolder/save.bin"), data.data(),
+                                                  data.size()));
+  EXPECT_EQ(folder.read("notAFolder"), "plain");
+
+  // The target is a folder: the rename fails.
+  EXPECT_FALSE(Vesk::Platform::writeFileAtomically(folder.pathOf("docs/folder.bin"), data.data(),
+                                                  data.size()));
+  EXPECT_TRUE(std::filesystem::is_directory(folder.pathOf("docs/folder.bin")));
+
+  // No bytes to write.
+  EXPECT_FALSE(Vesk::Platform::writeFileAtomically(folder.pathOf("docs/save.bin"), nullptr, 4));
+
+  // The write itself fails half-way (the file-size limit binds root as well).
+  {
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = Vesk::Platform::writeFileAtomically(folder.pathOf("docs/save.bin"),
+                                                             data.data(), data.size());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_FALSE(written);
+  }
+
+  // A read-only folder, where permissions bind (not as root).
+  if (geteuid() != 0) {
+    ASSERT_EQ(chmod(folder.pathOf("docs").c_str(), 0555), 0);
+    EXPECT_FALSE(Vesk::Platform::writeFileAtomically(folder.pathOf("docs/save.bin"), data.data(),
+                                                    data.size()));
+    chmod(folder.pathOf("docs").c_str(), 0755);
+  }
+
+  EXPECT_EQ(folder.read("docs/save.bin"), "old");
+  EXPECT_EQ(namesIn(folder.pathOf("docs")), (std::vector<std::string>{"folder.bin", "save.bin"}));
+}
+
+}  // namespace

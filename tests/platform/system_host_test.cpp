@@ -1,0 +1,138 @@
+#include "platform/host/system_host.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "environment_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Vesk::Platform::HostFolders;
+using Vesk::Platform::SystemHost;
+
+using LanguageTest = EnvironmentTest;
+
+TEST_F(LanguageTest, FirstNonEmptyVariableGivesTheLanguagePart) {
+  struct Case {
+    const char* language;
+    const char* all;
+    const char* messages;
+    const char* lang;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"ja:en", "de_DE.UTF-8", nullptr, "fr_FR", "ja"},
+      {"", "ja_JP.UTF-8", "en_GB", "en_US", "ja"},
+      {nullptr, nullptr, "en_GB.UTF-8", "ja_JP", "en"},
+      {nullptr, "", "", "ja-JP", "ja"},
+      {nullptr, nullptr, nullptr, "ja.eucJP", "ja"},
+      {nullptr, nullptr, nullptr, "C", "C"},
+      {nullptr, nullptr, nullptr, "pt_BR@euro", "pt"},
+      {nullptr, nullptr, nullptr, nullptr, ""},
+      {"", "", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    setVariable("LANGUAGE", c.language);
+    setVariable("LC_ALL", c.all);
+    setVariable("LC_MESSAGES", c.messages);
+    setVariable("LANG", c.lang);
+    EXPECT_EQ(Vesk::Platform::languageFromEnvironment(), c.expected) << "expected " << c.expected;
+    EXPECT_EQ(SystemHost({}).preferredLanguage(), c.expected);
+  }
+}
+
+using HostFoldersTest = EnvironmentTest;
+
+TEST_F(HostFoldersTest, DefaultDocumentsFolderFollowsXdgThenHome) {
+  setVariable("XDG_DATA_HOME", (folder / "xdg").c_str());
+  setVariable("HOME", (folder / "home").c_str());
+  EXPECT_EQ(Vesk::Platform::defaultDocumentsFolder(), (folder / "xdg/orren-vale").string());
+  setVariable("XDG_DATA_HOME", "");
+  EXPECT_EQ(Vesk::Platform::defaultDocumentsFolder(), (folder / "home/.local/share/orren-vale").string());
+  setVariable("HOME", nullptr);
+  EXPECT_EQ(Vesk::Platform::defaultDocumentsFolder(), "");
+}
+
+TEST_F(HostFoldersTest, PreparingMakesTheDefaultDocumentsFolder) {
+  setVariable("XDG_DATA_HOME", (folder / "xdg").c_str());
+  HostFolders folders{folder.string() + "//", ""};
+  EXPECT_EQ(Vesk::Platform::prepareHostFolders(folders), "");
+  EXPECT_EQ(folders.bundle, folder.string());
+  EXPECT_EQ(folders.documents, (folder / "xdg/orren-vale").string());
+  EXPECT_TRUE(fs::is_directory(folders.documents));
+
+  const SystemHost host(folders);
+  EXPECT_EQ(host.bundleFolder(), folder.string());
+  EXPECT_EQ(host.documentsFolder(), folders.documents);
+}
+
+TEST_F(HostFoldersTest, GivenDocumentsFolderIsMadeWithItsParentsAndKeptWhenPresent) {
+  const fs::path documents = folder / "a/b/docs";
+  HostFolders folders{folder.string(), documents.string() + "/"};
+  EXPECT_EQ(Vesk::Platform::prepareHostFolders(folders), "");
+  EXPECT_EQ(folders.documents, documents.string());
+  EXPECT_TRUE(fs::is_directory(documents));
+  temporary.write("a/b/docs/savedata.bin", "kept");
+
+  HostFolders again{folder.string(), documents.string()};
+  EXPECT_EQ(Vesk::Platform::prepareHostFolders(again), "");
+  EXPECT_TRUE(fs::exists(documents / "savedata.bin"));
+}
+
+TEST_F(HostFoldersTest, FailuresNameTheFolder) {
+  temporary.write("plain-file", "x");
+  struct Case {
+    std::string bundle;
+    std::string documents;
+    std::string error;
+  };
+  const std::string missing = (folder / "missing").string();
+  const std::string underFile = (folder / "plain-file/docs").string();
+  const Case cases[] = {
+      {missing, (folder / "docs").string(), "data folder \"" + missing + "\" is not a folder"},
+      {(folder / "plain-file").string(), (folder / "docs").string(),
+       "data folder \"" + (folder / "plain-file").string() + "\" is not a folder"},
+      {folder.string(), underFile, "Documents folder \"" + underFile + "\" cannot be made: "},
+      {folder.string(), (folder / "plain-file").string(),
+       "Documents folder \"" + (folder / "plain-file").string() + "\" cannot be made: "},
+  };
+  for (const Case& c : cases) {
+    HostFolders folders{c.bundle, c.documents};
+    const std::string error = Vesk::Platform::prepareHostFolders(folders);
+    EXPECT_TRUE(error.starts_with(c.error)) << error;
+    EXPECT_FALSE(error.ends_with(": ")) << "a reason follows: " << error;
+  }
+}
+
+TEST_F(HostFoldersTest, NoDocumentsFolderWithoutXdgOrHome) {
+  setVariable("XDG_DATA_HOME", nullptr);
+  setVariable("HOME", nullptr);
+  HostFolders folders{folder.string(), ""};
+  EXPECT_EQ(Vesk::Platform::prepareHostFolders(folders), "no Documents folder: neither XDG_DATA_HOME nor HOME is set");
+}
+
+TEST(SystemHost, AlertsAndOrientationChangesAreLoggedAndRecorded) {
+  SystemHost host({"data", "documents"});
+  testing::internal::CaptureStdout();
+  host.showAlert("Saved!");
+  host.setStatusBarOrientation(16);
+  host.rotateView(180.0f, 3);
+  std::fflush(stdout);
+  const std::string out = testing::internal::GetCapturedStdout();
+
+  const std::vector<std::string> expected = {
+      "Alert: Saved!",
+      "status bar orientation mask 16",
+      "view turned by 180.000000 degrees, status bar orientation 3",
+  };
+  EXPECT_EQ(host.notices(), expected);
+  EXPECT_EQ(out, "Alert: Saved!\nDebug: " + expected[1] + "\nDebug: " + expected[2] + "\n");
+  EXPECT_FALSE(host.isKeyboardShown());
+}
+
+}  // namespace
