@@ -6,12 +6,14 @@
 #include <cstring>
 #include <utility>
 
+#include "drivers/file_system.h"
 #include "engine/component.h"
 #include "engine/entity.h"
 #include "engine/event.h"
 #include "engine/event_manager.h"
 #include "engine/log.h"
 #include "engine/numeric.h"
+#include "engine/xml_document.h"
 #include "engine/xml_values.h"
 
 namespace Vesk {
@@ -20,7 +22,12 @@ namespace {
 
 constexpr const char* kUnnamed = "NoName";
 
-std::string editorFilePath(const std::string& scene) { return "scenes/" + scene + "/entities/editor_created.xml"; }
+// The editor file of the scene, in the bundle folder on disk.
+std::string editorFilePath(const std::string& scene) {
+  const std::string name = "scenes/" + scene + "/entities/editor_created.xml";
+  const DriverFileSystem* files = DriverFileSystem::getSingleton();
+  return files != nullptr ? files->getResourcePath(name) : name;
+}
 
 }  // namespace
 
@@ -119,6 +126,13 @@ void EntityManager::clear() {
       destroyUnlinked(std::move(unlinked));
     }
   }
+}
+
+Entity* EntityManager::loadEntityFile(const char* path) {
+  if (path == nullptr) return nullptr;
+  TiXmlDocument document;
+  if (!loadXmlDocument(document, path, TIXML_ENCODING_UTF8)) return nullptr;
+  return loadEntities(document, path);
 }
 
 Entity* EntityManager::loadEntities(const TiXmlNode& document, const char* fileName) {

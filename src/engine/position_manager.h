@@ -65,6 +65,8 @@ class PositionManager : public Singleton<PositionManager> {
 
   // Makes the manager (replacing an earlier one) and returns 0.
   static int32_t initialise();
+  // Detaches its script object.
+  ~PositionManager();
 
   // Drops every named and anonymous point; every handle dangles from here on.
   void clear();

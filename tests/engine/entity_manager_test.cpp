@@ -297,14 +297,46 @@ TEST_F(EntityFiles, TheEditorFileHoldsTheEditableEntities) {
   EXPECT_EQ(entities->saveEditorFile("/nonexistent-folder/x.xml"), -1);
 }
 
-TEST_F(EntityFiles, TheSavePointFileEventReportsTheResult) {
-  loadText(R"(<Entity name="a"><Components><Editable/></Components></Entity>)");
+TEST_F(EntityFiles, EntityFilesLoadFromTheBundle) {
+  bundleFile("scenes/park/entities/a.xml", R"(<Entity name="swing"><Components><Sprite file="s"/></Components></Entity>)");
+  bundleFile("scenes/park/entities/broken.xml", "<Entity name=\"x\">");
+  Entity* swing = entities->loadEntityFile("scenes/park/entities/a.xml");
+  ASSERT_NE(swing, nullptr);
+  EXPECT_EQ(swing, entities->findEntity("swing"));
+  EXPECT_EQ(component<SpriteStub>(swing)->file, "s");
+  std::string log = printed([&] {
+    EXPECT_EQ(entities->loadEntityFile("scenes/park/entities/missing.xml"), nullptr);
+    EXPECT_EQ(entities->loadEntityFile("scenes/park/entities/broken.xml"), nullptr);
+    EXPECT_EQ(entities->loadEntityFile(nullptr), nullptr);
+  });
+  EXPECT_EQ(log, "");
+  EXPECT_EQ(entities->getEntityCount(), 1u);
+}
+
+TEST_F(EntityFiles, TheSavePointFileEventWritesTheScenesEditorFile) {
+  root.makeFolder("bundle/scenes/park/entities");
+  loadText(R"(<Entity name="a"><Position><VectorRef name="Bench"/></Position>
+              <Components><Editable/></Components></Entity>)");
+  std::string scene = "park";
   Vesk::EntityManager::Services services;
-  services.sceneName = [] { return std::string("no-such-scene-folder"); };
+  services.sceneName = [&scene] { return scene; };
   entities->setServices(services);
+
   Event event{0, 0, 7, 0};
   printed([&] { events->emitGlobalEvent("onSavePointFile", &event); });
-  EXPECT_EQ(event.data3, 1u);  // the scene's folder does not exist: the save failed
+  EXPECT_EQ(event.data3, 0u);
+  EXPECT_NE(readFile(root.pathOf("bundle/scenes/park/entities/editor_created.xml")).find("<VectorRef name=\"Bench\" />"),
+            std::string::npos);
+
+  scene = "no-such-scene";
+  event.data3 = 7;
+  printed([&] { events->emitGlobalEvent("onSavePointFile", &event); });
+  EXPECT_EQ(event.data3, 1u);  // the folder is missing: the save failed
+
+  entities->clear();
+  event.data3 = 7;
+  printed([&] { events->emitGlobalEvent("onSavePointFile", &event); });
+  EXPECT_EQ(event.data3, 7u);  // nothing editable: nothing written, the word left alone
 }
 
 }  // namespace
