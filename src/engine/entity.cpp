@@ -7,7 +7,6 @@
 #include "engine/entity_manager.h"
 #include "engine/event.h"
 #include "engine/event_manager.h"
-#include "engine/event_words.h"
 #include "engine/xml_values.h"
 
 namespace Vesk {
