@@ -12,12 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "drivers/audio_driver.h"
 #include "engine/component_factory.h"
 #include "engine/connection.h"
 #include "engine/event.h"
 #include "engine/event_words.h"
 #include "engine/xml_values.h"
 #include "entity_fixture.h"
+#include "platform/audiokit/call_recording.h"
 
 namespace {
 
@@ -101,10 +103,8 @@ class EntityFiles : public entity_test::EntityWorld {
 };
 
 TEST_F(EntityFiles, ElementsBecomeEntitiesWithComponentsAndPositions) {
-  int audioUpdates = 0;
-  Vesk::EntityManager::Services services;
-  services.updateAudio = [&audioUpdates] { ++audioUpdates; };
-  entities->setServices(services);
+  printed([] { Vesk::DriverAudio::initialise(); });
+  FMOD::Studio::CallRecording kitCalls;
   Entity* last = loadText(R"(<?xml version="1.0" encoding="UTF-8"?>
     <!-- a scene -->
     <Entity name="door">
@@ -122,7 +122,8 @@ TEST_F(EntityFiles, ElementsBecomeEntitiesWithComponentsAndPositions) {
     <Components><Sprite/></Components>
     <Position><Vector x="1"/></Position>
     <Entity/>)");
-  EXPECT_EQ(audioUpdates, 8);  // after every top-level node, declaration and comment included
+  // The audio kept running after every top-level node, declaration and comment included.
+  EXPECT_EQ(kitCalls.texts("Studio::System::update()").size(), 8u);
 
   Entity* door = entities->findEntity("door");
   ASSERT_NE(door, nullptr);
