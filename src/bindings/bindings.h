@@ -15,6 +15,7 @@ int registerDriverInputBindings(lua_State* state);
 int registerMathBindings(lua_State* state);
 int registerEventInstanceBindings(lua_State* state);
 int registerDriverAudioBindings(lua_State* state);
+int registerDriverGraphics2dBindings(lua_State* state);
 int registerPositionManagerBindings(lua_State* state);
 int registerEntityBindings(lua_State* state);
 
