@@ -1,0 +1,62 @@
+// How the engine starts each of its parts, in start-up order. The defaults
+// start the real drivers and managers; tests put failing starts or recording
+// fakes in their place. A part without a start function is not made and its
+// engine field stays null, which the tick and the scene switch allow.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "drivers/file_system.h"
+#include "drivers/platform_driver.h"
+#include "engine/engine_drivers.h"
+#include "engine/event_manager.h"
+#include "engine/lua_manager.h"
+#include "engine/persistent_data.h"
+#include "engine/time_manager.h"
+
+class SpriteManager;
+class FontManager;
+
+namespace Vesk {
+
+class PositionManager;
+class EntityManager;
+class EventListenerManager;
+class ParticleManager;
+
+template <typename T>
+struct EnginePart {
+  // Makes the part: 0 on success, anything else is a failure.
+  std::function<int32_t()> start;
+  // The part a successful start made. Borrowed: the part owns itself and
+  // lives as long as the process.
+  std::function<T*()> made;
+};
+
+// A part that is a singleton made by its static initialise().
+template <typename T>
+EnginePart<T> singletonPart() {
+  return {&T::initialise, &T::getSingleton};
+}
+
+struct EngineParts {
+  EnginePart<DriverFileSystem> fileSystem = singletonPart<DriverFileSystem>();
+  EnginePart<DriverPlatform> platform = singletonPart<DriverPlatform>();
+  EnginePart<EventManager> eventManager = singletonPart<EventManager>();
+  EnginePart<TimeManager> timeManager = singletonPart<TimeManager>();
+  EnginePart<DriverInputInterface> input;
+  EnginePart<DriverAudioInterface> audio;
+  EnginePart<DriverGraphicsInterface> graphics;
+  EnginePart<DriverGraphics2dInterface> graphics2d;
+  EnginePart<PositionManager> positionManager;
+  EnginePart<SpriteManager> spriteManager;
+  EnginePart<EntityManager> entityManager;
+  EnginePart<EventListenerManager> eventListenerManager;
+  EnginePart<FontManager> fontManager;
+  EnginePart<ParticleManager> particleManager;
+  EnginePart<LuaManager> luaManager = singletonPart<LuaManager>();
+  EnginePart<PersistentData> persistentData = singletonPart<PersistentData>();
+};
+
+}  // namespace Vesk
