@@ -3,4 +3,5 @@
 void registerEngineUnits(lua_State* state) {
   registerEngineBindings(state);
   registerMathBindings(state);
+  registerEventInstanceBindings(state);
 }
