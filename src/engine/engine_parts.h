@@ -40,13 +40,16 @@ EnginePart<T> singletonPart() {
   return {&T::initialise, &T::getSingleton};
 }
 
+// The audio driver, given the engine's language and configuration once made.
+EnginePart<DriverAudioInterface> audioDriverPart();
+
 struct EngineParts {
   EnginePart<DriverFileSystem> fileSystem = singletonPart<DriverFileSystem>();
   EnginePart<DriverPlatform> platform = singletonPart<DriverPlatform>();
   EnginePart<EventManager> eventManager = singletonPart<EventManager>();
   EnginePart<TimeManager> timeManager = singletonPart<TimeManager>();
   EnginePart<DriverInputInterface> input;
-  EnginePart<DriverAudioInterface> audio;
+  EnginePart<DriverAudioInterface> audio = audioDriverPart();
   EnginePart<DriverGraphicsInterface> graphics;
   EnginePart<DriverGraphics2dInterface> graphics2d;
   EnginePart<PositionManager> positionManager;

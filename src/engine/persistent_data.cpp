@@ -8,6 +8,7 @@
 #include "bindings/bindings.h"
 #include "engine/engine.h"
 #include "engine/event_manager.h"
+#include "engine/log.h"
 #include "engine/lua_manager.h"
 
 namespace Vesk {
@@ -207,6 +208,7 @@ PersistentData::~PersistentData() {
 
 int32_t PersistentData::initialise() {
   create();
+  log(LOG_DEBUG, "PersistentData::initialise() OK!\n");
   return 0;
 }
 

@@ -1,0 +1,60 @@
+#include "engine/engine_parts.h"
+
+#include "drivers/audio_driver.h"
+#include "engine/engine.h"
+
+namespace Vesk {
+
+namespace {
+
+// The audio driver behind the engine's interface. Each call goes to the
+// driver's current instance and does nothing once it is gone.
+class AudioDriverLink final : public DriverAudioInterface {
+ public:
+  void update() override {
+    if (DriverAudio* driver = DriverAudio::getSingleton()) driver->update();
+  }
+  void update(const Vector3& listener) override {
+    if (DriverAudio* driver = DriverAudio::getSingleton()) driver->update(listener);
+  }
+  void fadeOutMusic() override {
+    if (DriverAudio* driver = DriverAudio::getSingleton()) driver->fadeOutMusic();
+  }
+  bool isCueActive(std::string& cue) override {
+    const DriverAudio* driver = DriverAudio::getSingleton();
+    return driver != nullptr && driver->isCueActive(cue);
+  }
+  void stopAllEvents(const std::vector<std::string>& keep) override {
+    if (DriverAudio* driver = DriverAudio::getSingleton()) driver->stopAllEvents(keep);
+  }
+  void clearBeatCallback() override {
+    if (DriverAudio* driver = DriverAudio::getSingleton()) driver->setBeatCallback(nullptr);
+  }
+  void unloadSounds(const std::vector<std::string>& keep) override {
+    if (DriverAudio* driver = DriverAudio::getSingleton()) driver->unloadSounds(keep);
+  }
+  void preloadSounds(const std::string& bank) override {
+    if (DriverAudio* driver = DriverAudio::getSingleton()) driver->preloadSounds(bank);
+  }
+};
+
+int32_t startAudioDriver() {
+  const int32_t result = DriverAudio::initialise();
+  if (result != 0) return result;
+  DriverAudio* driver = DriverAudio::getSingleton();
+  driver->setLanguageSource([] {
+    Engine* engine = Engine::getSingleton();
+    return engine != nullptr ? engine->getLanguage() : std::string();
+  });
+  if (Engine* engine = Engine::getSingleton()) driver->setConfiguration(&engine->getConfigFile());
+  return 0;
+}
+
+}  // namespace
+
+EnginePart<DriverAudioInterface> audioDriverPart() {
+  static AudioDriverLink link;
+  return {&startAudioDriver, [] { return static_cast<DriverAudioInterface*>(&link); }};
+}
+
+}  // namespace Vesk
