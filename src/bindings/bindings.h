@@ -11,6 +11,7 @@ struct lua_State;
 int registerLuaManagerBindings(lua_State* state);
 int registerEventManagerBindings(lua_State* state);
 int registerTimeManagerBindings(lua_State* state);
+int registerDriverInputBindings(lua_State* state);
 int registerMathBindings(lua_State* state);
 int registerEventInstanceBindings(lua_State* state);
 int registerDriverAudioBindings(lua_State* state);
