@@ -1,11 +1,20 @@
 #include "engine/engine_parts.h"
 
 #include "drivers/audio_driver.h"
+#include "drivers/input_driver.h"
 #include "engine/engine.h"
 
 namespace Vesk {
 
 namespace {
+
+// The input driver behind the engine's interface.
+class InputDriverLink final : public DriverInputInterface {
+ public:
+  void update() override {
+    if (DriverInput* driver = DriverInput::getSingleton()) driver->update();
+  }
+};
 
 // The audio driver behind the engine's interface. Each call goes to the
 // driver's current instance and does nothing once it is gone.
@@ -51,6 +60,11 @@ int32_t startAudioDriver() {
 }
 
 }  // namespace
+
+EnginePart<DriverInputInterface> inputDriverPart() {
+  static InputDriverLink link;
+  return {&DriverInput::initialise, [] { return static_cast<DriverInputInterface*>(&link); }};
+}
 
 EnginePart<DriverAudioInterface> audioDriverPart() {
   static AudioDriverLink link;

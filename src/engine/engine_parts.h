@@ -40,6 +40,8 @@ EnginePart<T> singletonPart() {
   return {&T::initialise, &T::getSingleton};
 }
 
+// The input driver.
+EnginePart<DriverInputInterface> inputDriverPart();
 // The audio driver, given the engine's language and configuration once made.
 EnginePart<DriverAudioInterface> audioDriverPart();
 
@@ -48,7 +50,7 @@ struct EngineParts {
   EnginePart<DriverPlatform> platform = singletonPart<DriverPlatform>();
   EnginePart<EventManager> eventManager = singletonPart<EventManager>();
   EnginePart<TimeManager> timeManager = singletonPart<TimeManager>();
-  EnginePart<DriverInputInterface> input;
+  EnginePart<DriverInputInterface> input = inputDriverPart();
   EnginePart<DriverAudioInterface> audio = audioDriverPart();
   EnginePart<DriverGraphicsInterface> graphics;
   EnginePart<DriverGraphics2dInterface> graphics2d;
