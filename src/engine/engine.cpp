@@ -163,6 +163,16 @@ int32_t Engine::update() {
   return 0;
 }
 
+void Engine::restoreMusic() {
+  restoreSoundOnNextScene = false;
+  if (luaManager == nullptr) return;
+  luaManager->executeString(
+      "local params = persistence.engine.musicParams if params then for name, value in pairs(params) do "
+      "audio:setMusicParam(name, value)end end local cues = persistence.engine.musicCues if cues then for _, name "
+      "in ipairs(cues) do audio:beginMusicCue(name)end end local volume = persistence.engine.musicVolume if volume "
+      "then audio:setMusicVolume(volume) end");
+}
+
 void Engine::switchScene(const std::string& name, bool purgeSprites) {
   activeCamera = nullptr;
   hudCamera = nullptr;

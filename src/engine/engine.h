@@ -85,6 +85,9 @@ class Engine : public Singleton<Engine> {
   void setPointFilePath(const std::string& path) { pointFilePath = path; }
   bool getRestoreSoundOnNextScene() const { return restoreSoundOnNextScene; }
   void setRestoreSoundOnNextScene(bool restore) { restoreSoundOnNextScene = restore; }
+  // Clears the flag above and has the scripts re-apply the saved music
+  // parameters, cues and volume of the store's "engine" scene.
+  void restoreMusic();
 
   // The title given to initialise, at most 32 characters.
   const char* getTitle() const { return title.data(); }

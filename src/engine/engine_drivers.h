@@ -33,8 +33,9 @@ class DriverAudioInterface {
   virtual bool isCueActive(std::string& cue) = 0;
   // Stops, allowing fade-out, every pooled instance that the keep list spares.
   virtual void stopAllEvents(const std::vector<std::string>& keep) = 0;
-  // Removes the game's beat and marker callback.
+  // Removes the game's beat and marker callback, and gives it back.
   virtual void clearBeatCallback() = 0;
+  virtual void installMusicCallback() = 0;
   // Unloads the sample data of every bank whose name is not kept.
   virtual void unloadSounds(const std::vector<std::string>& keep) = 0;
   virtual void preloadSounds(const std::string& bank) = 0;

@@ -2,6 +2,7 @@
 
 #include "drivers/audio_driver.h"
 #include "drivers/input_driver.h"
+#include "drivers/music_timeline.h"
 #include "engine/engine.h"
 
 namespace Vesk {
@@ -39,6 +40,7 @@ class AudioDriverLink final : public DriverAudioInterface {
   void clearBeatCallback() override {
     if (DriverAudio* driver = DriverAudio::getSingleton()) driver->setBeatCallback(nullptr);
   }
+  void installMusicCallback() override { Vesk::installMusicCallback(); }
   void unloadSounds(const std::vector<std::string>& keep) override {
     if (DriverAudio* driver = DriverAudio::getSingleton()) driver->unloadSounds(keep);
   }

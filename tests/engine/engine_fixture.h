@@ -61,6 +61,7 @@ class FakeAudio final : public Vesk::DriverAudioInterface {
   }
   void stopAllEvents(const std::vector<std::string>& keep) override { log.add("audio.stopAllEvents " + joined(keep)); }
   void clearBeatCallback() override { log.add("audio.clearBeatCallback"); }
+  void installMusicCallback() override { log.add("audio.installMusicCallback"); }
   void unloadSounds(const std::vector<std::string>& keep) override { log.add("audio.unloadSounds " + joined(keep)); }
   void preloadSounds(const std::string& bank) override { log.add("audio.preloadSounds " + bank); }
 
