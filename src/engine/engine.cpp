@@ -16,30 +16,28 @@ namespace {
 
 constexpr const char* kSaveFile = "savedata.bin";
 
-// Starts the part when it has a start function and keeps what it made; false
-// when the start failed.
-template <typename T>
-bool startPart(const EnginePart<T>& part, T*& field) {
-  if (!part.start) return true;
-  if (part.start() != 0) return false;
-  field = part.made ? part.made() : nullptr;
-  return true;
-}
-
-// For the parts whose result is not looked at.
-template <typename T>
-void startPartIgnoringResult(const EnginePart<T>& part, T*& field) {
-  if (!part.start) return;
-  part.start();
-  field = part.made ? part.made() : nullptr;
-}
-
 }  // namespace
+
+template <typename T>
+int32_t Engine::startPart(const EnginePart<T>& part, T*& field) {
+  if (!part.start) return 0;
+  const int32_t result = part.start();
+  if (part.stop) partStops.push_back(part.stop);
+  if (result == 0) field = part.made ? part.made() : nullptr;
+  return result;
+}
 
 Engine::Engine() = default;
 
 Engine::~Engine() {
   if (LuaManager* lua = LuaManager::getSingleton()) lua->detachObject(this);
+}
+
+void Engine::stopAll() {
+  std::vector<std::function<void()>> stops;
+  if (Engine* engine = getSingleton()) stops = std::move(engine->partStops);
+  shutdown();
+  for (auto stop = stops.rbegin(); stop != stops.rend(); ++stop) (*stop)();
 }
 
 int32_t Engine::initialise(const char* title) { return initialise(title, EngineParts{}); }
@@ -48,22 +46,22 @@ int32_t Engine::initialise(const char* title, const EngineParts& parts) {
   Engine* engine = create();
   if (title != nullptr) std::strncpy(engine->title.data(), title, kTitleLength);
 
-  if (!startPart(parts.fileSystem, engine->fileSystem)) return 14;
-  if (!startPart(parts.platform, engine->platform)) return 9;
-  if (!startPart(parts.eventManager, engine->eventManager)) return 4;
-  if (!startPart(parts.timeManager, engine->timeManager)) return 10;
-  if (!startPart(parts.input, engine->input)) return 11;
-  if (!startPart(parts.audio, engine->audio)) return 15;
-  if (!startPart(parts.graphics, engine->graphics)) return 12;
-  if (!startPart(parts.graphics2d, engine->graphics2d)) return 13;
-  if (!startPart(parts.positionManager, engine->positionManager)) return 1;
-  if (!startPart(parts.spriteManager, engine->spriteManager)) return 1;
-  if (!startPart(parts.entityManager, engine->entityManager)) return 5;
-  if (!startPart(parts.eventListenerManager, engine->eventListenerManager)) return 1;
-  startPartIgnoringResult(parts.fontManager, engine->fontManager);
-  startPartIgnoringResult(parts.particleManager, engine->particleManager);
-  if (!startPart(parts.luaManager, engine->luaManager)) return 6;
-  if (!startPart(parts.persistentData, engine->persistentData)) return 7;
+  if (engine->startPart(parts.fileSystem, engine->fileSystem) != 0) return 14;
+  if (engine->startPart(parts.platform, engine->platform) != 0) return 9;
+  if (engine->startPart(parts.eventManager, engine->eventManager) != 0) return 4;
+  if (engine->startPart(parts.timeManager, engine->timeManager) != 0) return 10;
+  if (engine->startPart(parts.input, engine->input) != 0) return 11;
+  if (engine->startPart(parts.audio, engine->audio) != 0) return 15;
+  if (engine->startPart(parts.graphics, engine->graphics) != 0) return 12;
+  if (engine->startPart(parts.graphics2d, engine->graphics2d) != 0) return 13;
+  if (engine->startPart(parts.positionManager, engine->positionManager) != 0) return 1;
+  if (engine->startPart(parts.spriteManager, engine->spriteManager) != 0) return 1;
+  if (engine->startPart(parts.entityManager, engine->entityManager) != 0) return 5;
+  if (engine->startPart(parts.eventListenerManager, engine->eventListenerManager) != 0) return 1;
+  engine->startPart(parts.fontManager, engine->fontManager);
+  engine->startPart(parts.particleManager, engine->particleManager);
+  if (engine->startPart(parts.luaManager, engine->luaManager) != 0) return 6;
+  if (engine->startPart(parts.persistentData, engine->persistentData) != 0) return 7;
 
   engine->loadGame(kSaveFile);
   engine->configFile.load();

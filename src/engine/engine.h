@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,10 @@ class Engine : public Singleton<Engine> {
   // Detaches the scripts' handle on the engine. The event manager must still
   // exist.
   ~Engine();
+
+  // Destroys the engine, then every part its start made, the last made
+  // first. The process's end and test fixtures call it.
+  static void stopAll();
 
   // The frame tick; returns 0.
   int32_t update();
@@ -116,6 +121,11 @@ class Engine : public Singleton<Engine> {
   friend class Singleton<Engine>;
   Engine();
 
+  // Starts the part when it has a start function, keeps what it made and how
+  // to stop it; the start's result.
+  template <typename T>
+  int32_t startPart(const EnginePart<T>& part, T*& field);
+
   // Emits the question "onGetZoom" to the camera with the record's first two
   // words cleared; the answered zoom, or (1, 1, 1) with the camera dropped.
   Vector3 askZoom(Entity*& camera, Event& record);
@@ -137,6 +147,8 @@ class Engine : public Singleton<Engine> {
   FontManager* fontManager = nullptr;
   ParticleManager* particleManager = nullptr;
   TConnection<Engine> luaLoadedConnection;
+  // How to destroy the parts started so far, in start order.
+  std::vector<std::function<void()>> partStops;
   ConfigFile configFile{"config.txt", false};
   std::string pointFilePath;
   std::string lastSceneName;

@@ -65,12 +65,12 @@ int32_t startAudioDriver() {
 
 EnginePart<DriverInputInterface> inputDriverPart() {
   static InputDriverLink link;
-  return {&DriverInput::initialise, [] { return static_cast<DriverInputInterface*>(&link); }};
+  return {&DriverInput::initialise, [] { return static_cast<DriverInputInterface*>(&link); }, &DriverInput::shutdown};
 }
 
 EnginePart<DriverAudioInterface> audioDriverPart() {
   static AudioDriverLink link;
-  return {&startAudioDriver, [] { return static_cast<DriverAudioInterface*>(&link); }};
+  return {&startAudioDriver, [] { return static_cast<DriverAudioInterface*>(&link); }, &DriverAudio::shutdown};
 }
 
 }  // namespace Vesk

@@ -30,14 +30,16 @@ struct EnginePart {
   // Makes the part: 0 on success, anything else is a failure.
   std::function<int32_t()> start;
   // The part a successful start made. Borrowed: the part owns itself and
-  // lives as long as the process.
+  // lives until stopped.
   std::function<T*()> made;
+  // Destroys what the start made (Engine::stopAll); none leaves it alone.
+  std::function<void()> stop;
 };
 
 // A part that is a singleton made by its static initialise().
 template <typename T>
 EnginePart<T> singletonPart() {
-  return {&T::initialise, &T::getSingleton};
+  return {&T::initialise, &T::getSingleton, &T::shutdown};
 }
 
 // The input driver.

@@ -39,15 +39,7 @@ class PersistenceTest : public ::testing::Test {
                   "P = persistence"),
               "");
   }
-  ~PersistenceTest() override {
-    Engine::shutdown();
-    PersistentData::shutdown();
-    Vesk::LuaManager::shutdown();
-    Vesk::TimeManager::shutdown();
-    Vesk::EventManager::shutdown();
-    Vesk::DriverPlatform::shutdown();
-    Vesk::DriverFileSystem::shutdown();
-  }
+  ~PersistenceTest() override { Engine::stopAll(); }
 
   lua_State* state() const { return Vesk::LuaManager::getSingleton()->getState(); }
   std::string run(const std::string& code) { return runSnippet(state(), code); }

@@ -141,10 +141,10 @@ class EngineTest : public ::testing::Test {
   // The parts of a good start: the real core parts and the fakes.
   Vesk::EngineParts fakeDriverParts() {
     Vesk::EngineParts parts;
-    parts.input = {[] { return 0; }, [this] { return &input; }};
-    parts.audio = {[] { return 0; }, [this] { return &audio; }};
-    parts.graphics = {[] { return 0; }, [this] { return &graphics; }};
-    parts.graphics2d = {[] { return 0; }, [this] { return &graphics2d; }};
+    parts.input = {[] { return 0; }, [this] { return &input; }, {}};
+    parts.audio = {[] { return 0; }, [this] { return &audio; }, {}};
+    parts.graphics = {[] { return 0; }, [this] { return &graphics; }, {}};
+    parts.graphics2d = {[] { return 0; }, [this] { return &graphics2d; }, {}};
     return parts;
   }
 
@@ -156,16 +156,8 @@ class EngineTest : public ::testing::Test {
     return testing::internal::GetCapturedStdout();
   }
 
-  // Destroys every part the engine may have made, the engine first.
-  static void stopEverything() {
-    Vesk::Engine::shutdown();
-    Vesk::PersistentData::shutdown();
-    Vesk::LuaManager::shutdown();
-    Vesk::TimeManager::shutdown();
-    Vesk::EventManager::shutdown();
-    Vesk::DriverPlatform::shutdown();
-    Vesk::DriverFileSystem::shutdown();
-  }
+  // Destroys the engine and every part it made.
+  static void stopEverything() { Vesk::Engine::stopAll(); }
 
   Vesk::Engine* engine() const { return Vesk::Engine::getSingleton(); }
 

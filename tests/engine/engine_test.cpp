@@ -27,7 +27,8 @@ Vesk::EnginePart<T> recordingPart(std::vector<std::string>& started, const char*
             started.push_back(name);
             return result;
           },
-          [] { return static_cast<T*>(nullptr); }};
+          [] { return static_cast<T*>(nullptr); },
+          {}};
 }
 
 struct StartStep {
