@@ -15,6 +15,7 @@ int registerDriverInputBindings(lua_State* state);
 int registerMathBindings(lua_State* state);
 int registerEventInstanceBindings(lua_State* state);
 int registerDriverAudioBindings(lua_State* state);
+int registerDriverGraphics2dBindings(lua_State* state);
 int registerPersistentDataBindings(lua_State* state);
 int registerEngineBindings(lua_State* state);
 
