@@ -134,13 +134,13 @@ int32_t Engine::update() {
   emit("onPreRender");
 
   const Vector3 worldZoom = askZoom(activeCamera, record);
-  if (graphics != nullptr) graphics->beginFrame(worldZoom);
+  if (graphics != nullptr) graphics->beginFrame(worldZoom, t_FrameCamera{});
   emit("onRender");
   emit("onRenderText");
   if (graphics2d != nullptr) graphics2d->flushRenderQueue();
 
   const Vector3 overlayZoom = askZoom(hudCamera, record);
-  if (graphics2d != nullptr) graphics2d->beginOverlay(overlayZoom);
+  if (graphics2d != nullptr) graphics2d->beginOverlay(overlayZoom, 1.0f);
   emit("onOverlayRender");
   emit("onOverlayRenderText");
   if (graphics2d != nullptr) graphics2d->flushRenderQueue();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/graphics_driver.h"
 #include "engine/vector3.h"
 
 namespace Vesk {
@@ -45,8 +46,9 @@ class DriverAudioInterface {
 class DriverGraphicsInterface {
  public:
   virtual ~DriverGraphicsInterface() = default;
-  // Opens the world pass with the world camera's zoom.
-  virtual void beginFrame(const Vector3& zoom) = 0;
+  // Opens the world pass with the world camera's zoom and what the driver
+  // needs of the camera.
+  virtual void beginFrame(const Vector3& zoom, const t_FrameCamera& camera) = 0;
   // Flushes the GL command stream.
   virtual void flush() = 0;
   // Presents the frame.
@@ -59,8 +61,9 @@ class DriverGraphics2dInterface {
   virtual ~DriverGraphics2dInterface() = default;
   // Draws and empties the queue of the pass.
   virtual void flushRenderQueue() = 0;
-  // Opens and ends the overlay pass; opened with the HUD camera's zoom.
-  virtual void beginOverlay(const Vector3& zoom) = 0;
+  // Opens and ends the overlay pass; opened with the HUD camera's zoom and
+  // alpha.
+  virtual void beginOverlay(const Vector3& zoom, float hudCameraAlpha) = 0;
   virtual void endOverlay() = 0;
 };
 

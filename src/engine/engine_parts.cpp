@@ -1,6 +1,10 @@
 #include "engine/engine_parts.h"
 
+#include <GLES/gl.h>
+
 #include "drivers/audio_driver.h"
+#include "drivers/graphics2d_driver.h"
+#include "drivers/graphics_driver.h"
 #include "drivers/input_driver.h"
 #include "drivers/music_timeline.h"
 #include "engine/engine.h"
@@ -14,6 +18,34 @@ class InputDriverLink final : public DriverInputInterface {
  public:
   void update() override {
     if (DriverInput* driver = DriverInput::getSingleton()) driver->update();
+  }
+};
+
+// The graphics driver behind the engine's interface; the flush is GL's own.
+class GraphicsDriverLink final : public DriverGraphicsInterface {
+ public:
+  void beginFrame(const Vector3& zoom, const t_FrameCamera& camera) override {
+    if (DriverGraphics* driver = DriverGraphics::getSingleton()) driver->beginFrame(zoom, camera);
+  }
+  void flush() override {
+    if (DriverGraphics::getSingleton() != nullptr) glFlush();
+  }
+  void endFrame() override {
+    if (DriverGraphics* driver = DriverGraphics::getSingleton()) driver->endFrame();
+  }
+};
+
+// The 2-D drawing driver behind the engine's interface.
+class Graphics2dDriverLink final : public DriverGraphics2dInterface {
+ public:
+  void flushRenderQueue() override {
+    if (DriverGraphics2d* driver = DriverGraphics2d::getSingleton()) driver->flushRenderQueue();
+  }
+  void beginOverlay(const Vector3& zoom, float hudCameraAlpha) override {
+    if (DriverGraphics2d* driver = DriverGraphics2d::getSingleton()) driver->beginOverlay(zoom, hudCameraAlpha);
+  }
+  void endOverlay() override {
+    if (DriverGraphics2d* driver = DriverGraphics2d::getSingleton()) driver->endOverlay();
   }
 };
 
@@ -66,6 +98,18 @@ int32_t startAudioDriver() {
 EnginePart<DriverInputInterface> inputDriverPart() {
   static InputDriverLink link;
   return {&DriverInput::initialise, [] { return static_cast<DriverInputInterface*>(&link); }, &DriverInput::shutdown};
+}
+
+EnginePart<DriverGraphicsInterface> graphicsDriverPart() {
+  static GraphicsDriverLink link;
+  return {&DriverGraphics::initialise, [] { return static_cast<DriverGraphicsInterface*>(&link); },
+          &DriverGraphics::shutdown};
+}
+
+EnginePart<DriverGraphics2dInterface> graphics2dDriverPart() {
+  static Graphics2dDriverLink link;
+  return {&DriverGraphics2d::initialise, [] { return static_cast<DriverGraphics2dInterface*>(&link); },
+          &DriverGraphics2d::shutdown};
 }
 
 EnginePart<DriverAudioInterface> audioDriverPart() {

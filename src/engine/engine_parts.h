@@ -44,6 +44,9 @@ EnginePart<T> singletonPart() {
 
 // The input driver.
 EnginePart<DriverInputInterface> inputDriverPart();
+// The graphics and 2-D drawing drivers.
+EnginePart<DriverGraphicsInterface> graphicsDriverPart();
+EnginePart<DriverGraphics2dInterface> graphics2dDriverPart();
 // The audio driver, given the engine's language and configuration once made.
 EnginePart<DriverAudioInterface> audioDriverPart();
 
@@ -54,8 +57,8 @@ struct EngineParts {
   EnginePart<TimeManager> timeManager = singletonPart<TimeManager>();
   EnginePart<DriverInputInterface> input = inputDriverPart();
   EnginePart<DriverAudioInterface> audio = audioDriverPart();
-  EnginePart<DriverGraphicsInterface> graphics;
-  EnginePart<DriverGraphics2dInterface> graphics2d;
+  EnginePart<DriverGraphicsInterface> graphics = graphicsDriverPart();
+  EnginePart<DriverGraphics2dInterface> graphics2d = graphics2dDriverPart();
   EnginePart<PositionManager> positionManager;
   EnginePart<SpriteManager> spriteManager;
   EnginePart<EntityManager> entityManager;

@@ -17,7 +17,7 @@ namespace {
 using Vesk::Engine;
 using Vesk::PersistentData;
 
-// The engine started with its core parts only, in a fresh Lua state that
+// The engine started with its core parts only (no device drivers), in a fresh Lua state that
 // holds the scripts' table.serialize and table.unserialize for flat arrays.
 class PersistenceTest : public ::testing::Test {
  protected:
@@ -27,7 +27,10 @@ class PersistenceTest : public ::testing::Test {
     root.makeFolder("bundle");
     root.makeFolder("documents");
     Vesk::EngineParts parts;
+    parts.input = {};
     parts.audio = {};
+    parts.graphics = {};
+    parts.graphics2d = {};
     testing::internal::CaptureStdout();
     EXPECT_EQ(Engine::initialise("test", parts), 0);
     Vesk::LuaManager::getSingleton()->resetState();

@@ -74,7 +74,16 @@ class FakeAudio final : public Vesk::DriverAudioInterface {
 class FakeGraphics final : public Vesk::DriverGraphicsInterface {
  public:
   explicit FakeGraphics(CallLog& calls) : log(calls) {}
-  void beginFrame(const Vesk::Vector3& zoom) override { log.add("graphics.beginFrame " + describe(zoom)); }
+  void beginFrame(const Vesk::Vector3& zoom, const Vesk::t_FrameCamera& camera) override {
+    std::string call = "graphics.beginFrame " + describe(zoom);
+    char text[64];
+    std::snprintf(text, sizeof text, " rotation %g alpha %g", static_cast<double>(camera.rotation),
+                  static_cast<double>(camera.alpha));
+    call += text;
+    if (camera.position) call += " at " + describe(*camera.position);
+    if (camera.entityRotation) call += " turned " + std::to_string(static_cast<int>(*camera.entityRotation));
+    log.add(call);
+  }
   void flush() override { log.add("graphics.flush"); }
   void endFrame() override { log.add("graphics.endFrame"); }
 
@@ -86,7 +95,11 @@ class FakeGraphics2d final : public Vesk::DriverGraphics2dInterface {
  public:
   explicit FakeGraphics2d(CallLog& calls) : log(calls) {}
   void flushRenderQueue() override { log.add("graphics2d.flushRenderQueue"); }
-  void beginOverlay(const Vesk::Vector3& zoom) override { log.add("graphics2d.beginOverlay " + describe(zoom)); }
+  void beginOverlay(const Vesk::Vector3& zoom, float hudCameraAlpha) override {
+    char text[32];
+    std::snprintf(text, sizeof text, " alpha %g", static_cast<double>(hudCameraAlpha));
+    log.add("graphics2d.beginOverlay " + describe(zoom) + text);
+  }
   void endOverlay() override { log.add("graphics2d.endOverlay"); }
 
  private:
