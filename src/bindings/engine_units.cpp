@@ -4,4 +4,6 @@ void registerEngineUnits(lua_State* state) {
   registerEngineBindings(state);
   registerMathBindings(state);
   registerEventInstanceBindings(state);
+  registerSplineMapBindings(state);
+  registerConfigFileBindings(state);
 }
