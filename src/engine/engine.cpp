@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "bindings/bindings.h"
+#include "engine/entity.h"
 #include "engine/event.h"
 #include "engine/event_words.h"
 #include "engine/game_state.h"
@@ -63,6 +65,14 @@ int32_t Engine::initialise(const char* title, const EngineParts& parts) {
   if (engine->startPart(parts.luaManager, engine->luaManager) != 0) return 6;
   if (engine->startPart(parts.persistentData, engine->persistentData) != 0) return 7;
 
+  if (engine->entityManager != nullptr) {
+    EntityManager::Services services = engine->entityManager->getServices();
+    services.sceneName = [] {
+      const Engine* current = getSingleton();
+      return current != nullptr ? current->getSceneName() : std::string();
+    };
+    engine->entityManager->setServices(std::move(services));
+  }
   engine->loadGame(kSaveFile);
   engine->configFile.load();
   engine->japanese = engine->getLanguage() == "Japanese";
@@ -98,14 +108,59 @@ void Engine::pushState(GameState* state) {
   ++stateCount;
 }
 
-Vector3 Engine::askZoom(Entity*& camera, Event& record) {
+namespace {
+
+// The camera's answer to the question, as a float in data1; none when it
+// does not answer.
+std::optional<float> askFloat(Entity& camera, const char* question) {
+  Event record;
+  camera.emit(question, &record);
+  if (!record.isAnswered()) return std::nullopt;
+  return wordToFloat(record.data1);
+}
+
+float cameraRotation(const WeakEntityRef& camera) {
+  Entity* entity = camera.get();
+  return entity != nullptr ? askFloat(*entity, "onGetRotation").value_or(0.0f) : 90.0f;
+}
+
+float cameraAlpha(const WeakEntityRef& camera) {
+  Entity* entity = camera.get();
+  return entity != nullptr ? askFloat(*entity, "onGetAlpha").value_or(0.0f) : 1.0f;
+}
+
+}  // namespace
+
+float Engine::getActiveCameraRotation() const { return cameraRotation(activeCamera); }
+float Engine::getHudCameraRotation() const { return cameraRotation(hudCamera); }
+float Engine::getActiveCameraAlpha() const { return cameraAlpha(activeCamera); }
+float Engine::getHudCameraAlpha() const { return cameraAlpha(hudCamera); }
+
+Vector3 Engine::askZoom(WeakEntityRef& camera, Event& record) {
   record.data1 = 0;
   record.data2 = 0;
-  if (camera != nullptr && eventManager != nullptr) eventManager->emitObjectEvent(camera, "onGetZoom", &record);
+  if (Entity* entity = camera.get()) entity->emit("onGetZoom", &record);
   const Vector3* zoom = record.isAnswered() ? wordToPointer<const Vector3>(record.data1) : nullptr;
-  if (zoom != nullptr) return *zoom;
-  camera = nullptr;
+  if (zoom != nullptr && camera.get() != nullptr) return *zoom;
+  camera.reset();
   return Vector3(1.0f, 1.0f, 1.0f);
+}
+
+t_FrameCamera Engine::describeWorldCamera() const {
+  t_FrameCamera camera;
+  Entity* entity = activeCamera.get();
+  if (entity == nullptr) return camera;
+  camera.entityRotation = askFloat(*entity, "onGetRotation");
+  camera.rotation = camera.entityRotation.value_or(0.0f);
+  camera.alpha = cameraAlpha(activeCamera);
+  if (activeCamera.get() != nullptr && entity->getPositionHandle().isSet()) camera.position = entity->getPosition();
+  return camera;
+}
+
+void Engine::emitFrameEvent(const char* name, Event& record) {
+  if (eventManager == nullptr) return;
+  EntityManager::DispatchScope scope;
+  eventManager->emitGlobalEvent(name, &record);
 }
 
 int32_t Engine::update() {
@@ -126,27 +181,31 @@ int32_t Engine::update() {
 
   Event record;
   record.data1 = floatToWord(dt);
-  const auto emit = [this, &record](const char* name) {
-    if (eventManager != nullptr) eventManager->emitGlobalEvent(name, &record);
-  };
-  emit("onUpdate");
-  emit("onLateUpdate");
-  emit("onPreRender");
+  emitFrameEvent("onUpdate", record);
+  emitFrameEvent("onLateUpdate", record);
+  emitFrameEvent("onPreRender", record);
 
   const Vector3 worldZoom = askZoom(activeCamera, record);
-  if (graphics != nullptr) graphics->beginFrame(worldZoom, t_FrameCamera{});
-  emit("onRender");
-  emit("onRenderText");
+  if (graphics != nullptr) graphics->beginFrame(worldZoom, describeWorldCamera());
+  emitFrameEvent("onRender", record);
+  emitFrameEvent("onRenderText", record);
   if (graphics2d != nullptr) graphics2d->flushRenderQueue();
 
   const Vector3 overlayZoom = askZoom(hudCamera, record);
-  if (graphics2d != nullptr) graphics2d->beginOverlay(overlayZoom, 1.0f);
-  emit("onOverlayRender");
-  emit("onOverlayRenderText");
+  if (graphics2d != nullptr) graphics2d->beginOverlay(overlayZoom, getHudCameraAlpha());
+  emitFrameEvent("onOverlayRender", record);
+  emitFrameEvent("onOverlayRenderText", record);
   if (graphics2d != nullptr) graphics2d->flushRenderQueue();
 
   if (graphics != nullptr) graphics->flush();
-  if (audio != nullptr) audio->update();
+  if (audio != nullptr) {
+    Entity* camera = activeCamera.get();
+    if (camera != nullptr && camera->getPositionHandle().isSet()) {
+      audio->update(camera->getPosition());
+    } else {
+      audio->update();
+    }
+  }
 
   ++frameCount;
   const float now = timeManager != nullptr ? timeManager->getAbsoluteTimeInSeconds() : 0.0f;
@@ -172,8 +231,8 @@ void Engine::restoreMusic() {
 }
 
 void Engine::switchScene(const std::string& name, bool purgeSprites) {
-  activeCamera = nullptr;
-  hudCamera = nullptr;
+  activeCamera.reset();
+  hudCamera.reset();
   std::string path = "scenes/" + name;
   Event record;
   record.data1 = pointerToWord(&path);

@@ -18,6 +18,7 @@
 #include "engine/connection.h"
 #include "engine/engine_parts.h"
 #include "engine/singleton.h"
+#include "engine/weak_entity_ref.h"
 
 namespace Vesk {
 
@@ -61,12 +62,21 @@ class Engine : public Singleton<Engine> {
   std::string getLanguage();
   bool isJapanese() const { return japanese; }
 
-  // The world and overlay cameras. Borrowed from the entity manager; a camera
-  // that does not answer "onGetZoom" in a tick is dropped.
-  Entity* getActiveCamera() const { return activeCamera; }
-  Entity* getHudCamera() const { return hudCamera; }
-  void setActiveCamera(Entity* camera) { activeCamera = camera; }
-  void setHudCamera(Entity* camera) { hudCamera = camera; }
+  // The world and overlay cameras. Borrowed from the entity manager; null
+  // once the camera entity is destroyed, and a camera that does not answer
+  // "onGetZoom" in a tick is dropped.
+  Entity* getActiveCamera() const { return activeCamera.get(); }
+  Entity* getHudCamera() const { return hudCamera.get(); }
+  void setActiveCamera(Entity* camera) { activeCamera = WeakEntityRef(camera); }
+  void setHudCamera(Entity* camera) { hudCamera = WeakEntityRef(camera); }
+  // The camera's answer to "onGetRotation" in degrees (0 when it does not
+  // answer); 90 without a camera.
+  float getActiveCameraRotation() const;
+  float getHudCameraRotation() const;
+  // The camera's answer to "onGetAlpha" (0 when it does not answer); 1
+  // without a camera.
+  float getActiveCameraAlpha() const;
+  float getHudCameraAlpha() const;
 
   // Requests the scene "scenes/" + name: the game state loads it at its next
   // update (the load may save). The cameras are cleared; the current name
@@ -111,6 +121,8 @@ class Engine : public Singleton<Engine> {
   DriverAudioInterface* getAudio() const { return audio; }
   DriverGraphicsInterface* getGraphics() const { return graphics; }
   DriverGraphics2dInterface* getGraphics2d() const { return graphics2d; }
+  PositionManager* getPositionManager() const { return positionManager; }
+  EntityManager* getEntityManager() const { return entityManager; }
   LuaManager* getLuaManager() const { return luaManager; }
   PersistentData* getPersistentData() const { return persistentData; }
 
@@ -128,7 +140,12 @@ class Engine : public Singleton<Engine> {
 
   // Emits the question "onGetZoom" to the camera with the record's first two
   // words cleared; the answered zoom, or (1, 1, 1) with the camera dropped.
-  Vector3 askZoom(Entity*& camera, Event& record);
+  Vector3 askZoom(WeakEntityRef& camera, Event& record);
+  // What the graphics driver needs of the world camera this frame.
+  t_FrameCamera describeWorldCamera() const;
+  // Emits the global event with the record, keeping entity destruction
+  // deferred while it runs.
+  void emitFrameEvent(const char* name, Event& record);
 
   DriverPlatform* platform = nullptr;
   DriverInputInterface* input = nullptr;
@@ -161,8 +178,8 @@ class Engine : public Singleton<Engine> {
   int32_t frameCount = 0;
   int32_t fps = 0;
   float lastFpsTime = 0.0f;
-  Entity* activeCamera = nullptr;
-  Entity* hudCamera = nullptr;
+  WeakEntityRef activeCamera;
+  WeakEntityRef hudCamera;
   bool autoSaving = true;
 };
 

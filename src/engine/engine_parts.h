@@ -10,9 +10,11 @@
 #include "drivers/file_system.h"
 #include "drivers/platform_driver.h"
 #include "engine/engine_drivers.h"
+#include "engine/entity_manager.h"
 #include "engine/event_manager.h"
 #include "engine/lua_manager.h"
 #include "engine/persistent_data.h"
+#include "engine/position_manager.h"
 #include "engine/time_manager.h"
 
 class SpriteManager;
@@ -20,8 +22,6 @@ class FontManager;
 
 namespace Vesk {
 
-class PositionManager;
-class EntityManager;
 class EventListenerManager;
 class ParticleManager;
 
@@ -59,9 +59,9 @@ struct EngineParts {
   EnginePart<DriverAudioInterface> audio = audioDriverPart();
   EnginePart<DriverGraphicsInterface> graphics = graphicsDriverPart();
   EnginePart<DriverGraphics2dInterface> graphics2d = graphics2dDriverPart();
-  EnginePart<PositionManager> positionManager;
+  EnginePart<PositionManager> positionManager = singletonPart<PositionManager>();
   EnginePart<SpriteManager> spriteManager;
-  EnginePart<EntityManager> entityManager;
+  EnginePart<EntityManager> entityManager = singletonPart<EntityManager>();
   EnginePart<EventListenerManager> eventListenerManager;
   EnginePart<FontManager> fontManager;
   EnginePart<ParticleManager> particleManager;
