@@ -13,6 +13,7 @@
 #include "engine/persistent_data.h"
 #include "engine/position_manager.h"
 #include "engine/spreadsheet.h"
+#include "engine/xml_document.h"
 #include "game/component_types.h"
 #include "game/poi_manager.h"
 
@@ -255,7 +256,17 @@ void ScriptState::loadSplineMaps(const std::string& folder) {
 void ScriptState::loadSplineMap(const std::string& path) { splineMap->load(path); }
 
 void ScriptState::loadEntityFile(const std::string& path) {
-  if (Vesk::EntityManager* entities = Vesk::EntityManager::getSingleton()) entities->loadEntityFile(path.c_str());
+  Vesk::EntityManager* entities = Vesk::EntityManager::getSingleton();
+  if (entities == nullptr) return;
+  TiXmlDocument document;
+  if (!Vesk::loadXmlDocument(document, path, TIXML_ENCODING_UTF8)) {
+    if (document.ErrorId() != TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY) {
+      Vesk::log(Vesk::LOG_ERROR, "Entity file \"%s\" not loaded: %s (row %d, column %d)\n", path.c_str(),
+                document.ErrorDesc(), document.ErrorRow(), document.ErrorCol());
+    }
+    return;
+  }
+  entities->loadEntities(document, path.c_str());
 }
 
 void ScriptState::loadScriptFile(const std::string& path) {

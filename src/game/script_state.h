@@ -80,7 +80,8 @@ class ScriptState : public Vesk::GameState {
   void saveOnSceneChange(bool saveAllowed);
 
   // Folder loaders. Each lists the bundle folder in name order, skips
-  // folders and takes files by their extension (compared exactly).
+  // folders and takes files by their extension (compared exactly). An entity
+  // file that does not parse is logged with its name and skipped.
   void loadEntityFiles(const std::string& folder);
   void loadScripts(const std::string& folder);
   // Cutscene files, then the scripts.
