@@ -15,6 +15,7 @@ int registerDriverInputBindings(lua_State* state);
 int registerMathBindings(lua_State* state);
 int registerEventInstanceBindings(lua_State* state);
 int registerDriverAudioBindings(lua_State* state);
+int registerDriverGraphics2dBindings(lua_State* state);
 
 // The units that the engine's "onLuaLoaded" handler registers, in its order:
 // engine, maths, event instance, spline map, configuration file (those that
