@@ -16,6 +16,8 @@ int registerMathBindings(lua_State* state);
 int registerEventInstanceBindings(lua_State* state);
 int registerDriverAudioBindings(lua_State* state);
 int registerDriverGraphics2dBindings(lua_State* state);
+int registerPositionManagerBindings(lua_State* state);
+int registerEntityBindings(lua_State* state);
 
 // The units that the engine's "onLuaLoaded" handler registers, in its order:
 // engine, maths, event instance, spline map, configuration file (those that
