@@ -82,6 +82,7 @@ class Sprite {
   // The instance's own colour, for live reads; valid as long as the instance.
   const Colour& getColour() const { return colour; }
   void setScale(const Vector3& value) { scale = value; }
+  // The instance's own scale; valid as long as the instance.
   const Vector3& getScale() const { return scale; }
   void setRotation(float degrees) { rotation = degrees; }
   float getRotation() const { return rotation; }

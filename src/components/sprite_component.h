@@ -67,23 +67,20 @@ class ComponentSprite : public Component {
   Rect getBounds() const;
   bool intersectsSegment(const Vector3& a, const Vector3& b) const;
 
+  // References returned here are the component's own, valid as long as it.
   void setScale(const Vector3& scale) { sprite.setScale(scale); }
   const Vector3& getScale() const { return sprite.getScale(); }
   // This sprite becomes a copy of the other's (Sprite::operator=).
   void copySprite(const ComponentSprite& other) { sprite = other.sprite; }
   float getAlpha() const { return sprite.getAlpha(); }
   void setRenderAlpha(float alpha) { renderAlpha = alpha; }
-  float getRenderAlpha() const { return renderAlpha; }
 
-  // The owned sprite; valid as long as the component.
   Sprite& getSprite() { return sprite; }
   const Sprite& getSprite() const { return sprite; }
   const std::string& getState() const { return state; }
   const std::string& getSoundPath() const { return soundPath; }
   const Vector3& getRenderPosition() const { return renderPosition; }
   const Vector3& getRenderSize() const { return renderSize; }
-  bool isMuted() const { return mute; }
-  bool isDisabled() const { return disabled; }
 
   // Handlers; data is the Event of the emit.
   void onUpdate(void* data);

@@ -99,6 +99,24 @@ TEST_F(SpriteComponentTest, RegistersSpriteFirstUnderItsExactName) {
   EXPECT_EQ(Vesk::registerComponentSprite(table), 0);
 }
 
+TEST_F(SpriteComponentTest, MakesSpriteEntitiesAndCopiesSprites) {
+  Entity* bat = entities->createSpriteEntity("bat", "Hero", "RUN");
+  ASSERT_NE(bat, nullptr);
+  const ComponentSprite& made = spriteOf(*bat);
+  EXPECT_EQ(made.getSprite().getName(), "hero");
+  EXPECT_EQ(made.getState(), "RUN");
+  EXPECT_NE(made.getSprite().getAnimation(), nullptr);
+
+  Entity* twin = spriteEntity("twin", "<Sprite><Type>ghost</Type><State>float</State></Sprite>");
+  ComponentSprite& copy = spriteOf(*twin);
+  copy.getSprite().setColour(Vesk::Colour(1, 2, 3, 4));
+  copy.copySprite(made);
+  EXPECT_EQ(copy.getSprite().getAnimation(), made.getSprite().getAnimation());
+  EXPECT_EQ(copy.getSprite().getColour(), Vesk::Colour(1, 2, 3, 4));
+  EXPECT_EQ(sprites->getSpriteData("hero")->getRefCount(), 2);
+  EXPECT_EQ(sprites->getSpriteData("ghost")->getRefCount(), 0);
+}
+
 TEST_F(SpriteComponentTest, ReportsTheEndOfAPlayOnceAnimationOnce) {
   Entity* entity = hero("<State>idle</State>");
   listenForCompletion(*entity);
