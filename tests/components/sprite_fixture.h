@@ -36,7 +36,7 @@
 #include "platform/gl/egl/egl_headless.h"
 #include "platform/host/fake/fake_host.h"
 #include "platform/host/fake/temporary_folder.h"
-#include "sprite_writer/sprite_writer.h"
+#include "sprite_writer.h"
 
 class SpriteWorld : public testing::Test {
  protected:

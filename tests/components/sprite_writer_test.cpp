@@ -1,6 +1,6 @@
 // The sprite writer that makes every sprite fixture: its description errors
 // name the line, and the file it writes has the layout the reader expects.
-#include "sprite_writer/sprite_writer.h"
+#include "sprite_writer.h"
 
 #include <gtest/gtest.h>
 

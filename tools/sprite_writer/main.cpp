@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string>
 
-#include "sprite_writer/sprite_writer.h"
+#include "sprite_writer.h"
 
 int main(int argc, char** argv) {
   int first = 1;

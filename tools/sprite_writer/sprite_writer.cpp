@@ -1,4 +1,4 @@
-#include "sprite_writer/sprite_writer.h"
+#include "sprite_writer.h"
 
 #include <png.h>
 
