@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "components/sprite_manager.h"
 #include "drivers/file_system.h"
 #include "drivers/platform_driver.h"
 #include "engine/engine_drivers.h"
@@ -17,7 +18,6 @@
 #include "engine/position_manager.h"
 #include "engine/time_manager.h"
 
-class SpriteManager;
 class FontManager;
 
 namespace Vesk {
@@ -60,7 +60,7 @@ struct EngineParts {
   EnginePart<DriverGraphicsInterface> graphics = graphicsDriverPart();
   EnginePart<DriverGraphics2dInterface> graphics2d = graphics2dDriverPart();
   EnginePart<PositionManager> positionManager = singletonPart<PositionManager>();
-  EnginePart<SpriteManager> spriteManager;
+  EnginePart<SpriteManager> spriteManager = singletonPart<SpriteManager>();
   EnginePart<EntityManager> entityManager = singletonPart<EntityManager>();
   EnginePart<EventListenerManager> eventListenerManager;
   EnginePart<FontManager> fontManager;

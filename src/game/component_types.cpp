@@ -1,5 +1,7 @@
 #include "game/component_types.h"
 
-// Each type is added here, in its place in the fixed order, by the code that
-// defines its class.
-void registerComponentTypes(Vesk::ComponentFactoryTable& /*table*/) {}
+#include "components/component_types.h"
+
+// The game's own types follow the engine's, each added in its place by the
+// code that defines its class.
+void registerComponentTypes(Vesk::ComponentFactoryTable& table) { Vesk::registerEngineComponentTypes(table); }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "components/sprite_manager.h"
 #include "drivers/file_system.h"
 #include "engine/engine.h"
 #include "engine/entity_manager.h"
@@ -128,10 +129,13 @@ void ScriptState::loadScene() {
   // works on its own copy and the flag is cleared before anything runs.
   const std::string scenePath = pendingScenePath;
   const bool saveAllowed = saveOnSwitch;
+  const bool purge = purgeSprites;
   loadPending = false;
 
   emitZeroed("onSceneEnd");
   if (Vesk::EntityManager* entities = Vesk::EntityManager::getSingleton()) entities->clear();
+  SpriteManager* sprites = SpriteManager::getSingleton();
+  if (purge && sprites != nullptr) sprites->clear();
   if (Vesk::DriverFileSystem* files = engine().getFileSystem()) files->releaseAll();
   splineMap->clear();
   if (Vesk::EventManager* events = Vesk::EventManager::getSingleton()) events->clearObjectSignals();
@@ -168,6 +172,13 @@ void ScriptState::loadScene() {
   if (engine().getRestoreSoundOnNextScene()) engine().restoreMusic();
   if (lua != nullptr) lua->callFunction("start", "");
 
+  if (sprites != nullptr) {
+    if (purge) {
+      sprites->getLoadedNames(*requestedNames);
+    } else {
+      sprites->purgeUnused();
+    }
+  }
   const std::vector<std::string> kept(requestedNames->begin(), requestedNames->end());
   requestedNames.reset();
   if (audio != nullptr) {

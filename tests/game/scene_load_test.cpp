@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "components/sprite_manager.h"
 #include "engine/entity.h"
 #include "engine/entity_manager.h"
 #include "engine/lua_manager.h"
@@ -328,6 +330,39 @@ TEST_F(SceneTest, ACommonPackageLoadsItsPointsEntitiesAndScripts) {
   });
   EXPECT_EQ(loadCalls(), (std::vector<std::string>{"trace tools/entities kit=true", "trace tools"}));
   EXPECT_NE(Vesk::EntityManager::getSingleton()->findEntity("toolKit"), nullptr);
+}
+
+TEST_F(SceneTest, EnteringTheStateRegistersTheComponentTypesInOrder) {
+  start();
+  const Vesk::ComponentFactoryTable& table = Vesk::EntityManager::getSingleton()->getComponentFactory();
+  ASSERT_FALSE(table.empty());
+  EXPECT_EQ(table.front()->getName(), "Sprite");
+  EXPECT_NE(Vesk::EntityManager::getSingleton()->createComponent("Sprite"), nullptr);
+  EXPECT_EQ(Vesk::EntityManager::getSingleton()->createComponent("sprite"), nullptr);
+}
+
+// Without a purge only the sprites nobody holds go after the load; with one
+// every cached sprite goes before it, and the names of those loaded again
+// join the sound banks' keep list.
+TEST_F(SceneTest, SpritesAreSettledAfterTheLoad) {
+  bundle("scenes/cave/entities/moth.xmlc",
+         "<Entity name=\"moth\"><Components><Sprite><Type>Moth</Type></Sprite></Components></Entity>\n");
+  for (const bool purge : {false, true}) {
+    start();
+    logged([&] {
+      SpriteManager::getSingleton()->getSpriteData("old");
+      engine().switchScene("cave", purge);
+      engine().update();
+    });
+    std::set<std::string> cached;
+    SpriteManager::getSingleton()->getLoadedNames(cached);
+    EXPECT_EQ(cached, std::set<std::string>{"moth"}) << purge;
+    const std::vector<std::string> calls = loadCalls();
+    const std::string keep = purge ? "audio.unloadSounds Moth,moth" : "audio.unloadSounds Moth";
+    EXPECT_NE(std::find(calls.begin(), calls.end(), keep), calls.end()) << purge << " " << joined(calls);
+    stop();
+    log.calls.clear();
+  }
 }
 
 TEST_F(SceneTest, TheSplineMapIsAnsweredAndTheStateDropsTheEntitiesWhenDeleted) {
