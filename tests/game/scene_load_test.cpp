@@ -332,6 +332,37 @@ TEST_F(SceneTest, ACommonPackageLoadsItsPointsEntitiesAndScripts) {
   EXPECT_NE(Vesk::EntityManager::getSingleton()->findEntity("toolKit"), nullptr);
 }
 
+// The saved music goes back through the scripts' "audio" object (here a
+// table that traces) before "start" runs, and only when asked for.
+TEST_F(SceneTest, TheSavedMusicIsRestoredWhenAskedBeforeStart) {
+  bundle("scenes/common/1_audio.lua",
+         "function table.unserialize(text) return loadstring(text)() end\n"
+         "audio = {setMusicParam = function(self, name, value) trace('param ' .. name .. ' ' .. value) end,\n"
+         "         beginMusicCue = function(self, name) trace('cue ' .. name) end,\n"
+         "         setMusicVolume = function(self, volume) trace('volume ' .. volume) end}\n"
+         "function start() trace('start') end\n");
+  start();
+  Vesk::PersistentData* store = engine().getPersistentData();
+  store->setScene("engine");
+  store->setTableExpression("musicParams", "{Intensity=0.5,}", true);
+  store->setTableExpression("musicCues", "{\"Mushroom\",nil}", true);
+  store->set("musicVolume", 0.75f, true);
+  engine().setRestoreSoundOnNextScene(true);
+  load("cave");
+  EXPECT_FALSE(engine().getRestoreSoundOnNextScene());
+  const std::vector<std::string> expected = {"audio.installMusicCallback", "trace param Intensity 0.5",
+                                             "trace cue Mushroom", "trace volume 0.75", "trace start"};
+  std::vector<std::string> calls = loadCalls();
+  const auto from = std::find(calls.begin(), calls.end(), "audio.installMusicCallback");
+  ASSERT_GE(calls.end() - from, 5) << joined(calls);
+  EXPECT_EQ(std::vector<std::string>(from, from + 5), expected);
+
+  log.calls.clear();
+  load("forest");
+  calls = loadCalls();
+  EXPECT_EQ(std::find(calls.begin(), calls.end(), "trace cue Mushroom"), calls.end());
+}
+
 TEST_F(SceneTest, EnteringTheStateRegistersTheComponentTypesInOrder) {
   start();
   const Vesk::ComponentFactoryTable& table = Vesk::EntityManager::getSingleton()->getComponentFactory();
