@@ -94,6 +94,7 @@ class Engine : public Singleton<Engine> {
   bool isAutoSaving() const { return autoSaving; }
   void setAutoSaving(bool on) { autoSaving = on; }
 
+  // The names change at the next switchScene, the path at the next load.
   const std::string& getSceneName() const { return sceneName; }
   const std::string& getLastSceneName() const { return lastSceneName; }
   const std::string& getPointFilePath() const { return pointFilePath; }
@@ -104,7 +105,8 @@ class Engine : public Singleton<Engine> {
   // parameters, cues and volume of the store's "engine" scene.
   void restoreMusic();
 
-  // The title given to initialise, at most 32 characters.
+  // The title given to initialise, at most 32 characters; valid as long as
+  // the engine.
   const char* getTitle() const { return title.data(); }
   // Owned by the engine; lives as long as it.
   ConfigFile& getConfigFile() { return configFile; }

@@ -29,6 +29,7 @@ class PersistentData : public Singleton<PersistentData> {
   // Makes the scene current, creating it empty when missing.
   void setScene(const std::string& name);
   bool hasScene(const std::string& name) const;
+  // The current scene's name; valid until the next setScene.
   const std::string& getSceneName() const { return currentName; }
 
   void set(const std::string& key, const std::string& value, bool persistent);

@@ -64,6 +64,7 @@ class ScriptState : public Vesk::GameState {
   // the text after the first "ORV/", or the whole path.
   void onLoadSound(void* data);
 
+  // Valid as long as the state (the pending path until the next request).
   const std::string& getScriptExtension() const { return scriptExtension; }
   const std::string& getEntityExtension() const { return entityExtension; }
   bool isLoadPending() const { return loadPending; }
