@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "drivers/audio_driver.h"
 #include "drivers/file_system.h"
 #include "engine/component.h"
 #include "engine/entity.h"
@@ -164,7 +165,8 @@ Entity* EntityManager::loadEntities(const TiXmlNode& document, const char* fileN
         }
       }
     }
-    if (services.updateAudio) services.updateAudio();
+    // Long loads keep the sound running.
+    if (DriverAudio* audio = DriverAudio::getSingleton()) audio->update();
   }
   return last;
 }

@@ -55,6 +55,7 @@ const std::string& PositionHandle::getName() const { return name != nullptr ? *n
 
 int32_t PositionManager::initialise() {
   create();
+  log(LOG_DEBUG, "PositionManager::initialise() OK!\n");
   return 0;
 }
 

@@ -63,7 +63,8 @@ class PositionManager : public Singleton<PositionManager> {
     Vector3 position;
   };
 
-  // Makes the manager (replacing an earlier one) and returns 0.
+  // Makes the manager (replacing an earlier one), logs
+  // "PositionManager::initialise() OK!" and returns 0.
   static int32_t initialise();
   // Detaches its script object.
   ~PositionManager();

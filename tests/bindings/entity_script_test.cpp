@@ -237,6 +237,14 @@ TEST_F(EntityScripts, DestroyedEntitiesLeaveDetachedObjects) {
   EXPECT_EQ(eval("scene.door"), "nil");
 }
 
+TEST_F(EntityScripts, ALuaOwnedEntityIsNotFreedByTheCollector) {
+  EXPECT_EQ(run("local e = scene.gate tolua.takeownership(e) scene.gate = nil e = nil collectgarbage('collect')"), "");
+  Entity* gate = entities->findEntity("gate");
+  ASSERT_NE(gate, nullptr);  // the manager still owns it
+  EXPECT_EQ(gate->getName(), "gate");
+  entities->destroyEntity(gate);
+}
+
 TEST_F(EntityScripts, OnDeleteMayDestroyOthersAndItself) {
   loadText(R"(<Entity name="a"/><Entity name="b"/><Entity name="c"/>)");
   const std::string setup = run(R"(

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "bundle_fixture.h"
+#include "drivers/audio_driver.h"
+#include "drivers/input_driver.h"
 #include "engine/entity.h"
 #include "engine/entity_manager.h"
 #include "engine/event_manager.h"
@@ -32,8 +34,11 @@ class EntityWorld : public BundleTest {
     entities = Vesk::EntityManager::getSingleton();
   }
 
+  // Also ends the input and audio drivers that a test made.
   void TearDown() override {
     Vesk::EntityManager::shutdown();
+    Vesk::DriverInput::shutdown();
+    Vesk::DriverAudio::shutdown();
     Vesk::PositionManager::shutdown();
     Vesk::EventManager::shutdown();
     BundleTest::TearDown();

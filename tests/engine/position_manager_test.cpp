@@ -17,7 +17,10 @@ class Positions : public BundleTest {
  protected:
   void SetUp() override {
     BundleTest::SetUp();
-    PositionManager::initialise();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(PositionManager::initialise(), 0);
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Debug: PositionManager::initialise() OK!\n");
     positions = PositionManager::getSingleton();
   }
   void TearDown() override {
