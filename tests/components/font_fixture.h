@@ -7,6 +7,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <tinyxml.h>
 
 #include <cstdio>
 #include <map>
@@ -14,7 +15,9 @@
 #include <sstream>
 #include <string>
 
+#include "components/camera_component.h"
 #include "components/font_manager.h"
+#include "components/text_component.h"
 #include "components/text_services.h"
 #include "drivers/file_system.h"
 #include "drivers/graphics2d_driver.h"
@@ -47,6 +50,8 @@ class FontWorld : public testing::Test {
     events = Vesk::EventManager::getSingleton();
     entities = Vesk::EntityManager::getSingleton();
     fonts = FontManager::getSingleton();
+    Vesk::registerCameraComponent(entities->getComponentFactory());
+    Vesk::registerTextComponents(entities->getComponentFactory());
   }
 
   void TearDown() override {
@@ -61,6 +66,27 @@ class FontWorld : public testing::Test {
     Vesk::DriverPlatform::shutdown();
     Vesk::DriverFileSystem::shutdown();
     Vesk::setTextServices({});
+    Vesk::setCameraSeats({});
+  }
+
+  // Reads entity elements from text; the entity the last element made.
+  Vesk::Entity* load(const std::string& xml) {
+    TiXmlDocument document;
+    document.Parse(xml.c_str());
+    EXPECT_FALSE(document.Error()) << document.ErrorDesc();
+    Vesk::Entity* last = nullptr;
+    quietly([&] { last = entities->loadEntities(document, "test.xml"); });
+    return last;
+  }
+
+  // The entity's first component of that type; null when it has none.
+  template <typename T>
+  static T* componentOf(const Vesk::Entity* entity) {
+    if (entity == nullptr) return nullptr;
+    for (const auto& component : entity->getComponents()) {
+      if (auto* typed = dynamic_cast<T*>(component.get())) return typed;
+    }
+    return nullptr;
   }
 
   // Starts the graphics and 2-D drawing drivers on a device of that size in
