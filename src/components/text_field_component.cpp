@@ -66,12 +66,19 @@ void setFocusedTextField(Component* textField) {
   if (DriverPlatform* platform = DriverPlatform::getSingleton()) platform->setFocusedTextField(textField);
 }
 
+// An entity destroyed during a dispatch keeps its components until the
+// dispatch returns; its field must stay quiet meanwhile.
+bool isLive(const Component& component) {
+  const Entity* entity = component.getEntity();
+  return entity != nullptr && !entity->isDestroyed();
+}
+
 float channel(uint8_t byte) { return byte == 255 ? 1.0f : 0.0f; }
 
 }  // namespace
 
 bool TextFieldDelegate::textFieldShouldReturn(Platform::TextField&) {
-  parentComponent->notifyEntity("onPressedReturn");
+  if (isLive(*parentComponent)) parentComponent->notifyEntity("onPressedReturn");
   return false;
 }
 
@@ -86,11 +93,13 @@ void TextFieldDelegate::textFieldDidBeginEditing(Platform::TextField&) {
 }
 
 bool TextFieldDelegate::textFieldShouldEndEditing(Platform::TextField&) {
-  setFocusedTextField(nullptr);
+  const DriverPlatform* platform = DriverPlatform::getSingleton();
+  if (platform != nullptr && platform->getFocusedTextField() == parentComponent) setFocusedTextField(nullptr);
   return true;
 }
 
 bool TextFieldDelegate::textFieldShouldChangeCharacters(Platform::TextField&, const std::string&) {
+  if (!isLive(*parentComponent)) return false;
   parentComponent->notifyEntity("onCharacterEdit");
   return true;
 }

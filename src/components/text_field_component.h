@@ -24,13 +24,17 @@ class TextFieldDelegate final : public Platform::TextFieldDelegate {
  public:
   explicit TextFieldDelegate(ComponentTextField* parent) : parentComponent(parent) {}
 
-  // Tells the script "onPressedReturn"; editing goes on.
+  // Tells the script "onPressedReturn"; editing goes on. A field whose entity
+  // has been destroyed (and waits to be freed) tells nothing and takes no
+  // edits.
   bool textFieldShouldReturn(Platform::TextField& field) override;
   // With an engine: the status bar turns to the keyboard (portrait 1, or 2
   // on a flipped screen; landscape 4, or 3 flipped) and the platform driver's
   // focused text field becomes the parent.
   void textFieldDidBeginEditing(Platform::TextField& field) override;
-  // Clears the platform driver's focused text field; always lets go.
+  // Clears the platform driver's focused text field when it is the parent
+  // (a field giving the keyboard to another leaves the other's focus); always
+  // lets go.
   bool textFieldShouldEndEditing(Platform::TextField& field) override;
   // Tells the script "onCharacterEdit" (the change itself is not passed).
   bool textFieldShouldChangeCharacters(Platform::TextField& field, const std::string& replacement) override;
