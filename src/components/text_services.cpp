@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "engine/locale_strings.h"
+
 namespace Vesk {
 
 namespace {
@@ -23,16 +25,16 @@ float activeCameraRotation() {
   return installed().activeCameraRotation ? installed().activeCameraRotation() : 0.0f;
 }
 
+bool hasKeyboardServices() { return installed().isKeyboardPortrait && installed().setKeyboardPortrait; }
+
 std::string localeFont(const std::string& font) {
-  return installed().localeFont ? installed().localeFont(font) : font;
+  const LocaleStrings* strings = LocaleStrings::getSingleton();
+  return strings != nullptr ? strings->getLocaleFont(font) : font;
 }
 
 std::string localeString(const std::string& key) {
-  return installed().localeString ? installed().localeString(key) : "<<< Missing: " + key + " >>>";
-}
-
-bool hasKeyboardServices() {
-  return installed().isKeyboardPortrait && installed().setKeyboardPortrait;
+  LocaleStrings* strings = LocaleStrings::getSingleton();
+  return strings != nullptr ? strings->getString(key) : "<<< Missing: " + key + " >>>";
 }
 
 }  // namespace Vesk

@@ -1,11 +1,11 @@
-// What the text, text-box and text-field components need of parts that are
-// not theirs: the engine's language, camera rotation and keyboard flag, and
-// the localised string table. The engine fills it in when it starts (and
-// empties it when it stops); until then the unset members give: not Japanese,
-// a camera rotation of 0, fonts as named, every localised key missing (its
-// "<<< Missing: KEY >>>" text), and no engine for the text field (which then
-// leaves the keyboard flag and the status bar alone). World positions reach
-// the screen through the entity (Entity::getScreenPosition). Main thread only.
+// What the text, text-box and text-field components need of the engine,
+// which is not theirs: its language, world camera rotation and keyboard flag.
+// The engine fills it in when it starts (and empties it when it stops); until
+// then the unset members give: not Japanese, a camera rotation of 0, and no
+// engine for the text field (which then leaves the keyboard flag and the
+// status bar alone). World positions reach the screen through the entity
+// (Entity::getScreenPosition); fonts and localised texts come from the
+// published LocaleStrings table. Main thread only.
 #pragma once
 
 #include <functional>
@@ -17,10 +17,6 @@ struct TextServices {
   std::function<bool()> isJapanese;
   // Degrees; the engine's world camera rotation.
   std::function<float()> activeCameraRotation;
-  // The font to use for a named one (the locale's font for Japanese text).
-  std::function<std::string(const std::string&)> localeFont;
-  // The text of a key in the selected language.
-  std::function<std::string(const std::string&)> localeString;
   // The engine's keyboard flag; both set means the engine exists.
   std::function<bool()> isKeyboardPortrait;
   std::function<void(bool)> setKeyboardPortrait;
@@ -33,8 +29,13 @@ void setTextServices(TextServices services);
 // The services with their defaults applied.
 bool isJapaneseText();
 float activeCameraRotation();
-std::string localeFont(const std::string& font);
-std::string localeString(const std::string& key);
 bool hasKeyboardServices();
+
+// The font to use for a named one (the locale's font for Japanese text); the
+// font itself without a LocaleStrings table.
+std::string localeFont(const std::string& font);
+// The key's text in the selected language; without a LocaleStrings table,
+// the key's "<<< Missing: KEY >>>" text.
+std::string localeString(const std::string& key);
 
 }  // namespace Vesk

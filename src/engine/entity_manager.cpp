@@ -138,7 +138,8 @@ Entity* EntityManager::loadEntityFile(const char* path) {
 
 Entity* EntityManager::loadEntities(const TiXmlNode& document, const char* fileName) {
   DispatchScope scope;
-  Entity* last = nullptr;
+  // Weak: a script run meanwhile (an audio callback, say) may destroy it.
+  WeakEntityRef last;
   for (const TiXmlNode* node = document.FirstChild(); node != nullptr; node = node->NextSibling()) {
     if (const TiXmlElement* element = node->ToElement()) {
       const std::string_view kind = element->Value();
@@ -159,7 +160,7 @@ Entity* EntityManager::loadEntities(const TiXmlNode& document, const char* fileN
         last = createEntityFromXml(*element);
         // Later copies of a named "MultipleEntities" are duplicates by design.
         const char* name = attributeText(element, "name");
-        if (last == nullptr && copy == 0 && name != nullptr) {
+        if (!last && copy == 0 && name != nullptr) {
           log(LOG_WARNING, "EntityManager: \"%s\": an entity named \"%s\" exists already; element skipped\n",
               fileName, name);
         }
@@ -168,7 +169,7 @@ Entity* EntityManager::loadEntities(const TiXmlNode& document, const char* fileN
     // Long loads keep the sound running.
     if (DriverAudio* audio = DriverAudio::getSingleton()) audio->update();
   }
-  return last;
+  return last.get();
 }
 
 Entity* EntityManager::createEntityFromXml(const TiXmlElement& element) {

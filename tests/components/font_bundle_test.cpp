@@ -13,7 +13,7 @@
 #include "components/text_box_component.h"
 #include "components/text_component.h"
 #include "font_fixture.h"
-#include "font_writer/font_writer.h"
+#include "font_writer.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "components/utf8.h"
 #include "drivers/graphics2d_records.h"
 #include "font_fixture.h"
-#include "font_writer/font_writer.h"
+#include "font_writer.h"
 
 namespace {
 

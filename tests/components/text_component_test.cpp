@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "components/text_box_component.h"
 #include "components/text_field_component.h"
 #include "engine/event_words.h"
+#include "engine/locale_strings.h"
+#include "engine/spreadsheet.h"
 #include "font_fixture.h"
 
 namespace {
@@ -68,25 +71,31 @@ TEST_F(Texts, TheAnchorPlacesTheMeasuredText) {
 }
 
 TEST_F(Texts, LoadReadsItsChildrenInOrder) {
-  Vesk::TextServices services;
-  services.localeFont = [](const std::string& font) { return font == "fixed" ? "wide" : font; };
-  services.localeString = [](const std::string& key) { return "<" + key + ">"; };
-  Vesk::setTextServices(services);
+  // A Japanese string table; its locale font comes from "config.txt".
+  bundleFile("config.txt", "font wide\n");
+  Vesk::Spreadsheet table(2, 3);
+  table.parse("key\tEnglish\tJapanese\ngreeting\thello\tkonnichiwa\n");
+  std::optional<LocaleStrings> strings;
+  strings.emplace();
+  strings->load(table, "Japanese");
 
   ComponentText* both = text("<Locale>greeting</Locale><String>later</String>");
   EXPECT_EQ(both->getText(), L"later");
   ComponentText* locale = text("<String>first</String><Locale>greeting</Locale><String></String>");
-  EXPECT_EQ(locale->getText(), L"<greeting>");  // an empty String leaves the text
+  EXPECT_EQ(locale->getText(), L"konnichiwa");  // an empty String leaves the text
   ComponentText* full = text(
       "<Font>fixed</Font><Colour r=\"10\" g=\"20\"/><Rotation>12.5</Rotation><String>\xC3\xA9t\xC3\xA9</String>");
-  EXPECT_EQ(full->getFont(), "wide");  // through the locale's fonts
+  EXPECT_EQ(full->getFont(), "wide");  // the locale's font
   EXPECT_EQ(full->getColour(), Colour(10, 20, 255, 255));
   EXPECT_EQ(full->getRotation(), 12.5f);
   EXPECT_EQ(full->getText(), (std::wstring{0xE9, L't', 0xE9}));
   EXPECT_EQ(full->getScale(), Vector3(1.0f));
+  EXPECT_EQ(ComponentText().getFont(), "wide");
+  EXPECT_EQ(text("<Locale>title</Locale>")->getText(), L"<<< Missing: title >>>");  // logged while loading
 
-  Vesk::setTextServices({});
+  strings.reset();
   EXPECT_EQ(text("<Locale>title</Locale>")->getText(), L"<<< Missing: title >>>");
+  EXPECT_EQ(text("<Font>fixed</Font>")->getFont(), "fixed");
   EXPECT_EQ(text("")->getFont(), "conduit_itc");
 }
 

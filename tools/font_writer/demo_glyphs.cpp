@@ -1,6 +1,6 @@
 // The demo glyph set, drawn for this project: printable ASCII on a 5 by 7
 // grid, descenders in two rows below it. '#' is ink.
-#include "font_writer/font_writer.h"
+#include "font_writer.h"
 
 namespace FontWriter {
 

@@ -1,4 +1,4 @@
-#include "font_writer/font_writer.h"
+#include "font_writer.h"
 
 #include <png.h>
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "font_writer/font_writer.h"
+#include "font_writer.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
