@@ -4,6 +4,7 @@
 
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/colour.h"
@@ -40,6 +41,56 @@ class TextFieldSink final : public Vesk::Platform::InputSink {
   void resignActive() override {}
   void becomeActive() override {}
 };
+
+// Records what a field tells its delegate and answers as told.
+struct ScriptedDelegate final : Vesk::Platform::TextFieldDelegate {
+  bool textFieldShouldReturn(TextField&) override {
+    calls.push_back("return");
+    return endOnReturn;
+  }
+  void textFieldDidBeginEditing(TextField&) override { calls.push_back("begin"); }
+  bool textFieldShouldEndEditing(TextField&) override {
+    calls.push_back("end?");
+    return letGo;
+  }
+  bool textFieldShouldChangeCharacters(TextField&, const std::string& replacement) override {
+    calls.push_back("change " + replacement);
+    return replacement != "x";
+  }
+  std::vector<std::string> take() { return std::exchange(calls, {}); }
+  std::vector<std::string> calls;
+  bool endOnReturn = false;
+  bool letGo = true;
+};
+
+TEST(TextFieldLayer, TheKeyboardGoesWhereTheDelegatesLetIt) {
+  TextField first({0, 0, 10, 10});
+  TextField second({0, 0, 10, 10});
+  ScriptedDelegate one;
+  ScriptedDelegate two;
+  first.setDelegate(&one);
+  second.setDelegate(&two);
+  EXPECT_EQ(textFieldLayer().getFields(), (std::vector<TextField*>{&first, &second}));
+
+  second.setEnabled(false);
+  EXPECT_FALSE(second.becomeFirstResponder());  // a disabled field cannot take the keyboard
+  EXPECT_TRUE(first.becomeFirstResponder());
+  EXPECT_TRUE(first.becomeFirstResponder());  // already: no second "begin"
+  EXPECT_EQ(one.take(), (std::vector<std::string>{"begin"}));
+  textFieldLayer().typeText("a\xC3\xA9x");
+  EXPECT_EQ(first.getText(), "a\xC3\xA9");  // the refused "x" is not edited in
+  EXPECT_EQ(one.take(), (std::vector<std::string>{"change a", "change \xC3\xA9", "change x"}));
+
+  one.letGo = false;
+  second.setEnabled(true);
+  EXPECT_FALSE(second.becomeFirstResponder());  // the first refuses to let go
+  EXPECT_TRUE(first.isFirstResponder());
+  one.letGo = true;
+  one.endOnReturn = true;
+  textFieldLayer().pressReturn();
+  EXPECT_FALSE(textFieldLayer().isKeyboardShown());
+  EXPECT_EQ(one.take(), (std::vector<std::string>{"end?", "return", "end?"}));
+}
 
 // A script state whose "notifyEntity" writes "<entity> <event>;" into a
 // global text; an entity named "doomed" is destroyed by its first edit.
