@@ -144,6 +144,6 @@ void ComponentCamera::onSetAlpha(void* data) { alpha = wordToFloat(eventOf(data)
 
 void ComponentCamera::onGetAlpha(void* data) { eventOf(data).answer(floatToWord(alpha)); }
 
-int32_t registerCameraComponent(ComponentFactoryTable& table) { return registerType<ComponentCamera>(table, "Camera"); }
+int32_t registerComponentCamera(ComponentFactoryTable& table) { return registerType<ComponentCamera>(table, "Camera"); }
 
 }  // namespace Vesk

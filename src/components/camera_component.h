@@ -76,7 +76,8 @@ class ComponentCamera : public Component {
   std::array<TConnection<ComponentCamera>, 13> connections;
 };
 
-// Registers "Camera"; 1 when added.
-int32_t registerCameraComponent(ComponentFactoryTable& table);
+// Registers ComponentCamera under "Camera"; 1 when added, 0 when the name was
+// taken.
+int32_t registerComponentCamera(ComponentFactoryTable& table);
 
 }  // namespace Vesk

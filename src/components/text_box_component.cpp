@@ -209,4 +209,8 @@ void ComponentTextBox::onSetTextWidth(void* data) { width = widthInTextUnits(wor
 
 void ComponentTextBox::onGetTextWidth(void* data) { eventOf(data).answer(floatToWord(width)); }
 
+int32_t registerComponentTextBox(ComponentFactoryTable& table) {
+  return registerType<ComponentTextBox>(table, "TextBox");
+}
+
 }  // namespace Vesk

@@ -7,11 +7,13 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "engine/colour.h"
 #include "engine/component.h"
+#include "engine/component_factory.h"
 #include "engine/connection.h"
 #include "engine/vector3.h"
 
@@ -79,5 +81,9 @@ class ComponentTextBox : public Component {
   float renderAlpha = 1.0f;
   std::array<TConnection<ComponentTextBox>, 15> connections;
 };
+
+// Registers ComponentTextBox under "TextBox"; 1 when added, 0 when the name
+// was taken.
+int32_t registerComponentTextBox(ComponentFactoryTable& table);
 
 }  // namespace Vesk

@@ -7,8 +7,6 @@
 #include <string_view>
 
 #include "components/font_manager.h"
-#include "components/text_box_component.h"
-#include "components/text_field_component.h"
 #include "components/text_layout.h"
 #include "components/text_services.h"
 #include "components/utf8.h"
@@ -178,9 +176,6 @@ void ComponentText::onSetAnchor(void* data) {
 
 void ComponentText::onGetTextComponent(void* data) { eventOf(data).answer(pointerToWord(this)); }
 
-int32_t registerTextComponents(ComponentFactoryTable& table) {
-  return registerType<ComponentText>(table, "Text") + registerType<ComponentTextBox>(table, "TextBox") +
-         registerType<ComponentTextField>(table, "TextField");
-}
+int32_t registerComponentText(ComponentFactoryTable& table) { return registerType<ComponentText>(table, "Text"); }
 
 }  // namespace Vesk

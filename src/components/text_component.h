@@ -79,8 +79,8 @@ class ComponentText : public Component {
   std::array<TConnection<ComponentText>, 16> connections;
 };
 
-// Registers "Text", "TextBox" and "TextField", in this order (their places in
-// the factory table follow one another). Returns how many were added.
-int32_t registerTextComponents(ComponentFactoryTable& table);
+// Registers ComponentText under "Text"; 1 when added, 0 when the name was
+// taken.
+int32_t registerComponentText(ComponentFactoryTable& table);
 
 }  // namespace Vesk

@@ -204,4 +204,8 @@ void ComponentTextField::onDisable(void*) {
   field->setAlpha(kDisabledAlpha);
 }
 
+int32_t registerComponentTextField(ComponentFactoryTable& table) {
+  return registerType<ComponentTextField>(table, "TextField");
+}
+
 }  // namespace Vesk

@@ -8,10 +8,12 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "engine/component.h"
+#include "engine/component_factory.h"
 #include "engine/connection.h"
 #include "platform/host/text_field.h"
 
@@ -86,5 +88,9 @@ class ComponentTextField : public Component {
   bool portrait = false;
   std::unique_ptr<Platform::TextField> field;
 };
+
+// Registers ComponentTextField under "TextField"; 1 when added, 0 when the
+// name was taken.
+int32_t registerComponentTextField(ComponentFactoryTable& table);
 
 }  // namespace Vesk

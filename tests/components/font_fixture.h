@@ -16,8 +16,8 @@
 #include <string>
 
 #include "components/camera_component.h"
+#include "components/component_types.h"
 #include "components/font_manager.h"
-#include "components/text_component.h"
 #include "components/text_services.h"
 #include "drivers/file_system.h"
 #include "drivers/graphics2d_driver.h"
@@ -50,8 +50,7 @@ class FontWorld : public testing::Test {
     events = Vesk::EventManager::getSingleton();
     entities = Vesk::EntityManager::getSingleton();
     fonts = FontManager::getSingleton();
-    Vesk::registerCameraComponent(entities->getComponentFactory());
-    Vesk::registerTextComponents(entities->getComponentFactory());
+    Vesk::registerEngineComponentTypes(entities->getComponentFactory());
   }
 
   void TearDown() override {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "components/camera_component.h"
+#include "components/component_types.h"
 #include "components/text_box_component.h"
 #include "components/text_field_component.h"
 #include "engine/event_words.h"
@@ -225,19 +227,23 @@ TEST_F(Texts, ADoubleScreenHalvesTheScale) {
   EXPECT_EQ(ComponentText().getScale(), Vector3(0.5f));
 }
 
-TEST_F(Texts, TheFactoryMakesTheTextTypesInTheirPlaces) {
+TEST_F(Texts, TheFactoryMakesTheTextAndCameraTypesInTheirPlaces) {
   Vesk::ComponentFactoryTable table;
-  EXPECT_EQ(Vesk::registerCameraComponent(table), 1);
-  EXPECT_EQ(Vesk::registerTextComponents(table), 3);
-  EXPECT_EQ(Vesk::registerTextComponents(table), 0);  // the first registration wins
-  ASSERT_EQ(table.size(), 4u);
-  const char* names[] = {"Camera", "Text", "TextBox", "TextField"};
-  for (std::size_t i = 0; i < table.size(); ++i) EXPECT_EQ(table[i]->getName(), names[i]);
+  Vesk::registerEngineComponentTypes(table);
+  std::vector<std::string> names;
+  for (const auto& entry : table) names.push_back(entry->getName());
+  EXPECT_EQ(names, (std::vector<std::string>{"Sprite", "Camera", "Text", "TextBox", "TextField"}));
   EXPECT_NE(dynamic_cast<ComponentText*>(Vesk::createFromTable(table, "Text").get()), nullptr);
   EXPECT_NE(dynamic_cast<Vesk::ComponentTextBox*>(Vesk::createFromTable(table, "TextBox").get()), nullptr);
   EXPECT_NE(dynamic_cast<Vesk::ComponentTextField*>(Vesk::createFromTable(table, "TextField").get()), nullptr);
   EXPECT_NE(dynamic_cast<Vesk::ComponentCamera*>(Vesk::createFromTable(table, "Camera").get()), nullptr);
   EXPECT_EQ(Vesk::createFromTable(table, "text"), nullptr);
+  // The first registration of a name wins.
+  EXPECT_EQ(Vesk::registerComponentCamera(table), 0);
+  EXPECT_EQ(Vesk::registerComponentText(table), 0);
+  EXPECT_EQ(Vesk::registerComponentTextBox(table), 0);
+  EXPECT_EQ(Vesk::registerComponentTextField(table), 0);
+  EXPECT_EQ(table.size(), 5u);
 }
 
 }  // namespace
