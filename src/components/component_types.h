@@ -6,7 +6,7 @@
 
 namespace Vesk {
 
-// Registers, in order: "Sprite".
+// Registers, in order: "Sprite", "Camera", "Text", "TextBox", "TextField".
 void registerEngineComponentTypes(ComponentFactoryTable& table);
 
 }  // namespace Vesk
