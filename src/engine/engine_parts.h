@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "components/font_manager.h"
 #include "components/sprite_manager.h"
 #include "drivers/file_system.h"
 #include "drivers/platform_driver.h"
@@ -17,8 +18,6 @@
 #include "engine/persistent_data.h"
 #include "engine/position_manager.h"
 #include "engine/time_manager.h"
-
-class FontManager;
 
 namespace Vesk {
 
@@ -63,7 +62,7 @@ struct EngineParts {
   EnginePart<SpriteManager> spriteManager = singletonPart<SpriteManager>();
   EnginePart<EntityManager> entityManager = singletonPart<EntityManager>();
   EnginePart<EventListenerManager> eventListenerManager;
-  EnginePart<FontManager> fontManager;
+  EnginePart<FontManager> fontManager = singletonPart<FontManager>();
   EnginePart<ParticleManager> particleManager;
   EnginePart<LuaManager> luaManager = singletonPart<LuaManager>();
   EnginePart<PersistentData> persistentData = singletonPart<PersistentData>();

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "components/font_manager.h"
 #include "components/sprite_manager.h"
 #include "drivers/file_system.h"
 #include "engine/engine.h"
@@ -53,6 +54,16 @@ ScriptState::ScriptState() {
   Vesk::Spreadsheet stringTable(112, 3);
   stringTable.load("locales/strings.tsv");
   localeStrings->load(stringTable, language);
+
+  if (FontManager* fonts = FontManager::getSingleton()) {
+    if (language == "English") {
+      for (const char* font : {"conduit_itc", "arial_narrow", "arial_narrow_bold", "arial_narrow_tiny"}) {
+        fonts->getFont(font);
+      }
+    } else if (language == "Japanese") {
+      fonts->getFont(configFile.get("font", "MotoyaLMaru"));
+    }
+  }
 
   Vesk::EventManager* events = Vesk::EventManager::getSingleton();
   if (events == nullptr) return;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "components/font_manager.h"
 #include "components/sprite_manager.h"
 #include "engine/entity.h"
 #include "engine/entity_manager.h"
@@ -361,6 +362,25 @@ TEST_F(SceneTest, TheSavedMusicIsRestoredWhenAskedBeforeStart) {
   load("forest");
   calls = loadCalls();
   EXPECT_EQ(std::find(calls.begin(), calls.end(), "trace cue Mushroom"), calls.end());
+}
+
+TEST_F(SceneTest, TheStatePreloadsTheFontsOfTheLanguage) {
+  struct Case {
+    const char* config;
+    std::size_t fonts;
+  };
+  const Case cases[] = {
+      {"language English\n", 4},
+      {"language Japanese\n", 1},
+      {"language Japanese\nfont Gothic\n", 1},
+      {"language French\n", 0},
+  };
+  for (const Case& c : cases) {
+    bundle("config.txt", std::string("luaext lua\n") + c.config);
+    start();
+    EXPECT_EQ(FontManager::getSingleton()->getFontCount(), c.fonts) << c.config;
+    stop();
+  }
 }
 
 TEST_F(SceneTest, EnteringTheStateRegistersTheComponentTypesInOrder) {
