@@ -12,6 +12,8 @@ int registerLuaManagerBindings(lua_State* state);
 int registerEventManagerBindings(lua_State* state);
 int registerTimeManagerBindings(lua_State* state);
 int registerMathBindings(lua_State* state);
+int registerEventInstanceBindings(lua_State* state);
+int registerDriverAudioBindings(lua_State* state);
 
 // The units that the engine's "onLuaLoaded" handler registers, in its order:
 // engine, maths, event instance, spline map, configuration file (those that

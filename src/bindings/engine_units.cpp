@@ -1,3 +1,6 @@
 #include "bindings/bindings.h"
 
-void registerEngineUnits(lua_State* state) { registerMathBindings(state); }
+void registerEngineUnits(lua_State* state) {
+  registerMathBindings(state);
+  registerEventInstanceBindings(state);
+}

@@ -1,0 +1,37 @@
+// Writes the fuzz seed corpora: soundbank_fuzz_seeds DIR makes DIR/chunk_stream,
+// DIR/string_table and DIR/fsb5 from the test-side writer's fixtures.
+#include "fixtures.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+bool write(const std::filesystem::path& folder, const char* name, const BankWriter::Bytes& bytes) {
+  std::filesystem::create_directories(folder);
+  std::ofstream out(folder / name, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
+    return 2;
+  }
+  using namespace SoundBankFixtures;
+  const std::filesystem::path dir = argv[1];
+  bool ok = write(dir / "chunk_stream", "bank.bin", chunkStreamBank());
+  ok = write(dir / "string_table", "kind1.bin", stringsBank(eventPaths(20), 1)) && ok;
+  ok = write(dir / "string_table", "kind0.bin", stringsBank(eventPaths(20), 0)) && ok;
+  ok = write(dir / "fsb5", "pcm.fsb", pcmFsbBlock()) && ok;
+  ok = write(dir / "fsb5", "vorbis.fsb", vorbisFsbBlock(smallVorbisStream())) && ok;
+  if (!ok) {
+    std::fprintf(stderr, "Error: could not write the seeds under %s\n", argv[1]);
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,508 @@
+#include "platform/audiokit/runtime.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/audiokit/guid.h"
+
+namespace FMOD::Studio::Kit {
+
+namespace {
+
+// The most timeline time one update runs, so that a stalled caller does not
+// get a flood of beats when it comes back.
+constexpr double maxStepMs = 1000.0;
+constexpr size_t maxPathLength = 512;
+
+int64_t highestBytes = 0;
+
+std::vector<Runtime*>& liveRuntimes() {
+  static std::vector<Runtime*> runtimes;
+  return runtimes;
+}
+
+template <typename Handle, typename Table>
+Runtime* findOwner(const Handle* handle, Table Runtime::*table) {
+  if (!handle) return nullptr;
+  for (Runtime* runtime : liveRuntimes()) {
+    if ((runtime->*table).owns(handle)) return runtime;
+  }
+  return nullptr;
+}
+
+// Runs of '/' count as one, as the file system reads them.
+std::string normalisePath(const char* path) {
+  std::string out;
+  for (const char* p = path; *p; ++p) {
+    if (*p == '/' && !out.empty() && out.back() == '/') continue;
+    out += *p;
+  }
+  return out;
+}
+
+void removeFrom(std::vector<Bank*>& banks, Bank* bank) {
+  banks.erase(std::remove(banks.begin(), banks.end(), bank), banks.end());
+}
+
+}  // namespace
+
+std::string lowerAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+FMOD_RESULT copyPath(const std::string& path, char* out, int size, int* retrieved) {
+  if (size < 0) return FMOD_ERR_INVALID_PARAM;
+  const size_t needed = path.size() + 1;
+  if (retrieved) *retrieved = static_cast<int>(needed);
+  if (!out || size == 0) return out ? FMOD_ERR_TRUNCATED : FMOD_OK;
+  const size_t room = static_cast<size_t>(size);
+  const size_t copied = std::min(path.size(), room - 1);
+  std::memcpy(out, path.data(), copied);
+  out[copied] = '\0';
+  return copied < path.size() ? FMOD_ERR_TRUNCATED : FMOD_OK;
+}
+
+Runtime::Runtime() : studio(*this) {
+  liveRuntimes().push_back(this);
+  noteMemory();
+}
+
+Runtime::~Runtime() {
+  std::vector<Runtime*>& runtimes = liveRuntimes();
+  runtimes.erase(std::remove(runtimes.begin(), runtimes.end(), this), runtimes.end());
+}
+
+const std::vector<Runtime*>& Runtime::all() { return liveRuntimes(); }
+
+Runtime* Runtime::of(const Bank* handle) { return findOwner(handle, &Runtime::banks); }
+Runtime* Runtime::of(const EventDescription* handle) { return findOwner(handle, &Runtime::descriptions); }
+Runtime* Runtime::of(const EventInstance* handle) { return findOwner(handle, &Runtime::instances); }
+Runtime* Runtime::of(const Bus* handle) { return findOwner(handle, &Runtime::buses); }
+Runtime* Runtime::of(const VCA* handle) { return findOwner(handle, &Runtime::vcas); }
+
+Runtime* Runtime::of(const FMOD::System* core) {
+  for (Runtime* runtime : liveRuntimes()) {
+    if (&runtime->core == core) return runtime;
+  }
+  return nullptr;
+}
+
+Runtime* Runtime::of(const Studio::System* studio) {
+  for (Runtime* runtime : liveRuntimes()) {
+    if (&runtime->studio == studio) return runtime;
+  }
+  return nullptr;
+}
+
+BankRecord* Runtime::find(const Bank* handle) {
+  Runtime* runtime = of(handle);
+  return runtime ? runtime->banks.find(handle) : nullptr;
+}
+DescriptionRecord* Runtime::find(const EventDescription* handle) {
+  Runtime* runtime = of(handle);
+  return runtime ? runtime->descriptions.find(handle) : nullptr;
+}
+InstanceRecord* Runtime::find(const EventInstance* handle) {
+  Runtime* runtime = of(handle);
+  return runtime ? runtime->instances.find(handle) : nullptr;
+}
+MixerRecord* Runtime::find(const Bus* handle) {
+  Runtime* runtime = of(handle);
+  return runtime ? runtime->buses.find(handle) : nullptr;
+}
+MixerRecord* Runtime::find(const VCA* handle) {
+  Runtime* runtime = of(handle);
+  return runtime ? runtime->vcas.find(handle) : nullptr;
+}
+
+// ---- banks
+
+FMOD_RESULT Runtime::loadBank(const char* filename, FMOD_STUDIO_LOAD_BANK_FLAGS flags, Bank** bank) {
+  if (bank) *bank = nullptr;
+  if (!initialized) return FMOD_ERR_STUDIO_UNINITIALIZED;
+  if (!filename || std::strlen(filename) >= maxPathLength) return FMOD_ERR_INVALID_PARAM;
+  const std::string path = normalisePath(filename);
+  bool known = false;
+  banks.forEach([&](Bank*, BankRecord& record) { known = known || record.path == path; });
+  if (known) return FMOD_ERR_EVENT_ALREADY_LOADED;
+
+  BankRecord record;
+  record.path = path;
+  Bank* handle = banks.add(std::move(record));
+  if (!handle) return FMOD_ERR_MEMORY;
+  if (flags & FMOD_STUDIO_LOAD_BANK_NONBLOCKING) {
+    pendingLoads_.push_back(handle);
+    if (bank) *bank = handle;
+    return FMOD_OK;
+  }
+  const FMOD_RESULT result = readAndMerge(handle);
+  if (result != FMOD_OK) {
+    banks.remove(handle);
+    return result;
+  }
+  if (bank) *bank = handle;
+  return FMOD_OK;
+}
+
+FMOD_RESULT Runtime::readAndMerge(Bank* bank) {
+  BankRecord& record = *banks.find(bank);
+  auto fail = [&](FMOD_RESULT result) {
+    record.loadingState = FMOD_STUDIO_LOADING_STATE_ERROR;
+    record.loadResult = result;
+    record.contents = {};
+    return result;
+  };
+  if (!source) return fail(FMOD_ERR_FILE_NOTFOUND);
+  BankContents contents;
+  if (FMOD_RESULT result = source->readBank(record.path, contents); result != FMOD_OK) return fail(result);
+
+  bool clash = false;
+  for (Bank* other : loadOrder_) clash = clash || banks.find(other)->contents.id == contents.id;
+  for (const EventSpec& event : contents.events) clash = clash || eventsById_.count(event.id) > 0;
+  if (clash) return fail(FMOD_ERR_EVENT_ALREADY_LOADED);
+  size_t newBuses = 0, newVcas = 0;
+  for (const BusSpec& bus : contents.buses) newBuses += busesById_.count(bus.id) == 0 ? 1 : 0;
+  for (const VcaSpec& vca : contents.vcas) newVcas += vcasById_.count(vca.id) == 0 ? 1 : 0;
+  if (descriptions.count() + contents.events.size() > maxEvents || buses.count() + newBuses > maxBuses ||
+      vcas.count() + newVcas > maxVcas) {
+    return fail(FMOD_ERR_MEMORY);
+  }
+
+  record.contents = std::move(contents);
+  for (const EventSpec& event : record.contents.events) {
+    DescriptionRecord description;
+    description.bank = bank;
+    description.spec = &event;
+    description.beatSections = makeBeatSections(event);
+    EventDescription* handle = descriptions.add(std::move(description));
+    record.events.push_back(handle);
+    eventsById_[event.id] = handle;
+  }
+  auto list = [](auto& table, auto& byId, const FMOD_GUID& id, bool master, auto& listed) {
+    auto found = byId.find(id);
+    auto* handle = found != byId.end() ? found->second : nullptr;
+    if (!handle) {
+      MixerRecord mixer;
+      mixer.id = id;
+      mixer.master = master;
+      handle = table.add(std::move(mixer));
+      byId[id] = handle;
+    }
+    ++table.find(handle)->listings;
+    listed.push_back(handle);
+  };
+  for (const BusSpec& bus : record.contents.buses) list(buses, busesById_, bus.id, bus.master, record.buses);
+  for (const VcaSpec& vca : record.contents.vcas) list(vcas, vcasById_, vca.id, false, record.vcas);
+  for (const PathEntry& entry : record.contents.paths) {
+    record.idsByLowerPath.emplace(lowerAscii(entry.path), entry.id);
+    record.pathsById.emplace(entry.id, entry.path);
+  }
+  record.loadingState = FMOD_STUDIO_LOADING_STATE_LOADED;
+  record.loadResult = FMOD_OK;
+  loadOrder_.push_back(bank);
+  if (record.sampleDataWanted) {
+    for (EventDescription* event : record.events) addSampleUse(*descriptions.find(event));
+  }
+  noteMemory();
+  return FMOD_OK;
+}
+
+void Runtime::unloadBank(Bank* bank) {
+  BankRecord* record = banks.find(bank);
+  if (!record) return;
+  pendingLoads_.erase(std::remove(pendingLoads_.begin(), pendingLoads_.end(), bank), pendingLoads_.end());
+  for (EventDescription* event : record->events) {
+    std::vector<EventInstance*> doomed;
+    instances.forEach([&](EventInstance* handle, InstanceRecord& instance) {
+      if (instance.description == event) doomed.push_back(handle);
+    });
+    for (EventInstance* handle : doomed) destroyInstance(handle);
+    eventsById_.erase(descriptions.find(event)->spec->id);
+    descriptions.remove(event);
+  }
+  auto unlist = [](auto& table, auto& byId, auto& listed) {
+    for (auto* handle : listed) {
+      MixerRecord* mixer = table.find(handle);
+      if (mixer && --mixer->listings == 0) {
+        byId.erase(mixer->id);
+        table.remove(handle);
+      }
+    }
+  };
+  unlist(buses, busesById_, record->buses);
+  unlist(vcas, vcasById_, record->vcas);
+  removeFrom(loadOrder_, bank);
+  banks.remove(bank);
+}
+
+void Runtime::requestBankSampleData(Bank* bank) {
+  BankRecord& record = *banks.find(bank);
+  if (record.sampleDataWanted) return;
+  record.sampleDataWanted = true;
+  for (EventDescription* event : record.events) addSampleUse(*descriptions.find(event));
+}
+
+void Runtime::releaseBankSampleData(Bank* bank) {
+  BankRecord& record = *banks.find(bank);
+  if (!record.sampleDataWanted) return;
+  record.sampleDataWanted = false;
+  for (EventDescription* event : record.events) dropSampleUse(*descriptions.find(event));
+}
+
+// ---- lookups
+
+std::optional<FMOD_GUID> Runtime::idOfPath(const char* pathOrId) const {
+  if (!pathOrId) return std::nullopt;
+  if (pathOrId[0] == '{') {
+    FMOD_GUID id;
+    if (parseID(pathOrId, &id) != FMOD_OK) return std::nullopt;
+    return id;
+  }
+  if (std::strcmp(pathOrId, "bus:/") == 0) {
+    for (const auto& [id, bus] : busesById_) {
+      if (buses.find(bus)->master) return id;
+    }
+  }
+  const std::string key = lowerAscii(pathOrId);
+  for (Bank* bank : loadOrder_) {
+    const BankRecord& record = *banks.find(bank);
+    auto found = record.idsByLowerPath.find(key);
+    if (found != record.idsByLowerPath.end()) return found->second;
+  }
+  return std::nullopt;
+}
+
+const std::string* Runtime::pathOfId(const FMOD_GUID& id) const {
+  for (Bank* bank : loadOrder_) {
+    const BankRecord& record = *banks.find(bank);
+    auto found = record.pathsById.find(id);
+    if (found != record.pathsById.end()) return &found->second;
+  }
+  return nullptr;
+}
+
+EventDescription* Runtime::eventById(const FMOD_GUID& id) const {
+  auto found = eventsById_.find(id);
+  return found != eventsById_.end() ? found->second : nullptr;
+}
+
+Bus* Runtime::busById(const FMOD_GUID& id) const {
+  auto found = busesById_.find(id);
+  return found != busesById_.end() ? found->second : nullptr;
+}
+
+VCA* Runtime::vcaById(const FMOD_GUID& id) const {
+  auto found = vcasById_.find(id);
+  return found != vcasById_.end() ? found->second : nullptr;
+}
+
+// ---- sample data and instances
+
+void Runtime::addSampleUse(DescriptionRecord& description) {
+  if (description.sampleUses++ == 0) description.sampleState = FMOD_STUDIO_LOADING_STATE_LOADING;
+}
+
+void Runtime::dropSampleUse(DescriptionRecord& description) {
+  if (description.sampleUses > 0 && --description.sampleUses == 0) {
+    description.sampleState = FMOD_STUDIO_LOADING_STATE_UNLOADED;
+  }
+}
+
+FMOD_RESULT Runtime::createInstance(EventDescription* description, EventInstance** instance) {
+  DescriptionRecord& event = *descriptions.find(description);
+  InstanceRecord record;
+  record.description = description;
+  record.serial = nextSerial_;
+  for (const ParameterSpec& parameter : event.spec->parameters) {
+    record.parameters.push_back({parameter.defaultValue, parameter.defaultValue});
+  }
+  EventInstance* handle = instances.add(std::move(record));
+  if (!handle) return FMOD_ERR_MEMORY;
+  ++nextSerial_;
+  ++event.instanceCount;
+  addSampleUse(event);
+  *instance = handle;
+  noteMemory();
+  return FMOD_OK;
+}
+
+void Runtime::destroyInstance(EventInstance* instance) {
+  InstanceRecord* record = instances.find(instance);
+  if (!record) return;
+  DescriptionRecord& event = *descriptions.find(record->description);
+  --event.instanceCount;
+  dropSampleUse(event);
+  instances.remove(instance);
+}
+
+void Runtime::queueCallback(EventInstance* instance, FMOD_STUDIO_EVENT_CALLBACK_TYPE type) {
+  PendingCallback pending;
+  pending.instance = instance;
+  pending.type = type;
+  callbacks_.push_back(std::move(pending));
+}
+
+// ---- update
+
+void Runtime::setClock(std::function<double()> secondsNow) {
+  clock_ = std::move(secondsNow);
+  if (clock_) lastClock_ = clock_();
+}
+
+double Runtime::takeElapsedMs() {
+  if (!clock_) return 0.0;
+  const double now = clock_();
+  const double before = lastClock_;
+  lastClock_ = now;
+  if (core.mixerSuspended_ || !std::isfinite(now - before)) return 0.0;
+  return std::clamp((now - before) * 1000.0, 0.0, maxStepMs);
+}
+
+FMOD_RESULT Runtime::update() {
+  if (!initialized) return FMOD_ERR_STUDIO_UNINITIALIZED;
+  const double elapsedMs = takeElapsedMs();
+
+  while (!pendingLoads_.empty()) {
+    Bank* bank = pendingLoads_.front();
+    pendingLoads_.pop_front();
+    readAndMerge(bank);
+  }
+  descriptions.forEach([](EventDescription*, DescriptionRecord& event) {
+    if (event.sampleState == FMOD_STUDIO_LOADING_STATE_LOADING) {
+      event.sampleState =
+          event.spec->sampleDataFails ? FMOD_STUDIO_LOADING_STATE_ERROR : FMOD_STUDIO_LOADING_STATE_LOADED;
+    }
+  });
+  advanceInstances(elapsedMs);
+  deliverCallbacks();
+  return FMOD_OK;
+}
+
+void Runtime::advanceInstances(double elapsedMs) {
+  std::vector<TimelineEvent> passed;
+  instances.forEach([&](EventInstance* handle, InstanceRecord& instance) {
+    const DescriptionRecord& event = *descriptions.find(instance.description);
+    const EventSpec& spec = *event.spec;
+    for (size_t i = 0; i < instance.parameters.size(); ++i) {
+      ParameterValue& value = instance.parameters[i];
+      const double step = spec.parameters[i].seekSpeed * elapsedMs / 1000.0;
+      if (value.current < value.target) value.current = static_cast<float>(std::min<double>(value.target, value.current + step));
+      if (value.current > value.target) value.current = static_cast<float>(std::max<double>(value.target, value.current - step));
+    }
+    switch (instance.state) {
+      case FMOD_STUDIO_PLAYBACK_STARTING:
+        if (event.sampleState == FMOD_STUDIO_LOADING_STATE_LOADING) break;
+        instance.state = FMOD_STUDIO_PLAYBACK_PLAYING;
+        queueCallback(handle, instance.restarting ? FMOD_STUDIO_EVENT_CALLBACK_RESTARTED
+                                                  : FMOD_STUDIO_EVENT_CALLBACK_STARTED);
+        instance.restarting = false;
+        break;
+      case FMOD_STUDIO_PLAYBACK_PLAYING: {
+        if (instance.paused) break;
+        passed.clear();
+        const TimelineOutcome outcome =
+            advanceTimeline(spec, event.beatSections, instance.timeline, elapsedMs, passed);
+        for (TimelineEvent& timelineEvent : passed) {
+          PendingCallback pending;
+          pending.instance = handle;
+          pending.type = timelineEvent.type;
+          pending.timelineEvent = std::move(timelineEvent);
+          callbacks_.push_back(std::move(pending));
+        }
+        if (outcome == TimelineOutcome::sustaining) instance.state = FMOD_STUDIO_PLAYBACK_SUSTAINING;
+        if (outcome == TimelineOutcome::ended) {
+          instance.state = FMOD_STUDIO_PLAYBACK_STOPPED;
+          queueCallback(handle, FMOD_STUDIO_EVENT_CALLBACK_STOPPED);
+        }
+        break;
+      }
+      case FMOD_STUDIO_PLAYBACK_STOPPING:
+        if (instance.paused) break;
+        instance.fadeElapsedMs += elapsedMs;
+        if (instance.fadeElapsedMs >= spec.fadeOutMs) {
+          instance.state = FMOD_STUDIO_PLAYBACK_STOPPED;
+          queueCallback(handle, FMOD_STUDIO_EVENT_CALLBACK_STOPPED);
+        }
+        break;
+      case FMOD_STUDIO_PLAYBACK_SUSTAINING:
+      case FMOD_STUDIO_PLAYBACK_STOPPED:
+        break;
+    }
+  });
+}
+
+void Runtime::deliverCallbacks() {
+  if (delivering_) return;  // an update from inside a callback: the outer delivery goes on
+  delivering_ = true;
+  while (!callbacks_.empty()) {
+    PendingCallback pending = std::move(callbacks_.front());
+    callbacks_.pop_front();
+    const InstanceRecord* instance = instances.find(pending.instance);
+    if (!instance || !instance->callback || !(instance->callbackMask & pending.type)) continue;
+    void* parameters = nullptr;
+    if (pending.type == FMOD_STUDIO_EVENT_CALLBACK_TIMELINE_MARKER) {
+      pending.timelineEvent.marker.name = pending.timelineEvent.markerName.c_str();
+      parameters = &pending.timelineEvent.marker;
+    } else if (pending.type == FMOD_STUDIO_EVENT_CALLBACK_TIMELINE_BEAT) {
+      parameters = &pending.timelineEvent.beat;
+    }
+    instance->callback(pending.type, pending.instance, parameters);
+  }
+  delivering_ = false;
+}
+
+// ---- labels
+
+std::string Runtime::label(const Bank* handle) const {
+  const BankRecord* record = banks.find(handle);
+  return record ? record->path : "stale";
+}
+
+std::string Runtime::label(const EventDescription* handle) const {
+  const DescriptionRecord* record = descriptions.find(handle);
+  if (!record) return "stale";
+  const std::string* path = pathOfId(record->spec->id);
+  return path ? *path : formatID(record->spec->id);
+}
+
+std::string Runtime::label(const EventInstance* handle) const {
+  const InstanceRecord* record = instances.find(handle);
+  if (!record) return "stale";
+  return label(record->description) + "#" + std::to_string(record->serial);
+}
+
+std::string Runtime::label(const Bus* handle) const {
+  const MixerRecord* record = buses.find(handle);
+  if (!record) return "stale";
+  const std::string* path = pathOfId(record->id);
+  return path ? *path : formatID(record->id);
+}
+
+std::string Runtime::label(const VCA* handle) const {
+  const MixerRecord* record = vcas.find(handle);
+  if (!record) return "stale";
+  const std::string* path = pathOfId(record->id);
+  return path ? *path : formatID(record->id);
+}
+
+void Runtime::noteMemory() {
+  int64_t total = 0;
+  for (const Runtime* runtime : liveRuntimes()) total += runtime->bytesInUse();
+  highestBytes = std::max(highestBytes, total);
+}
+
+int64_t Runtime::highestBytesInUse() { return highestBytes; }
+
+int64_t Runtime::bytesInUse() const {
+  return static_cast<int64_t>(sizeof(Runtime) + banks.count() * sizeof(BankRecord) +
+                              descriptions.count() * sizeof(DescriptionRecord) +
+                              instances.count() * sizeof(InstanceRecord) +
+                              (buses.count() + vcas.count()) * sizeof(MixerRecord));
+}
+
+}  // namespace FMOD::Studio::Kit

@@ -1,0 +1,55 @@
+// A sound made by System::createSound: the opened file, the codec that read
+// it, and one sub-sound object per sub-sound the codec exposes. Sounds are
+// opened blocking, so a created sound is always ready.
+#pragma once
+
+#include "platform/audiokit/codec.h"
+
+#include <memory>
+#include <vector>
+
+namespace FMOD {
+
+class Sound {
+ public:
+  // Frees the sound and its sub-sounds; the pointer is invalid afterwards.
+  FMOD_RESULT release();
+
+  FMOD_RESULT getNumSubSounds(int* count) const;
+  // Borrowed; valid until the parent sound is released.
+  FMOD_RESULT getSubSound(int index, Sound** out);
+  FMOD_RESULT getOpenState(FMOD_OPENSTATE* state) const;
+  FMOD_RESULT getLength(uint32_t* length, FMOD_TIMEUNIT unit) const;
+  FMOD_RESULT getName(char* name, int size) const;
+  FMOD_RESULT getNumSyncPoints(int* count) const;
+  // name is borrowed; valid while the sound lives.
+  FMOD_RESULT getSyncPoint(int index, const char** name, uint32_t* offset) const;
+  // The whole wave format of a sub-sound. Borrowed; valid while the sound lives.
+  const t_CodecWaveFormat& waveFormat() const { return format_; }
+
+  // Decoded data of a sub-sound in its format; FMOD_ERR_FILE_EOF with the
+  // bytes read when the data end first.
+  FMOD_RESULT readData(void* buffer, uint32_t length, uint32_t* read);
+  FMOD_RESULT seekData(uint32_t pcm);
+
+ private:
+  friend class System;
+  struct Shared {
+    std::unique_ptr<File> file;
+    std::unique_ptr<Codec> codec;
+    int activeSubSound = -1;
+  };
+
+  Sound() = default;
+  ~Sound() = default;
+
+  std::shared_ptr<Shared> shared_;
+  Sound* parent_ = nullptr;
+  int index_ = -1;  // -1 for the parent
+  t_CodecWaveFormat format_;
+  std::vector<t_SyncPoint> syncPoints_;
+  uint32_t position_ = 0;  // PCM position of the next read
+  std::vector<Sound*> subSounds_;
+};
+
+}  // namespace FMOD

@@ -1,0 +1,123 @@
+#include "soundbank/properties.h"
+
+#include <new>
+
+namespace Vesk::SoundBank::Serialization {
+
+FMOD_RESULT findOrAddProperty(PropertyList& properties, uint32_t id, PropertyRecord** out) {
+  *out = nullptr;
+  auto it = properties.begin();
+  while (it != properties.end() && it->id < id) ++it;
+  if (it != properties.end() && it->id == id) {
+    *out = &*it;
+    return FMOD_OK;
+  }
+  try {
+    PropertyRecord made;
+    made.id = id;
+    *out = &*properties.insert(it, std::move(made));
+  } catch (const std::bad_alloc&) {
+    return FMOD_ERR_MEMORY;
+  }
+  return FMOD_OK;
+}
+
+FMOD_RESULT readPropertyBody(PropertyRecord& property, RiffReader& reader) {
+  if (FMOD_RESULT r = reader.readUInt16(property.firstWord); r != FMOD_OK) return r;
+  if (FMOD_RESULT r = reader.readUInt16(property.secondWord); r != FMOD_OK) return r;
+  if (FMOD_RESULT r = reader.readGuid(property.guid); r != FMOD_OK) return r;
+  if (FMOD_RESULT r = reader.readGuidArray(property.firstList); r != FMOD_OK) return r;
+  if (FMOD_RESULT r = reader.readGuidArray(property.secondList); r != FMOD_OK) return r;
+  property.present = -1;
+  return FMOD_OK;
+}
+
+FMOD_RESULT readProperties(PropertyList& properties, RiffReader& reader) {
+  RiffChunk list;
+  if (FMOD_RESULT r = reader.findChunk(list, ChunkKind::List, fourCC("PRPS")); r != FMOD_OK) return r;
+  uint32_t count = 0;
+  const FMOD_RESULT counted = reader.readCountChunk(count);
+  if (counted == FMOD_ERR_FILE_NOTFOUND) return reader.closeChunk(list);
+  if (counted != FMOD_OK) return counted;
+  for (uint32_t i = 0; i < count; ++i) {
+    RiffChunk prop;
+    if (FMOD_RESULT r = reader.findChunk(prop, ChunkKind::Plain, fourCC("PROP")); r != FMOD_OK) return r;
+    uint32_t id = 0;
+    if (FMOD_RESULT r = reader.readUInt32(id); r != FMOD_OK) return r;
+    PropertyRecord* property = nullptr;
+    if (FMOD_RESULT r = findOrAddProperty(properties, id, &property); r != FMOD_OK) return r;
+    if (FMOD_RESULT r = readPropertyBody(*property, reader); r != FMOD_OK) return r;
+    if (FMOD_RESULT r = reader.closeChunk(prop); r != FMOD_OK) return r;
+  }
+  return reader.closeChunk(list);
+}
+
+FMOD_RESULT readEventInstrumentEntry(EventInstrumentEntry& entry, RiffReader& reader, PropertyList& owner) {
+  if (FMOD_RESULT r = reader.readUInt32(entry.propertyId); r != FMOD_OK) return r;
+  if (FMOD_RESULT r = reader.readGuid(entry.target); r != FMOD_OK) return r;
+  if (FMOD_RESULT r = reader.readUInt32(entry.value); r != FMOD_OK) return r;
+  PropertyRecord* property = nullptr;
+  return findOrAddProperty(owner, entry.propertyId, &property);
+}
+
+FMOD_RESULT readSnapshotEntry(SnapshotEntry& entry, RiffReader& reader, PropertyList& owner) {
+  if (FMOD_RESULT r = reader.readUInt32(entry.propertyId); r != FMOD_OK) return r;
+  if (FMOD_RESULT r = reader.readGuid(entry.target); r != FMOD_OK) return r;
+  if (FMOD_RESULT r = reader.readUInt32(entry.firstValue); r != FMOD_OK) return r;
+  if (FMOD_RESULT r = reader.readUInt32(entry.secondValue); r != FMOD_OK) return r;
+  PropertyRecord* property = nullptr;
+  return findOrAddProperty(owner, entry.propertyId, &property);
+}
+
+FMOD_RESULT writePropertyBody(RiffWriter& writer, const PropertyRecord& property) {
+  if (FMOD_RESULT r = writer.writeUInt16(property.firstWord); r != FMOD_OK) return r;
+  if (FMOD_RESULT r = writer.writeUInt16(property.secondWord); r != FMOD_OK) return r;
+  if (FMOD_RESULT r = writer.writeGuid(property.guid); r != FMOD_OK) return r;
+  if (FMOD_RESULT r = writer.writeGuidArray(property.firstList); r != FMOD_OK) return r;
+  return writer.writeGuidArray(property.secondList);
+}
+
+FMOD_RESULT writeProperties(RiffWriter& writer, const PropertyList& properties) {
+  auto written = [](const PropertyRecord& p) {
+    return !p.firstList.empty() || !p.secondList.empty() || p.present != 0;
+  };
+  RiffChunk list;
+  if (FMOD_RESULT r = writer.beginChunk(list, ChunkKind::List, 0, fourCC("PRPS")); r != FMOD_OK) return r;
+  uint32_t count = 0;
+  for (const PropertyRecord& p : properties) count += written(p) ? 1 : 0;
+  if (count != 0) {
+    if (FMOD_RESULT r = writer.writeCountChunk(count); r != FMOD_OK) return r;
+    for (const PropertyRecord& p : properties) {
+      if (!written(p)) continue;
+      RiffChunk prop;
+      if (FMOD_RESULT r = writer.beginChunk(prop, ChunkKind::Plain, fourCC("PROP")); r != FMOD_OK) return r;
+      if (FMOD_RESULT r = writer.writeUInt32(p.id); r != FMOD_OK) return r;
+      if (FMOD_RESULT r = writePropertyBody(writer, p); r != FMOD_OK) return r;
+      if (FMOD_RESULT r = writer.endChunk(prop); r != FMOD_OK) return r;
+    }
+  }
+  return writer.endChunk(list);
+}
+
+FMOD_RESULT writeEventInstrumentEntries(RiffWriter& writer, const std::list<EventInstrumentEntry>& entries) {
+  auto it = entries.begin();
+  return writer.writeRecordArray(static_cast<uint32_t>(entries.size()), true, [&](uint32_t) {
+    const EventInstrumentEntry& e = *it++;
+    if (FMOD_RESULT r = writer.writeUInt32(e.propertyId); r != FMOD_OK) return r;
+    if (FMOD_RESULT r = writer.writeGuid(e.target); r != FMOD_OK) return r;
+    return writer.writeUInt32(e.value);
+  });
+}
+
+FMOD_RESULT writeSnapshotEntries(RiffWriter& writer, const std::list<SnapshotEntry>& entries) {
+  auto it = entries.begin();
+  return writer.writeRecordArray(static_cast<uint32_t>(entries.size()), true, [&](uint32_t) {
+    const SnapshotEntry& e = *it++;
+    if (FMOD_RESULT r = writer.writeUInt32(e.propertyId); r != FMOD_OK) return r;
+    if (FMOD_RESULT r = writer.writeGuid(e.target); r != FMOD_OK) return r;
+    if (FMOD_RESULT r = writer.writeUInt32(e.firstValue); r != FMOD_OK) return r;
+    return writer.writeUInt32(e.secondValue);
+  });
+}
+
+}  // namespace Vesk::SoundBank::Serialization

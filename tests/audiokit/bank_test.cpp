@@ -1,0 +1,218 @@
+#include "kit_fixture.h"
+
+namespace FMOD::Studio {
+namespace {
+
+class BankTest : public KitTest {
+ protected:
+  FMOD_STUDIO_LOADING_STATE loadingStateOf(Bank* bank, FMOD_RESULT expected = FMOD_OK) {
+    FMOD_STUDIO_LOADING_STATE state = FMOD_STUDIO_LOADING_STATE_UNLOADED;
+    EXPECT_EQ(bank->getLoadingState(&state), expected);
+    return state;
+  }
+  FMOD_STUDIO_LOADING_STATE sampleStateOf(EventDescription* description) {
+    FMOD_STUDIO_LOADING_STATE state = FMOD_STUDIO_LOADING_STATE_UNLOADING;
+    EXPECT_EQ(description->getSampleLoadingState(&state), FMOD_OK);
+    return state;
+  }
+};
+
+TEST_F(BankTest, BlockingLoadReadsAtOnceAndFailsWithoutAHandle) {
+  banks.add("/data/sounds/Forest.bank", bankOf("forest", {eventNamed("event:/forest/birds")}));
+  Bank* bank = load("/data/sounds/Forest.bank");
+  EXPECT_EQ(loadingStateOf(bank), FMOD_STUDIO_LOADING_STATE_LOADED);
+  EXPECT_NE(event("event:/forest/birds"), nullptr);
+
+  Bank* missing = bank;
+  EXPECT_EQ(system->loadBankFile("/data/sounds/Missing.bank", FMOD_STUDIO_LOAD_BANK_NORMAL, &missing),
+            FMOD_ERR_FILE_NOTFOUND);
+  EXPECT_EQ(missing, nullptr);
+  // The failed path holds nothing: a later load of it is tried again.
+  banks.add("/data/sounds/Missing.bank", bankOf("late", {}));
+  EXPECT_NE(load("/data/sounds/Missing.bank"), nullptr);
+}
+
+TEST_F(BankTest, NonBlockingLoadCompletesInUpdate) {
+  banks.add("a.bank", bankOf("a", {eventNamed("event:/a/one")}));
+  Bank* bank = load("a.bank", FMOD_STUDIO_LOAD_BANK_NONBLOCKING);
+  EXPECT_EQ(loadingStateOf(bank), FMOD_STUDIO_LOADING_STATE_LOADING);
+  EventDescription* description = nullptr;
+  EXPECT_EQ(system->getEvent("event:/a/one", &description), FMOD_ERR_EVENT_NOTFOUND);
+  advance(0);
+  EXPECT_EQ(loadingStateOf(bank), FMOD_STUDIO_LOADING_STATE_LOADED);
+  EXPECT_NE(event("event:/a/one"), nullptr);
+
+  Bank* failing = load("absent.bank", FMOD_STUDIO_LOAD_BANK_NONBLOCKING);
+  advance(0);
+  EXPECT_EQ(loadingStateOf(failing, FMOD_ERR_FILE_NOTFOUND), FMOD_STUDIO_LOADING_STATE_ERROR);
+}
+
+TEST_F(BankTest, SameBankTwiceIsRefused) {
+  banks.add("/b/sounds/Master.bank", bankOf("master", {}));
+  banks.add("/b/sounds/Copy.bank", bankOf("master", {}));  // same bank GUID
+  load("/b/sounds/Master.bank");
+  struct Case {
+    const char* path;
+    FMOD_STUDIO_LOAD_BANK_FLAGS flags;
+  } cases[] = {
+      {"/b/sounds/Master.bank", FMOD_STUDIO_LOAD_BANK_NORMAL},
+      {"/b/sounds/Master.bank", FMOD_STUDIO_LOAD_BANK_NONBLOCKING},
+      {"/b/sounds//Master.bank", FMOD_STUDIO_LOAD_BANK_NONBLOCKING},  // as a folder listing spells it
+      {"/b/sounds/Copy.bank", FMOD_STUDIO_LOAD_BANK_NORMAL},
+  };
+  for (const Case& c : cases) {
+    Bank* bank = nullptr;
+    EXPECT_EQ(system->loadBankFile(c.path, c.flags, &bank), FMOD_ERR_EVENT_ALREADY_LOADED) << c.path;
+    EXPECT_EQ(bank, nullptr) << c.path;
+  }
+  Bank* late = load("/b/sounds//Copy.bank", FMOD_STUDIO_LOAD_BANK_NONBLOCKING);
+  advance(0);
+  EXPECT_EQ(loadingStateOf(late, FMOD_ERR_EVENT_ALREADY_LOADED), FMOD_STUDIO_LOADING_STATE_ERROR);
+}
+
+TEST_F(BankTest, PathsResolveThroughAnyLoadedPathTable) {
+  // The strings bank knows the paths; the other banks only hold the items.
+  BankContents strings;
+  strings.id = makeGuid("strings");
+  for (const char* path : {"event:/music/Music", "bus:/", "bus:/SFX", "vca:/Voices"}) addPath(strings, path);
+  BankContents master;
+  master.id = makeGuid("master");
+  master.buses = {{makeGuid("bus:/"), true}, {makeGuid("bus:/SFX"), false}, {makeGuid("bus:/Unnamed"), false}};
+  master.vcas = {{makeGuid("vca:/Voices")}};
+  master.events.push_back(eventNamed("event:/music/Music").spec);
+  banks.add("strings.bank", strings);
+  banks.add("master.bank", master);
+  load("master.bank");
+
+  EventDescription* description = nullptr;
+  EXPECT_EQ(system->getEvent("event:/music/Music", &description), FMOD_ERR_EVENT_NOTFOUND);
+  Bus* masterBus = nullptr;
+  EXPECT_EQ(system->getBus("bus:/", &masterBus), FMOD_OK);  // the master bus needs no table
+
+  load("strings.bank");
+  EXPECT_EQ(event("event:/music/Music"), event("EVENT:/MUSIC/music"));
+  EXPECT_EQ(system->getEvent("{00000000-0000-0000-0000-000000000000}", &description), FMOD_ERR_EVENT_NOTFOUND);
+  EXPECT_EQ(system->getEvent("event:/music/Musi", &description), FMOD_ERR_EVENT_NOTFOUND);
+
+  Bus* sfx = nullptr;
+  ASSERT_EQ(system->getBus("bus:/sfx", &sfx), FMOD_OK);
+  char path[16];
+  int retrieved = 0;
+  EXPECT_EQ(sfx->getPath(path, sizeof path, &retrieved), FMOD_OK);
+  EXPECT_STREQ(path, "bus:/SFX");
+  EXPECT_EQ(retrieved, 9);
+  char small[5];
+  EXPECT_EQ(sfx->getPath(small, sizeof small, &retrieved), FMOD_ERR_TRUNCATED);
+  EXPECT_STREQ(small, "bus:");
+  EXPECT_EQ(retrieved, 9);
+
+  VCA* vca = nullptr;
+  EXPECT_EQ(system->getVCA("vca:/voices", &vca), FMOD_OK);
+  EXPECT_EQ(system->getEvent("bus:/SFX", &description), FMOD_ERR_EVENT_NOTFOUND);  // a bus is no event
+}
+
+TEST_F(BankTest, EventsAreFoundByGuidString) {
+  BankContents contents = bankOf("markers", {});
+  EventSpec marker;
+  ASSERT_EQ(parseID("{d4f30194-3059-46f0-b69f-95722624ceee}", &marker.id), FMOD_OK);
+  contents.events.push_back(marker);
+  banks.add("markers.bank", contents);
+  load("markers.bank");
+  EventDescription* lower = event("{d4f30194-3059-46f0-b69f-95722624ceee}");
+  EXPECT_EQ(lower, event("{D4F30194-3059-46F0-B69F-95722624CEEE}"));
+  char path[64];
+  EXPECT_EQ(lower->getPath(path, sizeof path, nullptr), FMOD_ERR_EVENT_NOTFOUND);  // no table names it
+}
+
+TEST_F(BankTest, BusListedByTwoBanksIsOneBusUntilBothUnload) {
+  BankContents first = bankOf("first", {}), second = bankOf("second", {});
+  first.buses = {{makeGuid("bus:/SFX"), false}};
+  second.buses = {{makeGuid("bus:/SFX"), false}};
+  addPath(first, "bus:/SFX");
+  banks.add("first.bank", first);
+  banks.add("second.bank", second);
+  Bank* one = load("first.bank");
+  Bank* two = load("second.bank");
+  Bus* listed[2] = {};
+  int count = 0;
+  ASSERT_EQ(one->getBusList(listed, 2, &count), FMOD_OK);
+  ASSERT_EQ(count, 1);
+  ASSERT_EQ(two->getBusList(listed + 1, 1, &count), FMOD_OK);
+  EXPECT_EQ(listed[0], listed[1]);
+  ASSERT_EQ(listed[0]->setVolume(0.5f), FMOD_OK);
+
+  one->unload();
+  EXPECT_TRUE(listed[0]->isValid());
+  float volume = 0.0f;
+  EXPECT_EQ(listed[0]->getVolume(&volume), FMOD_OK);
+  EXPECT_EQ(volume, 0.5f);
+  two->unload();
+  EXPECT_FALSE(listed[0]->isValid());
+}
+
+TEST_F(BankTest, SampleDataLoadWhileUsedAndSettleInUpdate) {
+  NamedEvent broken = eventNamed("event:/a/broken");
+  broken.spec.sampleDataFails = true;
+  banks.add("a.bank", bankOf("a", {eventNamed("event:/a/fine"), broken}));
+  Bank* bank = load("a.bank");
+  EventDescription* fine = event("event:/a/fine");
+  EventDescription* failing = event("event:/a/broken");
+  EXPECT_EQ(sampleStateOf(fine), FMOD_STUDIO_LOADING_STATE_UNLOADED);
+
+  EventInstance* instance = nullptr;
+  ASSERT_EQ(fine->createInstance(&instance), FMOD_OK);
+  EXPECT_EQ(sampleStateOf(fine), FMOD_STUDIO_LOADING_STATE_LOADING);
+  advance(0);
+  EXPECT_EQ(sampleStateOf(fine), FMOD_STUDIO_LOADING_STATE_LOADED);
+  instance->release();
+  EXPECT_EQ(sampleStateOf(fine), FMOD_STUDIO_LOADING_STATE_UNLOADED);
+
+  FMOD_STUDIO_LOADING_STATE state;
+  ASSERT_EQ(bank->getSampleLoadingState(&state), FMOD_OK);
+  EXPECT_EQ(state, FMOD_STUDIO_LOADING_STATE_UNLOADED);
+  EXPECT_EQ(bank->unloadSampleData(), FMOD_ERR_STUDIO_NOT_LOADED);
+  ASSERT_EQ(bank->loadSampleData(), FMOD_OK);
+  ASSERT_EQ(bank->getSampleLoadingState(&state), FMOD_OK);
+  EXPECT_EQ(state, FMOD_STUDIO_LOADING_STATE_LOADING);
+  advance(0);
+  EXPECT_EQ(sampleStateOf(fine), FMOD_STUDIO_LOADING_STATE_LOADED);
+  EXPECT_EQ(sampleStateOf(failing), FMOD_STUDIO_LOADING_STATE_ERROR);
+  ASSERT_EQ(bank->getSampleLoadingState(&state), FMOD_OK);
+  EXPECT_EQ(state, FMOD_STUDIO_LOADING_STATE_ERROR);
+
+  // Sample data already loaded are there at once for a new instance.
+  ASSERT_EQ(fine->createInstance(&instance), FMOD_OK);
+  EXPECT_EQ(sampleStateOf(fine), FMOD_STUDIO_LOADING_STATE_LOADED);
+  EXPECT_EQ(bank->unloadSampleData(), FMOD_OK);
+  EXPECT_EQ(sampleStateOf(fine), FMOD_STUDIO_LOADING_STATE_LOADED);  // the instance still uses them
+  EXPECT_EQ(fine->unloadSampleData(), FMOD_ERR_STUDIO_NOT_LOADED);
+}
+
+TEST_F(BankTest, SampleDataAskedBeforeANonBlockingLoadEnds) {
+  banks.add("a.bank", bankOf("a", {eventNamed("event:/a/fine")}));
+  Bank* bank = load("a.bank", FMOD_STUDIO_LOAD_BANK_NONBLOCKING);
+  ASSERT_EQ(bank->loadSampleData(), FMOD_OK);
+  advance(0);
+  advance(0);
+  EXPECT_EQ(sampleStateOf(event("event:/a/fine")), FMOD_STUDIO_LOADING_STATE_LOADED);
+}
+
+TEST_F(BankTest, CallsBeforeInitialiseAreRefused) {
+  System* fresh = nullptr;
+  ASSERT_EQ(System::create(&fresh), FMOD_OK);
+  Bank* bank = nullptr;
+  EventDescription* description = nullptr;
+  EXPECT_EQ(fresh->loadBankFile("a.bank", FMOD_STUDIO_LOAD_BANK_NORMAL, &bank), FMOD_ERR_STUDIO_UNINITIALIZED);
+  EXPECT_EQ(fresh->getEvent("event:/a", &description), FMOD_ERR_STUDIO_UNINITIALIZED);
+  EXPECT_EQ(fresh->update(), FMOD_ERR_STUDIO_UNINITIALIZED);
+  EXPECT_EQ(fresh->initialize(0, 0, 0, nullptr), FMOD_ERR_INVALID_PARAM);
+  EXPECT_EQ(fresh->initialize(8, 0, 0, nullptr), FMOD_OK);
+  EXPECT_EQ(fresh->initialize(8, 0, 0, nullptr), FMOD_ERR_INITIALIZED);
+  EXPECT_EQ(fresh->release(), FMOD_OK);
+
+  EXPECT_EQ(System::create(&fresh, 0x00020100), FMOD_ERR_HEADER_MISMATCH);
+  EXPECT_EQ(fresh, nullptr);
+}
+
+}  // namespace
+}  // namespace FMOD::Studio

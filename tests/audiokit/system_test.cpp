@@ -1,0 +1,101 @@
+#include <gmock/gmock.h>
+
+#include "kit_fixture.h"
+
+namespace FMOD::Studio {
+namespace {
+
+using ::testing::ElementsAre;
+
+TEST(CoreSystem, FormatIsSetBeforeInitialiseOnly) {
+  System* system = nullptr;
+  ASSERT_EQ(System::create(&system), FMOD_OK);
+  FMOD::System* core = nullptr;
+  ASSERT_EQ(system->getCoreSystem(&core), FMOD_OK);
+  EXPECT_EQ(core->setSoftwareFormat(192000, FMOD_SPEAKERMODE_5POINT1, 0), FMOD_OK);
+  EXPECT_EQ(core->setSoftwareFormat(200000, FMOD_SPEAKERMODE_5POINT1, 0), FMOD_ERR_INVALID_PARAM);
+  EXPECT_EQ(core->set3DSettings(1.0f, 1000.0f, 0.00001f), FMOD_OK);
+  EXPECT_EQ(core->set3DNumListeners(9), FMOD_ERR_INVALID_PARAM);
+  EXPECT_EQ(core->set3DNumListeners(1), FMOD_OK);
+  ASSERT_EQ(system->initialize(64, FMOD_STUDIO_INIT_DEFERRED_CALLBACKS, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
+  EXPECT_EQ(core->setSoftwareFormat(48000, FMOD_SPEAKERMODE_STEREO, 0), FMOD_ERR_INITIALIZED);
+
+  int rate = 0, raw = -1;
+  FMOD_SPEAKERMODE mode = FMOD_SPEAKERMODE_DEFAULT;
+  core->getSoftwareFormat(&rate, &mode, &raw);
+  EXPECT_EQ(rate, 192000);
+  EXPECT_EQ(mode, FMOD_SPEAKERMODE_5POINT1);
+  float doppler = 0, distance = 0, rolloff = 0;
+  core->get3DSettings(&doppler, &distance, &rolloff);
+  EXPECT_EQ(distance, 1000.0f);
+  EXPECT_EQ(rolloff, 0.00001f);
+  system->release();
+}
+
+TEST_F(KitTest, ListenerAttributesAreKeptPerListener) {
+  FMOD_3D_ATTRIBUTES attributes;
+  attributes.position = {4.0f, 5.0f, 0.0f};
+  ASSERT_EQ(system->setListenerAttributes(0, &attributes), FMOD_OK);
+  EXPECT_EQ(system->setListenerAttributes(1, &attributes), FMOD_ERR_INVALID_PARAM);  // one listener
+  FMOD_3D_ATTRIBUTES read;
+  FMOD_VECTOR attenuation;
+  ASSERT_EQ(system->getListenerAttributes(0, &read, &attenuation), FMOD_OK);
+  EXPECT_EQ(read.position.y, 5.0f);
+  EXPECT_EQ(attenuation.x, 4.0f);  // without an attenuation position, the listener's own
+}
+
+TEST_F(KitTest, RecordingListsEveryCallWithItsTargets) {
+  banks.add("ui.bank", bankOf("ui", {eventNamed("event:/ui/tap")}));
+  CallRecording recording;
+  Bank* bank = nullptr;
+  system->loadBankFile("ui.bank", FMOD_STUDIO_LOAD_BANK_NONBLOCKING, &bank);
+  system->update();
+  EventDescription* description = nullptr;
+  system->getEvent("event:/ui/tap", &description);
+  EventInstance* instance = nullptr;
+  description->createInstance(&instance);
+  instance->setVolume(0.5f);
+  instance->stop(FMOD_STUDIO_STOP_IMMEDIATE);
+  FMOD_3D_ATTRIBUTES attributes;
+  attributes.position = {1.0f, 2.5f, 0.0f};
+  attributes.forward = {0.0f, 1.0f, 0.0f};
+  instance->set3DAttributes(&attributes);
+  instance->release();
+  instance->start();
+  system->getEvent("event:/ui/none", &description);
+
+  EXPECT_THAT(recording.texts(),
+              ElementsAre("Studio::System::loadBankFile(ui.bank, 1)", "Studio::System::update()",
+                          "Studio::System::getEvent(event:/ui/tap)", "EventDescription::createInstance(event:/ui/tap)",
+                          "EventInstance::setVolume(event:/ui/tap#1, 0.5)", "EventInstance::stop(event:/ui/tap#1, 1)",
+                          "EventInstance::set3DAttributes(event:/ui/tap#1, (1 2.5 0) (0 0 0) (0 1 0) (0 0 0))",
+                          "EventInstance::release(event:/ui/tap#1)", "EventInstance::start(stale)",
+                          "Studio::System::getEvent(event:/ui/none)"));
+  EXPECT_EQ(recording.calls()[8].result, FMOD_ERR_INVALID_HANDLE);
+  EXPECT_EQ(recording.calls()[9].result, FMOD_ERR_EVENT_NOTFOUND);
+  EXPECT_THAT(recording.texts("EventInstance::s"),
+              ElementsAre("EventInstance::setVolume(event:/ui/tap#1, 0.5)", "EventInstance::stop(event:/ui/tap#1, 1)",
+                          "EventInstance::set3DAttributes(event:/ui/tap#1, (1 2.5 0) (0 0 0) (0 1 0) (0 0 0))",
+                          "EventInstance::start(stale)"));
+}
+
+TEST_F(KitTest, MemoryStatsFollowWhatTheKitHolds) {
+  int before = 0, highest = 0;
+  ASSERT_EQ(FMOD::Memory_GetStats(&before, &highest), FMOD_OK);
+  EXPECT_GT(before, 0);
+  EXPECT_GE(highest, before);
+  banks.add("ui.bank", bankOf("ui", {eventNamed("event:/ui/tap")}));
+  load("ui.bank");
+  EventInstance* instance = instanceOf("event:/ui/tap");
+  int during = 0;
+  FMOD::Memory_GetStats(&during, &highest);
+  EXPECT_GT(during, before);
+  instance->release();
+  int after = 0;
+  FMOD::Memory_GetStats(&after, &highest);
+  EXPECT_LT(after, during);
+  EXPECT_GE(highest, during);
+}
+
+}  // namespace
+}  // namespace FMOD::Studio

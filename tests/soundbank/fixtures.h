@@ -1,0 +1,35 @@
+// Fixtures shared by the robustness test, the fuzz seeds and the benchmarks,
+// and the routines that run every reader over a byte buffer. Built with the
+// test-side writer; none comes from outside.
+#pragma once
+
+#include "bank_writer.h"
+#include "platform/audiokit/result.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace SoundBankFixtures {
+
+// A bank-shaped RIFF holding one of each sub-record kind: field kinds,
+// properties, a transition timeline, condition programs, a string table
+// index and a string table.
+BankWriter::Bytes chunkStreamBank();
+// A strings bank: "STDT" with the given paths (GUIDs made from their index).
+BankWriter::Bytes stringsBank(const std::vector<std::string>& paths, uint32_t kind = 1);
+std::vector<std::string> eventPaths(size_t count);
+// FSB5 blocks: 16-bit PCM with chunks and names; and Vorbis from stream.
+BankWriter::Bytes pcmFsbBlock();
+BankWriter::Bytes vorbisFsbBlock(const BankWriter::VorbisStream& stream);
+// A short mono stream (0.3 s at 8000 Hz), small enough to mutate byte by byte.
+const BankWriter::VorbisStream& smallVorbisStream();
+
+// Each runs its readers over the bytes and returns the first non-zero result.
+FMOD_RESULT readChunkStream(const uint8_t* data, size_t size);
+FMOD_RESULT readStringTable(const uint8_t* data, size_t size);
+// Opens the block with the stream's setup in the table, then reads and seeks
+// every sub-sound; reaching the end of the data is not counted as an error.
+FMOD_RESULT readFsb(const uint8_t* data, size_t size, const BankWriter::VorbisStream& setups);
+
+}  // namespace SoundBankFixtures

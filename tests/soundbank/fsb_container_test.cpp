@@ -1,0 +1,348 @@
+#include "fsb_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+using namespace SoundBankTest;
+using BankWriter::Bytes;
+using BankWriter::Fsb5;
+using BankWriter::FsbChunk;
+using BankWriter::FsbSample;
+
+FsbSample pcmSample(uint32_t frames, uint32_t channelIndex = 0, std::string name = "") {
+  FsbSample s;
+  s.channelIndex = channelIndex;
+  s.sampleCount = frames;
+  const int channels = channelIndex == 1 ? 2 : 1;
+  for (uint32_t i = 0; i < frames * channels; ++i) s.data.u16(static_cast<uint16_t>(i * 3 + 1));
+  s.name = std::move(name);
+  return s;
+}
+
+Fsb5 pcmBlock(int samples) {
+  Fsb5 f;
+  for (int i = 0; i < samples; ++i) f.samples.push_back(pcmSample(8 + i, 0, "wave" + std::to_string(i)));
+  f.hash[0] = 0x5A;
+  return f;
+}
+
+TEST(FsbContainer, HeaderMutationsAgainstResults) {
+  struct Case {
+    const char* name;
+    void (*mutate)(Fsb5&);
+    FMOD_RESULT result;
+  } cases[] = {
+      {"good", [](Fsb5&) {}, FMOD_OK},
+      {"FSB4", [](Fsb5& f) { f.magic = "FSB4"; }, FMOD_ERR_VERSION},
+      {"RIFF", [](Fsb5& f) { f.magic = "RIFF"; }, FMOD_ERR_FORMAT},
+      {"version 0", [](Fsb5& f) { f.version = 0; }, FMOD_ERR_VERSION},
+      {"flags bit 1", [](Fsb5& f) { f.flags = 2; }, FMOD_ERR_VERSION},
+      {"mode 15, mode version 2", [](Fsb5& f) { f.mode = 15; f.modeVersion = 2; }, FMOD_ERR_VERSION},
+      {"mode 2, mode version 2", [](Fsb5& f) { f.modeVersion = 2; }, FMOD_OK},
+      {"mode 0", [](Fsb5& f) { f.mode = 0; }, FMOD_ERR_UNSUPPORTED},
+      {"mode 10", [](Fsb5& f) { f.mode = 10; }, FMOD_ERR_UNSUPPORTED},
+      {"mode 13", [](Fsb5& f) { f.mode = 13; }, FMOD_ERR_UNSUPPORTED},
+      {"mode 17", [](Fsb5& f) { f.mode = 17; }, FMOD_ERR_UNSUPPORTED},
+      {"mode 1", [](Fsb5& f) { f.mode = 1; }, FMOD_ERR_VERSION},
+      {"mode 9", [](Fsb5& f) { f.mode = 9; }, FMOD_ERR_VERSION},
+      {"mode 14", [](Fsb5& f) { f.mode = 14; }, FMOD_ERR_VERSION},
+      {"mode 7", [](Fsb5& f) { f.mode = 7; }, FMOD_OK},
+      {"mode 11", [](Fsb5& f) { f.mode = 11; }, FMOD_OK},
+      {"mode 16", [](Fsb5& f) { f.mode = 16; }, FMOD_OK},
+      {"sample count past the header table", [](Fsb5& f) { f.sampleCountOverride = 1000; }, FMOD_ERR_FILE_BAD},
+      {"sample count 0x7FFFFFFF", [](Fsb5& f) { f.sampleCountOverride = 0x7FFFFFFF; }, FMOD_ERR_FILE_BAD},
+      {"header bytes past the block", [](Fsb5& f) { f.headerBytesOverride = 0x10000000; }, FMOD_ERR_FILE_EOF},
+      {"data bytes past the block", [](Fsb5& f) { f.dataBytesOverride = 0xFFFFFFF0; }, FMOD_ERR_FILE_EOF},
+      {"chunk larger than the table", [](Fsb5& f) { f.samples[0].chunks.push_back({2, Bytes().u32(8000)}); f.headerBytesOverride = 8 * 3 + 6; },
+       FMOD_ERR_FILE_BAD},
+      {"data offset past the data", [](Fsb5& f) { f.samples[2].dataOffsetOverride = 1000; }, FMOD_ERR_FILE_BAD},
+      {"data offsets descending", [](Fsb5& f) { f.samples[0].dataOffsetOverride = 2; }, FMOD_ERR_FILE_BAD},
+      {"rate index 11 without a frequency", [](Fsb5& f) { f.samples[1].rateIndex = 11; }, FMOD_ERR_FILE_BAD},
+      {"rate index 15 with a frequency", [](Fsb5& f) { f.samples[1].rateIndex = 15; f.samples[1].chunks.push_back({2, Bytes().u32(22050)}); },
+       FMOD_OK},
+      {"channel byte -1", [](Fsb5& f) { f.samples[0].chunks.push_back({1, Bytes{0xFF}}); }, FMOD_ERR_FILE_BAD},
+      {"channel count 1000", [](Fsb5& f) { f.samples[0].chunks.push_back({14, Bytes().u32(1000)}); }, FMOD_ERR_FILE_BAD},
+  };
+  for (const Case& c : cases) {
+    Fsb5 block = pcmBlock(3);
+    c.mutate(block);
+    FsbKit kit;
+    SoundPtr sound;
+    EXPECT_EQ(kit.open(block.write(), sound), c.result) << c.name;
+    EXPECT_EQ(kit.fsb.cachedHeaders(), c.result == FMOD_OK ? 1u : 0u) << c.name << ": a failed open leaves no entry";
+  }
+  // A block cut anywhere in its header tables fails with the file layer's 16.
+  Bytes whole = pcmBlock(3).write();
+  for (size_t cut : {size_t{10}, size_t{59}, size_t{70}, whole.size() - 1}) {
+    Bytes part = whole;
+    part.data.resize(cut);
+    FsbKit kit;
+    SoundPtr sound;
+    EXPECT_EQ(kit.open(part, sound), FMOD_ERR_FILE_EOF) << cut;
+  }
+}
+
+TEST(FsbContainer, WaveFormatsFromHeadersAndChunks) {
+  Fsb5 block;
+  FsbSample a = pcmSample(16, 1);  // rate 8, channel index 1: 44100 Hz stereo
+  FsbSample b;
+  b.rateIndex = 0;
+  b.sampleCount = 5;
+  b.chunks = {{1, Bytes{3}}, {14, Bytes().u32(4)}, {2, Bytes().u32(12345)}, {0, Bytes().u32(77)}, {3, Bytes().u32(2).u32(9)},
+              {13, Bytes().f32(0.0f)}, {8, Bytes{1}}, {99, Bytes{1, 2, 3}}};
+  FsbSample c;
+  c.channelIndex = 3;
+  c.rateIndex = 10;
+  c.chunks = {{14, Bytes().u32(2)}, {1, Bytes{6}}, {13, Bytes().f32(0.5f)}};
+  block.samples = {a, b, c};
+  block.samples[1].dataOffsetOverride = 2;    // 64 bytes
+  block.samples[2].dataOffsetOverride = 128;  // 4096 bytes
+  block.dataBytesOverride = 8192;
+  Bytes bytes = block.write();
+  bytes.data.resize(bytes.size() + 8192);  // room for the claimed data
+
+  FsbKit kit;
+  SoundPtr sound;
+  ASSERT_EQ(kit.open(bytes, sound), FMOD_OK);
+  int count = 0;
+  sound->getNumSubSounds(&count);
+  ASSERT_EQ(count, 3);
+  struct Expect { FMOD_SOUND_FORMAT format; int channels, frequency; uint32_t lengthbytes, lengthpcm, loopStart, loopEnd; float peak;
+                  FMOD_CHANNELORDER order; } expected[] = {
+      {FMOD_SOUND_FORMAT_PCM16, 2, 44100, 64, 16, 0, 0, 0.0f, FMOD_CHANNELORDER_DEFAULT},
+      {FMOD_SOUND_FORMAT_PCM16, 4, 12345, 4032, 77, 2, 9, 1.1920929e-7f, FMOD_CHANNELORDER_ALLSTEREO},
+      {FMOD_SOUND_FORMAT_PCM16, 6, 96000, 4096, 0, 0, 0, 0.5f, FMOD_CHANNELORDER_DEFAULT},
+  };
+  for (int i = 0; i < 3; ++i) {
+    const FMOD::t_CodecWaveFormat& f = subSound(sound, i)->waveFormat();
+    EXPECT_EQ(f.format, expected[i].format) << i;
+    EXPECT_EQ(f.channels, expected[i].channels) << i << ": a type-14 chunk decides over the index and type 1 before it";
+    EXPECT_EQ(f.frequency, expected[i].frequency) << i;
+    EXPECT_EQ(f.lengthbytes, expected[i].lengthbytes) << i;
+    EXPECT_EQ(f.lengthpcm, expected[i].lengthpcm) << i;
+    EXPECT_EQ(f.loopstart, expected[i].loopStart) << i;
+    EXPECT_EQ(f.loopend, expected[i].loopEnd) << i;
+    EXPECT_EQ(f.peakvolume, expected[i].peak) << i;
+    EXPECT_EQ(f.channelorder, expected[i].order) << i;
+  }
+}
+
+TEST(FsbContainer, PcmBlockSizesByMode) {
+  struct Case { uint32_t mode; FMOD_SOUND_FORMAT format; uint32_t blocksize; } cases[] = {
+      {2, FMOD_SOUND_FORMAT_PCM16, 0}, {7, FMOD_SOUND_FORMAT_PCM16, 64}, {11, FMOD_SOUND_FORMAT_PCM16, 1152},
+      {16, FMOD_SOUND_FORMAT_PCM16, 256}};
+  for (const Case& c : cases) {
+    Fsb5 block = pcmBlock(1);
+    block.mode = c.mode;
+    FsbKit kit;
+    SoundPtr sound;
+    ASSERT_EQ(kit.open(block.write(), sound), FMOD_OK);
+    EXPECT_EQ(subSound(sound, 0)->waveFormat().format, c.format) << c.mode;
+    EXPECT_EQ(subSound(sound, 0)->waveFormat().pcmblocksize, c.blocksize) << c.mode;
+  }
+}
+
+TEST(FsbContainer, InclusionListAndNames) {
+  FsbKit kit;
+  int only3[] = {3};
+  FMOD_CREATESOUNDEXINFO info;
+  info.numsubsounds = 1;
+  info.inclusionlist = only3;
+  info.inclusionlistnum = 1;
+  SoundPtr sound;
+  ASSERT_EQ(kit.open(pcmBlock(5).write(), sound, FMOD_CREATESAMPLE, info), FMOD_OK);
+  int count = 0;
+  sound->getNumSubSounds(&count);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(subSound(sound, 0)->waveFormat().lengthpcm, 11u) << "sample 3";
+  char name[16];
+  subSound(sound, 0)->getName(name, sizeof name);
+  EXPECT_STREQ(name, "wave3");
+
+  int seven[] = {7};
+  info.inclusionlist = seven;
+  FsbKit other;
+  SoundPtr bad;
+  EXPECT_EQ(other.open(pcmBlock(5).write(), bad, FMOD_CREATESAMPLE, info), FMOD_ERR_INVALID_PARAM);
+
+  // A length that differs from numsubsounds exposes every sample.
+  info.inclusionlist = only3;
+  info.numsubsounds = 2;
+  SoundPtr all;
+  ASSERT_EQ(other.open(pcmBlock(5).write(), all, FMOD_CREATESAMPLE, info), FMOD_OK);
+  all->getNumSubSounds(&count);
+  EXPECT_EQ(count, 5);
+}
+
+TEST(FsbContainer, SharedHeaderTablesKeepTheFirstOpensNames) {
+  FsbKit kit;
+  const Bytes block = pcmBlock(2).write();
+  SoundPtr lowmem, full;
+  ASSERT_EQ(kit.open(block, lowmem, FMOD_CREATESAMPLE | FMOD_LOWMEM), FMOD_OK);
+  ASSERT_EQ(kit.open(block, full), FMOD_OK);
+  EXPECT_EQ(kit.fsb.cachedHeaders(), 1u);
+  EXPECT_EQ(subSound(full, 1)->waveFormat().name, "") << "tables shared with the low-memory open";
+  lowmem.reset();
+  full.reset();
+  EXPECT_EQ(kit.fsb.cachedHeaders(), 0u);
+  SoundPtr again;
+  ASSERT_EQ(kit.open(block, again), FMOD_OK);
+  EXPECT_EQ(subSound(again, 1)->waveFormat().name, "wave1");
+}
+
+// Counts the reads the codec makes through user file callbacks.
+struct CountingFile {
+  const std::vector<uint8_t>* bytes;
+  uint32_t position = 0;
+  int headerReads = 0;
+  int reads = 0;
+};
+
+FMOD_RESULT countingOpen(const char*, uint32_t* size, void** handle, void* user) {
+  auto* f = static_cast<CountingFile*>(user);
+  *size = static_cast<uint32_t>(f->bytes->size());
+  *handle = f;
+  return FMOD_OK;
+}
+FMOD_RESULT countingClose(void*, void*) { return FMOD_OK; }
+FMOD_RESULT countingRead(void* handle, void* buffer, uint32_t size, uint32_t* got, void*) {
+  auto* f = static_cast<CountingFile*>(handle);
+  ++f->reads;
+  if (size == 60 && f->position == 0) ++f->headerReads;
+  const uint32_t n = std::min<uint32_t>(size, static_cast<uint32_t>(f->bytes->size()) - std::min<uint32_t>(f->position, static_cast<uint32_t>(f->bytes->size())));
+  std::memcpy(buffer, f->bytes->data() + f->position, n);
+  f->position += n;
+  *got = n;
+  return n == size ? FMOD_OK : FMOD_ERR_FILE_EOF;
+}
+FMOD_RESULT countingSeek(void* handle, uint32_t position, void*) {
+  static_cast<CountingFile*>(handle)->position = position;
+  return FMOD_OK;
+}
+
+TEST(FsbContainer, HashSlotSkipsTheHeaderRead) {
+  const std::vector<uint8_t> block = pcmBlock(2).write().data;
+  CountingFile counting{&block};
+  FMOD_GUID slot;
+  FMOD_CREATESOUNDEXINFO info;
+  info.fileuseropen = countingOpen;
+  info.fileuserclose = countingClose;
+  info.fileuserread = countingRead;
+  info.fileuserseek = countingSeek;
+  info.fileuserdata = &counting;
+  info.fsbguid = &slot;
+  info.suggestedsoundtype = FMOD_SOUND_TYPE_FSB;
+  int first[] = {0}, second[] = {1};
+  info.numsubsounds = 1;
+  info.inclusionlist = first;
+  info.inclusionlistnum = 1;
+
+  FsbKit kit;
+  FMOD::Sound* a = nullptr;
+  FMOD::Sound* b = nullptr;
+  ASSERT_EQ(kit.system.createSound("", FMOD_CREATESAMPLE, &info, &a), FMOD_OK);
+  EXPECT_EQ(slot.Data1 & 0xFF, 0x5Au) << "hash written into the slot";
+  info.inclusionlist = second;
+  const int readsBefore = counting.reads;
+  ASSERT_EQ(kit.system.createSound("", FMOD_CREATESAMPLE, &info, &b), FMOD_OK);
+  EXPECT_EQ(counting.headerReads, 1) << "the 60-byte header is read once";
+  EXPECT_EQ(counting.reads, readsBefore) << "nothing is read to open the second sub-sound";
+  FMOD::Sound* sub = nullptr;
+  b->getSubSound(0, &sub);
+  EXPECT_EQ(sub->waveFormat().lengthpcm, 9u);
+  a->release();
+  b->release();
+}
+
+TEST(FsbContainer, SyncPointsAndPcmData) {
+  Fsb5 block;
+  FsbSample s = pcmSample(6, 1);
+  Bytes named = Bytes().u32(3);
+  std::string label(256, '\0');
+  label.replace(0, 4, "beat");
+  named.raw(label.data(), label.size());
+  s.chunks = {{4, named}, {5, Bytes().u32(1).u32(5)}};
+  block.samples = {s};
+  FsbKit kit;
+  SoundPtr sound;
+  ASSERT_EQ(kit.open(block.write(), sound, FMOD_CREATESAMPLE, {}, 33), FMOD_OK);
+  FMOD::Sound* sub = subSound(sound, 0);
+  int points = 0;
+  sub->getNumSyncPoints(&points);
+  ASSERT_EQ(points, 3);
+  const char* name = nullptr;
+  uint32_t offset = 0;
+  sub->getSyncPoint(0, &name, &offset);
+  EXPECT_STREQ(name, "beat");
+  EXPECT_EQ(offset, 3u);
+  sub->getSyncPoint(2, &name, &offset);
+  EXPECT_EQ(offset, 5u);
+
+  int16_t pcm[16] = {};
+  uint32_t read = 0;
+  EXPECT_EQ(sub->readData(pcm, sizeof pcm, &read), FMOD_ERR_FILE_EOF);
+  EXPECT_EQ(read, 24u) << "6 stereo frames";
+  EXPECT_EQ(pcm[0], 1);
+  EXPECT_EQ(pcm[11], 34);
+  ASSERT_EQ(sub->seekData(4), FMOD_OK);
+  EXPECT_EQ(sub->readData(pcm, 4, &read), FMOD_OK);
+  EXPECT_EQ(pcm[0], 25);
+
+  block.flags = 1;  // big-endian data
+  SoundPtr swapped;
+  ASSERT_EQ(kit.open(block.write(), swapped), FMOD_OK);
+  subSound(swapped, 0)->readData(pcm, 4, &read);
+  EXPECT_EQ(static_cast<uint16_t>(pcm[0]), 0x0100);
+}
+
+TEST(FsbContainer, CodecChunksAndMemoryPointTest) {
+  Fsb5 block = pcmBlock(2);
+  block.samples[0].chunks = {{2, Bytes().u32(8000)}, {6, Bytes{0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99}}, {11, Bytes{1}}};
+  const Bytes bytes = block.write();
+  auto file = FMOD::openMemoryFile(bytes.data.data(), static_cast<uint32_t>(bytes.size()));
+  Vesk::SoundBank::FsbCodecFactory factory;
+  Vesk::SoundBank::FsbCodec codec(factory);
+  FMOD_CREATESOUNDEXINFO info;
+  ASSERT_EQ(codec.open(*file, 0, info), FMOD_OK);
+  const Vesk::SoundBank::FsbCodecChunk chunk = codec.codecChunk(0);
+  ASSERT_EQ(chunk.size, 9u) << "the first of types 6, 9, 11, 15";
+  EXPECT_EQ(std::vector<uint8_t>(chunk.data, chunk.data + 9),
+            (std::vector<uint8_t>{0x44, 0x33, 0x22, 0x11, 0x88, 0x77, 0x66, 0x55, 0x99}))
+      << "type-6 words swapped to host order";
+  EXPECT_EQ(codec.codecChunk(1).size, 0u);
+  EXPECT_EQ(codec.memoryPointTest(), FMOD_OK);
+
+  block.flags = 1;
+  block.hash[0] = 0x77;  // another block, not found in the shared cache
+  const Bytes big = block.write();
+  auto bigFile = FMOD::openMemoryFile(big.data.data(), static_cast<uint32_t>(big.size()));
+  Vesk::SoundBank::FsbCodec bigCodec(factory);
+  FMOD_CREATESOUNDEXINFO bigInfo;
+  ASSERT_EQ(bigCodec.open(*bigFile, 0, bigInfo), FMOD_OK);
+  EXPECT_EQ(bigCodec.memoryPointTest(), FMOD_ERR_MEMORY_CANTPOINT);
+}
+
+TEST(FsbContainer, InitialSeekPositionInMilliseconds) {
+  Fsb5 block;
+  FsbSample s = pcmSample(100);
+  s.chunks = {{2, Bytes().u32(10000)}};  // 10 samples per millisecond
+  block.samples = {s};
+  FsbKit kit;
+  FMOD_CREATESOUNDEXINFO info;
+  info.initialseekposition = 3;
+  info.initialseekpostype = FMOD_TIMEUNIT_MS;
+  SoundPtr sound;
+  ASSERT_EQ(kit.open(block.write(), sound, FMOD_CREATESAMPLE, info), FMOD_OK);
+  int16_t pcm = 0;
+  uint32_t read = 0;
+  ASSERT_EQ(subSound(sound, 0)->readData(&pcm, 2, &read), FMOD_OK);
+  EXPECT_EQ(pcm, 30 * 3 + 1) << "starts at sample 30";
+  uint32_t ms = 0;
+  subSound(sound, 0)->getLength(&ms, FMOD_TIMEUNIT_MS);
+  EXPECT_EQ(ms, 10u);
+}
+
+}  // namespace
