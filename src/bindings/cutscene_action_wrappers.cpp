@@ -1,0 +1,18 @@
+#include "bindings/cutscene_action_wrappers.h"
+
+#include "cutscene/script_objects.h"
+#include "engine/log.h"
+
+namespace Vesk::ScriptApi {
+
+void releaseFromScript(CutsceneAction* action) {
+  if (action == nullptr) return;
+  if (action->isEngineOwned()) {
+    log(LOG_WARNING, "CutsceneAction %s: delete refused, the cutscene system owns it\n", action->getName().c_str());
+    detachScriptObject(action);
+    return;
+  }
+  delete action;
+}
+
+}  // namespace Vesk::ScriptApi

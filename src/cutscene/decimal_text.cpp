@@ -1,0 +1,43 @@
+#include "cutscene/decimal_text.h"
+
+#include <charconv>
+#include <system_error>
+
+namespace Vesk {
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::optional<double> leadingDecimal(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size() && isBlank(text[at])) ++at;
+  bool negative = false;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+  const std::size_t start = at;
+  std::size_t digits = 0;
+  while (at < text.size() && isDigit(text[at])) ++at, ++digits;
+  if (at < text.size() && text[at] == '.') {
+    ++at;
+    while (at < text.size() && isDigit(text[at])) ++at, ++digits;
+  }
+  if (digits == 0) return std::nullopt;
+  // An exponent counts only with at least one digit.
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+    std::size_t exponent = at + 1;
+    if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-')) ++exponent;
+    if (exponent < text.size() && isDigit(text[exponent])) {
+      at = exponent;
+      while (at < text.size() && isDigit(text[at])) ++at;
+    }
+  }
+  double value = 0.0;
+  const auto [end, error] = std::from_chars(text.data() + start, text.data() + at, value, std::chars_format::general);
+  if (error != std::errc() || end != text.data() + at) return std::nullopt;
+  return negative ? -value : value;
+}
+
+}  // namespace Vesk
