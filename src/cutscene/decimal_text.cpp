@@ -25,6 +25,10 @@ std::optional<double> leadingDecimal(std::string_view text) {
     while (at < text.size() && isDigit(text[at])) ++at, ++digits;
   }
   if (digits == 0) return std::nullopt;
+  // "0x1A" is hexadecimal, not 0.
+  if (at == start + 1 && text[start] == '0' && at < text.size() && (text[at] == 'x' || text[at] == 'X')) {
+    return std::nullopt;
+  }
   // An exponent counts only with at least one digit.
   if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
     std::size_t exponent = at + 1;
