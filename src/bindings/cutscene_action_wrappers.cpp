@@ -15,4 +15,10 @@ void releaseFromScript(CutsceneAction* action) {
   delete action;
 }
 
+CutsceneElement* getChild(CutsceneAction* self, lua_State* state, const std::string& name) {
+  CutsceneElement* child = self->getChild(name);
+  prepareBasePush(state, child);
+  return child;
+}
+
 }  // namespace Vesk::ScriptApi
