@@ -20,7 +20,7 @@ CutsceneAction::CutsceneAction(Cutscene* owner) : cutscene(owner) {
 
 CutsceneAction::~CutsceneAction() {
   if (cutscene != nullptr) cutscene->forgetAction(this);
-  detachScriptObject(this);
+  if (scriptVisible) detachScriptObject(this);
 }
 
 void CutsceneAction::setSubjectName(const std::string& subjectName) {
@@ -188,11 +188,12 @@ ActionInstance::ActionInstance(const CutsceneAction& source, CutsceneThread* run
     : CutsceneAction(source.getCutscene()), thread(runner) {
   copyFrom(source);
   setEngineOwned(true);
+  scriptVisible = false;
 }
 
 ActionInstance::~ActionInstance() {
   for (auto& entry : instances) {
-    detachScriptObject(entry.second.get());
+    if (entry.second->isHandedOut()) detachScriptObject(entry.second.get());
     entry.second.reset();
   }
 }
@@ -220,7 +221,9 @@ bool ActionInstance::isComplete() {
 
 ElementInstance* ActionInstance::getInstance(const std::string& elementName) const {
   for (const auto& entry : instances) {
-    if (entry.first == elementName) return entry.second.get();
+    if (entry.first != elementName) continue;
+    entry.second->markHandedOut();
+    return entry.second.get();
   }
   return nullptr;
 }

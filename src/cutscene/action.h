@@ -111,7 +111,10 @@ class CutsceneAction {
  protected:
   // The entity of the kept name; caches it and drops the name when found.
   Entity* resolveSubject();
-  Entity* cachedSubject() const { return subject.get(); }
+
+  // Whether scripts may hold this action, so that its script object must be
+  // detached when it is deleted.
+  bool scriptVisible = true;
 
  private:
   // Adds the link unless an equal one is there.
@@ -156,7 +159,7 @@ class ActionInstance : public CutsceneAction {
   // first unfinished one); true without children.
   bool isComplete();
   // The instance made for the first child of that name, or null. Borrowed;
-  // lives as long as this instance.
+  // lives as long as this instance. It counts as handed out to scripts.
   ElementInstance* getInstance(const std::string& elementName) const;
   // The same call on every element instance in child order. A walk stops
   // early when the thread drops this instance meanwhile.
@@ -172,6 +175,9 @@ class ActionInstance : public CutsceneAction {
   void setDropped() { dropped = true; }
 
   std::size_t getElementCount() const { return instances.size(); }
+  // Only instances handed out (CutsceneThread::getCurrent) can have a script
+  // object; the others are deleted without the search for one.
+  void markHandedOut() { scriptVisible = true; }
 
  private:
   CutsceneThread* thread;

@@ -168,6 +168,10 @@ class ElementInstance {
   CutsceneThread* getThread() const;
   bool hasLuaName() const { return element->hasLuaName(); }
   std::string getLuaName() const { return element->getLuaName(); }
+  // Only instances handed out (ActionInstance::getInstance) can have a
+  // script object to detach when they are deleted.
+  void markHandedOut() { handedOut = true; }
+  bool isHandedOut() const { return handedOut; }
 
  protected:
   virtual const CutsceneElement::Settings& getInstanceSettings() const = 0;
@@ -179,6 +183,7 @@ class ElementInstance {
   CutsceneElement* element;
   bool timed = true;
   bool finished = false;
+  bool handedOut = false;
 };
 
 // An instance holding its own share of a Record.

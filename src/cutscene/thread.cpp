@@ -115,7 +115,7 @@ void CutsceneThread::step(float dt) {
 
   for (const std::unique_ptr<ActionInstance>& done : finished) {
     if (destroyRequested) break;
-    const ActionInstance* first = getCurrent();
+    const ActionInstance* first = firstRunning();
     startAfterActions(*done);
     if (!done->getName().empty()) {
       if (LuaManager* lua = LuaManager::getSingleton()) {
@@ -123,7 +123,7 @@ void CutsceneThread::step(float dt) {
       }
     }
     // A script replaced the running actions from within the notice.
-    const ActionInstance* now = getCurrent();
+    const ActionInstance* now = firstRunning();
     if (first != nullptr && now != nullptr && now != first) break;
   }
   finished.clear();
@@ -234,11 +234,17 @@ void CutsceneThread::addInstance(ActionInstance* raw) {
   running.push_back(std::move(instance));
 }
 
-ActionInstance* CutsceneThread::getCurrent() const {
+ActionInstance* CutsceneThread::firstRunning() const {
   for (const auto& entry : running) {
     if (entry) return entry.get();
   }
   return nullptr;
+}
+
+ActionInstance* CutsceneThread::getCurrent() const {
+  ActionInstance* first = firstRunning();
+  if (first != nullptr) first->markHandedOut();
+  return first;
 }
 
 void CutsceneThread::addCurrent(CutsceneAction* action) {

@@ -87,7 +87,7 @@ class CutsceneThread {
   // instance. Refused as setCurrent refuses.
   void addInstance(ActionInstance* instance);
   // The first running instance, or null. Borrowed: it lives until it
-  // completes or is dropped.
+  // completes or is dropped. It counts as handed out to scripts.
   ActionInstance* getCurrent() const;
   // Starts a new instance of the action beside the running ones; a null
   // action calls "printStack".
@@ -141,6 +141,7 @@ class CutsceneThread {
   bool countStart();
   // Refuses an instance that some thread holds already.
   bool acceptable(const ActionInstance* instance) const;
+  ActionInstance* firstRunning() const;
   // The step proper; process() holds its walk.
   void step(float dt);
   void startAfterActions(ActionInstance& finished);

@@ -244,6 +244,14 @@ TEST_F(CutsceneScripts, ARunningCopyKeepsItsSettingsButAChangeInPlaceReachesIt) 
   EXPECT_TRUE(heard("hero scale 7,4,4"));
 }
 
+TEST_F(CutsceneScripts, KeptInstancesReadInvalidSelfOnceTheirActionIsDone) {
+  ASSERT_EQ(run("t = cutscenes:createThread('t', 'run')  instance = t:getCurrent()  waiting = instance:getInstance('w')"), "");
+  frame(2.0f);
+  EXPECT_TRUE(cutscene->getThread("t")->isEmpty());
+  EXPECT_EQ(run("instance:getName()"), "invalid 'self' in function 'getName'");
+  EXPECT_EQ(run("waiting:process(1)"), "invalid 'self' in function 'process'");
+}
+
 TEST_F(CutsceneScripts, InstancesAnswerSpeedOnlyForMoves) {
   ASSERT_EQ(run("t = cutscenes:createThread('t', 'shapes')"), "");
   const std::string out = printed([&] { EXPECT_EQ(eval("t:getCurrent():getInstance('r'):getSpeed()"), "0"); });
