@@ -248,7 +248,7 @@ TEST_F(CutsceneScripts, KeptInstancesReadInvalidSelfOnceTheirActionIsDone) {
   ASSERT_EQ(run("t = cutscenes:createThread('t', 'run')  instance = t:getCurrent()  waiting = instance:getInstance('w')"), "");
   frame(2.0f);
   EXPECT_TRUE(cutscene->getThread("t")->isEmpty());
-  EXPECT_EQ(run("instance:getName()"), "invalid 'self' in function 'getName'");
+  EXPECT_EQ(run("local n = instance.name"), "invalid 'self' in accessing variable 'name'");
   EXPECT_EQ(run("waiting:process(1)"), "invalid 'self' in function 'process'");
 }
 
