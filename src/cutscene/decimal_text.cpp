@@ -1,6 +1,8 @@
 #include "cutscene/decimal_text.h"
 
 #include <charconv>
+#include <cmath>
+#include <limits>
 #include <system_error>
 
 namespace Vesk {
@@ -42,6 +44,16 @@ std::optional<double> leadingDecimal(std::string_view text) {
   const auto [end, error] = std::from_chars(text.data() + start, text.data() + at, value, std::chars_format::general);
   if (error != std::errc() || end != text.data() + at) return std::nullopt;
   return negative ? -value : value;
+}
+
+std::optional<float> leadingDecimalFloat(std::string_view text) {
+  const std::optional<double> value = leadingDecimal(text);
+  if (!value) return std::nullopt;
+  if (std::fabs(*value) > static_cast<double>(std::numeric_limits<float>::max())) {
+    const float infinity = std::numeric_limits<float>::infinity();
+    return std::signbit(*value) ? -infinity : infinity;
+  }
+  return static_cast<float>(*value);
 }
 
 }  // namespace Vesk

@@ -14,5 +14,7 @@ namespace Vesk {
 // 12, " -0.5x" gives -0.5); none when it begins with none, or when the number
 // is beyond the range of a double.
 std::optional<double> leadingDecimal(std::string_view text);
+// The same as a float; beyond the float range it is an infinity of its sign.
+std::optional<float> leadingDecimalFloat(std::string_view text);
 
 }  // namespace Vesk

@@ -60,8 +60,9 @@ bool CutsceneMovement::load(const TiXmlElement& element, CutsceneChainContext* c
   const char* type = attributeText(&element, "type");
   Settings& settings = getWritableSettings();
   settings.type = Settings::kPosition;
-  if (type != nullptr && std::strcmp(type, "offset") == 0) settings.type = Settings::kOffset;
-  if (type != nullptr && std::strcmp(type, "zoom") == 0) settings.type = Settings::kZoom;
+  for (uint8_t kind = 0; type != nullptr && kind < Settings::kTypeCount; ++kind) {
+    if (std::strcmp(type, kMovementTypeNames[kind]) == 0) settings.type = kind;
+  }
   return true;
 }
 

@@ -6,6 +6,7 @@
 // element's clock; it finishes when it reaches the end of its path.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -17,7 +18,7 @@ namespace Vesk {
 class PositionHandle;
 
 struct MovementSettings : CutsceneElement::Settings {
-  enum Type : uint8_t { kPosition = 0, kOffset = 1, kZoom = 2 };
+  enum Type : uint8_t { kPosition = 0, kOffset = 1, kZoom = 2, kTypeCount = 3 };
 
   MovementSettings() = default;
   MovementSettings(const MovementSettings&) = default;
@@ -29,6 +30,9 @@ struct MovementSettings : CutsceneElement::Settings {
   float speed = 0.0f;
   Vector3 destination;
 };
+
+// The "type" attribute's words, by type.
+inline constexpr std::array<const char*, MovementSettings::kTypeCount> kMovementTypeNames{"position", "offset", "zoom"};
 
 class CutsceneMovement : public CutsceneElementOf<MovementSettings> {
  public:

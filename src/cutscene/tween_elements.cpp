@@ -62,9 +62,7 @@ void CutsceneRotate::Instance::finish() { getAdapter()->setRotation(getSubject()
 
 bool CutsceneAlpha::load(const TiXmlElement& element, CutsceneChainContext* context) {
   if (const char* text = attributeText(&element, "alpha")) {
-    if (const std::optional<double> alpha = leadingDecimal(text)) {
-      getWritableSettings().alpha = static_cast<float>(*alpha);
-    }
+    if (const std::optional<float> alpha = leadingDecimalFloat(text)) getWritableSettings().alpha = *alpha;
   }
   return CutsceneElement::load(element, context);
 }
