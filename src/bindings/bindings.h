@@ -11,9 +11,13 @@ struct lua_State;
 int registerLuaManagerBindings(lua_State* state);
 int registerEventManagerBindings(lua_State* state);
 int registerTimeManagerBindings(lua_State* state);
+int registerDriverInputBindings(lua_State* state);
 int registerMathBindings(lua_State* state);
 int registerEventInstanceBindings(lua_State* state);
 int registerDriverAudioBindings(lua_State* state);
+int registerDriverGraphics2dBindings(lua_State* state);
+int registerPositionManagerBindings(lua_State* state);
+int registerEntityBindings(lua_State* state);
 
 // The cutscene units, registered by the cutscene manager's constructor in
 // this order.

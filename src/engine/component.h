@@ -73,10 +73,10 @@ class Component {
   void setScriptVariable(const char* name, const float* value) const;
 
  private:
-  // Calls "notifyEntity" with the owner's name, the event and the two given
-  // arguments (then two unread slots) under the signature.
+  // Calls "notifyEntity" with the owner's name, the event, the two values
+  // under their letters (nil for a null one) and two nils.
   template <typename First, typename Second>
-  void callNotify(const char* signature, const char* event, First first, Second second) const;
+  void callNotify(const char* event, char firstLetter, First first, char secondLetter, Second second) const;
 
   Entity* owner = nullptr;
 };

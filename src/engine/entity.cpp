@@ -4,10 +4,10 @@
 
 #include <cstring>
 
+#include "drivers/input_driver.h"
 #include "engine/entity_manager.h"
 #include "engine/event.h"
 #include "engine/event_manager.h"
-#include "engine/event_words.h"
 #include "engine/xml_values.h"
 
 namespace Vesk {
@@ -145,7 +145,8 @@ void Entity::deleteThis() {
 }
 
 void Entity::onMoveToCursor2d(void*) {
-  Vector3 target = services().touchPosition ? services().touchPosition() : kZeroVector;
+  DriverInput* input = DriverInput::getSingleton();
+  Vector3 target = input != nullptr ? input->getControllerPosition(0) : kZeroVector;
   if (!hudElement && services().screenToWorld) services().screenToWorld(target);
   setPosition(target, true);
 }

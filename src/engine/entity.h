@@ -58,7 +58,7 @@ class Entity : public ComponentContainer {
   void setAlive(bool value) { alive = value; }
   bool isHudElement() const { return hudElement; }
   void setHudElement(bool value) { hudElement = value; }
-  // False once the entity manager has destroyed it (its memory may still be
+  // True once the entity manager has destroyed it (its memory may still be
   // waiting for the dispatch on the stack to return).
   bool isDestroyed() const { return slot.isReleased(); }
   // A weak reference to this entity; null once destroyed.

@@ -6,12 +6,15 @@
 #include <cstring>
 #include <utility>
 
+#include "drivers/audio_driver.h"
+#include "drivers/file_system.h"
 #include "engine/component.h"
 #include "engine/entity.h"
 #include "engine/event.h"
 #include "engine/event_manager.h"
 #include "engine/log.h"
 #include "engine/numeric.h"
+#include "engine/xml_document.h"
 #include "engine/xml_values.h"
 
 namespace Vesk {
@@ -20,7 +23,12 @@ namespace {
 
 constexpr const char* kUnnamed = "NoName";
 
-std::string editorFilePath(const std::string& scene) { return "scenes/" + scene + "/entities/editor_created.xml"; }
+// The editor file of the scene, in the bundle folder on disk.
+std::string editorFilePath(const std::string& scene) {
+  const std::string name = "scenes/" + scene + "/entities/editor_created.xml";
+  const DriverFileSystem* files = DriverFileSystem::getSingleton();
+  return files != nullptr ? files->getResourcePath(name) : name;
+}
 
 }  // namespace
 
@@ -121,9 +129,17 @@ void EntityManager::clear() {
   }
 }
 
+Entity* EntityManager::loadEntityFile(const char* path) {
+  if (path == nullptr) return nullptr;
+  TiXmlDocument document;
+  if (!loadXmlDocument(document, path, TIXML_ENCODING_UTF8)) return nullptr;
+  return loadEntities(document, path);
+}
+
 Entity* EntityManager::loadEntities(const TiXmlNode& document, const char* fileName) {
   DispatchScope scope;
-  Entity* last = nullptr;
+  // Weak: a script run meanwhile (an audio callback, say) may destroy it.
+  WeakEntityRef last;
   for (const TiXmlNode* node = document.FirstChild(); node != nullptr; node = node->NextSibling()) {
     if (const TiXmlElement* element = node->ToElement()) {
       const std::string_view kind = element->Value();
@@ -144,15 +160,16 @@ Entity* EntityManager::loadEntities(const TiXmlNode& document, const char* fileN
         last = createEntityFromXml(*element);
         // Later copies of a named "MultipleEntities" are duplicates by design.
         const char* name = attributeText(element, "name");
-        if (last == nullptr && copy == 0 && name != nullptr) {
+        if (!last && copy == 0 && name != nullptr) {
           log(LOG_WARNING, "EntityManager: \"%s\": an entity named \"%s\" exists already; element skipped\n",
               fileName, name);
         }
       }
     }
-    if (services.updateAudio) services.updateAudio();
+    // Long loads keep the sound running.
+    if (DriverAudio* audio = DriverAudio::getSingleton()) audio->update();
   }
-  return last;
+  return last.get();
 }
 
 Entity* EntityManager::createEntityFromXml(const TiXmlElement& element) {

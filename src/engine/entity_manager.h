@@ -48,15 +48,12 @@ class EntityManager : public Singleton<EntityManager> {
     DispatchScope& operator=(const DispatchScope&) = delete;
   };
 
-  // What entities need of parts that start after the entity manager (the
-  // engine object, the input and audio drivers); the engine fills it in.
-  // Unset ones mean: no coordinate conversion, touch 0 at (0, 0, 0), no audio
-  // update while loading, and no scene name (the editor file is not written).
+  // What entities need of the engine object, which is made after the entity
+  // manager; the engine fills it in. Unset ones mean: no coordinate
+  // conversion, and no scene name (the editor file is not written).
   struct Services {
     std::function<void(Vector3&)> screenToWorld;
     std::function<void(Vector3&)> worldToScreen;
-    std::function<Vector3()> touchPosition;  // touch 0 on the logical screen
-    std::function<void()> updateAudio;
     std::function<std::string()> sceneName;
   };
 
@@ -83,8 +80,9 @@ class EntityManager : public Singleton<EntityManager> {
   // creation order; entities made meanwhile (by "onDelete" scripts) go too.
   void clear();
 
-  // Reads one entity file of the bundle; the entity made by the last entity
-  // element (null when that one made none, or the file did not load).
+  // Reads one entity file of the bundle, keeping the audio driver updated
+  // after every top-level node; the entity made by the last entity element
+  // (null when that one made none, or the file did not load).
   Entity* loadEntityFile(const char* path);
   // The same over a parsed document; fileName names it in warnings.
   Entity* loadEntities(const TiXmlNode& document, const char* fileName);

@@ -4,8 +4,12 @@
 #include <charconv>
 #include <cstdio>
 
+#include "bindings/bindings.h"
+#include "drivers/file_system.h"
 #include "engine/event_manager.h"
 #include "engine/log.h"
+#include "engine/lua_manager.h"
+#include "engine/lua_text.h"
 
 namespace Vesk {
 
@@ -13,11 +17,15 @@ namespace {
 
 const std::string kNoName;
 
-// The next run of non-blank bytes after position, or an empty view at the end.
+// Blanks, tabs, line breaks, and the NUL a text load of the file may end in.
+bool isSeparator(char c) { return c == '\0' || std::isspace(static_cast<unsigned char>(c)); }
+
+// The next run of non-separator bytes after position, or an empty view at the
+// end.
 std::string_view nextToken(std::string_view text, std::size_t& position) {
-  while (position < text.size() && std::isspace(static_cast<unsigned char>(text[position]))) ++position;
+  while (position < text.size() && isSeparator(text[position])) ++position;
   const std::size_t start = position;
-  while (position < text.size() && !std::isspace(static_cast<unsigned char>(text[position]))) ++position;
+  while (position < text.size() && !isSeparator(text[position])) ++position;
   return text.substr(start, position - start);
 }
 
@@ -47,6 +55,7 @@ const std::string& PositionHandle::getName() const { return name != nullptr ? *n
 
 int32_t PositionManager::initialise() {
   create();
+  log(LOG_DEBUG, "PositionManager::initialise() OK!\n");
   return 0;
 }
 
@@ -54,6 +63,10 @@ PositionManager::PositionManager() {
   if (EventManager* events = EventManager::getSingleton()) {
     luaLoaded.connect(events->getSignal("onLuaLoaded"), this, &PositionManager::onLuaLoaded);
   }
+}
+
+PositionManager::~PositionManager() {
+  if (LuaManager* lua = LuaManager::getSingleton()) lua->detachObject(this);
 }
 
 void PositionManager::clear() {
@@ -106,6 +119,32 @@ void PositionManager::loadPointText(std::string_view text, const std::string& so
   }
 }
 
-void PositionManager::onLuaLoaded(void*) {}
+void PositionManager::loadPointFile(const char* path, const std::string& sourceName) {
+  DriverFileSystem* files = DriverFileSystem::getSingleton();
+  if (path == nullptr || path[0] == '\0' || files == nullptr) return;
+  const t_FileEntry* file = files->loadResource(path, true);
+  if (file == nullptr || file->data == nullptr) return;
+  loadPointText(std::string_view(reinterpret_cast<const char*>(file->data), file->size), sourceName, path);
+}
+
+void PositionManager::bindLua(const std::string& variableName) {
+  luaVariable = variableName;
+  LuaManager* lua = LuaManager::getSingleton();
+  if (lua == nullptr) return;
+  LuaText variable;
+  variable.global(variableName);
+  LuaText text;
+  text.code("local mt = {__index = function(t, key)\t\tt = ").code(variable.str())
+      .code("\t\tif Vesk.PositionManager.hasPosition(t, key) == false then\t\t\treturn nil")
+      .code("\t\telse\t\t\treturn Vesk.PositionManager.getPosition(t, key)\t\tend\tend}")
+      .code("\t\ttolua.setpeer(").code(variable.str()).code(", setmetatable({}, mt))");
+  lua->executeString(text.c_str());
+}
+
+void PositionManager::onLuaLoaded(void*) {
+  if (LuaManager* lua = LuaManager::getSingleton(); lua != nullptr && lua->getState() != nullptr) {
+    registerPositionManagerBindings(lua->getState());
+  }
+}
 
 }  // namespace Vesk

@@ -63,8 +63,11 @@ class PositionManager : public Singleton<PositionManager> {
     Vector3 position;
   };
 
-  // Makes the manager (replacing an earlier one) and returns 0.
+  // Makes the manager (replacing an earlier one), logs
+  // "PositionManager::initialise() OK!" and returns 0.
   static int32_t initialise();
+  // Detaches its script object.
+  ~PositionManager();
 
   // Drops every named and anonymous point; every handle dangles from here on.
   void clear();

@@ -1,6 +1,7 @@
-// A world of the managers that entities need (events, positions, entities),
-// made fresh for each test and torn down in the order the engine would:
-// entities first, so their components disconnect before the signals go.
+// A world of what entities need (a bundle folder with the file system, the
+// event, position and entity managers), made fresh for each test and torn
+// down in the order the engine would: entities first, so their components
+// disconnect before the signals go.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +9,9 @@
 #include <cstdio>
 #include <string>
 
+#include "bundle_fixture.h"
+#include "drivers/audio_driver.h"
+#include "drivers/input_driver.h"
 #include "engine/entity.h"
 #include "engine/entity_manager.h"
 #include "engine/event_manager.h"
@@ -15,9 +19,10 @@
 
 namespace entity_test {
 
-class EntityWorld : public testing::Test {
+class EntityWorld : public BundleTest {
  protected:
   void SetUp() override {
+    BundleTest::SetUp();
     testing::internal::CaptureStdout();
     Vesk::EventManager::initialise();
     Vesk::PositionManager::initialise();
@@ -29,10 +34,14 @@ class EntityWorld : public testing::Test {
     entities = Vesk::EntityManager::getSingleton();
   }
 
+  // Also ends the input and audio drivers that a test made.
   void TearDown() override {
     Vesk::EntityManager::shutdown();
+    Vesk::DriverInput::shutdown();
+    Vesk::DriverAudio::shutdown();
     Vesk::PositionManager::shutdown();
     Vesk::EventManager::shutdown();
+    BundleTest::TearDown();
   }
 
   // Standard output (the log and the plain prints) written by body.

@@ -12,12 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "drivers/audio_driver.h"
 #include "engine/component_factory.h"
 #include "engine/connection.h"
 #include "engine/event.h"
 #include "engine/event_words.h"
 #include "engine/xml_values.h"
 #include "entity_fixture.h"
+#include "platform/audiokit/call_recording.h"
 
 namespace {
 
@@ -57,6 +59,11 @@ struct SpriteStub : Vesk::Component {
 // (1 without PARAM_GIVEN).
 struct EditableStub : Vesk::Component {
   void load(const TiXmlElement& element) override { Vesk::readAttribute(&element, "answer", answer); }
+  void save(TiXmlElement& parent) const override {
+    TiXmlElement element("Editable");
+    element.SetAttribute("answer", answer);
+    parent.InsertEndChild(element);
+  }
   void setEntity(Entity* entity) override {
     Component::setEntity(entity);
     editable.connect(getEntitySignal("onIsEditable"), this, &EditableStub::onIsEditable);
@@ -96,6 +103,8 @@ class EntityFiles : public entity_test::EntityWorld {
 };
 
 TEST_F(EntityFiles, ElementsBecomeEntitiesWithComponentsAndPositions) {
+  printed([] { Vesk::DriverAudio::initialise(); });
+  FMOD::Studio::CallRecording kitCalls;
   Entity* last = loadText(R"(<?xml version="1.0" encoding="UTF-8"?>
     <!-- a scene -->
     <Entity name="door">
@@ -109,9 +118,12 @@ TEST_F(EntityFiles, ElementsBecomeEntitiesWithComponentsAndPositions) {
       </Components>
     </Entity>
     <HudElement name="score"><Position><VectorUni x="0.5" y="0"/></Position></HudElement>
+    <Entity name="empty"><Position/><Components/></Entity>
     <Components><Sprite/></Components>
     <Position><Vector x="1"/></Position>
     <Entity/>)");
+  // The audio kept running after every top-level node, declaration and comment included.
+  EXPECT_EQ(kitCalls.texts("Studio::System::update()").size(), 8u);
 
   Entity* door = entities->findEntity("door");
   ASSERT_NE(door, nullptr);
@@ -124,6 +136,8 @@ TEST_F(EntityFiles, ElementsBecomeEntitiesWithComponentsAndPositions) {
   EXPECT_FALSE(sprite->ownerAtLoad);  // loaded before it was attached
   EXPECT_EQ(sprite->getEntity(), door);
   EXPECT_NE(component<EditableStub>(door, 1), nullptr);
+  EXPECT_TRUE(door->hasSignal("onSetAnimation"));  // connected when attached
+  EXPECT_TRUE(door->hasSignal("onIsEditable"));
 
   Entity* score = entities->findEntity("score");
   ASSERT_NE(score, nullptr);
@@ -137,7 +151,12 @@ TEST_F(EntityFiles, ElementsBecomeEntitiesWithComponentsAndPositions) {
   EXPECT_EQ(last->getPositionHandle().getKind(), Vesk::PositionHandle::kAnonymous);
   EXPECT_EQ(last->getPosition(), Vector3());
   EXPECT_EQ(entities->findEntity("NoName"), nullptr);
-  EXPECT_EQ(entities->getEntityCount(), 3u);
+
+  Entity* empty = entities->findEntity("empty");
+  ASSERT_NE(empty, nullptr);
+  EXPECT_TRUE(empty->getComponents().empty());
+  EXPECT_EQ(empty->getPositionHandle().getKind(), Vesk::PositionHandle::kAnonymous);
+  EXPECT_EQ(entities->getEntityCount(), 4u);
 }
 
 TEST_F(EntityFiles, DuplicateNamesAreSkippedAndLoadingGoesOn) {
@@ -270,7 +289,9 @@ TEST_F(EntityFiles, TheEditorFileHoldsTheEditableEntities) {
             "    <Position>\n"
             "        <VectorRef name=\"\" />\n"
             "    </Position>\n"
-            "    <Components />\n"
+            "    <Components>\n"
+            "        <Editable answer=\"1\" />\n"
+            "    </Components>\n"
             "</Entity>\n"
             "<Entity name=\"b\">\n"
             "    <Position>\n"
@@ -278,6 +299,7 @@ TEST_F(EntityFiles, TheEditorFileHoldsTheEditableEntities) {
             "    </Position>\n"
             "    <Components>\n"
             "        <Sprite file=\"bird\" />\n"
+            "        <Editable answer=\"1\" />\n"
             "    </Components>\n"
             "</Entity>\n"
             "<Entity name=\"NoName\">\n"
@@ -286,6 +308,7 @@ TEST_F(EntityFiles, TheEditorFileHoldsTheEditableEntities) {
             "    </Position>\n"
             "    <Components>\n"
             "        <Sprite file=\"hud\" />\n"
+            "        <Editable answer=\"1\" />\n"
             "    </Components>\n"
             "</Entity>\n");
 
@@ -297,14 +320,55 @@ TEST_F(EntityFiles, TheEditorFileHoldsTheEditableEntities) {
   EXPECT_EQ(entities->saveEditorFile("/nonexistent-folder/x.xml"), -1);
 }
 
-TEST_F(EntityFiles, TheSavePointFileEventReportsTheResult) {
-  loadText(R"(<Entity name="a"><Components><Editable/></Components></Entity>)");
+TEST_F(EntityFiles, EntityFilesLoadFromTheBundle) {
+  bundleFile("scenes/park/entities/a.xml", R"(<Entity name="swing"><Components><Sprite file="s"/></Components></Entity>)");
+  bundleFile("scenes/park/entities/broken.xml", "<Entity name=\"x\">");
+  Entity* swing = entities->loadEntityFile("scenes/park/entities/a.xml");
+  ASSERT_NE(swing, nullptr);
+  EXPECT_EQ(swing, entities->findEntity("swing"));
+  EXPECT_EQ(component<SpriteStub>(swing)->file, "s");
+  std::string log = printed([&] {
+    EXPECT_EQ(entities->loadEntityFile("scenes/park/entities/missing.xml"), nullptr);
+    EXPECT_EQ(entities->loadEntityFile("scenes/park/entities/broken.xml"), nullptr);
+    EXPECT_EQ(entities->loadEntityFile(nullptr), nullptr);
+  });
+  EXPECT_EQ(log, "");
+  EXPECT_EQ(entities->getEntityCount(), 1u);
+}
+
+TEST_F(EntityFiles, TheSavePointFileEventWritesTheScenesEditorFile) {
+  root.makeFolder("bundle/scenes/park/entities");
+  loadText(R"(<Entity name="a"><Position><VectorRef name="Bench"/></Position>
+              <Components><Editable/></Components></Entity>)");
+  std::string scene = "park";
   Vesk::EntityManager::Services services;
-  services.sceneName = [] { return std::string("no-such-scene-folder"); };
+  services.sceneName = [&scene] { return scene; };
   entities->setServices(services);
+
   Event event{0, 0, 7, 0};
   printed([&] { events->emitGlobalEvent("onSavePointFile", &event); });
-  EXPECT_EQ(event.data3, 1u);  // the scene's folder does not exist: the save failed
+  EXPECT_EQ(event.data3, 0u);
+  EXPECT_NE(readFile(root.pathOf("bundle/scenes/park/entities/editor_created.xml")).find("<VectorRef name=\"Bench\" />"),
+            std::string::npos);
+
+  // The file reads back as an entity file.
+  entities->clear();
+  positions->getNamedPosition("Bench").set(Vector3(5, 6, 0));
+  Entity* again = entities->loadEntityFile("scenes/park/entities/editor_created.xml");
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->getName(), "a");
+  EXPECT_EQ(again->getPositionHandle().getName(), "Bench");
+  EXPECT_EQ(again->getPosition(), Vector3(5, 6, 0));
+
+  scene = "no-such-scene";
+  event.data3 = 7;
+  printed([&] { events->emitGlobalEvent("onSavePointFile", &event); });
+  EXPECT_EQ(event.data3, 1u);  // the folder is missing: the save failed
+
+  entities->clear();
+  event.data3 = 7;
+  printed([&] { events->emitGlobalEvent("onSavePointFile", &event); });
+  EXPECT_EQ(event.data3, 7u);  // nothing editable: nothing written, the word left alone
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/input_driver.h"
 #include "engine/connection.h"
 #include "engine/event.h"
 #include "engine/event_words.h"
@@ -232,8 +233,9 @@ TEST_F(Entities, ScreenAndWorldPositionsGoThroughTheEngine) {
   Vesk::EntityManager::Services services;
   services.screenToWorld = [](Vector3& v) { v.x -= 160; v.y = 240 - v.y; };
   services.worldToScreen = [](Vector3& v) { v.x += 160; v.y = 240 - v.y; };
-  services.touchPosition = [] { return Vector3(200, 40, 0); };
   entities->setServices(services);
+  printed([] { Vesk::DriverInput::initialise(); });
+  Vesk::DriverInput::getSingleton()->getControllerPosition(0) = Vector3(200, 40, 0);
 
   Entity* world = entities->createEntity("world");
   Entity* hud = entities->createEntity("hud");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "bundle_fixture.h"
+
 #include <cstdio>
 #include <string>
 
@@ -11,13 +13,20 @@ using Vesk::PositionHandle;
 using Vesk::PositionManager;
 using Vesk::Vector3;
 
-class Positions : public testing::Test {
+class Positions : public BundleTest {
  protected:
   void SetUp() override {
-    PositionManager::initialise();
+    BundleTest::SetUp();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(PositionManager::initialise(), 0);
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Debug: PositionManager::initialise() OK!\n");
     positions = PositionManager::getSingleton();
   }
-  void TearDown() override { PositionManager::shutdown(); }
+  void TearDown() override {
+    PositionManager::shutdown();
+    BundleTest::TearDown();
+  }
 
   std::string load(const char* text, const std::string& source = "") {
     testing::internal::CaptureStdout();
@@ -96,6 +105,20 @@ TEST_F(Positions, AnIncompleteRecordEndsTheReading) {
   EXPECT_FALSE(positions->hasPosition("D"));
   EXPECT_EQ(load(""), "");
   EXPECT_EQ(load(" \n\t "), "");
+}
+
+TEST_F(Positions, PointFilesComeFromTheBundle) {
+  bundleFile("scenes/park/positions.pnt", "Bench 3.5 4.5 0\nGate -1 -1 -1\n");
+  files->loadResource("scenes/park/positions.pnt", false);  // cached as text first: a NUL at its end
+  testing::internal::CaptureStdout();
+  positions->loadPointFile("scenes/park/positions.pnt", "");
+  positions->loadPointFile("scenes/park/missing.pnt", "");
+  positions->loadPointFile("", "");
+  positions->loadPointFile(nullptr, "");
+  std::fflush(stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(positions->getNamedPosition("Bench").get(), Vector3(3, 4, 0));
+  EXPECT_EQ(positions->getNamedPosition("Gate").get(), Vector3(-1, -1, -1));
 }
 
 }  // namespace

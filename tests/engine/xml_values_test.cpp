@@ -19,7 +19,11 @@ using Vesk::Vector3;
 // The root element of a small document; the document lives with the test.
 class XmlValues : public testing::Test {
  protected:
-  void SetUp() override { Vesk::PositionManager::initialise(); }
+  void SetUp() override {
+    testing::internal::CaptureStdout();
+    Vesk::PositionManager::initialise();
+    testing::internal::GetCapturedStdout();
+  }
   void TearDown() override { Vesk::PositionManager::shutdown(); }
 
   const TiXmlElement* parse(const char* text) {
