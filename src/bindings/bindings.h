@@ -16,6 +16,10 @@ int registerMathBindings(lua_State* state);
 int registerEventInstanceBindings(lua_State* state);
 int registerDriverAudioBindings(lua_State* state);
 int registerDriverGraphics2dBindings(lua_State* state);
+int registerSplineMapBindings(lua_State* state);
+int registerConfigFileBindings(lua_State* state);
+int registerCharacterDialogBindings(lua_State* state);
+int registerLocaleStringsBindings(lua_State* state);
 int registerPositionManagerBindings(lua_State* state);
 int registerEntityBindings(lua_State* state);
 

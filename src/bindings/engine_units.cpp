@@ -3,4 +3,6 @@
 void registerEngineUnits(lua_State* state) {
   registerMathBindings(state);
   registerEventInstanceBindings(state);
+  registerSplineMapBindings(state);
+  registerConfigFileBindings(state);
 }
