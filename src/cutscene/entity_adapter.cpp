@@ -8,6 +8,7 @@
 #include "engine/event.h"
 #include "engine/event_manager.h"
 #include "engine/event_words.h"
+#include "engine/locale_strings.h"
 #include "platform/audiokit/bus.h"
 #include "platform/audiokit/event_instance.h"
 
@@ -224,17 +225,8 @@ Entity* CutsceneEntityAdapter::findEntity(const std::string& name) const {
 }
 
 std::string CutsceneEntityAdapter::getLocaleString(const std::string& key) const {
-  if (const auto& source = localeSource()) return source(key);
+  if (LocaleStrings* strings = LocaleStrings::getSingleton()) return strings->getString(key);
   return "<<< Missing: " + key + " >>>";
-}
-
-void CutsceneEntityAdapter::setLocaleSource(std::function<std::string(const std::string&)> source) {
-  localeSource() = std::move(source);
-}
-
-std::function<std::string(const std::string&)>& CutsceneEntityAdapter::localeSource() {
-  static std::function<std::string(const std::string&)> source;
-  return source;
 }
 
 }  // namespace Vesk

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "engine/colour.h"
@@ -87,13 +86,9 @@ class CutsceneEntityAdapter {
   // ---- names
   // The named entity, borrowed; null for the empty name or when none.
   Entity* findEntity(const std::string& name) const;
-  // The localised text of the key, from the source the engine installs;
-  // without one, the missing-string text "<<< Missing: key >>>".
+  // The localised text of the key from the published string table; without
+  // a table, the missing-string text "<<< Missing: key >>>".
   std::string getLocaleString(const std::string& key) const;
-  static void setLocaleSource(std::function<std::string(const std::string&)> source);
-
- private:
-  static std::function<std::string(const std::string&)>& localeSource();
 };
 
 }  // namespace Vesk

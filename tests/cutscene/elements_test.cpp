@@ -13,6 +13,8 @@
 #include "cutscene_fixture.h"
 #include "engine/entity_manager.h"
 #include "engine/hermite.h"
+#include "engine/locale_strings.h"
+#include "engine/spreadsheet.h"
 
 namespace {
 
@@ -326,11 +328,15 @@ TEST_F(Animations, KeepTimeIsTrueInAnyLetterCase) {
 
 TEST_F(Elements, TextSendsOnlyWhatItHas) {
   makeEntity("sign");
-  Vesk::CutsceneEntityAdapter::setLocaleSource([](const std::string& key) { return "localised " + key; });
-  load(R"(
-    <ActionChain name="t1" subject="sign"><Text font="Big"/></ActionChain>
-    <ActionChain name="t2" subject="sign"><Text text="plain" locale="greeting"/></ActionChain>)");
-  Vesk::CutsceneEntityAdapter::setLocaleSource(nullptr);
+  {
+    Vesk::Spreadsheet sheet(2, 8);
+    sheet.parse("key\tEnglish\ngreeting\tlocalised greeting\n");
+    LocaleStrings strings;
+    strings.load(sheet, "English");
+    load(R"(
+      <ActionChain name="t1" subject="sign"><Text font="Big"/></ActionChain>
+      <ActionChain name="t2" subject="sign"><Text text="plain" locale="greeting"/></ActionChain>)");
+  }
   load(R"(<ActionChain name="t3" subject="sign"><Text locale="farewell" delay="1" duration="5"/></ActionChain>)");
   Vesk::CutsceneThread* thread = cutscene->createThread("t", "t1");
   thread->addCurrent(cutscene->getAction("t2"));
