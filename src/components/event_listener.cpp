@@ -51,8 +51,7 @@ ComponentEventListener::~ComponentEventListener() {
 }
 
 void ComponentEventListener::load(const TiXmlElement& element) {
-  for (const TiXmlElement* child = element.FirstChildElement(); child != nullptr;
-       child = child->NextSiblingElement()) {
+  for (const TiXmlElement* child = element.FirstChildElement(); child != nullptr; child = child->NextSiblingElement()) {
     const char* name = child->Value();
     if (std::strcmp(name, "NotifyAllEvents") == 0) {
       flags.notifyAllEvents = true;

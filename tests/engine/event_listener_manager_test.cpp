@@ -2,8 +2,8 @@
 // lastClickedEntity, the special listeners, pass-through tracking over holds,
 // multi-touch and shakes, the deferred re-sort, and walks that survive their
 // handlers (run under AddressSanitizer: a touch of freed memory fails).
-#include <gtest/gtest.h>
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "event_listener_fixture.h"
 
