@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "best_of.h"
 #include "drivers/file_system.h"
 #include "drivers/graphics2d_driver.h"
 #include "drivers/graphics_driver.h"
@@ -99,12 +100,6 @@ void QueueAndFlush(benchmark::State& state) {
   state.SetLabel(std::to_string(quads) + " quads, " + std::to_string(state.range(1)) + " textures, 640x960");
 }
 
-double best(const std::vector<double>& runs) {
-  double lowest = runs.front();
-  for (double run : runs) lowest = run < lowest ? run : lowest;
-  return lowest;
-}
-
 double highest(const std::vector<double>& runs) {
   double highest = runs.front();
   for (double run : runs) highest = run > highest ? run : highest;
@@ -116,7 +111,7 @@ BENCHMARK(QueueAndFlush)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Repetitions(5)
-    ->ComputeStatistics("best", best)
+    ->ComputeStatistics("best", VeskBench::best)
     ->ComputeStatistics("best_fps", highest)
     ->ReportAggregatesOnly(true);
 

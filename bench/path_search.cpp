@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "best_of.h"
 #include "drivers/file_system.h"
 #include "engine/spline_map.h"
 #include "engine/spline_map_file.h"
@@ -67,14 +68,9 @@ void FindPath(benchmark::State& state, bool goalLocked) {
   state.SetLabel("us per search, first node to last");
 }
 
-double best(const std::vector<double>& runs) {
-  double lowest = runs.front();
-  for (double run : runs) lowest = run < lowest ? run : lowest;
-  return lowest;
-}
-
 void configure(benchmark::internal::Benchmark* b) {
-  b->Unit(benchmark::kMicrosecond)->Repetitions(5)->ComputeStatistics("best", best)->ReportAggregatesOnly(true);
+  b->Unit(benchmark::kMicrosecond);
+  VeskBench::bestOfFive(b);
 }
 
 BENCHMARK_CAPTURE(FindPath, reachable, false)->Apply(configure);
