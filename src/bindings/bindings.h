@@ -23,6 +23,8 @@ int registerLocaleStringsBindings(lua_State* state);
 int registerPositionManagerBindings(lua_State* state);
 int registerEntityBindings(lua_State* state);
 int registerEventListenerManagerBindings(lua_State* state);
+int registerPersistentDataBindings(lua_State* state);
+int registerEngineBindings(lua_State* state);
 
 // The units that the engine's "onLuaLoaded" handler registers, in its order:
 // engine, maths, event instance, spline map, configuration file (those that
