@@ -11,6 +11,7 @@
 #include "drivers/platform_driver.h"
 #include "engine/engine_drivers.h"
 #include "engine/entity_manager.h"
+#include "engine/event_listener_manager.h"
 #include "engine/event_manager.h"
 #include "engine/lua_manager.h"
 #include "engine/persistent_data.h"
@@ -22,7 +23,6 @@ class FontManager;
 
 namespace Vesk {
 
-class EventListenerManager;
 class ParticleManager;
 
 template <typename T>
@@ -62,7 +62,7 @@ struct EngineParts {
   EnginePart<PositionManager> positionManager = singletonPart<PositionManager>();
   EnginePart<SpriteManager> spriteManager;
   EnginePart<EntityManager> entityManager = singletonPart<EntityManager>();
-  EnginePart<EventListenerManager> eventListenerManager;
+  EnginePart<EventListenerManager> eventListenerManager = singletonPart<EventListenerManager>();
   EnginePart<FontManager> fontManager;
   EnginePart<ParticleManager> particleManager;
   EnginePart<LuaManager> luaManager = singletonPart<LuaManager>();
