@@ -35,6 +35,12 @@ int32_t parseInt(const char* text) {
   return static_cast<int32_t>(value);
 }
 
+// The element's own text, or null when the element is null or has none.
+const char* elementText(const TiXmlElement* element) {
+  const char* text = element != nullptr ? element->GetText() : nullptr;
+  return text != nullptr && text[0] != '\0' ? text : nullptr;
+}
+
 const TiXmlElement* firstChild(const TiXmlElement* parent, const char* name) {
   return parent != nullptr ? parent->FirstChildElement(name) : nullptr;
 }
@@ -112,9 +118,23 @@ bool readAttribute(const TiXmlElement* element, const char* name, std::string& o
 }
 
 bool readText(const TiXmlElement* element, std::string& out) {
-  const char* text = element != nullptr ? element->GetText() : nullptr;
-  if (text == nullptr || text[0] == '\0') return false;
+  const char* text = elementText(element);
+  if (text == nullptr) return false;
   out = text;
+  return true;
+}
+
+bool readText(const TiXmlElement* element, float& out) {
+  const char* text = elementText(element);
+  if (text == nullptr) return false;
+  out = parseFloat(text);
+  return true;
+}
+
+bool readText(const TiXmlElement* element, int32_t& out) {
+  const char* text = elementText(element);
+  if (text == nullptr) return false;
+  out = parseInt(text);
   return true;
 }
 

@@ -31,8 +31,11 @@ const char* attributeText(const TiXmlElement* element, const char* name);
 bool readAttribute(const TiXmlElement* element, const char* name, float& out);
 bool readAttribute(const TiXmlElement* element, const char* name, int32_t& out);
 bool readAttribute(const TiXmlElement* element, const char* name, std::string& out);
-// The element's own text; out unchanged (false) when it has none.
+// The element's own text; out unchanged (false) when it has none. The number
+// forms read it as readAttribute reads an attribute.
 bool readText(const TiXmlElement* element, std::string& out);
+bool readText(const TiXmlElement* element, float& out);
+bool readText(const TiXmlElement* element, int32_t& out);
 
 // The curve named by "interpolation" ("linear", "sin", "halfsin", "cos",
 // "log", exact case); any other value leaves out unchanged.

@@ -1,9 +1,9 @@
 #include "game/component_types.h"
 
-#include "components/event_listener.h"
+#include "components/component_types.h"
 
 // Each type is added here, in its place in the fixed order, by the code that
 // defines its class.
 void registerComponentTypes(Vesk::ComponentFactoryTable& table) {
-  Vesk::registerComponentEventListener(table);
+  Vesk::registerEngineComponentTypes(table);
 }
