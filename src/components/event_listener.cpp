@@ -3,12 +3,9 @@
 #include <tinyxml.h>
 
 #include <array>
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <limits>
-#include <string>
 
+#include "components/sprite_component.h"
 #include "drivers/graphics2d_driver.h"
 #include "engine/colour.h"
 #include "engine/entity.h"
@@ -26,18 +23,6 @@ constexpr Colour kDebugColour{0, 255, 0, 10};
 void screenToWorld(Vector3& point) {
   const EntityManager* manager = EntityManager::getSingleton();
   if (manager != nullptr && manager->getServices().screenToWorld) manager->getServices().screenToWorld(point);
-}
-
-// The element's text as a number, as strtod reads it, narrowed to a float
-// with infinities beyond its range; false (out unchanged) when it has none.
-bool readNumber(const TiXmlElement& element, float& out) {
-  std::string text;
-  if (!readText(&element, text)) return false;
-  const double value = std::strtod(text.c_str(), nullptr);
-  out = std::fabs(value) > static_cast<double>(std::numeric_limits<float>::max())
-            ? (std::signbit(value) ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity())
-            : static_cast<float>(value);
-  return true;
 }
 
 int32_t slotOf(const Event& event) { return static_cast<int32_t>(static_cast<uint32_t>(event.data1)); }
@@ -67,7 +52,7 @@ void ComponentEventListener::load(const TiXmlElement& element) {
       useSpriteBox = false;
       readRect(rect, child);
     } else if (std::strcmp(name, "Range") == 0) {
-      readNumber(*child, range);
+      readText(child, range);
     } else if (std::strcmp(name, "NonBlocking") == 0) {
       blocking = false;
     } else if (std::strcmp(name, "Scale") == 0) {
@@ -152,14 +137,12 @@ Rect ComponentEventListener::getRect() const {
   return moved;
 }
 
-bool ComponentEventListener::hitBox(Rect& box) {
-  if (!useSpriteBox) {
-    box = getRect();
-    return true;
-  }
-  // The sprite box comes from the entity's sprite component, which no
-  // entity has yet.
-  return false;
+const ComponentSprite* ComponentEventListener::askSprite() {
+  Entity* entity = getEntity();
+  if (entity == nullptr) return nullptr;
+  Event question;
+  entity->emit("onGetSprite", &question);
+  return question.isAnswered() ? wordToPointer<const ComponentSprite>(question.data1) : nullptr;
 }
 
 bool ComponentEventListener::containsPoint(const Vector3& point) {
@@ -167,8 +150,12 @@ bool ComponentEventListener::containsPoint(const Vector3& point) {
   if (entity == nullptr) return false;
   Vector3 p = point;
   if (!entity->isHudElement()) screenToWorld(p);
-  Rect box;
-  if (!hitBox(box)) return false;
+  Rect box = getRect();
+  if (useSpriteBox) {
+    const ComponentSprite* sprite = askSprite();
+    if (sprite == nullptr) return false;
+    box = sprite->getBounds();
+  }
   if (scale.x != 1.0f || scale.y != 1.0f || scale.z != 1.0f) box.scale(scale.x, scale.y);
   return box.contains(p);
 }
@@ -190,10 +177,18 @@ bool ComponentEventListener::isWithinRange(const Vector3& point, float hitRange)
 }
 
 bool ComponentEventListener::intersectsSegment(const Vector3& start, const Vector3& end) {
-  if (getEntity() == nullptr) return false;
-  Rect box;
-  if (!hitBox(box)) return false;
-  return box.intersectsSegment(start, end);
+  const Entity* entity = getEntity();
+  if (entity == nullptr) return false;
+  // A Rect is tested as it stands, for world entities too.
+  if (!useSpriteBox) return getRect().intersectsSegment(start, end);
+  Vector3 a = start;
+  Vector3 b = end;
+  if (!entity->isHudElement()) {
+    screenToWorld(a);
+    screenToWorld(b);
+  }
+  const ComponentSprite* sprite = askSprite();
+  return sprite != nullptr && sprite->intersectsSegment(a, b);
 }
 
 void ComponentEventListener::onSetHitbox(void* data) {

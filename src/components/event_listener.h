@@ -28,6 +28,8 @@
 
 namespace Vesk {
 
+class ComponentSprite;
+
 class ComponentEventListener final : public TouchListener {
  public:
   ComponentEventListener() = default;
@@ -87,9 +89,9 @@ class ComponentEventListener final : public TouchListener {
  private:
   using Connection = TConnection<ComponentEventListener>;
 
-  // The box a point or segment is tested against, before any scaling; false
-  // when there is none (a sprite box without a sprite answer).
-  bool hitBox(Rect& box);
+  // The sprite component answering the entity's "onGetSprite"; null when
+  // none answers.
+  const ComponentSprite* askSprite();
   void emitOnEntity(const char* event);
 
   bool clickSent = false;

@@ -2,8 +2,8 @@
 
 #include "components/component_types.h"
 
-// Each type is added here, in its place in the fixed order, by the code that
-// defines its class.
+// The engine's types first, then the game's own; each type is added in its
+// place in the fixed order by the code that defines its class.
 void registerComponentTypes(Vesk::ComponentFactoryTable& table) {
   Vesk::registerEngineComponentTypes(table);
 }
