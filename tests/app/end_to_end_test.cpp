@@ -5,8 +5,8 @@
 // The stored image, demo_meadow.png beside this file, is regenerated with
 // this one line, from the top of the checkout after a build in build/dev:
 //   build/dev/app/orren-vale --headless --frames 120 --input data/demo-input.txt --documents /tmp/orren-vale-documents --screenshot "$PWD/tests/app/demo_meadow.png"
-// and checked by eye: the meadow (sky, grass, tree, a pond widened by two
-// ripples, the back button).
+// and checked by eye: the meadow (sky, grass, the tree, the pond rippling
+// under a held finger, the back button).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -67,9 +67,9 @@ TEST_F(EndToEnd, TheDemoTapsPlayAndEndsInTheMeadowAsStored) {
   EXPECT_THAT(run.output, HasSubstr("orren-vale: screenshot written to " + written + "\n"));
 
   // Every channel within 2 of the stored value, except at most 1% of the
-  // pixels. The scene is solid boxes on whole points, which Mesa's llvmpipe
-  // draws exactly; the slack is for another rasteriser rounding a box's
-  // edge row or a colour's last bit differently.
+  // pixels. The scene is solid boxes and sprite frames on whole points, which
+  // Mesa's llvmpipe draws exactly; the slack is for another rasteriser
+  // rounding an edge row or a colour's last bit differently.
   const Vesk::t_RgbaImage actual = readPng(written);
   const Vesk::t_RgbaImage expected = readPng(sourceFile("demo_meadow.png"));
   ASSERT_EQ(actual.width, expected.width);

@@ -1,7 +1,6 @@
 -- The title: a night sky with a rising sun and a play button that takes
 -- the player to the meadow.
 
-local pressed = false
 local seconds = 0
 
 function start()
@@ -11,11 +10,11 @@ end
 local button = scene.playButton
 
 button.onClick = function(self)
-  pressed = true
+  self:emit("onSetAnimation", "", "down")
 end
 
 button.onClickUp = function(self)
-  pressed = false
+  self:emit("onSetAnimation", "", "up")
   print("Play pressed: to the meadow")
   Vesk.EventManager:getSingleton():emitGlobalEvent("onLoadScene", "scenes/meadow")
 end
@@ -26,8 +25,4 @@ function sceneUpdate(step)
   local sun = Vesk.PositionManager:getSingleton():getPosition("sun")
   local rise = math.min(seconds, 2) * 20
   drawBox(sun.x - 30, sun.y - 30 + 40 - rise, 60, 60, 250, 200, 60, 5)
-  local p = button.position
-  local shade = pressed and 120 or 200
-  drawBox(p.x - 60, p.y - 25, 120, 50, shade, shade, 255, 1)
-  drawBox(p.x - 50, p.y - 5, 100, 10, 40, 40, 90, 0)
 end
