@@ -4,7 +4,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "components/event_listener.h"
+#include "drivers/png_image.h"
 #include "drivers/input_driver.h"
 #include "engine/event_listener_manager.h"
 #include "sprite_fixture.h"
@@ -78,6 +82,43 @@ TEST_F(EventListenerSprite, ScaleWidensTheSpriteBoxForPressesOnly) {
   Vesk::ComponentEventListener& listener = listenerOf(*entity);
   EXPECT_FALSE(listener.intersectsSegment(Vector3(beside.x, 0, 0), Vector3(beside.x, 400, 0)));
   EXPECT_TRUE(listener.intersectsSegment(Vector3(bounds.getCentre().x, 0, 0), Vector3(bounds.getCentre().x, 400, 0)));
+}
+
+TEST_F(EventListenerSprite, DebugModeDrawsOnlyRectListenersInTheOverlayPass) {
+  Vesk::Entity* door = spriteEntity("door", "<Sprite><Type>button</Type><State>up</State></Sprite>", {}, true);
+  TiXmlDocument document;
+  document.Parse("<EventListener><Rect><Vector x=\"10\" y=\"10\"/><Vector x=\"30\" y=\"20\"/></Rect></EventListener>");
+  auto listener = entities->createComponent("EventListener");
+  listener->load(*document.RootElement());
+  door->addComponent(std::move(listener));
+  button();  // a sprite-box listener: draws nothing
+  Vesk::Signal* overlay = events->getSignal("onOverlayRender");
+  const std::size_t before = overlay->size();
+
+  Vesk::Event on;
+  on.data1 = 1;
+  events->emitGlobalEvent("onDebugMode", &on);
+  EXPECT_EQ(overlay->size(), before + 2);  // each listener listens; only the Rect one draws
+  Vesk::DriverGraphics::getSingleton()->beginFrame(Vector3(1, 1, 1));
+  drawing->beginOverlay(Vector3(1, 1, 1));
+  Vesk::Event none;
+  events->emitGlobalEvent("onOverlayRender", &none);
+  // The rectangle is drawn at once: green at alpha 10 over the cleared black
+  // frame gives green 10 (255 * 10 / 255), within 1 for GL's rounding.
+  Vesk::DriverGraphics::getSingleton()->requestScreenshot("debug.png");
+  Vesk::DriverGraphics::getSingleton()->endFrame();
+  std::ifstream file(root.pathOf("documents/debug.png"), std::ios::binary);
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  Vesk::t_RgbaImage image;
+  std::string error;
+  ASSERT_TRUE(Vesk::decodePngRgba(bytes.data(), bytes.size(), 4096, image, error)) << error;
+  auto pixel = [&](uint32_t x, uint32_t y) { return &image.pixels[(y * image.width + x) * 4]; };
+  EXPECT_EQ(pixel(20, 15)[0], 0);
+  EXPECT_NEAR(pixel(20, 15)[1], 10, 1);
+  EXPECT_EQ(pixel(5, 5)[1], 0);  // outside the rectangle
+  Vesk::Event off;
+  events->emitGlobalEvent("onDebugMode", &off);
+  EXPECT_EQ(overlay->size(), before);
 }
 
 }  // namespace
