@@ -6,7 +6,8 @@
 
 namespace Vesk {
 
-// Registers, in order: "Sprite", "EventListener".
+// Registers, in order: "Sprite", "EventListener", "Camera", "Text", "TextBox",
+// "TextField".
 void registerEngineComponentTypes(ComponentFactoryTable& table);
 
 }  // namespace Vesk
