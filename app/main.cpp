@@ -11,7 +11,6 @@
 #include <optional>
 #include <string>
 
-#include "components/sprite_manager.h"
 #include "drivers/app_shell.h"
 #include "drivers/file_system.h"
 #include "drivers/graphics_driver.h"
@@ -73,9 +72,7 @@ void playInput(std::optional<Vesk::Platform::InputFilePlayer>& player, uint64_t 
 int run(const Options& options, Vesk::Platform::HeadlessHost* headless, Vesk::Platform::SdlWindow* window,
         std::optional<Vesk::Platform::InputFilePlayer>& player) {
   Vesk::AppShell shell;
-  Vesk::EngineParts parts;
-  parts.spriteManager = Vesk::singletonPart<SpriteManager>();
-  if (const int32_t code = shell.launch([] { return std::make_unique<ScriptState>(); }, parts); code != 0) {
+  if (const int32_t code = shell.launch([] { return std::make_unique<ScriptState>(); }); code != 0) {
     Vesk::log(Vesk::LOG_ERROR, "orren-vale: the engine failed to start (code %d)\n", static_cast<int>(code));
     return code;
   }

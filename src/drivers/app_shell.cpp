@@ -19,9 +19,9 @@ AppShell::~AppShell() {
   Engine::stopAll();
 }
 
-int32_t AppShell::launch(const StateMaker& makeState, const EngineParts& parts) {
+int32_t AppShell::launch(const StateMaker& makeState) {
   engineStarted = true;
-  if (const int32_t code = Engine::initialise(kTitle, parts); code != 0) return code;
+  if (const int32_t code = Engine::initialise(kTitle); code != 0) return code;
   Engine& engine = *Engine::getSingleton();
 
   DriverInput* input = DriverInput::getSingleton();

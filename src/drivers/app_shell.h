@@ -17,7 +17,6 @@
 #include <span>
 #include <string>
 
-#include "engine/engine_parts.h"
 #include "platform/host/input_sink.h"
 
 namespace Vesk {
@@ -37,14 +36,12 @@ class AppShell final : public Platform::InputSink {
   // Makes the game's state once the engine runs; the shell owns it.
   using StateMaker = std::function<std::unique_ptr<GameState>()>;
 
-  // The launch: Engine::initialise with the title and the parts to start
-  // (the program adds those that live outside the engine's libraries); on
-  // success the input
+  // The launch: Engine::initialise with the title; on success the input
   // driver turns with the keyboard, the state is made and pushed, the first
   // scene is requested without a purge, the input driver gets the view fit
   // and frames begin. Returns 0, or the engine's start-up code, after which
   // nothing else is done and nothing ticks.
-  int32_t launch(const StateMaker& makeState, const EngineParts& parts = {});
+  int32_t launch(const StateMaker& makeState);
   bool isLaunched() const { return launched; }
   // The first scene asked for; empty before launch.
   const std::string& getFirstScene() const { return firstScene; }

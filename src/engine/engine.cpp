@@ -1,10 +1,13 @@
 #include "engine/engine.h"
 
-#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
 #include "bindings/bindings.h"
+#include "components/camera_component.h"
+#include "components/sprite_component.h"
+#include "components/text_services.h"
 #include "engine/entity.h"
 #include "engine/event.h"
 #include "engine/event_words.h"
@@ -33,6 +36,53 @@ Engine::Engine() = default;
 
 Engine::~Engine() {
   if (LuaManager* lua = LuaManager::getSingleton()) lua->detachObject(this);
+  setCameraSeats({});
+  setTextServices({});
+  ComponentSprite::setActiveCameraSource(nullptr);
+  if (EntityManager* entities = EntityManager::getSingleton()) entities->setServices({});
+}
+
+void Engine::serveParts() {
+  // Every service reads the engine again, so none outlives it.
+  if (entityManager != nullptr) {
+    EntityManager::Services services = entityManager->getServices();
+    services.sceneName = [] {
+      const Engine* engine = getSingleton();
+      return engine != nullptr ? engine->getSceneName() : std::string();
+    };
+    entityManager->setServices(std::move(services));
+  }
+  const auto activeCameraNow = []() -> Entity* {
+    const Engine* engine = getSingleton();
+    return engine != nullptr ? engine->getActiveCamera() : nullptr;
+  };
+  setCameraSeats({activeCameraNow,
+                  [](Entity* camera) {
+                    if (Engine* engine = getSingleton()) engine->setActiveCamera(camera);
+                  },
+                  [] {
+                    const Engine* engine = getSingleton();
+                    return engine != nullptr ? engine->getHudCamera() : nullptr;
+                  },
+                  [](Entity* camera) {
+                    if (Engine* engine = getSingleton()) engine->setHudCamera(camera);
+                  }});
+  ComponentSprite::setActiveCameraSource(activeCameraNow);
+  setTextServices({[] {
+                     const Engine* engine = getSingleton();
+                     return engine != nullptr && engine->isJapanese();
+                   },
+                   [] {
+                     const Engine* engine = getSingleton();
+                     return engine != nullptr ? engine->getActiveCameraRotation() : 0.0f;
+                   },
+                   [] {
+                     const Engine* engine = getSingleton();
+                     return engine != nullptr && engine->isKeyboardPortrait();
+                   },
+                   [](bool portrait) {
+                     if (Engine* engine = getSingleton()) engine->setKeyboardPortrait(portrait);
+                   }});
 }
 
 void Engine::stopAll() {
@@ -65,14 +115,7 @@ int32_t Engine::initialise(const char* title, const EngineParts& parts) {
   if (engine->startPart(parts.luaManager, engine->luaManager) != 0) return 6;
   if (engine->startPart(parts.persistentData, engine->persistentData) != 0) return 7;
 
-  if (engine->entityManager != nullptr) {
-    EntityManager::Services services = engine->entityManager->getServices();
-    services.sceneName = [] {
-      const Engine* current = getSingleton();
-      return current != nullptr ? current->getSceneName() : std::string();
-    };
-    engine->entityManager->setServices(std::move(services));
-  }
+  engine->serveParts();
   engine->loadGame(kSaveFile);
   engine->configFile.load();
   engine->japanese = engine->getLanguage() == "Japanese";
@@ -197,6 +240,7 @@ int32_t Engine::update() {
   emitFrameEvent("onOverlayRenderText", record);
   if (graphics2d != nullptr) graphics2d->flushRenderQueue();
 
+  if (fpsDisplay && (graphics == nullptr || !graphics->isTakingScreenshot())) drawDebugReadout();
   if (graphics != nullptr) graphics->flush();
   if (audio != nullptr) {
     Entity* camera = activeCamera.get();
@@ -218,6 +262,26 @@ int32_t Engine::update() {
   if (graphics2d != nullptr) graphics2d->endOverlay();
   if (graphics != nullptr) graphics->endFrame();
   return 0;
+}
+
+void Engine::drawDebugReadout() {
+  FontManager* fonts = FontManager::getSingleton();
+  if (fonts == nullptr) return;
+  int32_t counters[3] = {0, 0, 0};
+  if (audio != nullptr) audio->getMemoryUsage(&counters[0], &counters[1], &counters[2]);
+  const int32_t luaKilobytes = luaManager != nullptr ? luaManager->getMemoryUsage() : 0;
+  char lines[3][32];
+  std::snprintf(lines[0], sizeof lines[0], "FMOD MEM: %d", static_cast<int>(counters[1]));
+  std::snprintf(lines[1], sizeof lines[1], "Lua Mem: %dKB", static_cast<int>(luaKilobytes));
+  std::snprintf(lines[2], sizeof lines[2], "FPS: %d", static_cast<int>(fps));
+  const float across[3] = {2.0f, 22.0f, 42.0f};
+  const Vector3 scale(1.0f, 1.0f, 1.0f);
+  const Vector3 pivot(0.0f, 0.0f, 0.0f);
+  const Colour red{255, 0, 0, 192};
+  for (int line = 0; line < 3; ++line) {
+    fonts->drawText("conduit_itc", std::string(lines[line]), Vector3(across[line], 478.0f, -99.0f), scale, red,
+                    pivot, 90.0f);
+  }
 }
 
 void Engine::restoreMusic() {

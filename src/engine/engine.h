@@ -41,8 +41,8 @@ class Engine : public Singleton<Engine> {
   static int32_t initialise(const char* title);
   static int32_t initialise(const char* title, const EngineParts& parts);
 
-  // Detaches the scripts' handle on the engine. The event manager must still
-  // exist.
+  // Detaches the scripts' handle on the engine and withdraws what it gave the
+  // components. The event manager must still exist.
   ~Engine();
 
   // Destroys the engine, then every part its start made, the last made
@@ -94,6 +94,7 @@ class Engine : public Singleton<Engine> {
   bool isAutoSaving() const { return autoSaving; }
   void setAutoSaving(bool on) { autoSaving = on; }
 
+  // The names change at the next switchScene, the path at the next load.
   const std::string& getSceneName() const { return sceneName; }
   const std::string& getLastSceneName() const { return lastSceneName; }
   const std::string& getPointFilePath() const { return pointFilePath; }
@@ -104,12 +105,20 @@ class Engine : public Singleton<Engine> {
   // parameters, cues and volume of the store's "engine" scene.
   void restoreMusic();
 
-  // The title given to initialise, at most 32 characters.
+  // The title given to initialise, at most 32 characters; valid as long as
+  // the engine.
   const char* getTitle() const { return title.data(); }
   // Owned by the engine; lives as long as it.
   ConfigFile& getConfigFile() { return configFile; }
   // The frames counted in the last one-second sample.
   int32_t getFps() const { return fps; }
+  // The debug read-out (audio-kit memory, Lua memory, frames per second),
+  // drawn at the end of each frame that is not a screenshot.
+  void toggleFpsDisplay() { fpsDisplay = !fpsDisplay; }
+  bool getFpsDisplay() const { return fpsDisplay; }
+  // Set while a text field holds the keyboard in portrait.
+  bool isKeyboardPortrait() const { return keyboardPortrait; }
+  void setKeyboardPortrait(bool portrait) { keyboardPortrait = portrait; }
 
   // The drivers and managers started; borrowed, null when not made. They
   // live as long as the process.
@@ -146,6 +155,9 @@ class Engine : public Singleton<Engine> {
   // Emits the global event with the record, keeping entity destruction
   // deferred while it runs.
   void emitFrameEvent(const char* name, Event& record);
+  // Gives the entity manager and the components what they ask of the engine.
+  void serveParts();
+  void drawDebugReadout();
 
   DriverPlatform* platform = nullptr;
   DriverInputInterface* input = nullptr;
@@ -171,6 +183,7 @@ class Engine : public Singleton<Engine> {
   std::string lastSceneName;
   std::string sceneName;
   bool restoreSoundOnNextScene = false;
+  bool keyboardPortrait = false;
   bool japanese = false;
   std::array<GameState*, kMaxStates> states{};
   int32_t stateCount = 0;
@@ -181,6 +194,7 @@ class Engine : public Singleton<Engine> {
   WeakEntityRef activeCamera;
   WeakEntityRef hudCamera;
   bool autoSaving = true;
+  bool fpsDisplay = false;
 };
 
 }  // namespace Vesk

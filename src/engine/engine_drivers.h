@@ -4,6 +4,7 @@
 // engine_parts.h links the real drivers behind them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ class DriverAudioInterface {
   // moving the listener or with the listener at the world camera.
   virtual void update() = 0;
   virtual void update(const Vector3& listener) = 0;
+  // The kit's memory counters, for the debug read-out; a counter the driver
+  // does not fill keeps what it held.
+  virtual void getMemoryUsage(int32_t* current, int32_t* peak, int32_t* other) = 0;
 
   // The scene switch's music reset and sound-bank settling.
   virtual void fadeOutMusic() = 0;
@@ -51,8 +55,9 @@ class DriverGraphicsInterface {
   virtual void beginFrame(const Vector3& zoom, const t_FrameCamera& camera) = 0;
   // Flushes the GL command stream.
   virtual void flush() = 0;
-  // Presents the frame.
+  // Presents the frame, or writes it as a screenshot when one is pending.
   virtual void endFrame() = 0;
+  virtual bool isTakingScreenshot() const = 0;
 };
 
 // The 2-D drawing driver (DriverGraphics2d).

@@ -33,6 +33,10 @@ class GraphicsDriverLink final : public DriverGraphicsInterface {
   void endFrame() override {
     if (DriverGraphics* driver = DriverGraphics::getSingleton()) driver->endFrame();
   }
+  bool isTakingScreenshot() const override {
+    const DriverGraphics* driver = DriverGraphics::getSingleton();
+    return driver != nullptr && driver->isTakingScreenshot();
+  }
 };
 
 // The 2-D drawing driver behind the engine's interface.
@@ -58,6 +62,9 @@ class AudioDriverLink final : public DriverAudioInterface {
   }
   void update(const Vector3& listener) override {
     if (DriverAudio* driver = DriverAudio::getSingleton()) driver->update(listener);
+  }
+  void getMemoryUsage(int32_t* current, int32_t* peak, int32_t* other) override {
+    if (DriverAudio* driver = DriverAudio::getSingleton()) driver->getMemoryUsage(current, peak, other);
   }
   void fadeOutMusic() override {
     if (DriverAudio* driver = DriverAudio::getSingleton()) driver->fadeOutMusic();

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "components/font_manager.h"
+#include "components/sprite_manager.h"
 #include "drivers/file_system.h"
 #include "drivers/platform_driver.h"
 #include "engine/engine_drivers.h"
@@ -17,9 +19,6 @@
 #include "engine/persistent_data.h"
 #include "engine/position_manager.h"
 #include "engine/time_manager.h"
-
-class SpriteManager;
-class FontManager;
 
 namespace Vesk {
 
@@ -60,10 +59,10 @@ struct EngineParts {
   EnginePart<DriverGraphicsInterface> graphics = graphicsDriverPart();
   EnginePart<DriverGraphics2dInterface> graphics2d = graphics2dDriverPart();
   EnginePart<PositionManager> positionManager = singletonPart<PositionManager>();
-  EnginePart<SpriteManager> spriteManager;
+  EnginePart<SpriteManager> spriteManager = singletonPart<SpriteManager>();
   EnginePart<EntityManager> entityManager = singletonPart<EntityManager>();
   EnginePart<EventListenerManager> eventListenerManager = singletonPart<EventListenerManager>();
-  EnginePart<FontManager> fontManager;
+  EnginePart<FontManager> fontManager = singletonPart<FontManager>();
   EnginePart<ParticleManager> particleManager;
   EnginePart<LuaManager> luaManager = singletonPart<LuaManager>();
   EnginePart<PersistentData> persistentData = singletonPart<PersistentData>();

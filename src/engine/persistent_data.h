@@ -20,20 +20,6 @@ namespace Vesk {
 
 class PersistentData : public Singleton<PersistentData> {
  public:
-  template <typename T>
-  struct Entry {
-    T value{};
-    bool persistent = false;
-  };
-
-  // The entries of one scene, by key in byte order.
-  struct Scene {
-    std::map<std::string, Entry<std::string>> tables;
-    std::map<std::string, Entry<std::string>> strings;
-    std::map<std::string, Entry<float>> floats;
-    std::map<std::string, Entry<bool>> booleans;
-  };
-
   // Makes the store (replacing an earlier one) with the empty scenes "engine"
   // and "common", "common" current, and returns 0.
   static int32_t initialise();
@@ -43,6 +29,7 @@ class PersistentData : public Singleton<PersistentData> {
   // Makes the scene current, creating it empty when missing.
   void setScene(const std::string& name);
   bool hasScene(const std::string& name) const;
+  // The current scene's name; valid until the next setScene.
   const std::string& getSceneName() const { return currentName; }
 
   void set(const std::string& key, const std::string& value, bool persistent);
@@ -90,10 +77,21 @@ class PersistentData : public Singleton<PersistentData> {
   // changes: false, with the reason in error.
   bool deserialize(const uint8_t* first, const uint8_t* end, std::string& error);
 
-  // Read-only view for tests and tools. Valid until the next change.
-  const std::map<std::string, Scene>& getScenes() const { return scenes; }
-
  private:
+  template <typename T>
+  struct Entry {
+    T value{};
+    bool persistent = false;
+  };
+
+  // The entries of one scene, by key in byte order.
+  struct Scene {
+    std::map<std::string, Entry<std::string>> tables;
+    std::map<std::string, Entry<std::string>> strings;
+    std::map<std::string, Entry<float>> floats;
+    std::map<std::string, Entry<bool>> booleans;
+  };
+
   friend class Singleton<PersistentData>;
   // Listens for "onLuaLoaded" when an event manager exists; the event manager
   // must then outlive the store.

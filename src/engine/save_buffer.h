@@ -34,8 +34,6 @@ class SaveBuffer {
   // the bytes, or the payload does not parse.
   bool readInto(PersistentData& store, std::string& error) const;
 
-  const std::vector<uint8_t>& getBytes() const { return bytes; }
-
  private:
   void writeWord(std::size_t at, uint32_t value);
   uint32_t readWord(std::size_t at) const;

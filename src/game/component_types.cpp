@@ -2,8 +2,6 @@
 
 #include "components/component_types.h"
 
-// The engine's types first, then the game's own; each type is added in its
-// place in the fixed order by the code that defines its class.
-void registerComponentTypes(Vesk::ComponentFactoryTable& table) {
-  Vesk::registerEngineComponentTypes(table);
-}
+// The game's own types follow the engine's, each added in its place by the
+// code that defines its class.
+void registerComponentTypes(Vesk::ComponentFactoryTable& table) { Vesk::registerEngineComponentTypes(table); }

@@ -1,6 +1,6 @@
 // The component types that entity files can name, registered into the entity
-// manager's table in their fixed order (engine types first, then the game's
-// own) when the game state is entered.
+// manager's table in their fixed order when the game state is entered: the
+// engine's types first, then the game's own.
 #pragma once
 
 #include "engine/component_factory.h"

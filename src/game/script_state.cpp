@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "components/font_manager.h"
+#include "components/sprite_manager.h"
 #include "drivers/file_system.h"
 #include "engine/engine.h"
 #include "engine/entity_manager.h"
@@ -52,6 +54,16 @@ ScriptState::ScriptState() {
   Vesk::Spreadsheet stringTable(112, 3);
   stringTable.load("locales/strings.tsv");
   localeStrings->load(stringTable, language);
+
+  if (FontManager* fonts = FontManager::getSingleton()) {
+    if (language == "English") {
+      for (const char* font : {"conduit_itc", "arial_narrow", "arial_narrow_bold", "arial_narrow_tiny"}) {
+        fonts->getFont(font);
+      }
+    } else if (language == "Japanese") {
+      fonts->getFont(configFile.get("font", "MotoyaLMaru"));
+    }
+  }
 
   Vesk::EventManager* events = Vesk::EventManager::getSingleton();
   if (events == nullptr) return;
@@ -128,10 +140,13 @@ void ScriptState::loadScene() {
   // works on its own copy and the flag is cleared before anything runs.
   const std::string scenePath = pendingScenePath;
   const bool saveAllowed = saveOnSwitch;
+  const bool purge = purgeSprites;
   loadPending = false;
 
   emitZeroed("onSceneEnd");
   if (Vesk::EntityManager* entities = Vesk::EntityManager::getSingleton()) entities->clear();
+  SpriteManager* sprites = SpriteManager::getSingleton();
+  if (purge && sprites != nullptr) sprites->clear();
   if (Vesk::DriverFileSystem* files = engine().getFileSystem()) files->releaseAll();
   splineMap->clear();
   if (Vesk::EventManager* events = Vesk::EventManager::getSingleton()) events->clearObjectSignals();
@@ -168,6 +183,13 @@ void ScriptState::loadScene() {
   if (engine().getRestoreSoundOnNextScene()) engine().restoreMusic();
   if (lua != nullptr) lua->callFunction("start", "");
 
+  if (sprites != nullptr) {
+    if (purge) {
+      sprites->getLoadedNames(*requestedNames);
+    } else {
+      sprites->purgeUnused();
+    }
+  }
   const std::vector<std::string> kept(requestedNames->begin(), requestedNames->end());
   requestedNames.reset();
   if (audio != nullptr) {

@@ -31,8 +31,8 @@
 class ScriptState : public Vesk::GameState {
  public:
   // Reads its own copy of "config.txt" for the script and entity file
-  // extensions, reads the dialogue and string tables in the engine's language
-  // and listens for the load requests. Needs the engine and its event
+  // extensions, reads the dialogue and string tables in the engine's language,
+  // preloads that language's fonts and listens for the load requests. Needs the engine and its event
   // manager, which must outlive it.
   ScriptState();
   // Drops every entity.
@@ -64,6 +64,7 @@ class ScriptState : public Vesk::GameState {
   // the text after the first "ORV/", or the whole path.
   void onLoadSound(void* data);
 
+  // Valid as long as the state (the pending path until the next request).
   const std::string& getScriptExtension() const { return scriptExtension; }
   const std::string& getEntityExtension() const { return entityExtension; }
   bool isLoadPending() const { return loadPending; }

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "components/camera_component.h"
+#include "components/text_services.h"
+#include "engine/entity.h"
 #include "engine/lua_manager.h"
 #include "engine/persistent_data.h"
 #include "engine/save_buffer.h"
@@ -219,6 +222,23 @@ TEST_F(EngineTest, EachNewLuaStateGetsTheEngineAndTheSaveStore) {
   lua_getglobal(lua->getState(), "known");
   EXPECT_STREQ(lua_tostring(lua->getState(), -1), "cave Vesk::PersistentData");
   lua_pop(lua->getState(), 1);
+}
+
+TEST_F(EngineTest, TheComponentsReachTheEngineWhileItLives) {
+  root.write("bundle/config.txt", "language Japanese\n");
+  start();
+  Vesk::Entity* camera = Vesk::EntityManager::getSingleton()->createEntity(nullptr);
+  Vesk::cameraSeats().setActiveCamera(camera);
+  Vesk::cameraSeats().setHudCamera(camera);
+  EXPECT_EQ(engine()->getActiveCamera(), camera);
+  EXPECT_EQ(Vesk::cameraSeats().hudCamera(), camera);
+  EXPECT_TRUE(Vesk::isJapaneseText());
+  Vesk::textServices().setKeyboardPortrait(true);
+  EXPECT_TRUE(engine()->isKeyboardPortrait());
+  EXPECT_EQ(Vesk::EntityManager::getSingleton()->getServices().sceneName(), "");
+  stopEverything();
+  EXPECT_FALSE(Vesk::cameraSeats().activeCamera);
+  EXPECT_FALSE(Vesk::isJapaneseText());
 }
 
 }  // namespace

@@ -214,6 +214,19 @@ TEST_F(TickTest, AnEntityDestroyedDuringAFrameEventWaitsForTheEventToEnd) {
   EXPECT_FALSE(has(calls, "world onGetZoom"));
 }
 
+TEST_F(TickTest, TheDebugReadoutIsDrawnWhenOnAndNotOnAScreenshot) {
+  std::vector<std::string> calls = tick();
+  EXPECT_FALSE(has(calls, "audio.getMemoryUsage"));
+  engine()->toggleFpsDisplay();
+  calls = tick();
+  const auto readout = std::find(calls.begin(), calls.end(), "audio.getMemoryUsage");
+  ASSERT_NE(readout, calls.end()) << joined(calls);
+  EXPECT_EQ(*(readout - 1), "graphics2d.flushRenderQueue");
+  EXPECT_EQ(*(readout + 1), "graphics.flush");
+  graphics.takingScreenshot = true;
+  EXPECT_FALSE(has(tick(), "audio.getMemoryUsage"));
+}
+
 TEST_F(TickTest, TheFrameEventsCarryTheScaledStep) {
   EventRecorder events(log, kFrameEvents);
   Vesk::TimeManager::getSingleton()->setTimeScale(0.5f);

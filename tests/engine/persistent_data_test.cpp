@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -335,6 +339,38 @@ TEST_F(StoreTest, LargePayloadIsWrittenWholeWithAWarning) {
   ASSERT_TRUE(load(bytes));
   store->setScene("common");
   EXPECT_EQ(store->getString("big").size(), SaveBuffer::RESERVE_SIZE);
+}
+
+// A locale with a decimal comma, compiled once into the test's working
+// folder from the system's locale sources.
+bool useDecimalCommaLocale() {
+  const std::string folder = std::filesystem::absolute("locales").string();
+  if (!std::filesystem::exists(folder + "/de_DE.UTF-8")) {
+    std::filesystem::create_directories(folder);
+    const std::string command = "localedef -i de_DE -f UTF-8 '" + folder + "/de_DE.UTF-8' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return false;
+  }
+  ::setenv("LOCPATH", folder.c_str(), 1);
+  return std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+}
+
+TEST_F(StoreTest, FloatsAreWrittenAndReadInTheCLocaleWhateverTheProcessLocale) {
+  ASSERT_TRUE(useDecimalCommaLocale()) << "localedef could not make de_DE.UTF-8";
+  char probe[16];
+  std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+  EXPECT_STREQ(probe, "1,5");
+  store->setScene("cave");
+  store->set("f", 1.5f, true);
+  const std::string payload = text(saved(), 12);
+  const std::string file = "\x01" "cave" "\x01" "\x03" "g=2.25" "\x03";
+  std::vector<uint8_t> bytes = {'O', '&', 'V', 0, 12, 0, 0, 0, static_cast<uint8_t>(file.size()), 0, 0, 0};
+  bytes.insert(bytes.end(), file.begin(), file.end());
+  const bool read = load(bytes);
+  std::setlocale(LC_NUMERIC, "C");
+  EXPECT_NE(payload.find("\x03" "f=1.500000" "\x03"), std::string::npos);
+  ASSERT_TRUE(read);
+  store->setScene("cave");
+  EXPECT_EQ(store->getFloat("g"), 2.25f);
 }
 
 }  // namespace

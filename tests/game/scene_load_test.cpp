@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "components/font_manager.h"
+#include "components/sprite_manager.h"
 #include "engine/entity.h"
 #include "engine/entity_manager.h"
 #include "engine/lua_manager.h"
@@ -328,6 +331,89 @@ TEST_F(SceneTest, ACommonPackageLoadsItsPointsEntitiesAndScripts) {
   });
   EXPECT_EQ(loadCalls(), (std::vector<std::string>{"trace tools/entities kit=true", "trace tools"}));
   EXPECT_NE(Vesk::EntityManager::getSingleton()->findEntity("toolKit"), nullptr);
+}
+
+// The saved music goes back through the scripts' "audio" object (here a
+// table that traces) before "start" runs, and only when asked for.
+TEST_F(SceneTest, TheSavedMusicIsRestoredWhenAskedBeforeStart) {
+  bundle("scenes/common/1_audio.lua",
+         "function table.unserialize(text) return loadstring(text)() end\n"
+         "audio = {setMusicParam = function(self, name, value) trace('param ' .. name .. ' ' .. value) end,\n"
+         "         beginMusicCue = function(self, name) trace('cue ' .. name) end,\n"
+         "         setMusicVolume = function(self, volume) trace('volume ' .. volume) end}\n"
+         "function start() trace('start') end\n");
+  start();
+  Vesk::PersistentData* store = engine().getPersistentData();
+  store->setScene("engine");
+  store->setTableExpression("musicParams", "{Intensity=0.5,}", true);
+  store->setTableExpression("musicCues", "{\"Mushroom\",nil}", true);
+  store->set("musicVolume", 0.75f, true);
+  engine().setRestoreSoundOnNextScene(true);
+  load("cave");
+  EXPECT_FALSE(engine().getRestoreSoundOnNextScene());
+  const std::vector<std::string> expected = {"audio.installMusicCallback", "trace param Intensity 0.5",
+                                             "trace cue Mushroom", "trace volume 0.75", "trace start"};
+  std::vector<std::string> calls = loadCalls();
+  const auto from = std::find(calls.begin(), calls.end(), "audio.installMusicCallback");
+  ASSERT_GE(calls.end() - from, 5) << joined(calls);
+  EXPECT_EQ(std::vector<std::string>(from, from + 5), expected);
+
+  log.calls.clear();
+  load("forest");
+  calls = loadCalls();
+  EXPECT_EQ(std::find(calls.begin(), calls.end(), "trace cue Mushroom"), calls.end());
+}
+
+TEST_F(SceneTest, TheStatePreloadsTheFontsOfTheLanguage) {
+  struct Case {
+    const char* config;
+    std::size_t fonts;
+  };
+  const Case cases[] = {
+      {"language English\n", 4},
+      {"language Japanese\n", 1},
+      {"language Japanese\nfont Gothic\n", 1},
+      {"language French\n", 0},
+  };
+  for (const Case& c : cases) {
+    bundle("config.txt", std::string("luaext lua\n") + c.config);
+    start();
+    EXPECT_EQ(FontManager::getSingleton()->getFontCount(), c.fonts) << c.config;
+    stop();
+  }
+}
+
+TEST_F(SceneTest, EnteringTheStateRegistersTheComponentTypesInOrder) {
+  start();
+  const Vesk::ComponentFactoryTable& table = Vesk::EntityManager::getSingleton()->getComponentFactory();
+  ASSERT_FALSE(table.empty());
+  EXPECT_EQ(table.front()->getName(), "Sprite");
+  EXPECT_NE(Vesk::EntityManager::getSingleton()->createComponent("Sprite"), nullptr);
+  EXPECT_EQ(Vesk::EntityManager::getSingleton()->createComponent("sprite"), nullptr);
+}
+
+// Without a purge only the sprites nobody holds go after the load; with one
+// every cached sprite goes before it, and the names of those loaded again
+// join the sound banks' keep list.
+TEST_F(SceneTest, SpritesAreSettledAfterTheLoad) {
+  bundle("scenes/cave/entities/moth.xmlc",
+         "<Entity name=\"moth\"><Components><Sprite><Type>Moth</Type></Sprite></Components></Entity>\n");
+  for (const bool purge : {false, true}) {
+    start();
+    logged([&] {
+      SpriteManager::getSingleton()->getSpriteData("old");
+      engine().switchScene("cave", purge);
+      engine().update();
+    });
+    std::set<std::string> cached;
+    SpriteManager::getSingleton()->getLoadedNames(cached);
+    EXPECT_EQ(cached, std::set<std::string>{"moth"}) << purge;
+    const std::vector<std::string> calls = loadCalls();
+    const std::string keep = purge ? "audio.unloadSounds Moth,moth" : "audio.unloadSounds Moth";
+    EXPECT_NE(std::find(calls.begin(), calls.end(), keep), calls.end()) << purge << " " << joined(calls);
+    stop();
+    log.calls.clear();
+  }
 }
 
 TEST_F(SceneTest, TheSplineMapIsAnsweredAndTheStateDropsTheEntitiesWhenDeleted) {

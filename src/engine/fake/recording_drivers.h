@@ -5,6 +5,7 @@
 // or a scene load did. Header-only; nothing here touches a device.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <set>
@@ -49,6 +50,11 @@ class FakeAudio final : public Vesk::DriverAudioInterface {
   explicit FakeAudio(CallLog& calls) : log(calls) {}
   void update() override { log.add("audio.update"); }
   void update(const Vesk::Vector3& listener) override { log.add("audio.update " + describe(listener)); }
+  // Fills the second counter with peakMemory.
+  void getMemoryUsage(int32_t* /*current*/, int32_t* peak, int32_t* /*other*/) override {
+    log.add("audio.getMemoryUsage");
+    if (peak != nullptr) *peak = peakMemory;
+  }
   void fadeOutMusic() override { log.add("audio.fadeOutMusic"); }
   bool isCueActive(std::string& cue) override {
     log.add("audio.isCueActive " + cue);
@@ -61,6 +67,7 @@ class FakeAudio final : public Vesk::DriverAudioInterface {
   void preloadSounds(const std::string& bank) override { log.add("audio.preloadSounds " + bank); }
 
   std::set<std::string> activeCues;
+  int32_t peakMemory = 0;
 
  private:
   CallLog& log;
@@ -81,6 +88,9 @@ class FakeGraphics final : public Vesk::DriverGraphicsInterface {
   }
   void flush() override { log.add("graphics.flush"); }
   void endFrame() override { log.add("graphics.endFrame"); }
+  bool isTakingScreenshot() const override { return takingScreenshot; }
+
+  bool takingScreenshot = false;
 
  private:
   CallLog& log;
