@@ -9,6 +9,7 @@
 #include "engine/engine.h"
 #include "engine/entity_manager.h"
 #include "engine/game_state.h"
+#include "platform/host/text_field.h"
 
 namespace Vesk {
 
@@ -91,9 +92,15 @@ void AppShell::acceleration(const Vector3& sample) {
   input->onAccelerometer(sample);
 }
 
-void AppShell::textTyped(const std::string& /*text*/) {}
+void AppShell::textTyped(const std::string& text) {
+  const EntityManager::DispatchScope dispatching;
+  Platform::textFieldLayer().typeText(text);
+}
 
-void AppShell::returnPressed() {}
+void AppShell::returnPressed() {
+  const EntityManager::DispatchScope dispatching;
+  Platform::textFieldLayer().pressReturn();
+}
 
 void AppShell::resignActive() {
   if (DriverAudio* audio = DriverAudio::getSingleton()) {

@@ -68,8 +68,8 @@ class AppShell final : public Platform::InputSink {
   void touchesChanged(std::span<const Platform::Touch> touches) override;
   void touchesCancelled() override;
   void acceleration(const Vector3& sample) override;
-  // Typed text and the return key belong to the focused text field; no text
-  // field component exists in this build, so they are dropped.
+  // Typed text and the return key go to the text field that holds the
+  // keyboard (none: dropped).
   void textTyped(const std::string& text) override;
   void returnPressed() override;
   // Resigning: music paused, master volume 0, frames stopped. Becoming
