@@ -30,7 +30,7 @@
 namespace {
 
 constexpr int64_t kHeadlessFrames = 180;
-constexpr int kBadBundle = 1;
+constexpr int kFailure = 1;
 constexpr int kBadCommandLine = 2;
 
 struct Size {
@@ -95,7 +95,7 @@ int run(const Options& options, Vesk::Platform::HeadlessHost* headless, Vesk::Pl
     const std::string written = graphics != nullptr ? graphics->getLastScreenshotPath() : std::string();
     if (written.empty()) {
       Vesk::log(Vesk::LOG_ERROR, "orren-vale: no screenshot was written (the last frame did not draw)\n");
-      return kBadBundle;
+      return kFailure;
     }
     std::printf("orren-vale: screenshot written to %s\n", written.c_str());
   }
@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
   if (problem.empty()) problem = checkBundle(folders.bundle);
   if (!problem.empty()) {
     Vesk::log(Vesk::LOG_ERROR, "orren-vale: %s\n", problem.c_str());
-    return kBadBundle;
+    return kFailure;
   }
 
   std::optional<Vesk::Platform::InputFilePlayer> player;
@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
     Vesk::Platform::InputFile script = Vesk::Platform::readInputFile(options.input);
     if (!script.ok()) {
       Vesk::log(Vesk::LOG_ERROR, "orren-vale: %s\n", script.error.c_str());
-      return kBadBundle;
+      return kFailure;
     }
     // Logical points become view points through the fit the shell gives the
     // input driver at launch.
@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
   Vesk::Platform::SdlWindow window(Vesk::AppShell::kTitle, size.width, size.height);
   if (!window.ok()) {
     Vesk::log(Vesk::LOG_ERROR, "orren-vale: no window (%s); --headless runs without one\n", window.error().c_str());
-    return kBadBundle;
+    return kFailure;
   }
   Vesk::Platform::SdlGlView view(window.get());
   const Vesk::Platform::ScopedGlView installedView(view);

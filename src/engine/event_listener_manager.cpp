@@ -1,6 +1,7 @@
 #include "engine/event_listener_manager.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "bindings/bindings.h"
 #include "drivers/input_driver.h"
@@ -32,8 +33,8 @@ constexpr GlobalHandler kHandlers[] = {
     {"onShakeStop", &EventListenerManager::onShakeStop},
 };
 
-// Touch slot 0's position as the input driver keeps it; the origin without
-// a driver.
+// The slot's position as the input driver keeps it; the origin without a
+// driver.
 Vector3 touchPoint(int32_t slot) {
   DriverInput* input = DriverInput::getSingleton();
   return input != nullptr ? input->getControllerPosition(slot) : Vector3();
