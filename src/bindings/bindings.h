@@ -26,6 +26,24 @@ int registerEventListenerManagerBindings(lua_State* state);
 int registerPersistentDataBindings(lua_State* state);
 int registerEngineBindings(lua_State* state);
 
+// The cutscene units, registered by the cutscene manager's constructor in
+// this order.
+int registerCutsceneBindings(lua_State* state);
+int registerCutsceneThreadBindings(lua_State* state);
+int registerActionInstanceBindings(lua_State* state);
+int registerCutsceneActionBindings(lua_State* state);
+int registerCutsceneAlphaBindings(lua_State* state);
+int registerCutsceneAnimationBindings(lua_State* state);
+int registerCutsceneElementBindings(lua_State* state);
+int registerElementInstanceBindings(lua_State* state);
+int registerCutsceneMovementBindings(lua_State* state);
+int registerCutsceneMovementSplineBindings(lua_State* state);
+int registerCutsceneRotateBindings(lua_State* state);
+int registerCutsceneScaleBindings(lua_State* state);
+int registerCutsceneSoundBindings(lua_State* state);
+int registerCutsceneColourBindings(lua_State* state);
+int registerCutsceneTextBindings(lua_State* state);
+
 // The units that the engine's "onLuaLoaded" handler registers, in its order:
 // engine, maths, event instance, spline map, configuration file (those that
 // exist so far). The engine calls it; so do tests that stand in for it.
