@@ -1,6 +1,7 @@
 #include "components/component_types.h"
 
 #include "components/camera_component.h"
+#include "components/event_listener.h"
 #include "components/sprite_component.h"
 #include "components/text_box_component.h"
 #include "components/text_component.h"
@@ -10,6 +11,7 @@ namespace Vesk {
 
 void registerEngineComponentTypes(ComponentFactoryTable& table) {
   registerComponentSprite(table);
+  registerComponentEventListener(table);
   registerComponentCamera(table);
   registerComponentText(table);
   registerComponentTextBox(table);

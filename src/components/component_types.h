@@ -6,7 +6,8 @@
 
 namespace Vesk {
 
-// Registers, in order: "Sprite", "Camera", "Text", "TextBox", "TextField".
+// Registers, in order: "Sprite", "EventListener", "Camera", "Text", "TextBox",
+// "TextField".
 void registerEngineComponentTypes(ComponentFactoryTable& table);
 
 }  // namespace Vesk

@@ -13,6 +13,7 @@
 #include "drivers/platform_driver.h"
 #include "engine/engine_drivers.h"
 #include "engine/entity_manager.h"
+#include "engine/event_listener_manager.h"
 #include "engine/event_manager.h"
 #include "engine/lua_manager.h"
 #include "engine/persistent_data.h"
@@ -21,7 +22,6 @@
 
 namespace Vesk {
 
-class EventListenerManager;
 class ParticleManager;
 
 template <typename T>
@@ -61,7 +61,7 @@ struct EngineParts {
   EnginePart<PositionManager> positionManager = singletonPart<PositionManager>();
   EnginePart<SpriteManager> spriteManager = singletonPart<SpriteManager>();
   EnginePart<EntityManager> entityManager = singletonPart<EntityManager>();
-  EnginePart<EventListenerManager> eventListenerManager;
+  EnginePart<EventListenerManager> eventListenerManager = singletonPart<EventListenerManager>();
   EnginePart<FontManager> fontManager = singletonPart<FontManager>();
   EnginePart<ParticleManager> particleManager;
   EnginePart<LuaManager> luaManager = singletonPart<LuaManager>();

@@ -91,6 +91,15 @@ class Entity : public ComponentContainer {
   float getDistanceBetween(const Entity* other) const;
 
   bool hasSignal(std::string_view signalName) const;
+
+  // Hit tests on logical screen points (touch routing). Each hands its test
+  // to the listening component that answers "onGetEventListener" (the one
+  // attached last). Without one, containsPoint and intersectsSegment are
+  // false and isPointInRange measures from the screen position (z ignored,
+  // range itself counting as a hit).
+  bool containsPoint(const Vector3& point);
+  bool isPointInRange(const Vector3& point, float range);
+  bool intersectsSegment(const Vector3& a, const Vector3& b);
   // The entity manager destroys this entity.
   void deleteThis();
 
