@@ -10,6 +10,7 @@
 #include "engine/entity_manager.h"
 #include "engine/game_state.h"
 #include "platform/host/text_field.h"
+#include "platform/social/main_queue.h"
 
 namespace Vesk {
 
@@ -69,6 +70,8 @@ bool AppShell::refresh() {
   const bool tick = refreshes % static_cast<uint64_t>(frameInterval) == 0;
   ++refreshes;
   if (!tick) return false;
+  // Completions of other threads (posting) reach the engine here, on the main thread.
+  Platform::mainQueue().drain();
   Engine::getSingleton()->update();
   ++ticks;
   return true;
