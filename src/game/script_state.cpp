@@ -4,6 +4,7 @@
 
 #include "components/font_manager.h"
 #include "components/sprite_manager.h"
+#include "cutscene/cutscene.h"
 #include "drivers/file_system.h"
 #include "engine/engine.h"
 #include "engine/entity_manager.h"
@@ -76,6 +77,7 @@ ScriptState::ScriptState() {
 
 ScriptState::~ScriptState() {
   if (Vesk::EntityManager* entities = Vesk::EntityManager::getSingleton()) entities->clear();
+  cutscene.reset();
 }
 
 void ScriptState::enter() {
@@ -84,10 +86,15 @@ void ScriptState::enter() {
   }
 }
 
-void ScriptState::update(float /*dt*/) {
-  if (!loadPending) return;
-  loadScene();
-  emitZeroed("onSceneLoaded");
+void ScriptState::update(float dt) {
+  if (loadPending) {
+    loadScene();
+    emitZeroed("onSceneLoaded");
+  }
+  if (cutscene) {
+    cutscene->process(dt);
+    cutscene->sendActions();
+  }
 }
 
 void ScriptState::onLoadScene(void* data) {
@@ -111,6 +118,7 @@ void ScriptState::onLoadCommonPackage(void* data) {
   loadEntityFiles(*folder + "/entities");
   loadScripts(*folder + "/entities");
   loadCutscenesAndScripts(*folder);
+  if (cutscene) cutscene->bind();
 }
 
 void ScriptState::onGetSplineMap(void* data) {
@@ -148,6 +156,9 @@ void ScriptState::loadScene() {
   SpriteManager* sprites = SpriteManager::getSingleton();
   if (purge && sprites != nullptr) sprites->clear();
   if (Vesk::DriverFileSystem* files = engine().getFileSystem()) files->releaseAll();
+  // Before the per-object signals go: the manager's instances are still
+  // connected to them.
+  cutscene.reset();
   splineMap->clear();
   if (Vesk::EventManager* events = Vesk::EventManager::getSingleton()) events->clearObjectSignals();
 
@@ -170,6 +181,7 @@ void ScriptState::loadScene() {
   Vesk::LuaManager* lua = engine().getLuaManager();
   if (lua != nullptr) lua->resetState();
   Vesk::log(Vesk::LOG_DEBUG, "Loading scene: %s\n", scenePath.c_str());
+  cutscene = std::make_unique<Vesk::Cutscene>();
 
   loadEntityFiles("scenes/common/entities");
   loadCutscenesAndScripts("scenes/common");
@@ -177,6 +189,7 @@ void ScriptState::loadScene() {
   loadEntityFiles(scenePath + "/entities");
   loadScripts(scenePath + "/entities");
   loadCutscenesAndScripts(scenePath);
+  cutscene->bind();
 
   Vesk::DriverAudioInterface* audio = engine().getAudio();
   if (audio != nullptr) audio->installMusicCallback();
@@ -267,9 +280,21 @@ void ScriptState::loadCutscenesAndScripts(const std::string& folder) {
   loadScripts(folder);
 }
 
-// Cutscene files (".xml") of the folder are read here, and the cutscene
-// manager publishes its script variables, once the cutscene manager exists.
-void ScriptState::loadCutsceneFiles(const std::string& /*folder*/) {}
+void ScriptState::loadCutsceneFiles(const std::string& folder) {
+  if (!cutscene) return;
+  loadFilesWithExtension(folder, "xml", &ScriptState::loadCutsceneFile);
+  Vesk::LuaManager* lua = engine().getLuaManager();
+  if (lua != nullptr && lua->getState() != nullptr) cutscene->injectLuaVariables(lua->getState());
+}
+
+void ScriptState::loadCutsceneFile(const std::string& path) {
+  std::string errorText;
+  int32_t errorId = 0;
+  if (cutscene->loadFile(path, &errorText, &errorId)) return;
+  if (errorId != TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY) {
+    Vesk::log(Vesk::LOG_ERROR, "failed to load cutscene\n%s\n", errorText.c_str());
+  }
+}
 
 void ScriptState::loadSplineMaps(const std::string& folder) {
   loadFilesWithExtension(folder, "spl", &ScriptState::loadSplineMap);

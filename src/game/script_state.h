@@ -7,6 +7,8 @@
 // load runs it collects the sprite and sound-bank names the scene asks for,
 // to settle the sound banks afterwards. It owns the scene's spline map and
 // the dialogue and string tables. Entering it registers the component types.
+// Each load makes a new cutscene manager on the fresh Lua state; every update
+// after the load runs its frame step.
 // Main thread only.
 //
 // The "scenes/" layout: "scenes/<name>/" holds "positions.pnt", its entity
@@ -28,6 +30,10 @@
 #include "engine/locale_strings.h"
 #include "engine/spline_map.h"
 
+namespace Vesk {
+class Cutscene;
+}
+
 class ScriptState : public Vesk::GameState {
  public:
   // Reads its own copy of "config.txt" for the script and entity file
@@ -35,10 +41,11 @@ class ScriptState : public Vesk::GameState {
   // preloads that language's fonts and listens for the load requests. Needs the engine and its event
   // manager, which must outlive it.
   ScriptState();
-  // Drops every entity.
+  // Drops every entity, then the cutscene manager.
   ~ScriptState() override;
 
-  // Performs a pending scene load, then emits "onSceneLoaded".
+  // Performs a pending scene load, then emits "onSceneLoaded"; then steps
+  // the cutscene manager and sends its actions.
   void update(float dt) override;
   // Registers the component types into the entity manager's table.
   void enter() override;
@@ -71,6 +78,9 @@ class ScriptState : public Vesk::GameState {
   const std::string& getPendingScenePath() const { return pendingScenePath; }
   // Owned by the state; emptied and refilled by every load.
   Vesk::SplineMap& getSplineMap() { return *splineMap; }
+  // The current scene's cutscene manager; null before the first load.
+  // Borrowed: made anew by every load.
+  Vesk::Cutscene* getCutscene() const { return cutscene.get(); }
 
  private:
   // Music fades out unless "resetMusic" of "common" is false (then only while
@@ -87,7 +97,10 @@ class ScriptState : public Vesk::GameState {
   void loadScripts(const std::string& folder);
   // Cutscene files, then the scripts.
   void loadCutscenesAndScripts(const std::string& folder);
+  // A cutscene file that does not parse is logged and skipped, an empty one
+  // skipped in silence; then the manager publishes its script variables.
   void loadCutsceneFiles(const std::string& folder);
+  void loadCutsceneFile(const std::string& path);
   void loadSplineMaps(const std::string& folder);
   void loadFilesWithExtension(const std::string& folder, const std::string& extension,
                               void (ScriptState::*loadFile)(const std::string& path));
@@ -96,6 +109,7 @@ class ScriptState : public Vesk::GameState {
   void loadSplineMap(const std::string& path);
 
   Vesk::ConfigFile configFile{"config.txt", true};
+  std::unique_ptr<Vesk::Cutscene> cutscene;
   std::unique_ptr<Vesk::SplineMap> splineMap = std::make_unique<Vesk::SplineMap>();
   std::unique_ptr<CharacterDialog> characterDialog;
   std::unique_ptr<LocaleStrings> localeStrings;
