@@ -417,16 +417,25 @@ std::vector<ItemCase> itemOfEveryKind(uint32_t v, uint32_t seed) {
   transition.secondGuid = seeded(10, seed, 7);
   transition.valueA = 1;
   transition.valueB = 2;
-  transition.conditions = program(Bytes().u32(17).guid(seeded(10, seed, 8)).u32(0x5020).f32(0).f32(1));
+  const Bytes legacy = Bytes().guid(seeded(10, seed, 8)).f32(0).f32(1);
+  if (v >= 130) transition.conditions = program(Bytes().u32(17).guid(seeded(10, seed, 8)).u32(0x5020).f32(0).f32(1));
+  else if (v >= 67) transition.conditions = recordArray({legacy}, true);
+  else transition.conditions = legacy;
   transition.kind = 1;
   transition.kindValue = 3;
   transition.value = 50.0f;
   transition.flags = 6;
+  for (uint32_t gate : {56u, 103u, 121u, 122u, 123u}) {
+    if (v >= gate && v < 127) transition.flagBytes.push_back(gate == 103 ? 1 : 0);
+  }
   transition.timeline = Bytes().u32(1).raw(recordArray({}, true)).raw(recordArray({}, true)).raw(recordArray({}, true));
-  transition.timeline.u32(2).u32(3).raw(recordArray({}, true)).raw(recordArray({}, true)).guid(seeded(10, seed, 9));
-  transition.timeline.raw(recordArray({}, true));
+  if (v >= 62) {
+    transition.timeline.u32(2).u32(3).raw(recordArray({}, true)).raw(recordArray({}, true)).guid(seeded(10, seed, 9));
+  }
+  if (v >= 126) transition.timeline.raw(recordArray({}, true));
   TransitionItem empty = transition;
-  empty.timeline = {};
+  // An empty "TRTL" is read as defaults from version 68 on.
+  if (v >= 68) empty.timeline = {};
   timeline.transitions = {transition, empty};
   timeline.owners = {seeded(10, seed, 10)};
   out.push_back({"TLNS", "timeline", timeline.chunk(v)});
