@@ -177,6 +177,16 @@ FMOD_MODE loadingModeFlags(uint32_t loadingMode, bool nonBlocking) {
   return mode;
 }
 
+FMOD_MODE embeddedSoundMode(const Wave& wave, bool nonBlocking) {
+  FMOD_MODE mode = loadingModeFlags(wave.loadingMode, nonBlocking) | FMOD_IGNORETAGS | FMOD_LOOP_NORMAL;
+  if (!wave.bank) return mode;
+  if ((mode & FMOD_CREATECOMPRESSEDSAMPLE) && (wave.bank->loadOptions & kLoadDecompressSamples)) {
+    mode = (mode & (FMOD_IGNORETAGS | FMOD_NONBLOCKING | FMOD_CREATESTREAM | FMOD_LOOP_NORMAL)) | FMOD_CREATESAMPLE;
+  }
+  if (!(wave.bank->bankFlags & kBankKeepsSampleNames)) mode |= FMOD_LOWMEM;
+  return mode;
+}
+
 FMOD_RESULT createSampleSound(FMOD::System& system, const Wave& wave, const std::shared_ptr<FMOD::File>& bankFile,
                               uint32_t start, bool nonBlocking, FMOD::Sound** out) {
   *out = nullptr;
@@ -185,12 +195,7 @@ FMOD_RESULT createSampleSound(FMOD::System& system, const Wave& wave, const std:
   if (!bank || static_cast<int32_t>(wave.sndhIndex) < 0 || static_cast<int32_t>(wave.subSoundIndex) < 0) {
     return FMOD_ERR_INTERNAL;
   }
-  FMOD_MODE mode = loadingModeFlags(wave.loadingMode, nonBlocking) | FMOD_IGNORETAGS | FMOD_LOOP_NORMAL;
-  if ((mode & FMOD_CREATECOMPRESSEDSAMPLE) && (bank->loadOptions & kLoadDecompressSamples)) {
-    mode = (mode & (FMOD_IGNORETAGS | FMOD_NONBLOCKING | FMOD_CREATESTREAM | FMOD_LOOP_NORMAL)) | FMOD_CREATESAMPLE;
-  }
-  if (!(bank->bankFlags & kBankKeepsSampleNames)) mode |= FMOD_LOWMEM;
-  return bank->createFsbSound(system, bankFile, mode, static_cast<int>(wave.sndhIndex),
+  return bank->createFsbSound(system, bankFile, embeddedSoundMode(wave, nonBlocking), static_cast<int>(wave.sndhIndex),
                               static_cast<int>(wave.subSoundIndex), start / 48, out);
 }
 

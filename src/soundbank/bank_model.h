@@ -150,6 +150,10 @@ FMOD_RESULT createSampleSound(FMOD::System& system, const LooseWave& wave, const
 // from a path (else the name as given). 31 for an empty or absolute name or one
 // with a ".." part: bank data never reach outside the bank's folder.
 FMOD_RESULT resolveLooseWavePath(const LoadSource& bank, const std::string& name, std::string& out);
+// The creation mode of an embedded wave's sound: its loading mode, tags
+// ignored, looping, decompressed when the bank was loaded so, and without
+// sample names unless the bank keeps them.
+FMOD_MODE embeddedSoundMode(const Wave& wave, bool nonBlocking);
 // The creation mode of a wave's loading mode (0 compressed sample, 1 sample,
 // 2 stream, other values none of the three).
 FMOD_MODE loadingModeFlags(uint32_t loadingMode, bool nonBlocking);
