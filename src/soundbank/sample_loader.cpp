@@ -6,10 +6,17 @@ namespace Vesk::SoundBank {
 
 namespace {
 
-// A sound's raw size; a failed query or an unknown length counts as 0.
+// A sound's raw size: that of its sub-sound 0 (the only one opened) when it
+// has sub-sounds. A failed query or an unknown length counts as 0.
 int32_t rawBytesOf(FMOD::Sound* sound) {
+  if (!sound) return 0;
+  int subSounds = 0;
+  FMOD::Sound* measured = sound;
+  if (sound->getNumSubSounds(&subSounds) == FMOD_OK && subSounds > 0 && sound->getSubSound(0, &measured) != FMOD_OK) {
+    return 0;
+  }
   uint32_t length = 0;
-  if (!sound || sound->getLength(&length, FMOD_TIMEUNIT_RAWBYTES) != FMOD_OK || length == 0xFFFFFFFFu) return 0;
+  if (measured->getLength(&length, FMOD_TIMEUNIT_RAWBYTES) != FMOD_OK || length == 0xFFFFFFFFu) return 0;
   return static_cast<int32_t>(std::min<uint32_t>(length, INT32_MAX));
 }
 

@@ -50,6 +50,10 @@ class CallbackBank {
 
   int opens() const { return opens_.load(); }
   int reads() const { return reads_.load(); }
+  void forgetThreads() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    threads_.clear();
+  }
   std::set<std::string> readerThreads() {
     std::lock_guard<std::mutex> lock(mutex_);
     return threads_;
