@@ -52,19 +52,6 @@ FMOD_RESULT batchSeek(void* handle, uint32_t position, void*) {
   return FMOD_OK;
 }
 
-template <typename Item>
-const Item* findSorted(const ModelArray<Item>& array, const Guid& guid) {
-  size_t low = 0, high = array.size();
-  while (low < high) {
-    const size_t middle = low + (high - low) / 2;
-    const int order = compareModelOrder(guid, array[middle]->guid);
-    if (order == 0) return array[middle].get();
-    if (order < 0) high = middle;
-    else low = middle + 1;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 FMOD_RESULT SoundDataTable::readEntries(RiffReader& reader) {
@@ -110,7 +97,7 @@ FMOD_RESULT BankModel::openFile(FMOD::System&, std::unique_ptr<FMOD::File>& out)
 
 const Bus* BankModel::findBus(const Guid& guid) const {
   for (const ModelArray<Bus>* array : {&inputBuses, &groupBuses, &returnBuses, &masterBuses, &ports}) {
-    if (const Bus* bus = findSorted(*array, guid)) return bus;
+    if (const Bus* bus = findItem(*array, guid)) return bus;
   }
   return nullptr;
 }

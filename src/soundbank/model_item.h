@@ -90,6 +90,21 @@ struct RoutingRecord {
   uint32_t value = 0xFFFFFFFFu;
 };
 
+// The item of that GUID in a sorted array, or null. Borrowed; lives as long
+// as the array holds it.
+template <typename Item>
+const Item* findItem(const ModelArray<Item>& array, const Guid& guid) {
+  size_t low = 0, high = array.size();
+  while (low < high) {
+    const size_t middle = low + (high - low) / 2;
+    const int order = compareModelOrder(guid, array[middle]->guid);
+    if (order == 0) return array[middle].get();
+    if (order < 0) high = middle;
+    else low = middle + 1;
+  }
+  return nullptr;
+}
+
 namespace Serialization {
 
 // Places item in the GUID order: 28 for a GUID already present, 38 when the

@@ -24,6 +24,11 @@ Bytes guidArray(const std::vector<TestGuid>& guids);
 Bytes u32Array(const std::vector<uint32_t>& values);
 
 struct Property {
+  static Property of(uint32_t id) {
+    Property p;
+    p.id = id;
+    return p;
+  }
   uint32_t id = 0;
   uint16_t firstWord = 1;
   uint16_t secondWord = 0;

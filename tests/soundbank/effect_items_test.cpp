@@ -51,7 +51,7 @@ TEST(EffectItems, LegacyPanBlockBecomesAnIntegerFirstValue) {
   twenty[0] = EffectValue::number(2.9f);
   BuiltinEffectItem pan = builtin(twenty);
   pan.dspType = kPanDspType;
-  pan.props = {{1000}, {5}};
+  pan.props = {BankBuilder::Property::of(1000), BankBuilder::Property::of(5)};
   ListRead read = readItems("BEFX", 58, {pan.chunk(58)});
   ASSERT_EQ(read.result, FMOD_OK);
   const BuiltinEffect& effect = read.item<BuiltinEffect>();

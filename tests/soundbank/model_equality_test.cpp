@@ -25,7 +25,7 @@ BankBuilder::EventItem event() {
   BankBuilder::EventItem e;
   e.guid = BankWriter::guid(0xE0);
   e.guid2 = e.guid3 = e.guid5 = BankWriter::guid(0xE9);
-  e.props = {{3}};
+  e.props = {BankBuilder::Property::of(3)};
   return e;
 }
 

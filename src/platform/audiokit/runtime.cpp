@@ -193,7 +193,7 @@ void Runtime::takeBankResults() {
   BankReadResult result;
   while (reader_->takeResult(result)) {
     if (result.unload) {
-      unloadBank(result.bank);
+      dropBank(result.bank);
       continue;
     }
     BankRecord* record = banks.find(result.bank);
