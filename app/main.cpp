@@ -1,7 +1,8 @@
 // The program's entry point. Until the application shell exists this is a
 // smoke run: it reads the command line, installs the host, starts the drivers
-// that exist, reads the first scene from "config.txt", ticks a few frames
-// printing the platform clock, and says that no scene runs yet.
+// that exist (the audio driver with the bundle's sound banks), reads the first
+// scene from "config.txt", ticks a few frames printing the platform clock,
+// and says that no scene runs yet.
 //
 // orren-vale [--data DIR] [--documents DIR] [--headless] [--frames N]
 //            [--input FILE] [--screenshot FILE]
@@ -12,12 +13,14 @@
 #include <string>
 #include <thread>
 
+#include "drivers/audio_driver.h"
 #include "drivers/file_system.h"
 #include "drivers/platform_driver.h"
 #include "engine/config_file.h"
 #include "engine/log.h"
 #include "platform/host/headless_host.h"
 #include "platform/host/system_host.h"
+#include "soundbank/bank_file_reader.h"
 
 namespace {
 
@@ -105,6 +108,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   Vesk::DriverPlatform& platform = *Vesk::DriverPlatform::getSingleton();
+  // The audio kit reads the bundle's banks through the sound-bank reader.
+  Vesk::SoundBank::BankFileReader banks;
+  Vesk::DriverAudio::setBankSource(&banks);
+  if (const int32_t code = Vesk::DriverAudio::initialise(); code != 0) {
+    Vesk::log(Vesk::LOG_ERROR, "the audio driver failed to start (%d)\n", code);
+    return 1;
+  }
+  Vesk::DriverAudio& audio = *Vesk::DriverAudio::getSingleton();
+  if (!audio.getLastError().empty()) Vesk::log(Vesk::LOG_ERROR, "%s", audio.getLastError().c_str());
   Vesk::log(Vesk::LOG_DEBUG, "bundle %s, Documents %s, %s clock, language %s\n", folders.bundle.c_str(),
             folders.documents.c_str(), headless != nullptr ? "virtual" : "system", platform.getLanguage());
 
@@ -125,10 +137,13 @@ int main(int argc, char** argv) {
       std::this_thread::sleep_for(std::chrono::microseconds(16667));
     }
     platform.update();
+    audio.update();
     Vesk::log(Vesk::LOG_DEBUG, "frame %d: platform clock %u ms\n", frame, platform.getMilliseconds());
   }
 
   Vesk::log(0, "orren-vale: smoke run only, the application shell is not built yet\n");
+  Vesk::DriverAudio::shutdown();
+  Vesk::DriverAudio::setBankSource(nullptr);
   Vesk::DriverPlatform::shutdown();
   Vesk::DriverFileSystem::shutdown();
   return 0;

@@ -3,7 +3,7 @@
 #include "platform/audiokit/registered_banks.h"
 #include "platform/audiokit/studio_system.h"
 
-#include <cmath>
+#include <algorithm>
 #include <cstring>
 
 namespace SoundBankFixtures {
@@ -38,15 +38,18 @@ uint32_t bitsOf(float f) {
   return bits;
 }
 
-// A tone of 0.2 s at 22050 Hz, its pitch from the sample's index.
+// A fading triangle tone of 0.2 s at 22050 Hz, its pitch from the sample's
+// index. Integer arithmetic only, so the bytes are the same on every machine.
 BankWriter::FsbSample tone(size_t index, const std::string& name) {
   BankWriter::FsbSample s;
   s.rateIndex = 5;  // 22050 Hz
   s.sampleCount = 4410;
+  const int32_t period = 64 - 8 * static_cast<int32_t>(index % 6);
   for (uint32_t i = 0; i < s.sampleCount; ++i) {
-    const double t = static_cast<double>(i) / 22050.0;
-    const double envelope = 1.0 - static_cast<double>(i) / s.sampleCount;
-    s.data.u16(static_cast<uint16_t>(static_cast<int16_t>(8000.0 * envelope * std::sin(2 * M_PI * (330.0 + 110.0 * index) * t))));
+    const int32_t phase = static_cast<int32_t>(i % static_cast<uint32_t>(period));
+    const int32_t triangle = 4 * std::min(phase, period - phase) - period;  // -period to +period
+    const int32_t level = 8000 * static_cast<int32_t>(s.sampleCount - i) / static_cast<int32_t>(s.sampleCount);
+    s.data.u16(static_cast<uint16_t>(static_cast<int16_t>(triangle * level / period)));
   }
   s.name = name;
   return s;
