@@ -549,14 +549,14 @@ BankBuilder::Bank wholeBank(uint32_t v) {
 
 BankWriter::Bytes largeBank(size_t targetBytes) {
   BankBuilder::Bank bank = wholeBank(142);
-  const size_t one = bank.write().size();
-  for (uint32_t seed = 2; bank.write().size() + one < targetBytes; ++seed) {
-    // Each round adds as many sets as should fit, so the bank is written a few times only.
-    const size_t rounds = std::max<size_t>(1, (targetBytes - bank.write().size()) / one / 2);
-    for (size_t r = 0; r < rounds; ++r, ++seed) {
-      for (ItemCase& item : itemOfEveryKind(142, seed)) bank.lists[item.list].push_back(std::move(item.chunk));
-    }
-  }
+  auto addSet = [&](uint32_t seed) {
+    for (ItemCase& item : itemOfEveryKind(142, seed)) bank.lists[item.list].push_back(std::move(item.chunk));
+  };
+  const size_t base = bank.write().size();
+  addSet(2);
+  const size_t perSet = std::max<size_t>(1, bank.write().size() - base);
+  const size_t sets = targetBytes > base ? (targetBytes - base) / perSet : 0;
+  for (uint32_t seed = 3; seed < sets + 2; ++seed) addSet(seed);
   return bank.write();
 }
 

@@ -2,6 +2,7 @@
 // attributes, GUIDs, the kit's version and the core initialisation flags.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 
 // Version of this kit's interface, checked by FMOD::Studio::System::create.
