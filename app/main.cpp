@@ -1,150 +1,175 @@
-// The program's entry point. Until the application shell exists this is a
-// smoke run: it reads the command line, installs the host, starts the drivers
-// that exist (the audio driver with the bundle's sound banks), reads the first
-// scene from "config.txt", ticks a few frames printing the platform clock,
-// and says that no scene runs yet.
-//
-// orren-vale [--data DIR] [--documents DIR] [--headless] [--frames N]
-//            [--input FILE] [--screenshot FILE]
-#include <charconv>
-#include <chrono>
-#include <cstring>
+// The program's entry point: reads the command line, checks the bundle,
+// picks the back end (an SDL2 window with its GL ES 1 context when a display
+// is present, else EGL off-screen with the virtual clock), launches the
+// application shell and runs the frame loop: each frame the scripted input of
+// that frame, then the host's events, then one refresh of the shell. The
+// back ends are chosen here and nowhere else, the audio kit's bank reader
+// among them (the bundle's ".bank" files, through the sound-bank reader).
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
-#include <thread>
 
+#include "drivers/app_shell.h"
 #include "drivers/audio_driver.h"
 #include "drivers/file_system.h"
-#include "drivers/platform_driver.h"
+#include "drivers/graphics_driver.h"
+#include "drivers/input_driver.h"
 #include "engine/config_file.h"
 #include "engine/log.h"
+#include "engine/numeric.h"
+#include "game/script_state.h"
+#include "options.h"
+#include "platform/gl/egl/egl_headless.h"
+#include "platform/gl/sdl/sdl_gl_view.h"
 #include "platform/host/headless_host.h"
+#include "platform/host/input_file.h"
+#include "platform/host/sdl/sdl_window.h"
 #include "platform/host/system_host.h"
 #include "soundbank/bank_file_reader.h"
 
 namespace {
 
-constexpr int kSmokeFrames = 10;
+constexpr int64_t kHeadlessFrames = 180;
+constexpr int kFailure = 1;
+constexpr int kBadCommandLine = 2;
 
-struct Options {
-  std::string data = VESK_DEFAULT_DATA_DIR;
-  std::string documents;
-  bool headless = false;
-  int frames = -1;  // -1: not given
+struct Size {
+  int32_t width = 320;
+  int32_t height = 480;
 };
 
-// Fills options from argv; on a bad command line logs the error and returns
-// false.
-bool parseOptions(int argc, char** argv, Options& options) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string option = argv[i];
-    const bool takesValue = option == "--data" || option == "--documents" || option == "--frames" ||
-                            option == "--input" || option == "--screenshot";
-    if (option == "--headless") {
-      options.headless = true;
-      continue;
-    }
-    if (!takesValue) {
-      Vesk::log(Vesk::LOG_ERROR, "unknown option \"%s\"\n", option.c_str());
-      return false;
-    }
-    if (i + 1 >= argc) {
-      Vesk::log(Vesk::LOG_ERROR, "%s needs a value\n", option.c_str());
-      return false;
-    }
-    const std::string value = argv[++i];
-    if (option == "--data") {
-      options.data = value;
-    } else if (option == "--documents") {
-      options.documents = value;
-    } else if (option == "--frames") {
-      int frames = 0;
-      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), frames);
-      if (error != std::errc() || end != value.data() + value.size() || frames < 0) {
-        Vesk::log(Vesk::LOG_ERROR, "--frames needs a whole number of frames, not \"%s\"\n", value.c_str());
-        return false;
-      }
-      options.frames = frames;
-    } else {
-      Vesk::log(Vesk::LOG_WARNING, "%s %s ignored: the application shell is not built yet\n", option.c_str(),
-                value.c_str());
-    }
+// The drawable's size from the bundle's "config.txt" ("width" and "height",
+// default 320 by 480), read before the engine starts so that the view can
+// be made at that size.
+Size configuredSize() {
+  Vesk::DriverFileSystem::initialise();
+  Vesk::ConfigFile config("config.txt", true);
+  const Size size{Vesk::toInt32(config.get("width", 320.0f)), Vesk::toInt32(config.get("height", 480.0f))};
+  Vesk::DriverFileSystem::shutdown();
+  return size;
+}
+
+// Empty when the bundle can be listed; else what is wrong, naming it.
+std::string checkBundle(const std::string& folder) {
+  std::error_code error;
+  std::filesystem::directory_iterator listing(folder, error);
+  if (error) return "data folder \"" + folder + "\" cannot be read: " + error.message();
+  return "";
+}
+
+bool hasDisplay() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+// Hands the frame's scripted input to the shell, mapped onto the view as
+// touches are.
+void playInput(std::optional<Vesk::Platform::InputFilePlayer>& player, uint64_t frame, Vesk::AppShell& shell) {
+  if (player) player->deliverFrame(frame, shell);
+}
+
+int run(const Options& options, Vesk::Platform::HeadlessHost* headless, Vesk::Platform::SdlWindow* window,
+        std::optional<Vesk::Platform::InputFilePlayer>& player) {
+  Vesk::AppShell shell;
+  if (const int32_t code = shell.launch([] { return std::make_unique<ScriptState>(); }); code != 0) {
+    Vesk::log(Vesk::LOG_ERROR, "orren-vale: the engine failed to start (code %d)\n", static_cast<int>(code));
+    return code;
   }
-  return true;
+
+  const std::optional<int64_t> frames = headless != nullptr ? options.frames.value_or(kHeadlessFrames) : options.frames;
+  for (int64_t frame = 0; !frames || frame < *frames; ++frame) {
+    const auto index = static_cast<uint64_t>(frame);
+    playInput(player, index, shell);
+    if (window != nullptr && !window->pumpEvents(shell)) break;
+    if (headless != nullptr) headless->advanceFrame();
+    const bool last = frames && frame + 1 == *frames;
+    Vesk::DriverGraphics* graphics = Vesk::DriverGraphics::getSingleton();
+    if (last && !options.screenshot.empty() && graphics != nullptr) graphics->requestScreenshot(options.screenshot);
+    shell.refresh();
+    if (window != nullptr) window->waitForNextRefresh();
+  }
+
+  if (!options.screenshot.empty()) {
+    const Vesk::DriverGraphics* graphics = Vesk::DriverGraphics::getSingleton();
+    const std::string written = graphics != nullptr ? graphics->getLastScreenshotPath() : std::string();
+    if (written.empty()) {
+      Vesk::log(Vesk::LOG_ERROR, "orren-vale: no screenshot was written (the last frame did not draw)\n");
+      return kFailure;
+    }
+    std::printf("orren-vale: screenshot written to %s\n", written.c_str());
+  }
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   Options options;
-  if (!parseOptions(argc, argv, options)) return 2;
-
-  Vesk::Platform::HostFolders folders{options.data, options.documents};
-  const std::string folderError = Vesk::Platform::prepareHostFolders(folders);
-  if (!folderError.empty()) {
-    Vesk::log(Vesk::LOG_ERROR, "%s\n", folderError.c_str());
-    return 1;
+  options.data = VESK_DEFAULT_DATA_DIR;
+  if (const std::string error = parseOptions(argc, argv, options); !error.empty()) {
+    std::fprintf(stderr, "orren-vale: %s (see --help)\n", error.c_str());
+    return kBadCommandLine;
+  }
+  if (options.help) {
+    std::fputs(helpText(VESK_DEFAULT_DATA_DIR, kHeadlessFrames).c_str(), stdout);
+    return 0;
   }
 
-  // The back end is chosen here and nowhere else.
+  Vesk::Platform::HostFolders folders{options.data, options.documents};
+  std::string problem = Vesk::Platform::prepareHostFolders(folders);
+  if (problem.empty()) problem = checkBundle(folders.bundle);
+  if (!problem.empty()) {
+    Vesk::log(Vesk::LOG_ERROR, "orren-vale: %s\n", problem.c_str());
+    return kFailure;
+  }
+
+  std::optional<Vesk::Platform::InputFilePlayer> player;
+  if (!options.input.empty()) {
+    Vesk::Platform::InputFile script = Vesk::Platform::readInputFile(options.input);
+    if (!script.ok()) {
+      Vesk::log(Vesk::LOG_ERROR, "orren-vale: %s\n", script.error.c_str());
+      return kFailure;
+    }
+    // Logical points become view points through the fit the shell gives the
+    // input driver at launch.
+    player.emplace(std::move(script.records), [](const Vesk::Vector3& logical) {
+      const Vesk::DriverInput* input = Vesk::DriverInput::getSingleton();
+      return input != nullptr ? Vesk::DriverInput::viewFromLogical(logical, input->getViewFit()) : logical;
+    });
+  }
+
+  // Lives until the end of main, past the audio driver the engine ends.
+  Vesk::SoundBank::BankFileReader banks;
+  Vesk::DriverAudio::setBankSource(&banks);
+
+  const bool windowed = !options.headless && hasDisplay();
   std::unique_ptr<Vesk::Platform::SystemHost> host;
   Vesk::Platform::HeadlessHost* headless = nullptr;
-  if (options.headless) {
+  if (windowed) {
+    host = std::make_unique<Vesk::Platform::SystemHost>(folders);
+  } else {
     auto virtualClock = std::make_unique<Vesk::Platform::HeadlessHost>(folders);
     headless = virtualClock.get();
     host = std::move(virtualClock);
-  } else {
-    host = std::make_unique<Vesk::Platform::SystemHost>(folders);
   }
-  const Vesk::Platform::ScopedHost installed(*host);
+  const Vesk::Platform::ScopedHost installedHost(*host);
+  const Size size = configuredSize();
 
-  // The engine's start-up order: file system, then platform.
-  if (const int32_t code = Vesk::DriverFileSystem::initialise(); code != 0) {
-    Vesk::log(Vesk::LOG_ERROR, "the file-system driver failed to start (%d)\n", code);
-    return 1;
+  if (!windowed) {
+    Vesk::Platform::EglHeadlessView view(size.width, size.height);
+    const Vesk::Platform::ScopedGlView installedView(view);
+    return run(options, headless, nullptr, player);
   }
-  if (const int32_t code = Vesk::DriverPlatform::initialise(); code != 0) {
-    Vesk::log(Vesk::LOG_ERROR, "the platform driver failed to start (%d)\n", code);
-    return 1;
+  Vesk::Platform::SdlWindow window(Vesk::AppShell::kTitle, size.width, size.height);
+  if (!window.ok()) {
+    Vesk::log(Vesk::LOG_ERROR, "orren-vale: no window (%s); --headless runs without one\n", window.error().c_str());
+    return kFailure;
   }
-  Vesk::DriverPlatform& platform = *Vesk::DriverPlatform::getSingleton();
-  // The audio kit reads the bundle's banks through the sound-bank reader.
-  Vesk::SoundBank::BankFileReader banks;
-  Vesk::DriverAudio::setBankSource(&banks);
-  if (const int32_t code = Vesk::DriverAudio::initialise(); code != 0) {
-    Vesk::log(Vesk::LOG_ERROR, "the audio driver failed to start (%d)\n", code);
-    return 1;
-  }
-  Vesk::DriverAudio& audio = *Vesk::DriverAudio::getSingleton();
-  if (!audio.getLastError().empty()) Vesk::log(Vesk::LOG_ERROR, "%s", audio.getLastError().c_str());
-  Vesk::log(Vesk::LOG_DEBUG, "bundle %s, Documents %s, %s clock, language %s\n", folders.bundle.c_str(),
-            folders.documents.c_str(), headless != nullptr ? "virtual" : "system", platform.getLanguage());
-
-  Vesk::ConfigFile config("config.txt", true);
-  const std::string scene = config.get("scene", "titlescreen");
-  Vesk::log(Vesk::LOG_DEBUG, "first scene: \"%s\" (scenes/%s); not loaded in a smoke run\n", scene.c_str(),
-            scene.c_str());
-
-  int frames = options.frames;
-  if (frames < 0) {
-    frames = kSmokeFrames;
-    Vesk::log(Vesk::LOG_DEBUG, "no --frames given: the smoke run ticks %d frames\n", frames);
-  }
-  for (int frame = 0; frame < frames; ++frame) {
-    if (headless != nullptr) {
-      headless->advanceFrame();
-    } else {
-      std::this_thread::sleep_for(std::chrono::microseconds(16667));
-    }
-    platform.update();
-    audio.update();
-    Vesk::log(Vesk::LOG_DEBUG, "frame %d: platform clock %u ms\n", frame, platform.getMilliseconds());
-  }
-
-  Vesk::log(0, "orren-vale: smoke run only, the application shell is not built yet\n");
-  Vesk::DriverAudio::shutdown();
-  Vesk::DriverAudio::setBankSource(nullptr);
-  Vesk::DriverPlatform::shutdown();
-  Vesk::DriverFileSystem::shutdown();
-  return 0;
+  Vesk::Platform::SdlGlView view(window.get());
+  const Vesk::Platform::ScopedGlView installedView(view);
+  return run(options, nullptr, &window, player);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "best_of.h"
 #include "engine/connection.h"
 #include "engine/event.h"
 #include "engine/event_manager.h"
@@ -117,14 +118,9 @@ void ObjectEmit(benchmark::State& state, const char* name) {
   state.SetLabel("ns per emit; 500 objects");
 }
 
-double best(const std::vector<double>& runs) {
-  double lowest = runs.front();
-  for (double run : runs) lowest = run < lowest ? run : lowest;
-  return lowest;
-}
-
 void configure(benchmark::internal::Benchmark* b) {
-  b->Unit(benchmark::kNanosecond)->Repetitions(5)->ComputeStatistics("best", best)->ReportAggregatesOnly(true);
+  b->Unit(benchmark::kNanosecond);
+  VeskBench::bestOfFive(b);
 }
 
 BENCHMARK(GlobalEmit)->Arg(0)->Arg(1)->Arg(10)->Apply(configure);

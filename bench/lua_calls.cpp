@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "best_of.h"
 #include "bindings/bindings.h"
 #include "engine/event_manager.h"
 #include "engine/lua_manager.h"
@@ -78,14 +79,9 @@ void NotifyEntity(benchmark::State& state) {
   state.SetLabel("ns per callFunction");
 }
 
-double best(const std::vector<double>& runs) {
-  double lowest = runs.front();
-  for (double run : runs) lowest = run < lowest ? run : lowest;
-  return lowest;
-}
-
 void configure(benchmark::internal::Benchmark* b) {
-  b->Unit(benchmark::kNanosecond)->Repetitions(5)->ComputeStatistics("best", best)->ReportAggregatesOnly(true);
+  b->Unit(benchmark::kNanosecond);
+  VeskBench::bestOfFive(b);
 }
 
 BENCHMARK_CAPTURE(ScriptLoop, empty_loop, "empty")->Apply(configure);

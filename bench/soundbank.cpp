@@ -1,6 +1,7 @@
 // Sound-bank reader figures: string-table lookups per second over 5,000
 // paths, and Vorbis decoding through the FSB path against libvorbis alone on
 // the same packets, with the ratio of their best times printed at the end.
+#include "best_of.h"
 #include "fixtures.h"
 #include "platform/audiokit/system.h"
 #include "soundbank/fsb_codec.h"
@@ -53,7 +54,7 @@ void StringTablePathToGuid(benchmark::State& state) {
   }
   if (found != kPaths * state.iterations()) state.SkipWithError("a path was not found");
 }
-BENCHMARK(StringTablePathToGuid)->Repetitions(5)->ComputeStatistics("best", best)->ReportAggregatesOnly(true);
+BENCHMARK(StringTablePathToGuid)->Apply(VeskBench::bestOfFive);
 
 void StringTableGuidToPath(benchmark::State& state) {
   const LoadedTable& t = loadedTable();
@@ -64,7 +65,7 @@ void StringTableGuidToPath(benchmark::State& state) {
   }
   if (found != kPaths * state.iterations()) state.SkipWithError("a GUID was not found");
 }
-BENCHMARK(StringTableGuidToPath)->Repetitions(5)->ComputeStatistics("best", best)->ReportAggregatesOnly(true);
+BENCHMARK(StringTableGuidToPath)->Apply(VeskBench::bestOfFive);
 
 // Ten seconds of stereo at 44100 Hz.
 const BankWriter::VorbisStream& stream() {
@@ -117,7 +118,7 @@ void VorbisLibvorbisAlone(benchmark::State& state) {
   vorbis_comment_clear(&vc);
   vorbis_info_clear(&vi);
 }
-BENCHMARK(VorbisLibvorbisAlone)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("best", best)->ReportAggregatesOnly(true);
+BENCHMARK(VorbisLibvorbisAlone)->Unit(benchmark::kMillisecond)->Apply(VeskBench::bestOfFive);
 
 void VorbisFsbPath(benchmark::State& state) {
   const BankWriter::VorbisStream& s = stream();
@@ -151,7 +152,7 @@ void VorbisFsbPath(benchmark::State& state) {
   }
   sound->release();
 }
-BENCHMARK(VorbisFsbPath)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("best", best)->ReportAggregatesOnly(true);
+BENCHMARK(VorbisFsbPath)->Unit(benchmark::kMillisecond)->Apply(VeskBench::bestOfFive);
 
 // Prints the runs as usual and keeps the best time of each benchmark, in seconds.
 class BestTimes : public benchmark::ConsoleReporter {

@@ -1,12 +1,16 @@
 // Base of the engine's single-instance classes. The constructor publishes the
 // instance and the destructor withdraws it, so getSingleton() never returns a
-// destroyed object. Drivers and managers made by a static initialise() keep
-// their instance through create(); shutdown() destroys it (the engine's end and
-// test fixtures use it).
+// destroyed object. Where several instances live at once (tables that scripts
+// make beside the game's own), the newest one alive is the published one:
+// destroying it publishes the one made before it again. Drivers and managers
+// made by a static initialise() keep their instance through create();
+// shutdown() destroys it (the engine's end and test fixtures use it).
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace Vesk {
 
@@ -17,15 +21,21 @@ class Singleton {
   Singleton& operator=(const Singleton&) = delete;
 
   // Borrowed; null before the instance is made and after it is destroyed.
-  static T* getSingleton() { return instance; }
+  // (Kept as the base and cast on the way out: the cast is only valid once the
+  // object is fully made.)
+  static T* getSingleton() { return static_cast<T*>(instance); }
 
   // Destroys an instance made by create(); no effect otherwise.
   static void shutdown() { owned().reset(); }
 
  protected:
-  Singleton() { instance = static_cast<T*>(this); }
+  Singleton() {
+    instance = this;
+    alive.push_back(this);
+  }
   ~Singleton() {
-    if (instance == static_cast<T*>(this)) instance = nullptr;
+    alive.erase(std::remove(alive.begin(), alive.end(), this), alive.end());
+    if (instance == this) instance = alive.empty() ? nullptr : alive.back();
   }
 
   // Makes the instance that the class itself owns, replacing an earlier one.
@@ -41,7 +51,9 @@ class Singleton {
     static std::unique_ptr<T> holder;
     return holder;
   }
-  static inline T* instance = nullptr;
+  static inline Singleton* instance = nullptr;
+  // Every instance alive, oldest first.
+  static inline std::vector<Singleton*> alive;
 };
 
 }  // namespace Vesk

@@ -2,7 +2,7 @@
 // DIR/MasterBank.strings.bank, DIR/MasterBank.bank and DIR/Music.bank, made
 // with the test-side bank writer from the descriptions in
 // tests/soundbank/demo_banks.cpp. The bundle's copies are regenerated with
-//   scripts/build build/dev && build/dev/tools/make_demo_banks data/sounds
+//   scripts/build build/dev && build/dev/tools/bank_writer/make_demo_banks data/sounds
 #include "demo_banks.h"
 
 #include <cstdio>

@@ -1,0 +1,32 @@
+#include "bindings/cutscene_thread_wrappers.h"
+
+#include "cutscene/script_objects.h"
+#include "engine/log.h"
+
+int tolua_vesk_cutscene_thread_Vesk_CutsceneThread_getActiveElementCount00(lua_State* state) {
+  tolua_Error error;
+  if (!tolua_isusertype(state, 1, "Vesk::CutsceneThread", 0, &error) || !tolua_isnoobj(state, 2, &error)) {
+    tolua_error(state, "#ferror in function 'getActiveElementCount'.", &error);
+    return 0;
+  }
+  const auto* self = static_cast<const Vesk::CutsceneThread*>(tolua_tousertype(state, 1, nullptr));
+  if (self == nullptr) tolua_error(state, "invalid 'self' in function 'getActiveElementCount'", nullptr);
+  std::size_t count = self->getActiveElementCount();
+  tolua_pushusertype(state, tolua_copy(state, &count, sizeof count), "std::size_t");
+  tolua_register_gc(state, lua_gettop(state));
+  return 1;
+}
+
+namespace Vesk::ScriptApi {
+
+void releaseFromScript(CutsceneThread* thread) {
+  if (thread == nullptr) return;
+  if (thread->isManaged()) {
+    log(LOG_WARNING, "CutsceneThread %s: delete refused, the cutscene manager owns it\n", thread->getName().c_str());
+    detachScriptObject(thread);
+    return;
+  }
+  thread->destroy();
+}
+
+}  // namespace Vesk::ScriptApi

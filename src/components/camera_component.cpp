@@ -1,0 +1,149 @@
+#include "components/camera_component.h"
+
+#include <tinyxml.h>
+
+#include <cstdlib>
+#include <iterator>
+#include <string>
+#include <utility>
+
+#include "drivers/graphics2d_driver.h"
+#include "engine/entity.h"
+#include "engine/event.h"
+#include "engine/event_words.h"
+#include "engine/xml_values.h"
+
+namespace Vesk {
+
+namespace {
+
+struct Handler {
+  const char* event;
+  bool global;
+  void (ComponentCamera::*method)(void*);
+};
+
+// Questions answer in data1 (a float in its low half) with PARAM_GIVEN in
+// data2; the viewport questions fill the Rect that data1 points to instead.
+constexpr Handler kHandlers[] = {
+    {"onUpdate", true, &ComponentCamera::onUpdate},
+    {"onSetCurrentCamera", false, &ComponentCamera::onSetCurrentCamera},
+    {"onSetZoom", false, &ComponentCamera::onSetZoom},  // data1: Vector3*
+    {"onGetZoom", false, &ComponentCamera::onGetZoom},  // answers the zoom's own address
+    {"onGetZoomX", false, &ComponentCamera::onGetZoomX},
+    {"onGetZoomY", false, &ComponentCamera::onGetZoomY},
+    {"onSetRotation", false, &ComponentCamera::onSetRotation},  // degrees
+    {"onGetRotation", false, &ComponentCamera::onGetRotation},
+    {"onGetLocalViewport", false, &ComponentCamera::onGetLocalViewport},  // data1: Rect*
+    {"onGetWorldViewport", false, &ComponentCamera::onGetWorldViewport},  // data1: Rect*
+    {"onSetHudCamera", false, &ComponentCamera::onSetHudCamera},
+    {"onSetAlpha", false, &ComponentCamera::onSetAlpha},
+    {"onGetAlpha", false, &ComponentCamera::onGetAlpha},
+};
+static_assert(std::size(kHandlers) == 13);
+
+constexpr float kScreenWidth = 320.0f;
+constexpr float kScreenHeight = 480.0f;
+
+Event& eventOf(void* data) { return *static_cast<Event*>(data); }
+
+CameraSeats& installedSeats() {
+  static CameraSeats seats;
+  return seats;
+}
+
+float zoomOrOne(float zoom) { return zoom != 0.0f ? zoom : 1.0f; }
+
+}  // namespace
+
+const CameraSeats& cameraSeats() { return installedSeats(); }
+
+void setCameraSeats(CameraSeats seats) { installedSeats() = std::move(seats); }
+
+Rect cameraLocalViewport(const Vector3& zoom, float rotation, float marginX, float marginY) {
+  const float zx = zoomOrOne(zoom.x);
+  const float zy = zoomOrOne(zoom.y);
+  float halfWidth = 0.0f;
+  float halfHeight = 0.0f;
+  if (rotation == 90.0f) {
+    halfWidth = (kScreenHeight / zx + marginY * (2.0f - zx)) * 0.5f;
+    halfHeight = (kScreenWidth / zy + marginX * (2.0f - zy)) * 0.5f;
+  } else {
+    halfWidth = kScreenWidth / zx + 0.5f * marginX * (2.0f - zx);
+    halfHeight = kScreenHeight / zy + 0.5f * marginY * (2.0f - zy);
+  }
+  return Rect(-halfWidth, halfHeight, 0.0f, halfWidth, -halfHeight, 0.0f);
+}
+
+void ComponentCamera::setEntity(Entity* entity) {
+  Component::setEntity(entity);
+  for (std::size_t i = 0; i < connections.size(); ++i) {
+    const Handler& handler = kHandlers[i];
+    connections[i].connect(handler.global ? getGlobalSignal(handler.event) : getEntitySignal(handler.event), this,
+                           handler.method);
+  }
+}
+
+ComponentCamera::~ComponentCamera() {
+  Entity* entity = getEntity();
+  if (entity == nullptr) return;
+  const CameraSeats& seats = cameraSeats();
+  if (seats.activeCamera && seats.setActiveCamera && seats.activeCamera() == entity) seats.setActiveCamera(nullptr);
+  if (seats.hudCamera && seats.setHudCamera && seats.hudCamera() == entity) seats.setHudCamera(nullptr);
+}
+
+void ComponentCamera::load(const TiXmlElement& element) {
+  if (const TiXmlElement* zoomElement = element.FirstChildElement("Zoom")) readVectorOrRandom(zoom, zoomElement);
+  std::string text;
+  if (readText(element.FirstChildElement("Rotation"), text)) rotation = std::strtof(text.c_str(), nullptr);
+}
+
+Rect ComponentCamera::getLocalViewport() const {
+  const DriverGraphics2d* drawing = DriverGraphics2d::getSingleton();
+  const float marginX = drawing != nullptr ? drawing->getWidthAdjustInt() : 0.0f;
+  const float marginY = drawing != nullptr ? drawing->getHeightAdjustInt() : 0.0f;
+  return cameraLocalViewport(zoom, rotation, marginX, marginY);
+}
+
+void ComponentCamera::onUpdate(void*) {}
+
+void ComponentCamera::onSetCurrentCamera(void*) {
+  if (cameraSeats().setActiveCamera) cameraSeats().setActiveCamera(getEntity());
+}
+
+void ComponentCamera::onSetHudCamera(void*) {
+  if (cameraSeats().setHudCamera) cameraSeats().setHudCamera(getEntity());
+}
+
+void ComponentCamera::onSetZoom(void* data) {
+  if (const auto* value = wordToPointer<const Vector3>(eventOf(data).data1)) zoom = *value;
+}
+
+void ComponentCamera::onGetZoom(void* data) { eventOf(data).answer(pointerToWord(&zoom)); }
+
+void ComponentCamera::onGetZoomX(void* data) { eventOf(data).answer(floatToWord(zoom.x)); }
+
+void ComponentCamera::onGetZoomY(void* data) { eventOf(data).answer(floatToWord(zoom.y)); }
+
+void ComponentCamera::onSetRotation(void* data) { rotation = wordToFloat(eventOf(data).data1); }
+
+void ComponentCamera::onGetRotation(void* data) { eventOf(data).answer(floatToWord(rotation)); }
+
+void ComponentCamera::onGetLocalViewport(void* data) {
+  if (auto* out = wordToPointer<Rect>(eventOf(data).data1)) *out = getLocalViewport();
+}
+
+void ComponentCamera::onGetWorldViewport(void* data) {
+  auto* out = wordToPointer<Rect>(eventOf(data).data1);
+  if (out == nullptr) return;
+  *out = getLocalViewport();
+  if (const Entity* entity = getEntity()) out->move(entity->getPosition());
+}
+
+void ComponentCamera::onSetAlpha(void* data) { alpha = wordToFloat(eventOf(data).data1); }
+
+void ComponentCamera::onGetAlpha(void* data) { eventOf(data).answer(floatToWord(alpha)); }
+
+int32_t registerComponentCamera(ComponentFactoryTable& table) { return registerType<ComponentCamera>(table, "Camera"); }
+
+}  // namespace Vesk

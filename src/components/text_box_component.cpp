@@ -1,0 +1,216 @@
+#include "components/text_box_component.h"
+
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+#include <string_view>
+
+#include "components/font_manager.h"
+#include "components/text_layout.h"
+#include "components/text_services.h"
+#include "components/utf8.h"
+#include "engine/entity.h"
+#include "engine/event.h"
+#include "engine/event_words.h"
+#include "engine/xml_values.h"
+
+namespace Vesk {
+
+namespace {
+
+struct Handler {
+  const char* event;
+  bool global;
+  void (ComponentTextBox::*method)(void*);
+};
+
+// Own entity's signals unless global; the words as for the "Text" component.
+constexpr Handler kHandlers[] = {
+    {"onOverlayRenderText", true, &ComponentTextBox::onOverlayRenderText},
+    {"onSetText", false, &ComponentTextBox::onSetText},
+    {"onSetAlpha", false, &ComponentTextBox::onSetAlpha},
+    {"onGetAlpha", false, &ComponentTextBox::onGetAlpha},
+    {"onSetRotation", false, &ComponentTextBox::onSetRotation},
+    {"onGetRotation", false, &ComponentTextBox::onGetRotation},
+    {"onSetScale", false, &ComponentTextBox::onSetScale},
+    {"onSetScaleX", false, &ComponentTextBox::onSetScaleX},
+    {"onSetScaleY", false, &ComponentTextBox::onSetScaleY},
+    {"onGetScale", false, &ComponentTextBox::onGetScale},
+    {"onSetRenderAlpha", false, &ComponentTextBox::onSetRenderAlpha},
+    {"onSetFontScale", false, &ComponentTextBox::onSetFontScale},
+    {"onGetTextBox", false, &ComponentTextBox::onGetTextBox},
+    {"onSetTextWidth", false, &ComponentTextBox::onSetTextWidth},  // float, points
+    {"onGetTextWidth", false, &ComponentTextBox::onGetTextWidth},  // text units
+};
+static_assert(std::size(kHandlers) == 15);
+
+// Japanese blocks of fewer lines sit centred where this many would.
+constexpr float kJapaneseBlockLines = 4.0f;
+
+Event& eventOf(void* data) { return *static_cast<Event*>(data); }
+
+float sizeFactor() { return fontSizeFactor(screenScaleFactor()); }
+
+Vector3 measure(const std::string& font, const std::wstring& text) {
+  FontManager* fonts = FontManager::getSingleton();
+  return fonts != nullptr ? fonts->measureText(font, text) : Vector3();
+}
+
+}  // namespace
+
+ComponentTextBox::ComponentTextBox() : font(localeFont("conduit_itc")), scale(Vector3(1.0f) * sizeFactor()) {}
+
+void ComponentTextBox::setEntity(Entity* entity) {
+  Component::setEntity(entity);
+  for (std::size_t i = 0; i < connections.size(); ++i) {
+    const Handler& handler = kHandlers[i];
+    connections[i].connect(handler.global ? getGlobalSignal(handler.event) : getEntitySignal(handler.event), this,
+                           handler.method);
+  }
+}
+
+void ComponentTextBox::load(const TiXmlElement& element) {
+  scale = Vector3(1.0f);
+  float points = kDefaultWidth;
+  std::string raw;
+  for (const TiXmlElement* child = element.FirstChildElement(); child != nullptr;
+       child = child->NextSiblingElement()) {
+    const std::string_view name = child->Value();
+    std::string value;
+    if (name == "Font") {
+      if (readText(child, value)) font = localeFont(value);
+    } else if (name == "String") {
+      readText(child, raw);
+    } else if (name == "Locale") {
+      if (readText(child, value)) raw = localeString(value);
+    } else if (name == "Colour") {
+      readColour(colour, child);
+    } else if (name == "Scale") {
+      readVector(scale, child);
+    } else if (name == "Anchor") {
+      readVector(anchor, child);
+    } else if (name == "Rotation") {
+      if (readText(child, value)) rotation = std::strtof(value.c_str(), nullptr);
+    } else if (name == "Width") {
+      if (readText(child, value)) points = std::strtof(value.c_str(), nullptr);
+    }
+  }
+  scale.scale(sizeFactor());
+  width = widthInTextUnits(points);
+  setText(raw);
+}
+
+float ComponentTextBox::widthInTextUnits(float points) const {
+  return sizeFactor() != 1.0f ? points / divisorOrOne(scale.x) : points;
+}
+
+void ComponentTextBox::setText(const std::string& utf8) {
+  const std::wstring text = utf8ToWide(utf8);
+  const Vector3 measured = measure(font, text) * fontScale;
+  lineSpacing = fontScale * measured.y * scale.y - 3.0f;
+  if (!isJapaneseText()) {
+    lines = breakAtSpaces(text, width,
+                          [this](const std::wstring& line) { return measure(font, line).x * fontScale; });
+  } else {
+    const bool anchoredLeft = anchor.x == 0.0f;
+    if (anchoredLeft) lineSpacing += 2.0f;
+    lines = splitJapaneseLines(text, anchoredLeft);
+  }
+  layoutLines();
+}
+
+void ComponentTextBox::layoutLines() {
+  const float step = lineSpacing / divisorOrOne(fontScale) + 2.0f;
+  float along = 0.0f;
+  if (isJapaneseText() && anchor.x != 0.0f) {
+    along = step * std::max(0.0f, (kJapaneseBlockLines - static_cast<float>(lines.size())) / 2.0f);
+  }
+  lineOffsets.clear();
+  for (const std::wstring& line : lines) {
+    const Vector3 measured = measure(font, line);
+    const Vector3 offset(-(measured.x * anchor.x) * scale.x, -(measured.y * anchor.y) * scale.y + along,
+                         -(measured.z * anchor.z) * scale.z);
+    lineOffsets.push_back(snapToPoints(offset));
+    along += step;
+  }
+}
+
+void ComponentTextBox::onOverlayRenderText(void*) {
+  const Entity* entity = getEntity();
+  FontManager* fonts = FontManager::getSingleton();
+  if (entity == nullptr || fonts == nullptr || renderAlpha == 0.0f) return;
+  float angle = rotation;
+  if (!entity->isHudElement()) angle += activeCameraRotation();
+  const Vector3 base = entity->getScreenPosition();
+  const Colour drawn = withRenderAlpha(colour, renderAlpha);
+  const Vector3 drawnScale = scale * fontScale;
+  for (std::size_t i = 0; i < lines.size() && i < lineOffsets.size(); ++i) {
+    Vector3 pivot = lineOffsets[i];
+    pivot.negate();
+    fonts->drawText(font, lines[i], snapToPoints(base + lineOffsets[i]), drawnScale, drawn, pivot, angle);
+  }
+}
+
+void ComponentTextBox::onSetText(void* data) {
+  const Event& event = eventOf(data);
+  if (const auto* name = wordToPointer<const std::string>(event.data2)) font = localeFont(*name);
+  if (const auto* utf8 = wordToPointer<const std::string>(event.data1)) setText(*utf8);
+}
+
+void ComponentTextBox::onSetAlpha(void* data) { colour.a = alphaByte(wordToFloat(eventOf(data).data1)); }
+
+void ComponentTextBox::onGetAlpha(void* data) { eventOf(data).answer(floatToWord(colour.a / 255.0f)); }
+
+void ComponentTextBox::onSetRotation(void* data) { rotation = wordToFloat(eventOf(data).data1); }
+
+void ComponentTextBox::onGetRotation(void* data) { eventOf(data).answer(floatToWord(rotation)); }
+
+void ComponentTextBox::setScaleX(float scaledX) {
+  if (sizeFactor() != 1.0f) width = scale.x * width / divisorOrOne(scaledX);
+  scale.x = scaledX;
+}
+
+void ComponentTextBox::onSetScale(void* data) {
+  if (const auto* value = wordToPointer<const Vector3>(eventOf(data).data1)) {
+    const Vector3 scaled = *value * sizeFactor();
+    setScaleX(scaled.x);
+    scale = scaled;
+    layoutLines();
+  }
+}
+
+void ComponentTextBox::onSetScaleX(void* data) {
+  setScaleX(wordToFloat(eventOf(data).data1) * sizeFactor());
+  layoutLines();
+}
+
+void ComponentTextBox::onSetScaleY(void* data) {
+  scale.y = wordToFloat(eventOf(data).data1) * sizeFactor();
+  layoutLines();
+}
+
+void ComponentTextBox::onGetScale(void* data) {
+  Event& event = eventOf(data);
+  if (auto* out = wordToPointer<Vector3>(event.data1)) {
+    *out = scale * (1.0f / sizeFactor());
+    event.data2 = PARAM_GIVEN;
+  }
+}
+
+void ComponentTextBox::onSetRenderAlpha(void* data) { renderAlpha = wordToFloat(eventOf(data).data1); }
+
+void ComponentTextBox::onSetFontScale(void* data) { fontScale = wordToFloat(eventOf(data).data1); }
+
+void ComponentTextBox::onGetTextBox(void* data) { eventOf(data).answer(pointerToWord(this)); }
+
+void ComponentTextBox::onSetTextWidth(void* data) { width = widthInTextUnits(wordToFloat(eventOf(data).data1)); }
+
+void ComponentTextBox::onGetTextWidth(void* data) { eventOf(data).answer(floatToWord(width)); }
+
+int32_t registerComponentTextBox(ComponentFactoryTable& table) {
+  return registerType<ComponentTextBox>(table, "TextBox");
+}
+
+}  // namespace Vesk

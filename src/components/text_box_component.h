@@ -1,0 +1,89 @@
+// The "TextBox" component: bitmap-font text broken into lines and stacked
+// beside its entity, drawn in the overlay text pass like the "Text"
+// component. Lines break at spaces by the box's width or, for Japanese text,
+// at the separators ";" and "~" (see text_layout.h). The width is kept in text
+// units: the width in points divided by scale.x where fonts load in a larger
+// size. Main thread only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/colour.h"
+#include "engine/component.h"
+#include "engine/component_factory.h"
+#include "engine/connection.h"
+#include "engine/vector3.h"
+
+namespace Vesk {
+
+class ComponentTextBox : public Component {
+ public:
+  static constexpr float kDefaultWidth = 100.0f;  // points
+
+  ComponentTextBox();
+  void setEntity(Entity* entity) override;
+  ~ComponentTextBox() override = default;
+  // As the "Text" component's, plus "Width" (points).
+  void load(const TiXmlElement& element) override;
+
+  // Breaks the text (UTF-8) into lines and lays them out.
+  void setText(const std::string& utf8);
+  // Places each line's top-left relative to the entity; lines are not broken
+  // again.
+  void layoutLines();
+
+  // Borrowed views, valid while the component lives.
+  const std::vector<std::wstring>& getLines() const { return lines; }
+  const std::vector<Vector3>& getLineOffsets() const { return lineOffsets; }
+  const std::string& getFont() const { return font; }
+  const Vector3& getScale() const { return scale; }
+  const Colour& getColour() const { return colour; }
+  float getWidth() const { return width; }
+  float getLineSpacing() const { return lineSpacing; }
+  float getFontScale() const { return fontScale; }
+  float getRotation() const { return rotation; }
+
+  void onOverlayRenderText(void* data);
+  void onSetText(void* data);
+  void onSetAlpha(void* data);
+  void onGetAlpha(void* data);
+  void onSetRotation(void* data);
+  void onGetRotation(void* data);
+  void onSetScale(void* data);
+  void onSetScaleX(void* data);
+  void onSetScaleY(void* data);
+  void onGetScale(void* data);
+  void onSetRenderAlpha(void* data);
+  void onSetFontScale(void* data);
+  void onGetTextBox(void* data);
+  void onSetTextWidth(void* data);
+  void onGetTextWidth(void* data);
+
+ private:
+  // The new scale.x (times the size factor), keeping the width in points.
+  void setScaleX(float scaledX);
+  // The width in points as the box keeps it.
+  float widthInTextUnits(float points) const;
+
+  std::vector<std::wstring> lines;
+  std::string font;
+  float fontScale = 1.0f;
+  Vector3 scale;
+  Vector3 anchor;
+  std::vector<Vector3> lineOffsets;
+  float width = kDefaultWidth;
+  float lineSpacing = 0.0f;
+  float rotation = 0.0f;
+  Colour colour;
+  float renderAlpha = 1.0f;
+  std::array<TConnection<ComponentTextBox>, 15> connections;
+};
+
+// Registers ComponentTextBox under "TextBox"; 1 when added, 0 when the name
+// was taken.
+int32_t registerComponentTextBox(ComponentFactoryTable& table);
+
+}  // namespace Vesk

@@ -1,0 +1,181 @@
+#include "components/text_component.h"
+
+#include <tinyxml.h>
+
+#include <cstdlib>
+#include <iterator>
+#include <string_view>
+
+#include "components/font_manager.h"
+#include "components/text_layout.h"
+#include "components/text_services.h"
+#include "components/utf8.h"
+#include "engine/entity.h"
+#include "engine/event.h"
+#include "engine/event_words.h"
+#include "engine/xml_values.h"
+
+namespace Vesk {
+
+namespace {
+
+struct Handler {
+  const char* event;
+  bool global;
+  void (ComponentText::*method)(void*);
+};
+
+// Own entity's signals unless global. Floats travel in the low half of data1;
+// texts, vectors and the answers' addresses as pointers.
+constexpr Handler kHandlers[] = {
+    {"onOverlayRenderText", true, &ComponentText::onOverlayRenderText},
+    {"onSetText", false, &ComponentText::onSetText},          // data1 text, data2 font (std::string*)
+    {"onGetText", false, &ComponentText::onGetText},          // data1 text, data2 font to fill
+    {"onSetAlpha", false, &ComponentText::onSetAlpha},        // 0 to 1
+    {"onGetAlpha", false, &ComponentText::onGetAlpha},
+    {"onSetRotation", false, &ComponentText::onSetRotation},  // degrees
+    {"onGetRotation", false, &ComponentText::onGetRotation},
+    {"onSetScale", false, &ComponentText::onSetScale},        // Vector3*, in points
+    {"onSetScaleX", false, &ComponentText::onSetScaleX},
+    {"onSetScaleY", false, &ComponentText::onSetScaleY},
+    {"onGetScale", false, &ComponentText::onGetScale},        // Vector3* to fill, in points
+    {"onSetRenderAlpha", false, &ComponentText::onSetRenderAlpha},
+    {"onSetFontScale", false, &ComponentText::onSetFontScale},
+    {"onGetAnchor", false, &ComponentText::onGetAnchor},
+    {"onSetAnchor", false, &ComponentText::onSetAnchor},      // Vector3*
+    {"onGetTextComponent", false, &ComponentText::onGetTextComponent},
+};
+static_assert(std::size(kHandlers) == 16);
+
+Event& eventOf(void* data) { return *static_cast<Event*>(data); }
+
+float sizeFactor() { return fontSizeFactor(screenScaleFactor()); }
+
+}  // namespace
+
+ComponentText::ComponentText() : font(localeFont("conduit_itc")), scale(Vector3(1.0f) * sizeFactor()) {}
+
+void ComponentText::setEntity(Entity* entity) {
+  Component::setEntity(entity);
+  for (std::size_t i = 0; i < connections.size(); ++i) {
+    const Handler& handler = kHandlers[i];
+    connections[i].connect(handler.global ? getGlobalSignal(handler.event) : getEntitySignal(handler.event), this,
+                           handler.method);
+  }
+}
+
+void ComponentText::load(const TiXmlElement& element) {
+  scale = Vector3(1.0f);
+  std::string raw;
+  for (const TiXmlElement* child = element.FirstChildElement(); child != nullptr;
+       child = child->NextSiblingElement()) {
+    const std::string_view name = child->Value();
+    std::string value;
+    if (name == "Font") {
+      if (readText(child, value)) font = localeFont(value);
+    } else if (name == "String") {
+      readText(child, raw);
+    } else if (name == "Locale") {
+      if (readText(child, value)) raw = localeString(value);
+    } else if (name == "Colour") {
+      readColour(colour, child);
+    } else if (name == "Scale") {
+      readVector(scale, child);
+    } else if (name == "Anchor") {
+      readVector(anchor, child);
+    } else if (name == "Rotation") {
+      if (readText(child, value)) rotation = std::strtof(value.c_str(), nullptr);
+    }
+  }
+  scale.scale(sizeFactor());
+  setText(raw);
+}
+
+void ComponentText::setText(const std::string& utf8) {
+  text = utf8ToWide(utf8);
+  updateLayout();
+}
+
+void ComponentText::updateLayout() {
+  FontManager* fonts = FontManager::getSingleton();
+  const Vector3 measured = fonts != nullptr ? fonts->measureText(font, text) : Vector3();
+  offset = Vector3(-(measured.x * anchor.x) * scale.x, -(measured.y * anchor.y) * scale.y,
+                   -(measured.z * anchor.z) * scale.z);
+  offset = snapToPoints(offset);
+}
+
+void ComponentText::onOverlayRenderText(void*) {
+  const Entity* entity = getEntity();
+  FontManager* fonts = FontManager::getSingleton();
+  if (entity == nullptr || fonts == nullptr || renderAlpha == 0.0f || colour.a == 0) return;
+  float angle = rotation;
+  if (!entity->isHudElement()) angle += activeCameraRotation();
+  const Vector3 position = snapToPoints(entity->getScreenPosition() + offset);
+  Vector3 pivot = offset;
+  pivot.negate();
+  fonts->drawText(font, text, position, scale * fontScale, withRenderAlpha(colour, renderAlpha), pivot, angle);
+}
+
+void ComponentText::onSetText(void* data) {
+  const Event& event = eventOf(data);
+  if (const auto* name = wordToPointer<const std::string>(event.data2)) font = localeFont(*name);
+  if (const auto* utf8 = wordToPointer<const std::string>(event.data1)) setText(*utf8);
+}
+
+void ComponentText::onGetText(void* data) {
+  const Event& event = eventOf(data);
+  if (auto* out = wordToPointer<std::string>(event.data1)) *out = wideToUtf8(text);
+  if (auto* out = wordToPointer<std::string>(event.data2)) *out = font;
+}
+
+void ComponentText::onSetAlpha(void* data) { colour.a = alphaByte(wordToFloat(eventOf(data).data1)); }
+
+void ComponentText::onGetAlpha(void* data) { eventOf(data).answer(floatToWord(colour.a / 255.0f)); }
+
+void ComponentText::onSetRotation(void* data) { rotation = wordToFloat(eventOf(data).data1); }
+
+void ComponentText::onGetRotation(void* data) { eventOf(data).answer(floatToWord(rotation)); }
+
+void ComponentText::onSetScale(void* data) {
+  if (const auto* value = wordToPointer<const Vector3>(eventOf(data).data1)) {
+    scale = *value * sizeFactor();
+    updateLayout();
+  }
+}
+
+void ComponentText::onSetScaleX(void* data) {
+  scale.x = wordToFloat(eventOf(data).data1) * sizeFactor();
+  updateLayout();
+}
+
+void ComponentText::onSetScaleY(void* data) {
+  scale.y = wordToFloat(eventOf(data).data1) * sizeFactor();
+  updateLayout();
+}
+
+void ComponentText::onGetScale(void* data) {
+  Event& event = eventOf(data);
+  if (auto* out = wordToPointer<Vector3>(event.data1)) {
+    *out = scale * (1.0f / sizeFactor());
+    event.data2 = PARAM_GIVEN;
+  }
+}
+
+void ComponentText::onSetRenderAlpha(void* data) { renderAlpha = wordToFloat(eventOf(data).data1); }
+
+void ComponentText::onSetFontScale(void* data) { fontScale = wordToFloat(eventOf(data).data1); }
+
+void ComponentText::onGetAnchor(void* data) { eventOf(data).answer(pointerToWord(&anchor)); }
+
+void ComponentText::onSetAnchor(void* data) {
+  if (const auto* value = wordToPointer<const Vector3>(eventOf(data).data1)) {
+    anchor = *value;
+    updateLayout();
+  }
+}
+
+void ComponentText::onGetTextComponent(void* data) { eventOf(data).answer(pointerToWord(this)); }
+
+int32_t registerComponentText(ComponentFactoryTable& table) { return registerType<ComponentText>(table, "Text"); }
+
+}  // namespace Vesk

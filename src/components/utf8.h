@@ -1,0 +1,28 @@
+// UTF-8 text to strings of 32-bit code points and back. The decoder takes the
+// lead byte's length (up to the old five- and six-byte forms, which give
+// values beyond Unicode) and checks every continuation byte it expects, so a
+// sequence cut short, by the terminating zero or by any byte that is not a
+// continuation, ends there: it never reads past the end of the text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// What a broken sequence decodes to.
+inline constexpr uint32_t kReplacementCharacter = 0xFFFD;
+
+// The code point that starts at bytes; length, when not null, gets the bytes
+// used (at least 1 unless bytes points at the terminating zero, which gives 0
+// with length 1). A stray continuation byte stands for itself (0x80 to 0xBF).
+// A sequence whose continuation bytes are missing or wrong gives
+// kReplacementCharacter and uses the bytes before the first bad one. Overlong
+// forms decode as they are.
+uint32_t decodeUtf8Char(const unsigned char* bytes, unsigned* length);
+
+// Decodes up to the terminating zero; null gives an empty string.
+std::wstring utf8ToWide(const char* text);
+std::wstring utf8ToWide(const std::string& text);
+
+// Encodes each code point in the shortest form of the decoder's table (one to
+// six bytes); negative values and zeros are left out.
+std::string wideToUtf8(const std::wstring& text);

@@ -1,0 +1,121 @@
+#include "drivers/app_shell.h"
+
+#include "drivers/audio_driver.h"
+#include "drivers/graphics2d_driver.h"
+#include "drivers/graphics_driver.h"
+#include "drivers/input_driver.h"
+#include "drivers/platform_driver.h"
+#include "engine/config_file.h"
+#include "engine/engine.h"
+#include "engine/entity_manager.h"
+#include "engine/game_state.h"
+#include "platform/host/text_field.h"
+
+namespace Vesk {
+
+AppShell::~AppShell() {
+  if (!engineStarted) return;
+  stopAnimation();
+  state.reset();
+  Engine::stopAll();
+}
+
+int32_t AppShell::launch(const StateMaker& makeState) {
+  engineStarted = true;
+  if (const int32_t code = Engine::initialise(kTitle); code != 0) return code;
+  Engine& engine = *Engine::getSingleton();
+
+  DriverInput* input = DriverInput::getSingleton();
+  if (input != nullptr) input->setRotateWithKeyboard(true);
+  state = makeState();
+  engine.pushState(state.get());
+
+  ConfigFile config("config.txt", true);
+  firstScene = config.get("scene", "titlescreen");
+  engine.switchScene(firstScene, false);
+
+  // Touches land on the drawable as the graphics drivers fit the logical
+  // screen to it; the hosts' view points are its pixels.
+  const DriverGraphics* graphics = DriverGraphics::getSingleton();
+  const DriverGraphics2d* drawing = DriverGraphics2d::getSingleton();
+  if (input != nullptr && graphics != nullptr && drawing != nullptr) {
+    input->setViewFit({graphics->getWidth(), graphics->getHeight(), 1.0f, drawing->getWidthAdjust(),
+                       drawing->getHeightAdjust()});
+  }
+  launched = true;
+  startAnimation();
+  return 0;
+}
+
+void AppShell::startAnimation() {
+  if (animating) return;
+  refreshes = 0;
+  animating = true;
+}
+
+void AppShell::stopAnimation() { animating = false; }
+
+void AppShell::setAnimationFrameInterval(int32_t interval) {
+  if (interval < 1) return;
+  frameInterval = interval;
+  if (animating) {
+    stopAnimation();
+    startAnimation();
+  }
+}
+
+bool AppShell::refresh() {
+  if (!launched || DriverPlatform::getSingleton() == nullptr || !animating) return false;
+  const bool tick = refreshes % static_cast<uint64_t>(frameInterval) == 0;
+  ++refreshes;
+  if (!tick) return false;
+  Engine::getSingleton()->update();
+  ++ticks;
+  return true;
+}
+
+void AppShell::touchesChanged(std::span<const Platform::Touch> touches) {
+  DriverInput* input = DriverInput::getSingleton();
+  if (input == nullptr) return;
+  const EntityManager::DispatchScope dispatching;
+  input->handleTouches(touches);
+}
+
+void AppShell::touchesCancelled() {
+  if (DriverInput* input = DriverInput::getSingleton()) input->cancelTouches();
+}
+
+void AppShell::acceleration(const Vector3& sample) {
+  DriverInput* input = DriverInput::getSingleton();
+  if (input == nullptr) return;
+  const EntityManager::DispatchScope dispatching;
+  input->onAccelerometer(sample);
+}
+
+void AppShell::textTyped(const std::string& text) {
+  const EntityManager::DispatchScope dispatching;
+  Platform::textFieldLayer().typeText(text);
+}
+
+void AppShell::returnPressed() {
+  const EntityManager::DispatchScope dispatching;
+  Platform::textFieldLayer().pressReturn();
+}
+
+void AppShell::resignActive() {
+  if (DriverAudio* audio = DriverAudio::getSingleton()) {
+    audio->pauseMusic();
+    audio->setVolume(0.0f);
+  }
+  stopAnimation();
+}
+
+void AppShell::becomeActive() {
+  startAnimation();
+  if (DriverAudio* audio = DriverAudio::getSingleton()) {
+    audio->resumeMusic();
+    audio->setVolume(1.0f);
+  }
+}
+
+}  // namespace Vesk

@@ -1,0 +1,105 @@
+// The base of every component, and the container that owns an entity's
+// components. A component is made by type name (component_factory.h), loads
+// its settings from its own XML element while it has no owner yet, and is then
+// attached: setEntity runs with its settings known, and derived components
+// connect their handlers there (TConnection members, which disconnect when the
+// component is destroyed). Components talk to the engine only through the
+// entity's signals, global signals and the script notifications below.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TiXmlElement;
+
+namespace Vesk {
+
+class Entity;
+class Signal;
+struct Vector3;
+
+class Component {
+ public:
+  Component() = default;
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
+
+  // Sets the owner. Overrides call the base first, then connect.
+  virtual void setEntity(Entity* entity);
+  virtual ~Component() = default;
+  // Reads the component's settings from its own element; the base reads
+  // nothing. Runs before setEntity.
+  virtual void load(const TiXmlElement& element);
+  // Appends the component's element to parent (the editor file); the base
+  // writes nothing.
+  virtual void save(TiXmlElement& parent) const;
+
+  // The owner, borrowed (it owns this component); null until attached.
+  Entity* getEntity() const { return owner; }
+  // The owner's name; empty while unattached. Valid while the owner lives.
+  const std::string& getEntityName() const;
+  // "scene." followed by the owner's name.
+  std::string getEntityScriptName() const;
+  // The owner's signal of that name, made when missing; owned by the event
+  // manager until its per-object signals are cleared. Null while unattached
+  // or without an event manager.
+  Signal* getEntitySignal(std::string_view name) const;
+  // The global signal of that name, made when missing; lives as long as the
+  // event manager. Null without one.
+  Signal* getGlobalSignal(std::string_view name) const;
+
+  // Script notifications: the Lua function "notifyEntity" gets the owner's
+  // name, the event name and then four argument positions, each a value or
+  // nil (a null pointer gives nil). Nothing is read back; a missing function
+  // or a script error is the Lua manager's to log. No effect while unattached.
+  void notifyEntity(const char* event) const;                                  // "ss"
+  void notifyEntity(const char* event, const float* value) const;              // "ssFnnn"
+  void notifyEntity(const char* event, const float* a, const float* b) const;  // "ssFFnn"
+  void notifyEntity(const char* event, const int32_t* value) const;            // "ssInnn"
+  void notifyEntity(const char* event, const int32_t* a, const int32_t* b) const;  // "ssIInn"
+  void notifyEntity(const char* event, const char* text) const;                // "sssnnn"
+  void notifyEntity(const char* event, const std::string* text) const;         // "ssTnnn"
+  // The vector goes as a script object that refers to the caller's vector.
+  void notifyEntity(const char* event, const Vector3* value) const;                           // "ssvnnn"
+  void notifyEntity(const char* event, const std::string* text, const Vector3* value) const;  // "ssTvnn"
+
+  // Runs scene.<owner>.<name>=<value>, the value as an output stream writes a
+  // float (six significant digits, C locale, "nan" for NaN). A null value or
+  // an unattached component does nothing.
+  void setScriptVariable(const char* name, const float* value) const;
+
+ private:
+  // Calls "notifyEntity" with the owner's name, the event, the two values
+  // under their letters (nil for a null one) and two nils.
+  template <typename First, typename Second>
+  void callNotify(const char* event, char firstLetter, First first, char secondLetter, Second second) const;
+
+  Entity* owner = nullptr;
+};
+
+// Owns components in the order they were added and deletes them in that order.
+class ComponentContainer {
+ public:
+  ComponentContainer() = default;
+  ComponentContainer(const ComponentContainer&) = delete;
+  ComponentContainer& operator=(const ComponentContainer&) = delete;
+  virtual ~ComponentContainer();
+
+  // Appends the component; the container owns it from now on. Null is ignored.
+  virtual void addComponent(std::unique_ptr<Component> component);
+
+  // Borrowed, in the order added.
+  const std::vector<std::unique_ptr<Component>>& getComponents() const { return components; }
+
+ protected:
+  // Deletes every component, in the order they were added.
+  void deleteComponents();
+
+  std::vector<std::unique_ptr<Component>> components;
+};
+
+}  // namespace Vesk

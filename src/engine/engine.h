@@ -1,0 +1,200 @@
+// The one engine object. initialise() starts every driver and manager in a
+// fixed order (stopping at the first failure with its code), reads the save
+// file and "config.txt" and settles the language; update() is the frame tick
+// that the application shell calls once per display refresh: time, platform
+// and input, the game states from the top of the stack down, the frame
+// events, the world and overlay passes with their cameras' zoom, audio, the
+// frame counter and the present. It also keeps the scene names and the save
+// decisions that the scene loader reads. Main thread only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/config_file.h"
+#include "engine/connection.h"
+#include "engine/engine_parts.h"
+#include "engine/singleton.h"
+#include "engine/weak_entity_ref.h"
+
+namespace Vesk {
+
+class Entity;
+class GameState;
+struct Event;
+
+class Engine : public Singleton<Engine> {
+ public:
+  static constexpr int32_t kMaxStates = 8;
+  static constexpr std::size_t kTitleLength = 32;
+
+  // Makes the engine (replacing an earlier one) and starts its parts in
+  // order. Returns 0, or the code of the first part that failed: file system
+  // 14, platform 9, event manager 4, time manager 10, input 11, audio 15,
+  // graphics 12, 2-D graphics 13, position manager 1, sprite manager 1,
+  // entity manager 5, event-listener manager 1 (the font and particle
+  // managers' results are not looked at), Lua manager 6, save store 7. After a
+  // failure the parts started so far stay; nothing else is read or connected.
+  static int32_t initialise(const char* title);
+  static int32_t initialise(const char* title, const EngineParts& parts);
+
+  // Detaches the scripts' handle on the engine and withdraws what it gave the
+  // components. The event manager must still exist.
+  ~Engine();
+
+  // Destroys the engine, then every part its start made, the last made
+  // first. The process's end and test fixtures call it.
+  static void stopAll();
+
+  // The frame tick; returns 0.
+  int32_t update();
+
+  // Enters the state, then puts it on top of the stack. Borrowed: the caller
+  // keeps it alive while it is on the stack. A null state or a ninth one is
+  // refused with an error line.
+  void pushState(GameState* state);
+  int32_t getStateCount() const { return stateCount; }
+
+  // "language" from the configuration, else the device's language.
+  std::string getLanguage();
+  bool isJapanese() const { return japanese; }
+
+  // The world and overlay cameras. Borrowed from the entity manager; null
+  // once the camera entity is destroyed, and a camera that does not answer
+  // "onGetZoom" in a tick is dropped.
+  Entity* getActiveCamera() const { return activeCamera.get(); }
+  Entity* getHudCamera() const { return hudCamera.get(); }
+  void setActiveCamera(Entity* camera) { activeCamera = WeakEntityRef(camera); }
+  void setHudCamera(Entity* camera) { hudCamera = WeakEntityRef(camera); }
+  // The camera's answer to "onGetRotation" in degrees (0 when it does not
+  // answer); 90 without a camera.
+  float getActiveCameraRotation() const;
+  float getHudCameraRotation() const;
+  // The camera's answer to "onGetAlpha" (0 when it does not answer); 1
+  // without a camera.
+  float getActiveCameraAlpha() const;
+  float getHudCameraAlpha() const;
+
+  // Requests the scene "scenes/" + name: the game state loads it at its next
+  // update (the load may save). The cameras are cleared; the current name
+  // becomes the last one.
+  void switchScene(const std::string& name, bool purgeSprites);
+  // Saves the store to the Documents file at path, recording scene (or the
+  // current scene when null) as "theScene" of "engine" unless it is
+  // "titlescreen", "comicszone" or "credits". To "savedata.bin" nothing is
+  // written while auto-saving is off or the configuration names a "demo".
+  void saveGame(const char* path = "savedata.bin", const char* scene = nullptr);
+  // Reads a save file into the store when it holds at least 2 bytes; a name
+  // beginning "savedata.bin" comes from the Documents folder. A file that is
+  // not a whole save of this format is ignored with a warning naming it.
+  void loadGame(const char* path);
+  bool isAutoSaving() const { return autoSaving; }
+  void setAutoSaving(bool on) { autoSaving = on; }
+
+  // The names change at the next switchScene, the path at the next load.
+  const std::string& getSceneName() const { return sceneName; }
+  const std::string& getLastSceneName() const { return lastSceneName; }
+  const std::string& getPointFilePath() const { return pointFilePath; }
+  void setPointFilePath(const std::string& path) { pointFilePath = path; }
+  bool getRestoreSoundOnNextScene() const { return restoreSoundOnNextScene; }
+  void setRestoreSoundOnNextScene(bool restore) { restoreSoundOnNextScene = restore; }
+  // Clears the flag above and has the scripts re-apply the saved music
+  // parameters, cues and volume of the store's "engine" scene.
+  void restoreMusic();
+
+  // The title given to initialise, at most 32 characters; valid as long as
+  // the engine.
+  const char* getTitle() const { return title.data(); }
+  // Owned by the engine; lives as long as it.
+  ConfigFile& getConfigFile() { return configFile; }
+  // The frames counted in the last one-second sample.
+  int32_t getFps() const { return fps; }
+  // The debug read-out (audio-kit memory, Lua memory, frames per second),
+  // drawn at the end of each frame that is not a screenshot.
+  void toggleFpsDisplay() { fpsDisplay = !fpsDisplay; }
+  bool getFpsDisplay() const { return fpsDisplay; }
+  // Set while a text field holds the keyboard in portrait.
+  bool isKeyboardPortrait() const { return keyboardPortrait; }
+  void setKeyboardPortrait(bool portrait) { keyboardPortrait = portrait; }
+
+  // The drivers and managers started; borrowed, null when not made. They
+  // live as long as the process.
+  DriverFileSystem* getFileSystem() const { return fileSystem; }
+  DriverPlatform* getPlatform() const { return platform; }
+  EventManager* getEventManager() const { return eventManager; }
+  TimeManager* getTimeManager() const { return timeManager; }
+  DriverInputInterface* getInput() const { return input; }
+  DriverAudioInterface* getAudio() const { return audio; }
+  DriverGraphicsInterface* getGraphics() const { return graphics; }
+  DriverGraphics2dInterface* getGraphics2d() const { return graphics2d; }
+  PositionManager* getPositionManager() const { return positionManager; }
+  EntityManager* getEntityManager() const { return entityManager; }
+  LuaManager* getLuaManager() const { return luaManager; }
+  PersistentData* getPersistentData() const { return persistentData; }
+
+  // Registers the engine's script API units into each new Lua state.
+  void onLuaLoaded(void* data);
+
+ private:
+  friend class Singleton<Engine>;
+  Engine();
+
+  // Starts the part when it has a start function, keeps what it made and how
+  // to stop it; the start's result.
+  template <typename T>
+  int32_t startPart(const EnginePart<T>& part, T*& field);
+
+  // Emits the question "onGetZoom" to the camera with the record's first two
+  // words cleared; the answered zoom, or (1, 1, 1) with the camera dropped.
+  Vector3 askZoom(WeakEntityRef& camera, Event& record);
+  // What the graphics driver needs of the world camera this frame.
+  t_FrameCamera describeWorldCamera() const;
+  // Emits the global event with the record, keeping entity destruction
+  // deferred while it runs.
+  void emitFrameEvent(const char* name, Event& record);
+  // Gives the entity manager and the components what they ask of the engine.
+  void serveParts();
+  void drawDebugReadout();
+
+  DriverPlatform* platform = nullptr;
+  DriverInputInterface* input = nullptr;
+  DriverGraphicsInterface* graphics = nullptr;
+  DriverGraphics2dInterface* graphics2d = nullptr;
+  DriverFileSystem* fileSystem = nullptr;
+  DriverAudioInterface* audio = nullptr;
+  EventManager* eventManager = nullptr;
+  EntityManager* entityManager = nullptr;
+  EventListenerManager* eventListenerManager = nullptr;
+  LuaManager* luaManager = nullptr;
+  PersistentData* persistentData = nullptr;
+  TimeManager* timeManager = nullptr;
+  PositionManager* positionManager = nullptr;
+  SpriteManager* spriteManager = nullptr;
+  FontManager* fontManager = nullptr;
+  ParticleManager* particleManager = nullptr;
+  TConnection<Engine> luaLoadedConnection;
+  // How to destroy the parts started so far, in start order.
+  std::vector<std::function<void()>> partStops;
+  ConfigFile configFile{"config.txt", false};
+  std::string pointFilePath;
+  std::string lastSceneName;
+  std::string sceneName;
+  bool restoreSoundOnNextScene = false;
+  bool keyboardPortrait = false;
+  bool japanese = false;
+  std::array<GameState*, kMaxStates> states{};
+  int32_t stateCount = 0;
+  std::array<char, kTitleLength + 1> title{};
+  int32_t frameCount = 0;
+  int32_t fps = 0;
+  float lastFpsTime = 0.0f;
+  WeakEntityRef activeCamera;
+  WeakEntityRef hudCamera;
+  bool autoSaving = true;
+  bool fpsDisplay = false;
+};
+
+}  // namespace Vesk

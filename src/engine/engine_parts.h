@@ -1,0 +1,71 @@
+// How the engine starts each of its parts, in start-up order. The defaults
+// start the real drivers and managers; tests put failing starts or recording
+// fakes in their place. A part without a start function is not made and its
+// engine field stays null, which the tick and the scene switch allow.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "components/font_manager.h"
+#include "components/sprite_manager.h"
+#include "drivers/file_system.h"
+#include "drivers/platform_driver.h"
+#include "engine/engine_drivers.h"
+#include "engine/entity_manager.h"
+#include "engine/event_listener_manager.h"
+#include "engine/event_manager.h"
+#include "engine/lua_manager.h"
+#include "engine/persistent_data.h"
+#include "engine/position_manager.h"
+#include "engine/time_manager.h"
+
+namespace Vesk {
+
+class ParticleManager;
+
+template <typename T>
+struct EnginePart {
+  // Makes the part: 0 on success, anything else is a failure.
+  std::function<int32_t()> start;
+  // The part a successful start made. Borrowed: the part owns itself and
+  // lives until stopped.
+  std::function<T*()> made;
+  // Destroys what the start made (Engine::stopAll); none leaves it alone.
+  std::function<void()> stop;
+};
+
+// A part that is a singleton made by its static initialise().
+template <typename T>
+EnginePart<T> singletonPart() {
+  return {&T::initialise, &T::getSingleton, &T::shutdown};
+}
+
+// The input driver.
+EnginePart<DriverInputInterface> inputDriverPart();
+// The graphics and 2-D drawing drivers.
+EnginePart<DriverGraphicsInterface> graphicsDriverPart();
+EnginePart<DriverGraphics2dInterface> graphics2dDriverPart();
+// The audio driver, given the engine's language and configuration once made.
+EnginePart<DriverAudioInterface> audioDriverPart();
+
+struct EngineParts {
+  EnginePart<DriverFileSystem> fileSystem = singletonPart<DriverFileSystem>();
+  EnginePart<DriverPlatform> platform = singletonPart<DriverPlatform>();
+  EnginePart<EventManager> eventManager = singletonPart<EventManager>();
+  EnginePart<TimeManager> timeManager = singletonPart<TimeManager>();
+  EnginePart<DriverInputInterface> input = inputDriverPart();
+  EnginePart<DriverAudioInterface> audio = audioDriverPart();
+  EnginePart<DriverGraphicsInterface> graphics = graphicsDriverPart();
+  EnginePart<DriverGraphics2dInterface> graphics2d = graphics2dDriverPart();
+  EnginePart<PositionManager> positionManager = singletonPart<PositionManager>();
+  EnginePart<SpriteManager> spriteManager = singletonPart<SpriteManager>();
+  EnginePart<EntityManager> entityManager = singletonPart<EntityManager>();
+  EnginePart<EventListenerManager> eventListenerManager = singletonPart<EventListenerManager>();
+  EnginePart<FontManager> fontManager = singletonPart<FontManager>();
+  EnginePart<ParticleManager> particleManager;
+  EnginePart<LuaManager> luaManager = singletonPart<LuaManager>();
+  EnginePart<PersistentData> persistentData = singletonPart<PersistentData>();
+};
+
+}  // namespace Vesk

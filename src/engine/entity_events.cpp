@@ -1,0 +1,246 @@
+// The emit family and the questions of Vesk::Entity. Each builds a zeroed
+// record, fills its words in argument order and fires the entity's own signal.
+// Nothing of the entity is touched after the fire: a handler may have
+// destroyed it.
+#include <string>
+
+#include "engine/entity.h"
+#include "engine/entity_manager.h"
+#include "engine/event.h"
+#include "engine/event_manager.h"
+#include "engine/event_words.h"
+#include "engine/rect.h"
+
+namespace Vesk {
+
+namespace {
+
+uint64_t flagWord(bool flag) { return flag ? 1u : 0u; }
+
+void readAnswer(const Event& record, float* answer) {
+  if (answer != nullptr && record.isAnswered()) *answer = wordToFloat(record.data1);
+}
+
+}  // namespace
+
+void Entity::dispatch(const char* event, Event& record) {
+  EventManager* events = EventManager::getSingleton();
+  if (event == nullptr || events == nullptr || isDestroyed()) return;
+  EntityManager::DispatchScope scope;
+  events->emitObjectEvent(this, event, &record);
+}
+
+void Entity::emit(const char* event, Event* record) {
+  Event zeroed;
+  dispatch(event, record != nullptr ? *record : zeroed);
+}
+
+void Entity::emit(const char* event, float* answer) {
+  Event record;
+  dispatch(event, record);
+  readAnswer(record, answer);
+}
+
+void Entity::emit(const char* event, float value, float* answer) {
+  Event record;
+  record.data1 = floatToWord(value);
+  record.data2 = floatToWord(0.0f);
+  dispatch(event, record);
+  readAnswer(record, answer);
+}
+
+void Entity::emit(const char* event, float a, float b, float* answer) {
+  Event record;
+  record.data1 = floatToWord(a);
+  record.data2 = floatToWord(b);
+  dispatch(event, record);
+  readAnswer(record, answer);
+}
+
+void Entity::emit(const char* event, float a, float b, float c, float* answer) {
+  Event record;
+  record.data1 = floatToWord(a);
+  record.data2 = floatToWord(b);
+  record.data3 = floatToWord(c);
+  dispatch(event, record);
+  readAnswer(record, answer);
+}
+
+void Entity::emit(const char* event, float value, bool flag, float* answer) {
+  Event record;
+  record.data1 = floatToWord(value);
+  record.data2 = flagWord(flag);
+  dispatch(event, record);
+  readAnswer(record, answer);
+}
+
+void Entity::emit(const char* event, bool flag, float* answer) {
+  Event record;
+  record.data1 = flagWord(flag);
+  dispatch(event, record);
+  readAnswer(record, answer);
+}
+
+void Entity::emit(const char* event, Entity* other, float* answer) {
+  Event record;
+  record.data1 = pointerToWord(other);
+  dispatch(event, record);
+  readAnswer(record, answer);
+}
+
+void Entity::emit(const char* event, Entity* other, float value, float* answer) {
+  Event record;
+  record.data1 = pointerToWord(other);
+  record.data2 = floatToWord(value);
+  dispatch(event, record);
+  readAnswer(record, answer);
+}
+
+void Entity::emit(const char* event, const Vector3& value, float* answer) {
+  Event record;
+  record.data1 = pointerToWord(&value);
+  dispatch(event, record);
+  readAnswer(record, answer);
+}
+
+void Entity::emit(const char* event, std::string& text) {
+  Event record;
+  const bool animation = event != nullptr && std::string_view(event) == "onSetAnimation";
+  (animation ? record.data2 : record.data1) = pointerToWord(&text);
+  dispatch(event, record);
+}
+
+void Entity::emit(const char* event, std::string& text, float value) {
+  Event record;
+  record.data1 = pointerToWord(&text);
+  record.data2 = floatToWord(value);
+  dispatch(event, record);
+}
+
+void Entity::emit(const char* event, std::string& text, float a, float b) {
+  Event record;
+  record.data1 = pointerToWord(&text);
+  record.data2 = floatToWord(a);
+  record.data3 = floatToWord(b);
+  dispatch(event, record);
+}
+
+void Entity::emit(const char* event, std::string& a, std::string& b) {
+  Event record;
+  record.data1 = pointerToWord(&a);
+  record.data2 = pointerToWord(&b);
+  dispatch(event, record);
+}
+
+void Entity::emit(const char* event, std::string& text, const Vector3& value) {
+  Event record;
+  record.data1 = pointerToWord(&text);
+  record.data2 = pointerToWord(&value);
+  dispatch(event, record);
+}
+
+void Entity::emit(const char* event, std::string& text, const Vector3& a, const Vector3& b) {
+  Event record;
+  record.data1 = pointerToWord(&text);
+  record.data2 = pointerToWord(&a);
+  record.data3 = pointerToWord(&b);
+  dispatch(event, record);
+}
+
+void Entity::emit(const char* event, Entity* other, const Vector3& a, const Vector3& b) {
+  Event record;
+  record.data1 = pointerToWord(other);
+  record.data2 = pointerToWord(&a);
+  record.data3 = pointerToWord(&b);
+  dispatch(event, record);
+}
+
+void Entity::emit(const char* event, const Vector3& a, const Vector3& b) {
+  Event record;
+  record.data1 = pointerToWord(&a);
+  record.data2 = pointerToWord(&b);
+  dispatch(event, record);
+}
+
+void Entity::emit(const char* event, const Rect& rect) {
+  Event record;
+  record.data1 = pointerToWord(&rect);
+  dispatch(event, record);
+}
+
+void Entity::emit(const char* event, const Colour& colour, bool flag) {
+  Event record;
+  record.data1 = pointerToWord(&colour);
+  record.data2 = flagWord(flag);
+  dispatch(event, record);
+}
+
+void Entity::emit(const char* event, const Colour& colour) {
+  Event record;
+  record.data1 = pointerToWord(&colour);
+  dispatch(event, record);
+}
+
+void Entity::emit(const char* event, Colour* colour) {
+  Event record;
+  record.data1 = pointerToWord(colour);
+  dispatch(event, record);
+}
+
+std::string Entity::getAnimationName() {
+  std::string result;
+  Event record;
+  record.data1 = pointerToWord(&result);
+  dispatch("onGetAnimation", record);
+  return result;
+}
+
+std::string Entity::getAnimationType() {
+  std::string result;
+  Event record;
+  record.data2 = pointerToWord(&result);
+  dispatch("onGetAnimation", record);
+  return result;
+}
+
+std::string Entity::getText() {
+  std::string result;
+  Event record;
+  record.data1 = pointerToWord(&result);
+  dispatch("onGetText", record);
+  return result;
+}
+
+Vector3 Entity::getScale() {
+  Vector3 result;
+  Event record;
+  record.data1 = pointerToWord(&result);
+  dispatch("onGetScale", record);
+  return result;
+}
+
+Colour Entity::getColour() {
+  Event record;
+  dispatch("onGetColour", record);
+  const Colour* answered = record.isAnswered() ? wordToPointer<const Colour>(record.data1) : nullptr;
+  return answered != nullptr ? *answered : Colour();
+}
+
+Vector3 Entity::askVector(const char* question) {
+  Event record;
+  dispatch(question, record);
+  const Vector3* answered = record.isAnswered() ? wordToPointer<const Vector3>(record.data1) : nullptr;
+  return answered != nullptr ? *answered : kZeroVector;
+}
+
+Vector3 Entity::getVelocity() { return askVector("onGetVelocity"); }
+
+Vector3 Entity::getCornerNoteOffset() { return askVector("onGetCornerNoteOffset"); }
+
+bool Entity::isPositionIcon() {
+  Event record;
+  dispatch("onGetPositionIconComponent", record);
+  return record.isAnswered();
+}
+
+}  // namespace Vesk

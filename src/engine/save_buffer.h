@@ -1,0 +1,44 @@
+// The framing of the save file "savedata.bin": a 12-byte header (the magic
+// "O&V", a zero byte, the payload's offset and length as little-endian 32-bit
+// numbers) before the save store's payload. Writing reserves RESERVE_SIZE
+// bytes up front; a larger payload is written whole with a warning. Reading
+// checks the header and the payload's place against the bytes it has.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Vesk {
+
+class PersistentData;
+
+class SaveBuffer {
+ public:
+  static constexpr std::size_t RESERVE_SIZE = 0x80000;
+  static constexpr std::size_t kHeaderSize = 12;
+
+  // Empties the bytes and appends the header with offset and length 0.
+  void beginWrite();
+  // Appends the store's payload and records its offset and length.
+  void writeFrom(const PersistentData& store);
+  // The bytes to write to the file; valid until the next change of the buffer.
+  const std::vector<uint8_t>& endWrite();
+
+  // Copies a loaded file.
+  void assign(const uint8_t* data, std::size_t length);
+  // Reads the payload into the store; a length of 0 reads nothing. False, with
+  // the reason in error and the store unchanged, when the bytes are shorter
+  // than the header, the header is not this format's, the payload lies outside
+  // the bytes, or the payload does not parse.
+  bool readInto(PersistentData& store, std::string& error) const;
+
+ private:
+  void writeWord(std::size_t at, uint32_t value);
+  uint32_t readWord(std::size_t at) const;
+
+  std::vector<uint8_t> bytes;
+};
+
+}  // namespace Vesk

@@ -1,0 +1,63 @@
+// The reader of spline-map files (".spl"): five little-endian sections one
+// after another, each an unsigned 32-bit count followed by its records
+// (nodes, point-index list, splines, points, a list that is not used). The
+// reader checks every count against the bytes that follow it and every index
+// against the tables it points into, so a damaged file is refused whole.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Vesk {
+
+struct t_FileEntry;
+
+// The in-memory copy of one file's sections, dropped once the map is built.
+struct SplineFile {
+  struct NodeRecord {
+    uint32_t x = 0;
+    uint32_t y = 0;  // image orientation: grows downward
+    uint16_t lockGroup = 0;
+    // Kept with the node, not used by the engine.
+    std::array<uint16_t, 3> extra{};
+    uint16_t kept = 0;
+  };
+  struct SplineRecord {
+    // End nodes, counted from the file's first node.
+    int16_t firstEnd = 0;
+    int16_t secondEnd = 0;
+    int16_t pointCount = 0;
+    // The spline's first entry in pointIndices.
+    uint16_t firstIndex = 0;
+  };
+  struct PointRecord {
+    uint32_t x = 0;
+    uint32_t y = 0;
+  };
+
+  std::vector<NodeRecord> nodes;
+  std::vector<uint16_t> pointIndices;
+  std::vector<SplineRecord> splines;
+  std::vector<PointRecord> points;
+};
+
+// Sizes of the records on disk.
+inline constexpr uint32_t kSplineNodeRecordSize = 40;
+inline constexpr uint32_t kSplineRecordSize = 12;
+inline constexpr uint32_t kSplinePointRecordSize = 8;
+
+// Reads the file's sections into out. A file that ends before a section's
+// count reads it as 0 (the stream warns), so that section and the ones after
+// it are empty. False,
+// with a one-line description in error, when a count asks for more bytes than
+// follow it or a spline names a node or point outside the file's tables; out
+// is then unspecified.
+bool readSplineFile(const t_FileEntry& entry, SplineFile& out, std::string& error);
+
+// True when every spline's ends and points lie inside the file's tables;
+// otherwise false with a one-line description in error.
+bool checkSplineFile(const SplineFile& file, std::string& error);
+
+}  // namespace Vesk

@@ -1,0 +1,63 @@
+#include "platform/host/sdl/sdl_window.h"
+
+#include "engine/numeric.h"
+#include "platform/gl/sdl/sdl_gl_view.h"
+#include "platform/host/host.h"
+
+namespace Vesk::Platform {
+
+namespace {
+
+constexpr double kRefresh = 1.0 / 60.0;
+
+}  // namespace
+
+SdlWindow::SdlWindow(const char* title, int32_t width, int32_t height)
+    : input(static_cast<float>(width), static_cast<float>(height)) {
+  // OpenGL ES through EGL, which Mesa offers for every version.
+  SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    failure = SDL_GetError();
+    return;
+  }
+  SdlGlView::setWindowAttributes();
+  window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                            SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+  if (window == nullptr) {
+    failure = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    return;
+  }
+  // The game never dims the screen by itself.
+  SDL_DisableScreenSaver();
+  SDL_StartTextInput();
+}
+
+SdlWindow::~SdlWindow() {
+  if (window == nullptr) return;
+  SDL_DestroyWindow(window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+bool SdlWindow::pumpEvents(InputSink& sink) {
+  bool open = true;
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) {
+    if (event.type == SDL_QUIT) open = false;
+    input.handleEvent(event, sink);
+  }
+  input.endFrame(sink);
+  return open;
+}
+
+void SdlWindow::waitForNextRefresh() {
+  const double now = host().now();
+  if (nextRefresh > now) {
+    SDL_Delay(toUInt32((nextRefresh - now) * 1000.0));
+    nextRefresh += kRefresh;
+  } else {
+    nextRefresh = now + kRefresh;
+  }
+}
+
+}  // namespace Vesk::Platform

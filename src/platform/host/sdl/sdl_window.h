@@ -1,0 +1,46 @@
+// The desktop's window: SDL2's video started, one window of the configured
+// size (in pixels, which are its view points) made for OpenGL ES 1.1, its
+// events handed to the input translation each refresh, and refreshes paced
+// at 60 a second on the host's clock. Main thread only.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <string>
+
+#include "platform/host/input_sink.h"
+#include "platform/host/sdl/sdl_input.h"
+
+namespace Vesk::Platform {
+
+class SdlWindow {
+ public:
+  // Starts SDL2's video and makes the window; ok() tells whether it worked,
+  // error() why not.
+  SdlWindow(const char* title, int32_t width, int32_t height);
+  // Closes the window and SDL2's video.
+  ~SdlWindow();
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+
+  bool ok() const { return window != nullptr; }
+  const std::string& error() const { return failure; }
+  // Borrowed; lives as long as this object. Null when not ok().
+  SDL_Window* get() const { return window; }
+
+  // Hands every waiting event to the input translation (then its end of
+  // frame); false once the window was asked to close.
+  bool pumpEvents(InputSink& sink);
+  // Waits until 1/60 s after the previous refresh began (at once when late,
+  // without catching up).
+  void waitForNextRefresh();
+
+ private:
+  SDL_Window* window = nullptr;
+  SdlInput input;
+  std::string failure;
+  double nextRefresh = 0.0;
+};
+
+}  // namespace Vesk::Platform

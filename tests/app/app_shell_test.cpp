@@ -1,0 +1,105 @@
+// The application shell over the real engine, headless on the demo bundle:
+// the launch, the frame source and its interval, the active state, and a
+// launch that fails.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "drivers/app_shell.h"
+#include "drivers/audio_driver.h"
+#include "drivers/input_driver.h"
+#include "engine/engine.h"
+#include "game/script_state.h"
+#include "platform/gl/egl/egl_headless.h"
+#include "platform/host/fake/fake_host.h"
+#include "platform/host/fake/temporary_folder.h"
+
+namespace {
+
+class Shell : public testing::Test {
+ protected:
+  Shell() {
+    host.setBundleFolder(DEMO_BUNDLE);
+    host.setDocumentsFolder(documents.path());
+  }
+
+  // Launches on the demo bundle; the launch's result.
+  int32_t launch(Vesk::AppShell& shell) {
+    testing::internal::CaptureStdout();
+    const int32_t code = shell.launch([] { return std::make_unique<ScriptState>(); });
+    testing::internal::GetCapturedStdout();
+    return code;
+  }
+  // How many of count refreshes ticked.
+  static int ticked(Vesk::AppShell& shell, int count) {
+    testing::internal::CaptureStdout();
+    int ticks = 0;
+    for (int i = 0; i < count; ++i) ticks += shell.refresh() ? 1 : 0;
+    testing::internal::GetCapturedStdout();
+    return ticks;
+  }
+
+  Vesk::Platform::TemporaryFolder documents;
+  Vesk::Platform::FakeHost host;
+  Vesk::Platform::ScopedHost installedHost{host};
+  Vesk::Platform::EglHeadlessView view{320, 480};
+};
+
+TEST_F(Shell, NothingTicksBeforeTheLaunch) {
+  Vesk::AppShell shell;
+  shell.startAnimation();
+  EXPECT_FALSE(shell.refresh());
+}
+
+TEST_F(Shell, TheLaunchRequestsTheConfiguredSceneAndEveryRefreshTicks) {
+  const Vesk::Platform::ScopedGlView installedView(view);
+  Vesk::AppShell shell;
+  ASSERT_EQ(launch(shell), 0);
+  EXPECT_EQ(shell.getFirstScene(), "titlescreen");
+  EXPECT_EQ(Vesk::Engine::getSingleton()->getSceneName(), "titlescreen");
+  EXPECT_EQ(Vesk::Engine::getSingleton()->getStateCount(), 1);
+  EXPECT_TRUE(shell.isAnimating());
+  EXPECT_EQ(ticked(shell, 3), 3);
+  EXPECT_EQ(shell.getTickCount(), 3u);
+  EXPECT_EQ(Vesk::DriverInput::getSingleton()->getViewFit().width, 320.0f);
+}
+
+TEST_F(Shell, TheFrameIntervalSetsRefreshesPerTickAndIgnoresValuesBelowOne) {
+  const Vesk::Platform::ScopedGlView installedView(view);
+  Vesk::AppShell shell;
+  ASSERT_EQ(launch(shell), 0);
+  shell.setAnimationFrameInterval(2);
+  EXPECT_EQ(ticked(shell, 6), 3);
+  shell.setAnimationFrameInterval(0);
+  shell.setAnimationFrameInterval(-3);
+  EXPECT_EQ(shell.getAnimationFrameInterval(), 2);
+  shell.startAnimation();  // running already: one source
+  EXPECT_EQ(ticked(shell, 4), 2);
+}
+
+TEST_F(Shell, ResigningStopsFramesAndSilencesAndBecomingActiveUndoesIt) {
+  const Vesk::Platform::ScopedGlView installedView(view);
+  Vesk::AppShell shell;
+  ASSERT_EQ(launch(shell), 0);
+  Vesk::DriverAudio* audio = Vesk::DriverAudio::getSingleton();
+  ASSERT_NE(audio, nullptr);
+  shell.resignActive();
+  EXPECT_FALSE(shell.isAnimating());
+  EXPECT_EQ(audio->getVolume(), 0.0f);
+  EXPECT_EQ(ticked(shell, 3), 0);
+  shell.stopAnimation();  // stopped already: nothing
+  shell.becomeActive();
+  EXPECT_TRUE(shell.isAnimating());
+  EXPECT_EQ(audio->getVolume(), 1.0f);
+  EXPECT_EQ(ticked(shell, 2), 2);
+}
+
+TEST_F(Shell, AFailedStartReturnsTheEnginesCodeAndNothingTicks) {
+  // No GL view is installed: the graphics driver cannot start.
+  Vesk::AppShell shell;
+  EXPECT_EQ(launch(shell), 12);
+  EXPECT_FALSE(shell.isLaunched());
+  EXPECT_EQ(ticked(shell, 2), 0);
+}
+
+}  // namespace

@@ -1,0 +1,311 @@
+// Vesk.Entity as scripts see it: the scene table with its event peers, the 21
+// emit shapes, the position views and entities destroyed under a script.
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/colour.h"
+#include "engine/connection.h"
+#include "engine/event.h"
+#include "engine/event_words.h"
+#include "engine/rect.h"
+#include "engine/vector3.h"
+#include "entity_script_fixture.h"
+
+namespace {
+
+using Vesk::Entity;
+using Vesk::Event;
+
+// Records the events of a few signals of its entity, each word decoded by the
+// kind the test expects: '0' raw number, 'f' float, 'b' flag, 'e' entity
+// name, 's' text (which it then changes by appending "!"), 'v' vector, 'c'
+// colour, 'r' rectangle.
+struct Recorder : Vesk::Component {
+  explicit Recorder(std::vector<std::string> signalNames) : names(std::move(signalNames)) {}
+  void setEntity(Entity* entity) override {
+    Component::setEntity(entity);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      connections[i].connect(getEntitySignal(names[i]), this, &Recorder::handle);
+    }
+  }
+  void handle(void* data) {
+    auto* event = static_cast<Event*>(data);
+    std::ostringstream text;
+    const uint64_t words[] = {event->data1, event->data2, event->data3};
+    for (int i = 0; i < 3; ++i) {
+      if (i > 0) text << ' ';
+      const char kind = i < static_cast<int>(kinds.size()) ? kinds[i] : '0';
+      const uint64_t word = words[i];
+      if (kind == 'f') {
+        text << Vesk::wordToFloat(word);
+      } else if (kind == 'e') {
+        const Entity* other = Vesk::wordToPointer<const Entity>(word);
+        text << (other != nullptr ? other->getName() : "null");
+      } else if (kind == 's') {
+        auto* value = Vesk::wordToPointer<std::string>(word);
+        text << *value;
+        *value += "!";
+      } else if (kind == 'v') {
+        const auto* v = Vesk::wordToPointer<const Vesk::Vector3>(word);
+        text << '(' << v->x << ',' << v->y << ',' << v->z << ')';
+      } else if (kind == 'c') {
+        const auto* c = Vesk::wordToPointer<const Vesk::Colour>(word);
+        text << '(' << int{c->r} << ',' << int{c->g} << ',' << int{c->b} << ',' << int{c->a} << ')';
+      } else if (kind == 'r') {
+        const auto* r = Vesk::wordToPointer<const Vesk::Rect>(word);
+        text << '(' << r->topLeft.x << ',' << r->topLeft.y << ")-(" << r->bottomRight.x << ',' << r->bottomRight.y << ')';
+      } else {
+        text << word;
+      }
+    }
+    if (event->numRecipients != 0) text << " +" << event->numRecipients;
+    seen.push_back(text.str());
+    if (answer == 1) event->answer(Vesk::floatToWord(2.5f));
+    if (answer == 2) event->data1 = Vesk::floatToWord(2.5f);
+  }
+
+  std::vector<std::string> names;
+  std::array<Vesk::TConnection<Recorder>, 4> connections;
+  std::string kinds;
+  std::vector<std::string> seen;
+  int answer = 0;  // 1: answers 2.5 with PARAM_GIVEN; 2: writes 2.5 without it
+};
+
+class EntityScripts : public EntityScriptTest {
+ protected:
+  EntityScripts() {
+    loadText(R"(<Entity name="door"><Position><Vector x="1" y="2" z="3"/></Position></Entity>
+                <Entity name="gate"/>
+                <Entity name="big door"/>
+                <Entity/>)");
+    door = entities->findEntity("door");
+    auto component = std::make_unique<Recorder>(std::vector<std::string>{"onTest", "onSetAnimation", "onOpen", "onPositionChanged"});
+    recorder = component.get();
+    door->addComponent(std::move(component));
+  }
+
+  Entity* door = nullptr;
+  Recorder* recorder = nullptr;
+};
+
+TEST_F(EntityScripts, NamedEntitiesAreFieldsOfTheSceneTable) {
+  EXPECT_EQ(eval("tolua.type(scene.door), scene.door:getName(), scene.door:getEntityName(), scene.door.name"),
+            "Vesk::Entity, door, door, door");
+  EXPECT_EQ(eval("scene.door.x, scene.door.y, scene.door.z"), "1, 2, 3");
+  EXPECT_EQ(eval("scene.door == scene.door, scene.door ~= scene.gate"), "true, true");
+  EXPECT_EQ(eval("scene['big door']:getName()"), "big door");
+  EXPECT_EQ(eval("scene.NoName"), "nil");  // the unnamed one has no script object
+  EXPECT_EQ(eval("scene.door:isAlive(), scene.door:isHudElement()"), "true, false");
+  EXPECT_EQ(run("scene.door:setAlive(false)"), "");
+  EXPECT_FALSE(door->isAlive());
+  EXPECT_EQ(run("scene.door:setAlive()"), "");
+  EXPECT_TRUE(door->isAlive());
+  EXPECT_EQ(eval("scene.door:hasSignal('onOpen')"), "true, onOpen");
+  EXPECT_EQ(eval("scene.door:hasSignal('onShut')"), "false, onShut");
+  EXPECT_EQ(run("scene.door.name = 'other'"), "");  // lands in the peer table
+  EXPECT_EQ(door->getName(), "door");
+  EXPECT_EQ(eval("scene.door:getDistanceBetween(scene.gate)"), "3.7416574954987");
+}
+
+TEST_F(EntityScripts, UnknownKeysBecomeEntityEvents) {
+  recorder->kinds = "ff0";
+  EXPECT_EQ(eval("scene.door:open(1, 2)"), "0");
+  EXPECT_EQ(eval("scene.door:open()"), "0");
+  recorder->answer = 1;
+  EXPECT_EQ(eval("scene.door:open(4)"), "2.5");
+  EXPECT_EQ(recorder->seen, (std::vector<std::string>{"1 2 0", "0 0 0", "4 0 0"}));
+  EXPECT_EQ(run("scene.gate:open(1)"), "");  // the gate has no such signal
+  EXPECT_EQ(run("scene['big door']:open(1)"), "");
+
+  // Fields that scripts store live in the peer and hide nothing of the class.
+  EXPECT_EQ(run("scene.door.count = 3 function scene.door.greet() return 'hi' end"), "");
+  EXPECT_EQ(eval("scene.door.count, scene.door.greet(), type(scene.door.getName), type(scene.door.emit)"),
+            "3, hi, function, function");
+  EXPECT_EQ(eval("type(scene.door.somethingElse)"), "function");
+}
+
+TEST_F(EntityScripts, EachEmitShapeFillsItsWords) {
+  ASSERT_EQ(run("u = Vesk.Vector3(1, 2, 3) w = Vesk.Vector3(4, 5, 6) c = Vesk.Colour(1, 2, 3, 4)"
+                " r = Vesk.Rect(0, 10, 0, 20, 5, 0)"),
+            "");
+  struct Case {
+    int shape;
+    const char* arguments;
+    const char* kinds;
+    const char* words;
+    const char* results;
+  };
+  const Case cases[] = {
+      {1, "'onTest', scene.gate", "e00", "gate 0 0", "0"},
+      {2, "'onTest', 'hi'", "s00", "hi 0 0", "hi!"},
+      {2, "'onSetAnimation', 'walk'", "0s0", "0 walk 0", "walk!"},
+      {3, "'onTest', 'a', 'b'", "ss0", "a b 0", "a!, b!"},
+      {4, "'onTest', 's', 1, 2", "sff", "s 1 2", "s!"},
+      {5, "'onTest', 's', 1.5", "sf0", "s 1.5 0", "s!"},
+      {6, "'onTest', 's', u", "sv0", "s (1,2,3) 0", "s!"},
+      {7, "'onTest', 's', u, w", "svv", "s (1,2,3) (4,5,6)", "s!"},
+      {8, "'onTest', c, true", "c00", "(1,2,3,4) 1 0", ""},
+      {9, "'onTest', c", "c00", "(1,2,3,4) 0 0", ""},
+      {10, "'onTest', r", "r00", "(0,10)-(20,5) 0 0", ""},
+      {11, "'onTest', u", "v00", "(1,2,3) 0 0", "0"},
+      {11, "'onTest', u, 4", "v00", "(1,2,3) 0 0", "4"},
+      {12, "'onTest', u, w", "vv0", "(1,2,3) (4,5,6) 0", ""},
+      {13, "'onTest', scene.gate, 2", "ef0", "gate 2 0", "0"},  // an entity and a number: not shape 1
+      {13, "'onTest', scene.gate, 2, 6", "ef0", "gate 2 0", "6"},
+      {14, "'onTest', scene.gate, u, w", "evv", "gate (1,2,3) (4,5,6)", ""},
+      {15, "'onTest'", "000", "0 0 0", "0"},
+      {16, "'onTest', 1.5", "f00", "1.5 0 0", "0"},
+      {17, "'onTest', 1.5, -2", "ff0", "1.5 -2 0", "0"},
+      {18, "'onTest', 1, 2, 3", "fff", "1 2 3", "0"},
+      {18, "'onTest', 1, 2, 3, 9", "fff", "1 2 3", "9"},
+      {19, "'onTest', 1.5, true", "f00", "1.5 1 0", "0"},
+      {20, "'onTest', true", "000", "1 0 0", "0"},
+      {21, "'onTest', nil", "000", "0 0 0", ""},
+  };
+  for (const Case& c : cases) {
+    recorder->seen.clear();
+    recorder->kinds = c.kinds;
+    EXPECT_EQ(eval(std::string("scene.door:emit(") + c.arguments + ")"), c.results) << "shape " << c.shape;
+    ASSERT_EQ(recorder->seen.size(), 1u) << "shape " << c.shape;
+    EXPECT_EQ(recorder->seen[0], c.words) << "shape " << c.shape;
+  }
+  EXPECT_EQ(eval("scene.door:emit('onTest', {})"),
+            "error: error in function 'emit'.\n     argument #3 is 'table'; 'Vesk::Entity' expected.\n");
+  EXPECT_EQ(eval("Vesk.Entity.emit(nil, 'onTest', 1)"), "error: invalid 'self' in function 'emit'");
+}
+
+TEST_F(EntityScripts, AnswersNeedTheMarker) {
+  recorder->kinds = "f00";
+  recorder->answer = 1;
+  EXPECT_EQ(eval("scene.door:emit('onTest', 1), scene.door:emit('onTest', 1, true, 3)"), "2.5, 2.5");
+  recorder->answer = 2;
+  EXPECT_EQ(eval("scene.door:emit('onTest', 1), scene.door:emit('onTest', 1, 2, 3, 9)"), "0, 9");
+}
+
+TEST_F(EntityScripts, PositionIsALiveViewAndGetPositionACopy) {
+  EXPECT_EQ(run("local p = scene.door:getPosition() p.x = 50"), "");
+  EXPECT_EQ(door->getPosition(), Vesk::Vector3(1, 2, 3));
+  EXPECT_EQ(run("local p = scene.door.position p.x = 50"), "");
+  EXPECT_EQ(door->getPosition(), Vesk::Vector3(50, 2, 3));
+  EXPECT_TRUE(recorder->seen.empty());  // writing the view sends no notice
+  EXPECT_EQ(eval("scene.door:getPosX(), scene.door:getPosY(), scene.door:getPosZ()"), "50, 2, 3");
+
+  EXPECT_EQ(run("scene.door.x = 7"), "");
+  EXPECT_EQ(run("scene.door:setX(8, false) scene.door:setY(9)"), "");
+  EXPECT_EQ(run("scene.door.position = Vesk.Vector3(1, 1, 1)"), "");
+  EXPECT_EQ(run("scene.door:setPosition(Vesk.Vector3(2, 2, 2), false) scene.door:setPosition(3, 4, 5)"), "");
+  EXPECT_EQ(door->getPosition(), Vesk::Vector3(3, 4, 5));
+  EXPECT_EQ(recorder->seen.size(), 4u);  // x =, setY, position =, setPosition(x, y, z)
+
+  EXPECT_EQ(eval("(function() scene.door.x = 'left' end)()"),
+            "error: invalid type in variable assignment.\n     value is 'string'; 'number' expected.\n");
+  EXPECT_EQ(eval("(function() scene.door.position = nil end)()"),
+            "error: invalid type in variable assignment.\n     value is 'nil'; 'value' expected.\n");
+  EXPECT_EQ(door->getPosition(), Vesk::Vector3(3, 4, 5));
+  EXPECT_EQ(eval("Vesk.Entity.x"), "error: invalid 'self' in accessing variable 'x'");
+
+  // A named point shared by two entities, seen through either.
+  loadText(R"(<Entity name="a"><Position><VectorRef name="Spot"/></Position></Entity>
+              <Entity name="b"><Position><VectorRef name="Spot"/></Position></Entity>)");
+  EXPECT_EQ(run("scene.a.position.y = 12"), "");
+  EXPECT_EQ(eval("scene.b.y"), "12");
+}
+
+TEST_F(EntityScripts, QuestionsAnsweredByNobodyGiveDefaults) {
+  EXPECT_EQ(eval("'[' .. scene.gate:getAnimationName() .. scene.gate:getAnimationType() .. scene.gate:getText() .. ']'"),
+            "[]");
+  EXPECT_EQ(eval("scene.gate:getColour().a, scene.gate:getScale().x, scene.gate:getVelocity().y"), "255, 0, 0");
+  EXPECT_EQ(eval("scene.gate:getCornerNoteOffset().z, scene.gate:isPositionIcon()"), "0, false");
+  EXPECT_EQ(eval("tolua.type(scene.gate:getWorldPosition()), scene.gate:getScreenPosition().x"), "Vesk::Vector3, 0");
+}
+
+TEST_F(EntityScripts, DestroyedEntitiesLeaveDetachedObjects) {
+  EXPECT_EQ(run("kept = scene.gate function scene.gate.onDelete() deleted = scene.gate:getName() end"), "");
+  EXPECT_EQ(run("scene.gate:deleteThis()"), "");
+  EXPECT_EQ(eval("deleted, scene.gate"), "gate, nil");  // onDelete ran while the entity still worked
+  EXPECT_EQ(eval("kept:getName()"), "error: invalid 'self' in function 'getName'");
+  EXPECT_EQ(eval("kept.x"), "error: invalid 'self' in accessing variable 'x'");
+  EXPECT_EQ(eval("kept:emit('onTest')"), "error: invalid 'self' in function 'emit'");
+  EXPECT_EQ(entities->findEntity("gate"), nullptr);
+
+  EXPECT_EQ(run("scene.door:delete()"), "");  // through the entity manager too
+  EXPECT_EQ(entities->findEntity("door"), nullptr);
+  EXPECT_EQ(eval("scene.door"), "nil");
+}
+
+TEST_F(EntityScripts, ALuaOwnedEntityIsNotFreedByTheCollector) {
+  EXPECT_EQ(run("local e = scene.gate tolua.takeownership(e) scene.gate = nil e = nil collectgarbage('collect')"), "");
+  Entity* gate = entities->findEntity("gate");
+  ASSERT_NE(gate, nullptr);  // the manager still owns it
+  EXPECT_EQ(gate->getName(), "gate");
+  entities->destroyEntity(gate);
+}
+
+TEST_F(EntityScripts, OnDeleteMayDestroyOthersAndItself) {
+  loadText(R"(<Entity name="a"/><Entity name="b"/><Entity name="c"/>)");
+  const std::string setup = run(R"(
+    order = {}
+    function scene.a.onDelete() order[#order + 1] = 'a' scene.c:deleteThis() scene.a:deleteThis() end
+    function scene.c.onDelete() order[#order + 1] = 'c' end
+    function scene.b.onDelete() order[#order + 1] = 'b' end)");
+  ASSERT_EQ(setup, "");
+  const std::string log = printed([&] { entities->destroyEntity(entities->findEntity("a")); });
+  EXPECT_EQ(log, "Error: EntityManager::destroyEntity couldn't find the Entity to destory!\n");  // a, from itself
+  EXPECT_EQ(eval("table.concat(order, ' '), scene.a, scene.c"), "a c, nil, nil");
+  EXPECT_NE(entities->findEntity("b"), nullptr);
+
+  printed([&] { entities->clear(); });
+  EXPECT_EQ(eval("table.concat(order, ' ')"), "a c b");
+  EXPECT_EQ(entities->getEntityCount(), 0u);
+}
+
+TEST_F(EntityScripts, AFailingOnDeleteStillRemovesTheTableEntry) {
+  ASSERT_EQ(run("function scene.gate.onDelete() error('boom') end"), "");
+  const std::string log = printed([&] { entities->destroyEntity(entities->findEntity("gate")); });
+  EXPECT_NE(log.find("boom"), std::string::npos);
+  EXPECT_EQ(eval("scene.gate"), "nil");
+}
+
+// What a Notifier saw; outlives it.
+struct Sightings {
+  int deleted = 0;
+  int deletedDuringHandler = -1;
+  std::string nameAfterNotice;
+};
+
+// On "onPoke" tells the scripts, whose "notifyEntity" destroys the entity;
+// then goes on using itself and its entity.
+struct Notifier : Vesk::Component {
+  explicit Notifier(Sightings& seen) : sightings(seen) {}
+  ~Notifier() override { ++sightings.deleted; }
+  void setEntity(Entity* entity) override {
+    Component::setEntity(entity);
+    poke.connect(getEntitySignal("onPoke"), this, &Notifier::onPoke);
+  }
+  void onPoke(void*) {
+    notifyEntity("onPoked");
+    sightings.deletedDuringHandler = sightings.deleted;
+    sightings.nameAfterNotice = getEntityName();
+    getEntity()->emit("onPoke");  // unlinked: reaches nobody
+  }
+  Sightings& sightings;
+  Vesk::TConnection<Notifier> poke;
+};
+
+TEST_F(EntityScripts, AScriptDeletingTheEntityInsideItsOwnHandler) {
+  Sightings seen;
+  door->addComponent(std::make_unique<Notifier>(seen));
+  ASSERT_EQ(run("function notifyEntity(name, event) if event == 'onPoked' then scene[name]:deleteThis() end end"), "");
+  EXPECT_EQ(run("scene.door:emit('onPoke')"), "");
+  EXPECT_EQ(seen.deletedDuringHandler, 0);  // kept while the handler ran
+  EXPECT_EQ(seen.nameAfterNotice, "door");
+  EXPECT_EQ(seen.deleted, 1);  // freed when the script's emit returned
+  EXPECT_EQ(entities->findEntity("door"), nullptr);
+  EXPECT_EQ(eval("scene.door"), "nil");
+}
+
+}  // namespace

@@ -1,0 +1,220 @@
+// Vesk.PersistentData as scripts see it, and the "persistence" proxy: scenes
+// as tables, volatile entries, tables held until the next sync, reset.
+#include "engine/persistent_data.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/engine.h"
+#include "engine/lua_manager.h"
+#include "platform/host/fake/fake_host.h"
+#include "platform/host/fake/temporary_folder.h"
+#include "script_fixture.h"
+
+namespace {
+
+using Vesk::Engine;
+using Vesk::PersistentData;
+
+// The engine started with its core parts only (no device drivers), in a fresh Lua state that
+// holds the scripts' table.serialize and table.unserialize for flat arrays.
+class PersistenceTest : public ::testing::Test {
+ protected:
+  PersistenceTest() {
+    host.setBundleFolder(root.pathOf("bundle"));
+    host.setDocumentsFolder(root.pathOf("documents"));
+    root.makeFolder("bundle");
+    root.makeFolder("documents");
+    Vesk::EngineParts parts;
+    parts.input = {};
+    parts.audio = {};
+    parts.graphics = {};
+    parts.graphics2d = {};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Engine::initialise("test", parts), 0);
+    Vesk::LuaManager::getSingleton()->resetState();
+    testing::internal::GetCapturedStdout();
+    store = PersistentData::getSingleton();
+    EXPECT_EQ(run("function table.serialize(t) local parts = {} for _, v in ipairs(t) do "
+                  "parts[#parts + 1] = string.format('%q', v) end return 'return {' .. table.concat(parts, ',') .. '}' end "
+                  "function table.unserialize(text) return loadstring(text)() end "
+                  "P = persistence"),
+              "");
+  }
+  ~PersistenceTest() override { Engine::stopAll(); }
+
+  lua_State* state() const { return Vesk::LuaManager::getSingleton()->getState(); }
+  std::string run(const std::string& code) { return runSnippet(state(), code); }
+  std::string eval(const std::string& expressions) { return evalSnippet(state(), expressions); }
+
+  // Puts the engine on the scene, after another, so that the store syncs.
+  void enterScene(const std::string& name) {
+    Engine::getSingleton()->switchScene("previous", false);
+    Engine::getSingleton()->switchScene(name, false);
+    store->setScene(name);
+  }
+
+  Vesk::Platform::TemporaryFolder root;
+  Vesk::Platform::FakeHost host;
+  Vesk::Platform::ScopedHost installed{host};
+  PersistentData* store = nullptr;
+};
+
+struct Case {
+  const char* code;
+  const char* expected;
+};
+
+TEST_F(PersistenceTest, MethodsReachTheStoreAndEchoTheirStrings) {
+  // Each line runs in order; only the last call of a line keeps all its
+  // results.
+  const Case cases[] = {
+      {"P:set('k', '12', true)", "k"},
+      {"P:hasFloat('k')", "true, k"},
+      {"P:hasString('k')", "false, k"},
+      {"P:set('k', nil, true)", "k"},
+      {"P:hasBool('k'), P:getBool('k')", "true, false, k"},
+      {"P:set('k', 'a', true)", "k, a"},
+      {"P:set('k', 1, true)", "k"},
+      {"P:hasString('k'), P:getFloat('k')", "false, 1, k"},
+      {"P:set('k', true, false)", "k"},
+      {"P:getBool('k')", "true, k"},
+      {"'[' .. P:getString('missing') .. ']', select(2, P:getString('missing'))", "[], missing"},
+      {"P:getFloat('missing'), P:getTable('missing'), P:isTableVolatile('missing')", "0, , false, missing"},
+      {"P:setTable('t', 'return {}', false)", "t, return {}"},
+      {"P:getTable('t'), P:isTableVolatile('t'), P:hasTable('t')", "return {}, true, true, t"},
+      {"P:unset('t')", "t"},
+      {"P:hasTable('t')", "false, t"},
+      {"P:hasScene('cave')", "false, cave"},
+      {"P:setScene('cave')", "cave"},
+      {"P:hasScene('cave')", "true, cave"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(eval(c.code), c.expected) << c.code;
+}
+
+TEST_F(PersistenceTest, KeysBelongToTheSceneMadeCurrentThroughTheProxyObject) {
+  store->setScene("cave");
+  store->set("k", 5.0f, true);
+  store->setScene("common");
+  // Calling the store's methods through "persistence" must not switch scenes
+  // behind the script's back.
+  EXPECT_EQ(eval("(function() P:setScene('cave') return P:getFloat('k') end)()"), "5, k");
+}
+
+TEST_F(PersistenceTest, VolatileEntriesGoAndPersistentOnesStay) {
+  EXPECT_EQ(run("P:setScene('cave') P:set('kept', 1, true) P:set('gone', 2, false) P:unsetVolatile()"), "");
+  EXPECT_EQ(eval("P:hasFloat('kept'), P:hasFloat('gone')"), "true, false, gone");
+  EXPECT_EQ(run("P:unsetAll()"), "");
+  EXPECT_EQ(eval("P:hasFloat('kept')"), "false, kept");
+}
+
+TEST_F(PersistenceTest, ArgumentAndSelfErrorsNameTheFunction) {
+  EXPECT_EQ(run("P:getString()").rfind("error in function 'getString'.", 0), 0u) << run("P:getString()");
+  EXPECT_EQ(run("P:set('k', {}, true)").rfind("error in function 'set'.", 0), 0u);
+  EXPECT_EQ(run("P:set('k', 1)").rfind("error in function 'set'.", 0), 0u);
+  EXPECT_EQ(run("Vesk.PersistentData.getString(nil, 'k')"), "invalid 'self' in function 'getString'");
+  EXPECT_EQ(eval("Vesk.PersistentData.getSingleton, Vesk.PersistentData.new"), "nil, nil");
+}
+
+TEST_F(PersistenceTest, SceneFieldsReadAndWriteTheStore) {
+  store->setScene("cave");
+  store->set("depth", 12.5f, true);
+  store->set("name", "Deep", true);
+  store->set("lit", true, true);
+  store->setTable("bag", "return {'rope', 'lamp'}", true);
+  const Case cases[] = {
+      {"persistence.cave.depth", "12.5"},
+      {"persistence.cave.name", "Deep"},
+      {"persistence.cave.lit", "true"},
+      {"persistence.cave.missing", "nil"},
+      {"persistence.cave.bag[2]", "lamp"},
+      {"persistence.cave.bag == persistence.cave.bag", "true"},
+      {"persistence.cave.sceneName, persistence.cave.isVolatile, persistence.cave.volatile.isVolatile",
+       "cave, false, true"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(eval(c.code), c.expected) << c.code;
+
+  EXPECT_EQ(run("persistence.cave.depth = 3 persistence.cave.volatile.mood = 'calm' persistence.cave.name = nil"),
+            "");
+  store->setScene("cave");
+  EXPECT_EQ(store->getFloat("depth"), 3.0f);
+  EXPECT_EQ(store->getString("mood"), "calm");
+  EXPECT_TRUE(store->hasString("mood"));
+  store->unsetVolatile();
+  EXPECT_FALSE(store->hasString("mood"));
+  EXPECT_FALSE(store->hasString("name"));
+}
+
+TEST_F(PersistenceTest, NamesThatAreNoSceneAreKeysOfTheEnginesScene) {
+  enterScene("forest");
+  EXPECT_EQ(run("persistence.found = 3"), "");
+  store->setScene("forest");
+  EXPECT_EQ(store->getFloat("found"), 3.0f);
+  EXPECT_EQ(eval("persistence.found"), "3");
+  EXPECT_FALSE(store->hasScene("found"));
+}
+
+TEST_F(PersistenceTest, TablesReachTheStoreAtTheNextSync) {
+  enterScene("cave");
+  EXPECT_EQ(run("persistence.cave.bag = {'rope'} persistence.cave.volatile.notes = {'a', 'b'} "
+                "persistence.cave.count = 1"),
+            "");
+  store->setScene("cave");
+  EXPECT_FALSE(store->hasTable("bag"));
+  EXPECT_EQ(eval("persistence.cave.bag[1]"), "rope");
+  store->syncLuaTables();
+  store->setScene("cave");
+  EXPECT_EQ(store->getTable("bag"), "return {\"rope\"}");
+  EXPECT_FALSE(store->isTableVolatile("bag"));
+  EXPECT_EQ(store->getTable("notes"), "return {\"a\",\"b\"}");
+  EXPECT_TRUE(store->isTableVolatile("notes"));
+  EXPECT_EQ(store->getFloat("count"), 1.0f);
+}
+
+TEST_F(PersistenceTest, NoSyncBeforeTheFirstSceneSwitch) {
+  EXPECT_EQ(run("persistence.common.bag = {'rope'}"), "");
+  store->syncLuaTables();
+  store->setScene("common");
+  EXPECT_FALSE(store->hasTable("bag"));
+}
+
+TEST_F(PersistenceTest, WritingNilOverAHeldTableRemovesItFromTheStore) {
+  enterScene("cave");
+  store->setTable("bag", "return {'rope'}", true);
+  EXPECT_EQ(eval("persistence.cave.bag[1]"), "rope");
+  EXPECT_EQ(run("persistence.cave.bag = nil"), "");
+  store->syncLuaTables();
+  store->setScene("cave");
+  EXPECT_FALSE(store->hasTable("bag"));
+  EXPECT_EQ(eval("persistence.cave.bag"), "nil");
+  // A number over a held table replaces it in the store too.
+  EXPECT_EQ(run("persistence.cave.list = {1} persistence.cave.list = 7"), "");
+  store->syncLuaTables();
+  store->setScene("cave");
+  EXPECT_FALSE(store->hasTable("list"));
+  EXPECT_EQ(store->getFloat("list"), 7.0f);
+}
+
+TEST_F(PersistenceTest, ResetEmptiesTheScenesAndDropsTheTablesScriptsHeld) {
+  enterScene("cave");
+  store->set("depth", 2.0f, true);
+  EXPECT_EQ(run("persistence.cave.bag = {'rope'} old = persistence.cave"), "");
+  EXPECT_EQ(run("persistence:reset()"), "");
+  EXPECT_TRUE(store->hasScene("cave"));
+  EXPECT_EQ(eval("persistence.cave.depth, persistence.cave.bag, persistence.cave == old"), "nil, nil, false");
+  store->syncLuaTables();
+  store->setScene("cave");
+  EXPECT_FALSE(store->hasTable("bag"));
+}
+
+TEST_F(PersistenceTest, EveryNewStateGetsAFreshProxy) {
+  store->setScene("cave");
+  store->set("depth", 4.0f, true);
+  testing::internal::CaptureStdout();
+  Vesk::LuaManager::getSingleton()->resetState();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(eval("tolua.type(persistence), persistence.cave.depth"), "Vesk::PersistentData, 4");
+}
+
+}  // namespace

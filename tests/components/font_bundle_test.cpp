@@ -1,0 +1,109 @@
+// The demo bundle's font and title screen: the committed font files are what
+// the font writer makes, and the title screen's texts load and draw with them.
+#include <GLES/gl.h>
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "components/text_box_component.h"
+#include "components/text_component.h"
+#include "font_fixture.h"
+#include "font_writer.h"
+
+namespace {
+
+std::string dataFolder() {
+  const char* source = std::getenv("VESK_SOURCE_DIR");
+  return std::string(source != nullptr ? source : ".") + "/data";
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// RGBA pixels of a PNG held in memory; empty when it does not decode.
+std::vector<unsigned char> decodePng(const std::string& bytes) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return {};
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+    png_image_free(&image);
+    return {};
+  }
+  return pixels;
+}
+
+// Regenerate with: build/<dir>/tools/font_writer/font_writer data/fonts vale_pixel
+TEST(DemoFont, TheBundlesFilesAreWhatTheWriterMakes) {
+  for (const auto& [scale, suffix] : {std::pair{1, ""}, std::pair{2, "_2x"}, std::pair{4, "_4x"}}) {
+    SCOPED_TRACE(suffix);
+    const FontWriter::FontFiles made = FontWriter::writeFont(FontWriter::demoGlyphs(), scale);
+    const std::string stem = dataFolder() + "/fonts/vale_pixel" + suffix;
+    EXPECT_EQ(readFile(stem + ".fnt"), made.description);
+    const std::vector<unsigned char> committed = decodePng(readFile(stem + "_0.png"));
+    ASSERT_FALSE(committed.empty());
+    EXPECT_EQ(committed, decodePng(made.page));  // pixels, whatever the compressor's bytes
+  }
+}
+
+class TitleScreen : public FontWorld {
+ protected:
+  void SetUp() override {
+    FontWorld::SetUp();
+    host.setBundleFolder(dataFolder());
+  }
+};
+
+TEST_F(TitleScreen, TheTitleAndTheIntroLoadAndDrawCentred) {
+  startDrawing(320, 480);
+  quietly([this] { entities->loadEntityFile("scenes/titlescreen/entities/title.xml"); });
+  const auto* title = componentOf<Vesk::ComponentText>(entities->findEntity("title"));
+  const auto* intro = componentOf<Vesk::ComponentTextBox>(entities->findEntity("intro"));
+  ASSERT_NE(title, nullptr);
+  ASSERT_NE(intro, nullptr);
+  EXPECT_EQ(title->getText(), L"Orren Vale");
+  ASSERT_GT(intro->getLines().size(), 1u);
+  std::wstring joined;
+  for (const std::wstring& line : intro->getLines()) {
+    EXPECT_LE(fonts->measureText("vale_pixel", line).x, intro->getWidth()) << testing::PrintToString(line);
+    joined += (joined.empty() ? L"" : L" ") + line;
+  }
+  EXPECT_EQ(joined, L"Touch the vale to wake it. Rub, trace and shake to find the way through the night.");
+
+  Vesk::DriverGraphics::getSingleton()->beginFrame(Vesk::Vector3(1.0f));
+  drawing->beginOverlay(Vesk::Vector3(1.0f));
+  emitGlobal("onOverlayRenderText");
+  drawing->flushRenderQueue();
+  std::vector<unsigned char> pixels(320 * 480 * 4);
+  glReadPixels(0, 0, 320, 480, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  // The lit columns of the title's rows and of the intro's rows (y from the top).
+  auto litColumns = [&](int top, int bottom) {
+    int left = 320;
+    int right = -1;
+    for (int y = top; y < bottom; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        if (pixels[static_cast<std::size_t>(((479 - y) * 320 + x) * 4)] > 128) left = std::min(left, x), right = std::max(right, x);
+      }
+    }
+    return std::pair{left, right};
+  };
+  // Both are anchored at x 160: their ink is centred there to within the
+  // blank column that ends each line.
+  const auto [titleLeft, titleRight] = litColumns(100, 180);
+  ASSERT_LT(titleLeft, titleRight);
+  EXPECT_NEAR((titleLeft + titleRight + 1) / 2.0, 160.0, 2.0);
+  const auto [introLeft, introRight] = litColumns(220, 300);
+  ASSERT_LT(introLeft, introRight);
+  EXPECT_LE(introRight - introLeft + 1, 200);
+  EXPECT_NEAR((introLeft + introRight + 1) / 2.0, 160.0, 2.0);
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+#include "components/text_box_component.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "components/text_layout.h"
+#include "engine/event_words.h"
+#include "font_fixture.h"
+
+namespace {
+
+using Vesk::ComponentTextBox;
+using Vesk::Entity;
+using Vesk::Event;
+using Vesk::Vector3;
+using Lines = std::vector<std::wstring>;
+
+// Ten pixels a character, spaces included.
+float tenEach(const std::wstring& line) { return 10.0f * static_cast<float>(line.size()); }
+
+TEST(TextBreaking, LinesBreakAtSpacesByWidth) {
+  struct Case {
+    const wchar_t* text;
+    float width;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {L"ab cd ef", 100, {L"ab cd ef"}},                        // fits, spaces and all
+      {L"abcd efgh ijkl", 100, {L"abcd efgh", L"ijkl"}},         // 90, then the third word
+      {L"abcdefghijklm abc", 100, {L"abcdefghijklm", L"abc"}},   // 130 overflows alone
+      {L"abcdefghijklm", 100, {L"abcdefghijklm"}},               // one word, no space
+      {L"abcd efgh ijkl mnop", 90, {L"abcd efgh", L"ijkl mnop"}},
+      {L" abcd efgh ijkl", 100, {L" abcd efgh", L"ijkl"}},       // a leading space stays
+      {L"abcd  efgh", 40, {L"abcd", L"", L"efgh"}},              // a doubled space at a cut
+      {L"", 100, {L""}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Vesk::breakAtSpaces(c.text, c.width, tenEach), c.lines) << testing::PrintToString(std::wstring(c.text));
+  }
+}
+
+TEST(TextBreaking, JapaneseLinesSplitAtTheSeparators) {
+  struct Case {
+    const wchar_t* text;
+    bool anchoredLeft;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {L"A;B;C", false, {L"A", L"B", L"C"}},
+      {L"A~B;C", false, {L"AB", L"C"}},  // centred: "~" dropped
+      {L"A~B;C", true, {L"A", L"BC"}},   // left: a "~" splits, ";" dropped
+      {L"A;B;C", true, {L"A", L"B", L"C"}},
+      {L";A;", true, {L"", L"A", L""}},  // empty pieces are kept
+      {L"one long line without separators", true, {L"one long line without separators"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Vesk::splitJapaneseLines(c.text, c.anchoredLeft), c.lines);
+}
+
+// Letters and spaces advance 10 pixels; lines are 20 high.
+class TextBoxes : public FontWorld {
+ protected:
+  void SetUp() override {
+    FontWorld::SetUp();
+    fixedFont("fixed", 10.0f, 10.0f, 20.0f);
+  }
+  ComponentTextBox* box(const std::string& children, bool hud = true) {
+    const char* element = hud ? "HudElement" : "Entity";
+    Entity* entity = load("<" + std::string(element) + " name=\"b" + std::to_string(++made) +
+                          "\"><Position><Vector x=\"100\" y=\"50\"/></Position><Components><TextBox>"
+                          "<Font>fixed</Font>" + children + "</TextBox></Components></" + element + ">");
+    return componentOf<ComponentTextBox>(entity);
+  }
+  static std::vector<float> ys(const ComponentTextBox& component) {
+    std::vector<float> out;
+    for (const Vector3& offset : component.getLineOffsets()) out.push_back(offset.y);
+    return out;
+  }
+  void japanese() {
+    Vesk::TextServices services;
+    services.isJapanese = [] { return true; };
+    Vesk::setTextServices(services);
+  }
+  int made = 0;
+};
+
+TEST_F(TextBoxes, LinesStackOneStepApart) {
+  // Line spacing: line height x scale.y - 3, a step of spacing + 2.
+  ComponentTextBox* component = box("<String>abcd efgh ijkl</String><Anchor x=\"0.5\" y=\"0.5\"/>");
+  EXPECT_EQ(component->getLines(), (Lines{L"abcd efgh", L"ijkl"}));
+  EXPECT_EQ(component->getLineSpacing(), 17.0f);
+  ASSERT_EQ(component->getLineOffsets().size(), 2u);
+  EXPECT_EQ(component->getLineOffsets()[0], Vector3(-45, -10, 0));
+  EXPECT_EQ(component->getLineOffsets()[1], Vector3(-20, 9, 0));
+
+  ComponentTextBox* narrow = box("<String>abcd efgh ijkl</String><Width>40</Width><Scale x=\"1\" y=\"2\"/>");
+  EXPECT_EQ(narrow->getLines(), (Lines{L"abcd", L"efgh", L"ijkl"}));
+  EXPECT_EQ(ys(*narrow), (std::vector<float>{0, 39, 78}));
+}
+
+TEST_F(TextBoxes, TheFontScaleWidensTheMeasureAndTheStep) {
+  ComponentTextBox* component = box("");
+  Entity* entity = component->getEntity();
+  entity->emit("onSetFontScale", 2.0f);
+  std::string text = "abcd efgh ijkl";
+  entity->emit("onSetText", text);
+  // Each word is 80 wide at font scale 2, two of them 180: one word a line.
+  EXPECT_EQ(component->getLines(), (Lines{L"abcd", L"efgh", L"ijkl"}));
+  // Spacing 2 x (20 x 2) x 1 - 3 = 77; step 77 / 2 + 2 = 40.5, floored.
+  EXPECT_EQ(component->getLineSpacing(), 77.0f);
+  EXPECT_EQ(ys(*component), (std::vector<float>{0, 40, 81}));
+
+  entity->emit("onSetFontScale", 0.0f);
+  entity->emit("onSetText", text);
+  EXPECT_EQ(component->getLines(), (Lines{L"abcd efgh ijkl"}));  // measures 0: fits
+  for (const Vector3& offset : component->getLineOffsets()) EXPECT_TRUE(std::isfinite(offset.y));
+}
+
+TEST_F(TextBoxes, JapaneseTextSplitsAtSeparatorsAndCentresShortBlocks) {
+  japanese();
+  // Centred: a block of three sits half a step (19 / 2) lower, floored.
+  ComponentTextBox* centred = box("<String>A;B;C</String><Anchor x=\"0.5\" y=\"0\"/>");
+  EXPECT_EQ(centred->getLines(), (Lines{L"A", L"B", L"C"}));
+  EXPECT_EQ(ys(*centred), (std::vector<float>{9, 28, 47}));
+  EXPECT_EQ(centred->getLineOffsets()[0].x, -5.0f);
+  ComponentTextBox* five = box("<String>A;B;C;D;E</String><Anchor x=\"0.5\" y=\"0\"/>");
+  EXPECT_EQ(ys(*five).front(), 0.0f);
+
+  // Anchored left: two more pixels of spacing, and "~" splits.
+  ComponentTextBox* left = box("<String>A~B;C</String>");
+  EXPECT_EQ(left->getLines(), (Lines{L"A", L"BC"}));
+  EXPECT_EQ(left->getLineSpacing(), 19.0f);
+  EXPECT_EQ(ys(*left), (std::vector<float>{0, 21}));
+  // Width plays no part.
+  ComponentTextBox* wide = box("<String>abcd efgh ijkl mnop</String><Width>20</Width>");
+  EXPECT_EQ(wide->getLines(), (Lines{L"abcd efgh ijkl mnop"}));
+}
+
+// On a "_2x" screen the width is kept in text units: points / scale.x.
+TEST_F(TextBoxes, TheWidthFollowsTheScaleInPoints) {
+  startDrawing(640, 960);
+  fixedFont("fixed", 10.0f, 10.0f, 20.0f, "_2x");
+  ComponentTextBox* component = box("<Width>100</Width><Scale x=\"1\" y=\"1\"/>");
+  Entity* entity = component->getEntity();
+  EXPECT_EQ(component->getScale(), Vector3(0.5f, 0.5f, 0.0f));  // the Scale element has no z
+  float answer = 0.0f;
+  entity->emit("onGetTextWidth", &answer);
+  EXPECT_EQ(answer, 200.0f);
+  entity->emit("onSetScaleX", 2.0f);  // scale.x 1: the same 100 points are 100 units
+  EXPECT_EQ(component->getWidth(), 100.0f);
+  entity->emit("onSetScale", Vector3(0.5f, 1.0f, 1.0f));
+  EXPECT_EQ(component->getWidth(), 400.0f);
+  EXPECT_EQ(entity->getScale(), Vector3(0.5f, 1.0f, 1.0f));
+  entity->emit("onSetTextWidth", 50.0f);
+  EXPECT_EQ(component->getWidth(), 200.0f);
+  entity->emit("onSetScaleX", 0.0f);  // no division by zero
+  EXPECT_TRUE(std::isfinite(component->getWidth()));
+  entity->emit("onSetTextWidth", 50.0f);
+  EXPECT_TRUE(std::isfinite(component->getWidth()));
+}
+
+TEST_F(TextBoxes, EveryLineIsDrawnAtItsOffset) {
+  startDrawing(320, 480);
+  Vesk::EntityManager::Services services;
+  services.worldToScreen = [](Vector3& p) { p = Vector3(p.x + 1000.0f, 480.0f - p.y, p.z); };
+  entities->setServices(services);
+  ComponentTextBox* component =
+      box("<String>abcd efgh ijkl</String><Anchor x=\"0.5\" y=\"0\"/><Colour a=\"200\"/><Rotation>3</Rotation>",
+          false);
+  Entity* entity = component->getEntity();
+  entity->emit("onSetRenderAlpha", 0.5f);
+  emitGlobal("onOverlayRenderText");
+  const std::vector<Vesk::t_RenderItem> items = drawing->getQueuedItems();
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(drawing->getQueuedText(items[0]), L"abcd efgh");
+  EXPECT_EQ(drawing->getQueuedText(items[1]), L"ijkl");
+  // The world entity at (100, 50) is at (1100, 430) on the screen.
+  EXPECT_EQ(Vector3(items[0].ax, items[0].ay, items[0].z), Vector3(1055, 430, 0));
+  EXPECT_EQ(Vector3(items[1].ax, items[1].ay, items[1].z), Vector3(1080, 449, 0));
+  EXPECT_EQ(Vector3(items[1].bx, items[1].by, items[1].bz), Vector3(20, -19, 0));
+  EXPECT_EQ(items[0].colour.a, 100);
+  EXPECT_EQ(component->getColour().a, 200);
+  EXPECT_EQ(items[0].rotation, 3.0f);  // no camera rotation without an engine
+  drawing->flushRenderQueue();
+
+  entity->emit("onSetRenderAlpha", 0.0f);
+  emitGlobal("onOverlayRenderText");
+  EXPECT_TRUE(drawing->getQueuedItems().empty());
+
+  Event question;
+  entity->emit("onGetTextBox", &question);
+  EXPECT_EQ(Vesk::wordToPointer<ComponentTextBox>(question.data1), component);
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+// Entities destroyed while their own events are on the stack: unlinked at
+// once, freed when the outermost dispatch returns. Run under AddressSanitizer,
+// any touch of freed memory fails the test.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/connection.h"
+#include "engine/event.h"
+#include "entity_fixture.h"
+
+namespace {
+
+using Vesk::Entity;
+using Vesk::Event;
+using Vesk::WeakEntityRef;
+
+// What a SelfDestruct saw; outlives it.
+struct Sightings {
+  int deleted = 0;
+  int deletedDuringHandler = -1;
+  std::string nameAfterDelete;
+};
+
+// On "onPoke" destroys its own entity, then keeps using itself and the entity.
+struct SelfDestruct : Vesk::Component {
+  explicit SelfDestruct(Sightings& seen) : sightings(seen) {}
+  ~SelfDestruct() override { ++sightings.deleted; }
+  void setEntity(Entity* entity) override {
+    Component::setEntity(entity);
+    poke.connect(getEntitySignal("onPoke"), this, &SelfDestruct::onPoke);
+  }
+  void onPoke(void* data) {
+    getEntity()->deleteThis();
+    sightings.deletedDuringHandler = sightings.deleted;
+    sightings.nameAfterDelete = getEntityName();
+    getEntity()->emit("onPoke");  // ignored: the entity is unlinked
+    getEntity()->deleteThis();    // not found again: logged, no double free
+    static_cast<Event*>(data)->answer(1);
+  }
+  Sightings& sightings;
+  Vesk::TConnection<SelfDestruct> poke;
+};
+
+class Dispatch : public entity_test::EntityWorld {};
+
+TEST_F(Dispatch, AnEntityDeletingItselfFromItsOwnEventIsFreedAfterTheEmit) {
+  Sightings seen;
+  Entity* door = entities->createEntity("door");
+  door->addComponent(std::make_unique<SelfDestruct>(seen));
+  const WeakEntityRef ref(door);
+
+  Event event;
+  std::string log = printed([&] { door->emit("onPoke", &event); });
+  EXPECT_EQ(seen.deletedDuringHandler, 0);  // still allocated inside the handler
+  EXPECT_EQ(seen.nameAfterDelete, "door");
+  EXPECT_EQ(seen.deleted, 1);               // freed when the emit returned
+  EXPECT_TRUE(event.isAnswered());
+  EXPECT_EQ(ref.get(), nullptr);
+  EXPECT_EQ(entities->findEntity("door"), nullptr);
+  EXPECT_EQ(entities->getPendingCount(), 0u);
+  EXPECT_EQ(log, "Error: EntityManager::destroyEntity couldn't find the Entity to destory!\n");
+}
+
+TEST_F(Dispatch, NestedDispatchesFreeAtTheOutermost) {
+  Sightings seen;
+  Entity* door = entities->createEntity("door");
+  door->addComponent(std::make_unique<SelfDestruct>(seen));
+  {
+    Vesk::EntityManager::DispatchScope frame;  // as the engine holds around a frame event
+    printed([&] { door->emit("onPoke"); });
+    EXPECT_EQ(seen.deleted, 0);
+    EXPECT_TRUE(Vesk::EntityManager::isDispatching());
+  }
+  EXPECT_EQ(seen.deleted, 1);
+  EXPECT_FALSE(Vesk::EntityManager::isDispatching());
+}
+
+// Destroys another entity from its destructor.
+struct TakesAnotherAlong : Vesk::Component {
+  WeakEntityRef other;
+  ~TakesAnotherAlong() override {
+    if (Entity* target = other.get()) target->deleteThis();
+  }
+};
+
+TEST_F(Dispatch, DestructorsThatDestroyOtherEntitiesDoNotBreakTheWalk) {
+  Entity* a = entities->createEntity("a");
+  Entity* b = entities->createEntity("b");
+  Entity* c = entities->createEntity(nullptr);
+  auto first = std::make_unique<TakesAnotherAlong>();
+  first->other = b;
+  a->addComponent(std::move(first));
+  auto second = std::make_unique<TakesAnotherAlong>();
+  second->other = c;
+  b->addComponent(std::move(second));
+
+  const WeakEntityRef refs[] = {a, b, c};
+  entities->destroyEntity(a);  // takes b, which takes c
+  for (const WeakEntityRef& ref : refs) EXPECT_EQ(ref.get(), nullptr);
+  EXPECT_EQ(entities->getEntityCount(), 0u);
+
+  Entity* d = entities->createEntity("d");
+  Entity* e = entities->createEntity("e");
+  auto third = std::make_unique<TakesAnotherAlong>();
+  third->other = e;
+  d->addComponent(std::move(third));
+  entities->clear();
+  EXPECT_EQ(entities->getEntityCount(), 0u);
+  EXPECT_EQ(entities->getPendingCount(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+// The save file on disk: the engine's save and load, and a writer killed in
+// the middle of a save leaving a whole file.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "engine/engine.h"
+#include "engine/persistent_data.h"
+#include "engine/save_buffer.h"
+#include "engine_fixture.h"
+
+namespace {
+
+using Vesk::PersistentData;
+
+class SaveFileTest : public EngineTest {
+ protected:
+  SaveFileTest() {
+    start();
+    store = engine()->getPersistentData();
+  }
+
+  // Reads the Documents file of that name into the store; false when it does
+  // not read.
+  bool readBack(const std::string& name, PersistentData& into) {
+    const std::string bytes = root.read("documents/" + name);
+    Vesk::SaveBuffer buffer;
+    buffer.assign(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    std::string error;
+    return buffer.readInto(into, error);
+  }
+
+  PersistentData* store = nullptr;
+};
+
+TEST_F(SaveFileTest, SavingRecordsTheSceneAndWritesTheStore) {
+  engine()->switchScene("cave", false);
+  store->setScene("cave");
+  store->set("torch", true, true);
+  engine()->saveGame();
+  store->reset();
+  engine()->loadGame("savedata.bin");
+  store->setScene("engine");
+  EXPECT_EQ(store->getString("theScene"), "cave");
+  store->setScene("cave");
+  EXPECT_TRUE(store->getBool("torch"));
+}
+
+TEST_F(SaveFileTest, MenuScenesAreNotRecorded) {
+  for (const char* scene : {"titlescreen", "comicszone", "credits"}) {
+    store->setScene("engine");
+    store->set("theScene", "cave", true);
+    engine()->saveGame("savedata.bin", scene);
+    store->setScene("engine");
+    EXPECT_EQ(store->getString("theScene"), "cave") << scene;
+  }
+}
+
+TEST_F(SaveFileTest, NoAutoSaveWritesNothingToTheSaveFileButOtherNamesStill) {
+  engine()->setAutoSaving(false);
+  engine()->saveGame();
+  EXPECT_EQ(root.read("documents/savedata.bin"), "");
+  engine()->saveGame("backup.bin");
+  EXPECT_NE(root.read("documents/backup.bin"), "");
+}
+
+// A child process saves again and again, each save with a new version and a
+// payload of a megabyte, and is killed after some saves have
+// completed, mostly in the middle of the next one. Whatever the moment, the
+// file reads back whole: the old save or the new one, never a mix.
+TEST_F(SaveFileTest, AWriterKilledInTheMiddleLeavesTheOldOrTheNewFileWhole) {
+  constexpr std::size_t kFiller = 1024 * 1024;
+  for (int round = 1; round <= 4; ++round) {
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(pipeEnds[0]);
+      for (int version = 1; version <= 200; ++version) {
+        store->setScene("progress");
+        store->set("version", static_cast<float>(version), true);
+        store->set("filler", std::string(kFiller, static_cast<char>('a' + version % 26)), true);
+        engine()->saveGame();
+        const char done = 1;
+        if (::write(pipeEnds[1], &done, 1) != 1) break;
+      }
+      ::_exit(0);
+    }
+    ::close(pipeEnds[1]);
+    for (int saves = 0; saves < round; ++saves) {
+      char done = 0;
+      ASSERT_EQ(::read(pipeEnds[0], &done, 1), 1);
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(pipeEnds[0]);
+
+    store->reset();
+    ASSERT_TRUE(readBack("savedata.bin", *store)) << "round " << round;
+    store->setScene("progress");
+    const int version = static_cast<int>(store->getFloat("version"));
+    EXPECT_GE(version, round);
+    EXPECT_EQ(store->getString("filler"), std::string(kFiller, static_cast<char>('a' + version % 26)))
+        << "round " << round;
+  }
+}
+
+}  // namespace

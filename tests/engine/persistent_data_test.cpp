@@ -1,0 +1,376 @@
+// The save store's entries and both directions of the save file's bytes.
+#include "engine/persistent_data.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/save_buffer.h"
+
+namespace {
+
+using Vesk::PersistentData;
+using Vesk::SaveBuffer;
+
+std::string text(const std::vector<uint8_t>& bytes, std::size_t from = 0) {
+  return std::string(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.end());
+}
+
+uint32_t word(const std::vector<uint8_t>& bytes, std::size_t at) {
+  return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
+}
+
+class StoreTest : public ::testing::Test {
+ protected:
+  StoreTest() {
+    PersistentData::initialise();
+    store = PersistentData::getSingleton();
+  }
+  ~StoreTest() override { PersistentData::shutdown(); }
+
+  std::vector<uint8_t> saved() {
+    SaveBuffer buffer;
+    buffer.beginWrite();
+    buffer.writeFrom(*store);
+    return buffer.endWrite();
+  }
+
+  // Reads the bytes into a fresh store.
+  bool load(const std::vector<uint8_t>& bytes, std::string* error = nullptr) {
+    PersistentData::shutdown();
+    PersistentData::initialise();
+    store = PersistentData::getSingleton();
+    SaveBuffer buffer;
+    buffer.assign(bytes.data(), bytes.size());
+    std::string reason;
+    const bool read = buffer.readInto(*store, reason);
+    if (error != nullptr) *error = reason;
+    return read;
+  }
+
+  PersistentData* store = nullptr;
+};
+
+TEST_F(StoreTest, StartsWithEngineAndCommonCommonCurrent) {
+  EXPECT_TRUE(store->hasScene("engine"));
+  EXPECT_TRUE(store->hasScene("common"));
+  EXPECT_FALSE(store->hasScene("cave"));
+  EXPECT_EQ(store->getSceneName(), "common");
+  store->setScene("cave");
+  EXPECT_TRUE(store->hasScene("cave"));
+  EXPECT_EQ(store->getSceneName(), "cave");
+}
+
+TEST_F(StoreTest, OneKeyHoldsOneKind) {
+  store->set("k", std::string("text"), true);
+  store->set("k", 2.0f, true);
+  EXPECT_FALSE(store->hasString("k"));
+  EXPECT_TRUE(store->hasFloat("k"));
+  store->set("k", true, false);
+  EXPECT_FALSE(store->hasFloat("k"));
+  EXPECT_TRUE(store->getBool("k"));
+  store->setTableExpression("k", "{1}", true);
+  EXPECT_FALSE(store->hasBool("k"));
+  EXPECT_EQ(store->getTable("k"), "return {1}");
+  store->set("k", "plain", true);
+  EXPECT_EQ(store->getString("k"), "plain");
+  EXPECT_FALSE(store->hasTable("k"));
+  store->unset("k");
+  EXPECT_FALSE(store->hasString("k") || store->hasFloat("k") || store->hasBool("k") || store->hasTable("k"));
+}
+
+TEST_F(StoreTest, MissingKeysGiveEmptyValues) {
+  EXPECT_EQ(store->getString("none"), "");
+  EXPECT_EQ(store->getFloat("none"), 0.0f);
+  EXPECT_FALSE(store->getBool("none"));
+  EXPECT_EQ(store->getTable("none"), "");
+  EXPECT_FALSE(store->isTableVolatile("none"));
+}
+
+TEST_F(StoreTest, KeysBelongToTheCurrentScene) {
+  store->setScene("cave");
+  store->set("k", 1.0f, true);
+  store->setScene("forest");
+  EXPECT_FALSE(store->hasFloat("k"));
+  store->setScene("cave");
+  EXPECT_EQ(store->getFloat("k"), 1.0f);
+}
+
+TEST_F(StoreTest, UnsetVolatileKeepsPersistentEntriesAndUnsetAllEmptiesTheScene) {
+  store->setScene("cave");
+  store->set("a", std::string("x"), true);
+  store->set("b", std::string("y"), false);
+  store->set("c", 1.0f, false);
+  store->set("d", true, false);
+  store->setTable("e", "return {}", false);
+  store->setTable("f", "return {}", true);
+  EXPECT_TRUE(store->isTableVolatile("e"));
+  store->unsetVolatile();
+  EXPECT_TRUE(store->hasString("a"));
+  EXPECT_TRUE(store->hasTable("f"));
+  EXPECT_FALSE(store->hasString("b") || store->hasFloat("c") || store->hasBool("d") || store->hasTable("e"));
+  store->unsetAll();
+  EXPECT_FALSE(store->hasString("a") || store->hasTable("f"));
+  EXPECT_TRUE(store->hasScene("cave"));
+}
+
+TEST_F(StoreTest, ResetEmptiesEverySceneAndKeepsThem) {
+  store->setScene("zoo");
+  store->set("k", 1.0f, true);
+  store->setScene("engine");
+  store->set("theScene", "zoo", true);
+  store->reset();
+  EXPECT_EQ(store->getSceneName(), "zoo");
+  EXPECT_FALSE(store->hasFloat("k"));
+  store->setScene("engine");
+  EXPECT_FALSE(store->hasString("theScene"));
+  EXPECT_TRUE(store->hasScene("common"));
+}
+
+TEST_F(StoreTest, EmptyStoreWritesTheHeaderAndTwoSceneMarks) {
+  const std::vector<uint8_t> bytes = saved();
+  ASSERT_EQ(bytes.size(), 12u + 16u);
+  EXPECT_EQ(text(bytes).substr(0, 4), std::string("O&V\0", 4));
+  EXPECT_EQ(word(bytes, 4), 12u);
+  EXPECT_EQ(word(bytes, 8), 16u);
+  EXPECT_EQ(text(bytes, 12), "\x01" "common" "\x01\x01" "engine" "\x01");
+}
+
+TEST_F(StoreTest, EntriesAreWrittenByKindThenKeyAndVolatileOnesNever) {
+  store->setScene("b");
+  store->setTable("t", "return {1}", true);
+  store->set("z", true, true);
+  store->set("y", false, true);
+  store->set("f", 0.5f, true);
+  store->set("s2", std::string("two"), true);
+  store->set("s1", std::string("one"), true);
+  store->set("v", std::string("gone"), false);
+  store->setScene("a");
+  const std::string payload = text(saved(), 12);
+  EXPECT_EQ(payload,
+            "\x01" "a" "\x01"
+            "\x01" "b" "\x01"
+            "\x02" "s1=one" "\x02" "\x02" "s2=two" "\x02"
+            "\x03" "f=0.500000" "\x03"
+            "\x04" "y=false" "\x04" "\x04" "z=true" "\x04"
+            "\x05" "t=return {1}" "\x05"
+            "\x01" "common" "\x01" "\x01" "engine" "\x01");
+}
+
+TEST_F(StoreTest, EveryKindRoundTripsAndTheLastSceneOfTheFileIsCurrent) {
+  store->setScene("cave");
+  store->set("name", std::string("Orren Vale"), true);
+  store->set("count", 12.25f, true);
+  store->set("tiny", -1.0e-7f, true);
+  store->set("open", true, true);
+  store->set("shut", false, true);
+  store->setTable("bag", "return {\"a\",2}", true);
+  store->set("temp", 3.0f, false);
+  ASSERT_TRUE(load(saved()));
+  EXPECT_EQ(store->getSceneName(), "engine");
+  store->setScene("cave");
+  EXPECT_EQ(store->getString("name"), "Orren Vale");
+  EXPECT_EQ(store->getFloat("count"), 12.25f);
+  // "%f" keeps six decimals.
+  EXPECT_EQ(store->getFloat("tiny"), -0.0f);
+  EXPECT_TRUE(store->getBool("open"));
+  EXPECT_TRUE(store->hasBool("shut"));
+  EXPECT_FALSE(store->getBool("shut"));
+  EXPECT_EQ(store->getTable("bag"), "return {\"a\",2}");
+  EXPECT_FALSE(store->isTableVolatile("bag"));
+  EXPECT_FALSE(store->hasFloat("temp"));
+}
+
+// The payload has no lengths: the last byte of the file is the last entry's
+// end mark, and reading must not drop it.
+TEST_F(StoreTest, TheLastEntryOfTheFileReadsBackForEveryKind) {
+  struct Case {
+    const char* kind;
+    void (*set)(PersistentData&);
+    bool (*check)(PersistentData&);
+  };
+  const Case cases[] = {
+      {"text", [](PersistentData& s) { s.set("k", "v", true); },
+       [](PersistentData& s) { return s.getString("k") == "v"; }},
+      {"float", [](PersistentData& s) { s.set("k", 2.5f, true); },
+       [](PersistentData& s) { return s.getFloat("k") == 2.5f; }},
+      {"boolean", [](PersistentData& s) { s.set("k", true, true); }, [](PersistentData& s) { return s.getBool("k"); }},
+      {"table", [](PersistentData& s) { s.setTable("k", "return {}", true); },
+       [](PersistentData& s) { return s.getTable("k") == "return {}"; }},
+  };
+  for (const Case& c : cases) {
+    load(saved());
+    store->setScene("zz last");
+    c.set(*store);
+    const std::vector<uint8_t> bytes = saved();
+    ASSERT_TRUE(load(bytes)) << c.kind;
+    store->setScene("zz last");
+    EXPECT_TRUE(c.check(*store)) << c.kind;
+  }
+}
+
+TEST_F(StoreTest, ReadingTheFileFormat) {
+  struct Case {
+    std::string payload;
+    const char* key;
+    const char* expected;  // the text, float or boolean as stored, or "-" when missing
+  };
+  const Case cases[] = {
+      {"\x01" "s" "\x01" "\x03" "k=0.500000" "\x03", "k", "0.5"},
+      {"\x01" "s" "\x01" "\x03" "k= 12abc" "\x03", "k", "12"},
+      {"\x01" "s" "\x01" "\x03" "k=abc" "\x03", "k", "0"},
+      {"\x01" "s" "\x01" "\x04" "k=true" "\x04", "k", "true"},
+      {"\x01" "s" "\x01" "\x04" "k=TRUE" "\x04", "k", "false"},
+      {"\x01" "s" "\x01" "\x02" "a=b=c" "\x02", "a", "b=c"},
+      {"\x01" "s" "\x01" "\x02" "k=" "\x02", "k", ""},
+      {"\x01" "s" "\x01" "\x02" "k=1" "\x02" "\x02" "k=2" "\x02", "k", "2"},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes = {'O', '&', 'V', 0, 12, 0, 0, 0, static_cast<uint8_t>(c.payload.size()), 0, 0, 0};
+    bytes.insert(bytes.end(), c.payload.begin(), c.payload.end());
+    ASSERT_TRUE(load(bytes)) << c.payload;
+    store->setScene("s");
+    std::string got = "-";
+    if (store->hasString(c.key)) got = store->getString(c.key);
+    if (store->hasBool(c.key)) got = store->getBool(c.key) ? "true" : "false";
+    if (store->hasFloat(c.key)) {
+      char number[32];
+      std::snprintf(number, sizeof number, "%g", static_cast<double>(store->getFloat(c.key)));
+      got = number;
+    }
+    EXPECT_EQ(got, c.expected) << c.payload;
+  }
+}
+
+TEST_F(StoreTest, EntriesBeforeAnySceneMarkLandInTheCurrentScene) {
+  const std::string payload = "\x02" "k=v" "\x02";
+  std::vector<uint8_t> bytes = {'O', '&', 'V', 0, 12, 0, 0, 0, static_cast<uint8_t>(payload.size()), 0, 0, 0};
+  bytes.insert(bytes.end(), payload.begin(), payload.end());
+  ASSERT_TRUE(load(bytes));
+  EXPECT_EQ(store->getSceneName(), "common");
+  EXPECT_EQ(store->getString("k"), "v");
+}
+
+TEST_F(StoreTest, ReadingMergesIntoWhatTheStoreHolds) {
+  store->setScene("cave");
+  store->set("kept", 1.0f, true);
+  store->set("replaced", 1.0f, true);
+  std::vector<uint8_t> bytes = saved();
+  store->set("replaced", 2.0f, true);
+  store->set("added", std::string("x"), false);
+  SaveBuffer buffer;
+  buffer.assign(bytes.data(), bytes.size());
+  std::string error;
+  ASSERT_TRUE(buffer.readInto(*store, error));
+  store->setScene("cave");
+  EXPECT_EQ(store->getFloat("kept"), 1.0f);
+  EXPECT_EQ(store->getFloat("replaced"), 1.0f);
+  EXPECT_EQ(store->getString("added"), "x");
+}
+
+TEST_F(StoreTest, BadFilesChangeNothing) {
+  store->setScene("cave");
+  store->set("k", std::string("v"), true);
+  const std::vector<uint8_t> good = saved();
+  const auto withPayload = [](const std::string& payload, uint32_t length) {
+    std::vector<uint8_t> bytes = {'O', '&', 'V', 0, 12, 0, 0, 0};
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(length >> (8 * i)));
+    bytes.insert(bytes.end(), payload.begin(), payload.end());
+    return bytes;
+  };
+  std::vector<uint8_t> badMagic = good;
+  badMagic[0] = 'X';
+  std::vector<uint8_t> offsetInHeader = good;
+  offsetInHeader[4] = 4;
+  std::vector<uint8_t> offsetBeyond = good;
+  offsetBeyond[5] = 0xFF;
+  std::vector<uint8_t> lengthBeyond = good;
+  lengthBeyond[8] = static_cast<uint8_t>(lengthBeyond[8] + 1);
+  std::vector<uint8_t> hugeLength = good;
+  hugeLength[11] = 0xFF;
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {"shorter than the header", {'O', '&', 'V', 0, 12, 0}},
+      {"bad magic", badMagic},
+      {"offset inside the header", offsetInHeader},
+      {"offset beyond the file", offsetBeyond},
+      {"length one beyond the file", lengthBeyond},
+      {"length near 2^32", hugeLength},
+      {"unknown kind", withPayload("\x01" "cave" "\x01" "\x07" "k=v" "\x07", 14)},
+      {"scene without its end", withPayload("\x01" "cave", 5)},
+      {"entry without =", withPayload("\x01" "cave" "\x01" "\x02" "kv" "\x02", 10)},
+      {"entry without its end", withPayload("\x01" "cave" "\x01" "\x02" "k=v", 10)},
+      {"complete entries before the fault", withPayload("\x01" "cave" "\x01" "\x02" "a=b" "\x02" "\x09", 12)},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(load(c.bytes, &error)) << c.what;
+    EXPECT_FALSE(error.empty()) << c.what;
+    EXPECT_FALSE(store->hasScene("cave")) << c.what;
+    EXPECT_EQ(store->getSceneName(), "common") << c.what;
+  }
+}
+
+TEST_F(StoreTest, ZeroLengthReadsNothing) {
+  std::vector<uint8_t> bytes = {'O', '&', 'V', 0, 12, 0, 0, 0, 0, 0, 0, 0, 1, 'x'};
+  EXPECT_TRUE(load(bytes));
+  EXPECT_FALSE(store->hasScene("x"));
+}
+
+TEST_F(StoreTest, LargePayloadIsWrittenWholeWithAWarning) {
+  store->set("big", std::string(SaveBuffer::RESERVE_SIZE, 'x'), true);
+  testing::internal::CaptureStdout();
+  const std::vector<uint8_t> bytes = saved();
+  const std::string logged = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(word(bytes, 8), bytes.size() - 12);
+  EXPECT_NE(logged.find("Warning: Size file size(" + std::to_string(bytes.size()) +
+                        " bytes) exceeds RESERVE_SIZE(524288 bytes)\n"),
+            std::string::npos)
+      << logged;
+  ASSERT_TRUE(load(bytes));
+  store->setScene("common");
+  EXPECT_EQ(store->getString("big").size(), SaveBuffer::RESERVE_SIZE);
+}
+
+// A locale with a decimal comma, compiled once into the test's working
+// folder from the system's locale sources.
+bool useDecimalCommaLocale() {
+  const std::string folder = std::filesystem::absolute("locales").string();
+  if (!std::filesystem::exists(folder + "/de_DE.UTF-8")) {
+    std::filesystem::create_directories(folder);
+    const std::string command = "localedef -i de_DE -f UTF-8 '" + folder + "/de_DE.UTF-8' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return false;
+  }
+  ::setenv("LOCPATH", folder.c_str(), 1);
+  return std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+}
+
+TEST_F(StoreTest, FloatsAreWrittenAndReadInTheCLocaleWhateverTheProcessLocale) {
+  ASSERT_TRUE(useDecimalCommaLocale()) << "localedef could not make de_DE.UTF-8";
+  char probe[16];
+  std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+  EXPECT_STREQ(probe, "1,5");
+  store->setScene("cave");
+  store->set("f", 1.5f, true);
+  const std::string payload = text(saved(), 12);
+  const std::string file = "\x01" "cave" "\x01" "\x03" "g=2.25" "\x03";
+  std::vector<uint8_t> bytes = {'O', '&', 'V', 0, 12, 0, 0, 0, static_cast<uint8_t>(file.size()), 0, 0, 0};
+  bytes.insert(bytes.end(), file.begin(), file.end());
+  const bool read = load(bytes);
+  std::setlocale(LC_NUMERIC, "C");
+  EXPECT_NE(payload.find("\x03" "f=1.500000" "\x03"), std::string::npos);
+  ASSERT_TRUE(read);
+  store->setScene("cave");
+  EXPECT_EQ(store->getFloat("g"), 2.25f);
+}
+
+}  // namespace

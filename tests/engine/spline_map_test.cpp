@@ -1,0 +1,548 @@
+// Spline maps built from files that the spline writer makes from readable
+// descriptions: loading (world orientation, several files, damaged files),
+// nearest-node queries, locks, and A* checked against a brute-force search.
+#include "engine/spline_map.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <queue>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bundle_fixture.h"
+#include "drivers/file_system.h"
+#include "engine/spline_map_file.h"
+#include "spline_writer.h"
+
+namespace {
+
+using testing::HasSubstr;
+using Vesk::SplineFile;
+using Vesk::SplineMap;
+using Vesk::Vector3;
+using Vesk::Tools::SplineMapDescription;
+
+std::string bytesOf(const SplineMapDescription& map) {
+  std::string bytes;
+  std::string error;
+  EXPECT_TRUE(Vesk::Tools::writeSplineFile(map, bytes, error)) << error;
+  return bytes;
+}
+
+std::string bytesOf(const std::string& description) {
+  SplineMapDescription map;
+  std::string error;
+  EXPECT_TRUE(Vesk::Tools::parseSplineDescription(description, map, error)) << error;
+  return bytesOf(map);
+}
+
+// Reads the bytes as a spline file; the reader's error text, or "" when it
+// read them.
+std::string read(std::string bytes, SplineFile& file) {
+  Vesk::t_FileEntry entry;
+  entry.data = reinterpret_cast<uint8_t*>(bytes.data());
+  entry.size = static_cast<uint32_t>(bytes.size());
+  std::string error;
+  testing::internal::CaptureStdout();
+  const bool ok = Vesk::readSplineFile(entry, file, error);
+  testing::internal::GetCapturedStdout();
+  return ok ? "" : error;
+}
+
+void add(SplineMap& map, const std::string& bytes) {
+  SplineFile file;
+  ASSERT_EQ(read(bytes, file), "");
+  std::string error;
+  ASSERT_TRUE(map.add(file, error)) << error;
+}
+
+void add(SplineMap& map, const SplineMapDescription& description) { add(map, bytesOf(description)); }
+
+std::vector<int> nodeIds(const SplineMap::Node* start, const SplineMap::Path& path) {
+  std::vector<int> ids{start->id};
+  const SplineMap::Node* at = start;
+  for (const SplineMap::Spline* spline : path) {
+    at = spline->otherEnd(at);
+    ids.push_back(at->id);
+  }
+  return ids;
+}
+
+TEST(SplineMapLoad, NodesAndPointsTurnToWorldOrientation) {
+  SplineMap map;
+  add(map, bytesOf("node 100 200 group 3\n"
+                   "node 300 200\n"
+                   "node 300 50\n"
+                   "spline 0 1 100 200 200 180 300 200\n"
+                   "spline 1 2\n"));
+  ASSERT_EQ(map.getNodeCount(), 3);
+  const SplineMap::Node* first = map.getNode(0);
+  EXPECT_EQ(first->position, Vector3(100, -200, 0));
+  EXPECT_EQ(first->id, 0);
+  EXPECT_EQ(first->lockGroup, 3);
+  EXPECT_EQ(map.getNode(2)->id, 2);
+
+  // Splines link to both ends, in file order, and keep their points.
+  const SplineMap::Node* middle = map.getNode(1);
+  ASSERT_EQ(middle->splines.size(), 2u);
+  const SplineMap::Spline* curved = middle->splines[0];
+  EXPECT_EQ(first->splines, std::vector<SplineMap::Spline*>{middle->splines[0]});
+  EXPECT_EQ(curved->first, first);
+  EXPECT_EQ(curved->second, middle);
+  EXPECT_EQ(curved->points, (std::vector<Vector3>{{100, -200, 0}, {200, -180, 0}, {300, -200, 0}}));
+  EXPECT_EQ(middle->splines[1]->points, (std::vector<Vector3>{{300, -200, 0}, {300, -50, 0}}));
+  EXPECT_EQ(middle->splines[1]->otherEnd(middle), map.getNode(2));
+
+  EXPECT_EQ(map.getNode(-1), nullptr);
+  EXPECT_EQ(map.getNode(3), nullptr);
+}
+
+TEST(SplineMapLoad, LaterFilesFollowTheFirstAndKeepItsNodesInPlace) {
+  SplineMap map;
+  add(map, bytesOf("node 10 20\nnode 30 20\nspline 0 1\n"));
+  const SplineMap::Node* kept = map.getNode(1);
+  add(map, bytesOf("node 50 60\nnode 70 80\nnode 90 100\nspline 0 2 50 60 90 100\nspline 1 2\n"));
+
+  ASSERT_EQ(map.getNodeCount(), 5);
+  EXPECT_EQ(map.getNode(1), kept);  // addresses survive the second load
+  // The first file's y is negated once, the second's once.
+  EXPECT_EQ(map.getNode(0)->position, Vector3(10, -20, 0));
+  EXPECT_EQ(map.getNode(2)->position, Vector3(50, -60, 0));
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(map.getNode(i)->id, i);
+  // The second file's end indices count from its own first node.
+  const SplineMap::Spline* joined = map.getNode(2)->splines.at(0);
+  EXPECT_EQ(joined->first, map.getNode(2));
+  EXPECT_EQ(joined->second, map.getNode(4));
+  EXPECT_EQ(joined->points.back(), Vector3(90, -100, 0));
+  EXPECT_EQ(map.getNode(0)->splines.size(), 1u);
+  EXPECT_EQ(map.getNode(4)->splines.size(), 2u);
+
+  SplineMap::Path path;
+  map.findPath(map.getNode(2), map.getNode(3), path, nullptr);
+  EXPECT_EQ(nodeIds(map.getNode(2), path), (std::vector<int>{2, 4, 3}));
+
+  map.clear();
+  EXPECT_EQ(map.getNodeCount(), 0);
+  EXPECT_EQ(map.getNearestNode(Vector3(), nullptr, -1), nullptr);
+}
+
+class SplineMapFiles : public BundleTest {};
+
+TEST_F(SplineMapFiles, LoadsThroughTheFileSystem) {
+  bundleFile("scenes/yard/paths.spl", bytesOf("node 1 2\nnode 3 4\nspline 0 1\n"));
+  SplineMap map;
+  EXPECT_TRUE(map.load("scenes/yard/paths.spl"));
+  EXPECT_EQ(map.getNodeCount(), 2);
+
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(map.load("scenes/yard/none.spl"));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: SplineMap: cannot read \"scenes/yard/none.spl\"\n");
+
+  std::string damaged = bytesOf("node 1 2\n");
+  damaged[0] = 9;  // nine nodes announced, one present
+  bundleFile("scenes/yard/bad.spl", damaged);
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(map.load("scenes/yard/bad.spl"));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Error: SplineMap: \"scenes/yard/bad.spl\" is damaged: the node section counts 9 records (378 bytes) "
+            "but 58 bytes follow\n");
+  EXPECT_EQ(map.getNodeCount(), 2);
+}
+
+// Byte offsets of the section counts of a file the writer made.
+struct Layout {
+  std::size_t nodes = 0, pointIndices = 0, splines = 0, points = 0, last = 0;
+};
+
+uint32_t countAt(const std::string& bytes, std::size_t at) {
+  uint32_t value = 0;
+  std::memcpy(&value, bytes.data() + at, 4);
+  return value;
+}
+
+Layout layoutOf(const std::string& bytes) {
+  Layout layout;
+  layout.pointIndices = 4 + countAt(bytes, 0) * 42;
+  layout.splines = layout.pointIndices + 4 + countAt(bytes, layout.pointIndices) * 2;
+  layout.points = layout.splines + 4 + countAt(bytes, layout.splines) * 14;
+  layout.last = layout.points + 4 + countAt(bytes, layout.points) * 8;
+  return layout;
+}
+
+void put32(std::string& bytes, std::size_t at, uint32_t value) { std::memcpy(bytes.data() + at, &value, 4); }
+void put16(std::string& bytes, std::size_t at, uint16_t value) { std::memcpy(bytes.data() + at, &value, 2); }
+
+TEST(SplineMapFile, DamagedFilesAreRefusedWhole) {
+  const std::string good = bytesOf("node 0 0\nnode 10 0\nspline 0 1 0 0 5 0 10 0\n");
+  const Layout at = layoutOf(good);
+  ASSERT_EQ(at.last + 4, good.size());
+  struct Case {
+    const char* name;
+    std::function<void(std::string&)> damage;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"node count", [&](std::string& b) { put32(b, at.nodes, 0x10000000); }, "the node section counts 268435456"},
+      {"huge count", [&](std::string& b) { put32(b, at.nodes, 0xFFFFFFFF); }, "the node section counts 4294967295"},
+      {"index count", [&](std::string& b) { put32(b, at.pointIndices, 40); }, "the point-index section counts 40"},
+      {"spline count", [&](std::string& b) { put32(b, at.splines, 5); }, "the spline section counts 5"},
+      {"point count", [&](std::string& b) { put32(b, at.points, 4); }, "the point section counts 4"},
+      {"last count", [&](std::string& b) { put32(b, at.last, 1); }, "the last section counts 1"},
+      {"end past nodes", [&](std::string& b) { put16(b, at.splines + 6, 2); }, "spline 0 joins nodes 0 and 2, but the file has 2 nodes"},
+      {"negative end", [&](std::string& b) { put16(b, at.splines + 4, 0xFFFF); }, "spline 0 joins nodes -1 and 1"},
+      {"negative points", [&](std::string& b) { put16(b, at.splines + 8, 0x8000); },
+       "spline 0 takes -32768 point indices"},
+      {"points past list", [&](std::string& b) { put16(b, at.splines + 10, 1); },
+       "spline 0 takes 3 point indices from 1, but the list holds 3"},
+      {"point past table", [&](std::string& b) { put16(b, at.pointIndices + 4 + 2, 3); },
+       "spline 0 names point 3, but the file has 3 points"},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = good;
+    c.damage(bytes);
+    SplineFile file;
+    EXPECT_THAT(read(bytes, file), HasSubstr(c.error)) << c.name;
+  }
+}
+
+TEST(SplineMapFile, TablesMadeInMemoryAreCheckedToo) {
+  SplineFile file;
+  file.nodes.resize(2);
+  file.splines.push_back({0, 1, 1, 0});  // one point index, but the list is empty
+  SplineMap map;
+  std::string error;
+  EXPECT_FALSE(map.add(file, error));
+  EXPECT_EQ(error, "spline 0 takes 1 point indices from 0, but the list holds 0");
+  EXPECT_EQ(map.getNodeCount(), 0);
+}
+
+TEST(SplineMapFile, FileCutAtASectionReadsTheRestAsEmpty) {
+  const std::string good = bytesOf("node 0 0\nnode 10 0\nspline 0 1\n");
+  SplineFile file;
+  ASSERT_EQ(read(good.substr(0, layoutOf(good).pointIndices), file), "");
+  EXPECT_EQ(file.nodes.size(), 2u);
+  EXPECT_TRUE(file.splines.empty());
+  EXPECT_TRUE(file.points.empty());
+
+  EXPECT_EQ(read("", file), "");
+  EXPECT_TRUE(file.nodes.empty());
+  // Cut inside the node records: the count no longer fits.
+  EXPECT_THAT(read(good.substr(0, 30), file), HasSubstr("the node section counts 2"));
+}
+
+// Random damage to a valid file: the reader either refuses it or hands over
+// tables whose every index holds, so building and searching the map stays
+// inside them (the sanitizer run checks the reads).
+TEST(SplineMapFile, RandomDamageStaysInsideTheTables) {
+  const std::string good = bytesOf(Vesk::Tools::makeGridMap(4, 3, 10, 5));
+  std::mt19937 random(77);
+  int accepted = 0;
+  for (int round = 0; round < 2000; ++round) {
+    std::string bytes = good;
+    for (int flips = 1 + static_cast<int>(random() % 4); flips > 0; --flips) {
+      bytes[random() % bytes.size()] = static_cast<char>(random() % 256);
+    }
+    if (random() % 4 == 0) bytes.resize(random() % bytes.size());
+    SplineFile file;
+    if (!read(bytes, file).empty()) continue;
+    ++accepted;
+    SplineMap map;
+    std::string error;
+    EXPECT_TRUE(map.add(file, error)) << error;
+    SplineMap::Path path;
+    if (map.getNodeCount() > 0) {
+      map.findPath(map.getNode(0), map.getNode(map.getNodeCount() - 1), path, nullptr);
+      map.getNearestNode(Vector3(5, -5, 0), nullptr, -1);
+    }
+  }
+  EXPECT_GT(accepted, 100);
+}
+
+class Nearest : public testing::Test {
+ protected:
+  Nearest() {
+    add(map, bytesOf("node 0 0 group 1\n"     // 0: distance 10.5 from the probe
+                     "node 21 0\n"            // 1: 10.5 on the other side
+                     "node 10 10\n"           // 2: exactly 10
+                     "node 100 100 group 2\n"));  // 3
+  }
+  SplineMap map;
+};
+
+TEST_F(Nearest, RadiusLocksAndTies) {
+  const Vector3 probe(10.5f, 0, 0);          // node 2 lies at (10, -10): 10.01 away
+  const Vector3 onNodeLine(10.5f, -10.0f, 0);  // node 2 is 0.5 away
+  const SplineMap::LockSet group1{1};
+  const SplineMap::LockSet group12{1, 2};
+  const SplineMap::LockSet none;
+  struct Case {
+    Vector3 point;
+    const SplineMap::LockSet* locks;
+    float radius;
+    int expected;  // node id, -1 for null
+  };
+  const Case cases[] = {
+      {probe, nullptr, -1, 2},
+      {Vector3(10.5f, 1, 0), nullptr, -1, 0},  // 0 and 1 equally near: the earlier wins
+      {Vector3(10.5f, 1, 0), &group1, -1, 1},
+      {Vector3(10.5f, 1, 0), &none, -1, 0},     // an empty set locks nothing
+      {Vector3(0, 0, 10.5f), nullptr, 10, -1},  // 10.5 away: beyond the radius
+      {Vector3(0, 0, 10), nullptr, 10, 0},      // exactly at the radius
+      {Vector3(0, 0, 0), nullptr, 0, -1},       // radius 0 never finds anything
+      {Vector3(0, 0, 0), nullptr, -5, -1},
+      {onNodeLine, nullptr, 1, 2},
+      {Vector3(100, -100, 0), &group12, -1, 2},
+      {Vector3(std::nanf(""), 0, 0), nullptr, -1, -1},
+  };
+  for (const Case& c : cases) {
+    const SplineMap::Node* found = map.getNearestNode(c.point, c.locks, c.radius);
+    EXPECT_EQ(found != nullptr ? found->id : -1, c.expected)
+        << c.point.x << "," << c.point.y << "," << c.point.z << " radius " << c.radius;
+  }
+
+  SplineMap empty;
+  EXPECT_EQ(empty.getNearestNode(probe, nullptr, -1), nullptr);
+  const SplineMap::LockSet every{0, 1, 2};
+  EXPECT_EQ(map.getNearestNode(probe, &every, -1), nullptr);
+}
+
+TEST_F(Nearest, InsideARectangle) {
+  const Vesk::Rect lowerRight(Vector3(5, 5, 0), Vector3(200, -200, 0));
+  const SplineMap::LockSet group2{2};
+  auto id = [](const SplineMap::Node* node) { return node != nullptr ? node->id : -1; };
+  // Node 0 stands outside the box, though nearest to the point.
+  EXPECT_EQ(id(map.getNearestNodeInRect(Vector3(0, 0, 0), lowerRight, nullptr)), 2);
+  EXPECT_EQ(id(map.getNearestNodeInRect(Vector3(100, -90, 0), lowerRight, nullptr)), 3);
+  EXPECT_EQ(id(map.getNearestNodeInRect(Vector3(100, -90, 0), lowerRight, &group2)), 1);
+  EXPECT_EQ(id(map.getNearestNodeInRect(Vector3(), Vesk::Rect(Vector3(300, 0, 0), Vector3(400, -10, 0)), nullptr)),
+            -1);
+}
+
+TEST(SplineMapLocks, GroupsAreCutTo16Bits) {
+  SplineMap map;
+  add(map, bytesOf("node 0 0\nnode 5 5\n"));
+  map.lock(-1);
+  map.lock(70000);
+  EXPECT_TRUE(map.isLocked(65535));
+  EXPECT_TRUE(map.isLocked(4464));
+  EXPECT_FALSE(map.isLocked(70000));
+  EXPECT_FALSE(map.isLocked(0xFFFFFFFFu));
+  map.unlock(4464 + 65536);
+  EXPECT_FALSE(map.isLocked(4464));
+
+  EXPECT_TRUE(map.setLockGroup(1, 65537));
+  EXPECT_EQ(map.getLockGroup(1), 1);
+  EXPECT_EQ(map.getPosition(1)->x, 5.0f);
+  // Indices outside the map change and give nothing.
+  EXPECT_FALSE(map.setLockGroup(2, 4));
+  EXPECT_FALSE(map.setLockGroup(-1, 4));
+  EXPECT_EQ(map.getLockGroup(-1), 0);
+  EXPECT_EQ(map.getPosition(2), nullptr);
+
+  map.clear();
+  EXPECT_FALSE(map.isLocked(65535));
+}
+
+TEST(SplineMapPath, EqualCostCandidatesAreAllSearched) {
+  // From S (node 0) the dead end A and the way on B are equally far and
+  // equally far from G, so they have the same f; A is linked first. A search
+  // that kept one record per f would drop B and find no path.
+  for (const char* description : {
+           "node 0 10\nnode 0 0\nnode 0 20\nnode 10 10\nspline 0 1\nspline 0 2\nspline 2 3\n",
+           "node 0 10\nnode 0 20\nnode 0 0\nnode 10 10\nspline 0 2\nspline 0 1\nspline 1 3\n",
+       }) {
+    SplineMap map;
+    add(map, bytesOf(description));
+    SplineMap::Path path;
+    map.findPath(map.getNode(0), map.getNode(3), path, nullptr);
+    EXPECT_EQ(path.size(), 2u) << description;
+  }
+}
+
+TEST(SplineMapPath, TiesGoToTheLowerNodeId) {
+  // Two equal routes around a square; the one through the lower id wins,
+  // whichever spline was linked first.
+  for (const char* splines : {"spline 0 1\nspline 0 2\nspline 1 3\nspline 2 3\n",
+                              "spline 2 3\nspline 0 2\nspline 1 3\nspline 0 1\n"}) {
+    SplineMap map;
+    add(map, bytesOf(std::string("node 0 10\nnode 10 0\nnode 10 20\nnode 20 10\n") + splines));
+    SplineMap::Path path;
+    map.findPath(map.getNode(0), map.getNode(3), path, nullptr);
+    EXPECT_EQ(nodeIds(map.getNode(0), path), (std::vector<int>{0, 1, 3})) << splines;
+  }
+}
+
+TEST(SplineMapPath, EmptyPaths) {
+  SplineMap map;
+  add(map, bytesOf("node 0 0\nnode 10 0 group 4\nnode 20 0\nnode 50 50\n"
+                   "spline 0 1\nspline 1 2\nspline 3 3\n"));
+  SplineMap other;
+  add(other, bytesOf("node 0 0\n"));
+  const SplineMap::LockSet group4{4};
+  const SplineMap::LockSet none;
+  SplineMap::Path path;
+  auto search = [&](const SplineMap::Node* from, const SplineMap::Node* to, const SplineMap::LockSet* locks) {
+    path.assign(3, nullptr);  // a search replaces what the output held
+    map.findPath(from, to, path, locks);
+    return path.size();
+  };
+  EXPECT_EQ(search(map.getNode(0), map.getNode(2), nullptr), 2u);
+  EXPECT_EQ(search(map.getNode(0), map.getNode(2), &none), 2u);
+  EXPECT_EQ(search(map.getNode(0), map.getNode(2), &group4), 0u);  // only way leads through group 4
+  EXPECT_EQ(search(map.getNode(0), map.getNode(1), &group4), 0u);  // the goal itself is locked
+  EXPECT_EQ(search(map.getNode(1), map.getNode(0), &group4), 1u);  // a locked start may leave
+  EXPECT_EQ(search(map.getNode(0), map.getNode(3), nullptr), 0u);  // unreachable (3 only loops to itself)
+  EXPECT_EQ(search(map.getNode(3), map.getNode(0), nullptr), 0u);
+  EXPECT_EQ(search(map.getNode(2), map.getNode(2), nullptr), 0u);
+  EXPECT_EQ(search(nullptr, map.getNode(2), nullptr), 0u);
+  EXPECT_EQ(search(map.getNode(0), nullptr, nullptr), 0u);
+  EXPECT_EQ(search(other.getNode(0), map.getNode(2), nullptr), 0u);  // a node of another map
+}
+
+TEST(SplineMapPath, SharedPositionsAndParallelSplines) {
+  // Nodes 1 and 2 stand on one point (a zero-length step), and 2 and 3 are
+  // joined twice: the path takes the first of the two.
+  SplineMap map;
+  add(map, bytesOf("node 0 0\nnode 10 0\nnode 10 0\nnode 30 0\n"
+                   "spline 0 1\nspline 1 2\nspline 2 3 10 0 20 5 30 0\nspline 2 3\n"));
+  SplineMap::Path path;
+  map.findPath(map.getNode(0), map.getNode(3), path, nullptr);
+  ASSERT_EQ(nodeIds(map.getNode(0), path), (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_EQ(path.back(), map.getNode(2)->splines[1]);
+  EXPECT_EQ(path.back()->points.size(), 3u);
+}
+
+// The cheapest route from start to goal over every simple path; infinity
+// when there is none.
+double bruteForceCost(const SplineMap& map, int start, int goal, const SplineMap::LockSet& locks) {
+  double best = std::numeric_limits<double>::infinity();
+  std::vector<bool> visited(static_cast<std::size_t>(map.getNodeCount()), false);
+  std::function<void(const SplineMap::Node*, double)> walk = [&](const SplineMap::Node* at, double cost) {
+    if (at->id == goal) {
+      best = std::min(best, cost);
+      return;
+    }
+    visited[static_cast<std::size_t>(at->id)] = true;
+    for (const SplineMap::Spline* spline : at->splines) {
+      const SplineMap::Node* next = spline->otherEnd(at);
+      if (visited[static_cast<std::size_t>(next->id)] || locks.count(next->lockGroup) != 0) continue;
+      walk(next, cost + at->position.getDistanceBetween(next->position));
+    }
+    visited[static_cast<std::size_t>(at->id)] = false;
+  };
+  walk(map.getNode(start), 0.0);
+  return best;
+}
+
+// Checks that the path runs from start to goal through unlocked nodes and
+// returns its cost.
+double checkedCost(const SplineMap& map, int start, int goal, const SplineMap::Path& path,
+                   const SplineMap::LockSet& locks) {
+  const SplineMap::Node* at = map.getNode(start);
+  double cost = 0.0;
+  for (const SplineMap::Spline* spline : path) {
+    EXPECT_TRUE(spline->first == at || spline->second == at);
+    const SplineMap::Node* next = spline->otherEnd(at);
+    EXPECT_EQ(locks.count(next->lockGroup), 0u);
+    cost += at->position.getDistanceBetween(next->position);
+    at = next;
+  }
+  EXPECT_EQ(at->id, goal);
+  return cost;
+}
+
+TEST(SplineMapPath, MatchesBruteForceOnRandomSmallGraphs) {
+  std::mt19937 random(20240611);
+  int reachable = 0;
+  int unreachable = 0;
+  for (int round = 0; round < 300; ++round) {
+    SplineMapDescription description;
+    const int nodes = 2 + static_cast<int>(random() % 6);
+    for (int i = 0; i < nodes; ++i) {
+      description.nodes.push_back({static_cast<uint32_t>(random() % 100), static_cast<uint32_t>(random() % 100),
+                                   static_cast<uint16_t>(random() % 4)});
+    }
+    const int splines = static_cast<int>(random() % (2 * nodes + 1));
+    for (int i = 0; i < splines; ++i) {
+      description.splines.push_back({static_cast<int>(random() % nodes), static_cast<int>(random() % nodes), {}});
+    }
+    SplineMap map;
+    add(map, description);
+    SplineMap::LockSet locks;
+    if (random() % 2 == 0) locks.insert(static_cast<uint16_t>(random() % 4));
+
+    for (int start = 0; start < nodes; ++start) {
+      for (int goal = 0; goal < nodes; ++goal) {
+        if (start == goal) continue;
+        SplineMap::Path path;
+        map.findPath(map.getNode(start), map.getNode(goal), path, &locks);
+        const double expected = bruteForceCost(map, start, goal, locks);
+        const std::string where = "round " + std::to_string(round) + ": " + std::to_string(start) + " to " +
+                                  std::to_string(goal);
+        if (std::isinf(expected)) {
+          EXPECT_TRUE(path.empty()) << where;
+          ++unreachable;
+        } else {
+          ASSERT_FALSE(path.empty()) << where;
+          EXPECT_NEAR(checkedCost(map, start, goal, path, locks), expected, 1e-3 * (1 + expected)) << where;
+          ++reachable;
+        }
+      }
+    }
+  }
+  // The generator must exercise both outcomes.
+  EXPECT_GT(reachable, 500);
+  EXPECT_GT(unreachable, 500);
+}
+
+// Dijkstra over the map, as a second opinion on grids too big for brute force.
+double dijkstraCost(const SplineMap& map, int start, int goal) {
+  std::vector<double> cost(static_cast<std::size_t>(map.getNodeCount()), std::numeric_limits<double>::infinity());
+  using Entry = std::pair<double, int>;
+  std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
+  cost[static_cast<std::size_t>(start)] = 0;
+  open.emplace(0.0, start);
+  while (!open.empty()) {
+    const auto [reached, at] = open.top();
+    open.pop();
+    if (at == goal) break;
+    if (reached > cost[static_cast<std::size_t>(at)]) continue;
+    const SplineMap::Node* node = map.getNode(at);
+    for (const SplineMap::Spline* spline : node->splines) {
+      const SplineMap::Node* next = spline->otherEnd(node);
+      const double through = reached + node->position.getDistanceBetween(next->position);
+      if (through < cost[static_cast<std::size_t>(next->id)]) {
+        cost[static_cast<std::size_t>(next->id)] = through;
+        open.emplace(through, next->id);
+      }
+    }
+  }
+  return cost[static_cast<std::size_t>(goal)];
+}
+
+TEST(SplineMapPath, GeneratedGridsMatchDijkstra) {
+  for (uint32_t seed : {1u, 2u, 3u}) {
+    SplineMap map;
+    add(map, Vesk::Tools::makeGridMap(30, 30, 20, seed));
+    const SplineMap::LockSet none;
+    for (const auto& [start, goal] : {std::pair{0, 899}, std::pair{899, 0}, std::pair{15, 870}, std::pair{450, 29}}) {
+      SplineMap::Path path;
+      map.findPath(map.getNode(start), map.getNode(goal), path, nullptr);
+      const double expected = dijkstraCost(map, start, goal);
+      if (std::isinf(expected)) {
+        EXPECT_TRUE(path.empty());
+        continue;
+      }
+      EXPECT_NEAR(checkedCost(map, start, goal, path, none), expected, 1e-2)
+          << "seed " << seed << ": " << start << " to " << goal;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,209 @@
+#include "engine/xml_values.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include "engine/position_manager.h"
+
+namespace {
+
+using Vesk::Colour;
+using Vesk::Vector3;
+
+// The root element of a small document; the document lives with the test.
+class XmlValues : public testing::Test {
+ protected:
+  void SetUp() override {
+    testing::internal::CaptureStdout();
+    Vesk::PositionManager::initialise();
+    testing::internal::GetCapturedStdout();
+  }
+  void TearDown() override { Vesk::PositionManager::shutdown(); }
+
+  const TiXmlElement* parse(const char* text) {
+    document = std::make_unique<TiXmlDocument>();
+    document->Parse(text);
+    EXPECT_FALSE(document->Error()) << text;
+    return document->RootElement();
+  }
+
+  std::unique_ptr<TiXmlDocument> document;
+};
+
+TEST_F(XmlValues, AttributesWithoutTextLeaveTheDefault) {
+  const TiXmlElement* e = parse(R"(<E a="2.5junk" b="" n="-7x" big="99999999999" s="text" huge="1e300"/>)");
+  float f = -1;
+  EXPECT_TRUE(Vesk::readAttribute(e, "a", f));
+  EXPECT_EQ(f, 2.5f);  // trailing text ignored
+  f = -1;
+  EXPECT_FALSE(Vesk::readAttribute(e, "b", f));
+  EXPECT_FALSE(Vesk::readAttribute(e, "missing", f));
+  EXPECT_FALSE(Vesk::readAttribute(nullptr, "a", f));
+  EXPECT_EQ(f, -1.0f);
+  EXPECT_TRUE(Vesk::readAttribute(e, "s", f));
+  EXPECT_EQ(f, 0.0f);  // not a number
+  EXPECT_TRUE(Vesk::readAttribute(e, "huge", f));
+  EXPECT_EQ(f, std::numeric_limits<float>::infinity());
+
+  int32_t i = 5;
+  EXPECT_TRUE(Vesk::readAttribute(e, "n", i));
+  EXPECT_EQ(i, -7);
+  EXPECT_TRUE(Vesk::readAttribute(e, "big", i));
+  EXPECT_EQ(i, std::numeric_limits<int32_t>::max());
+
+  std::string s = "default";
+  EXPECT_FALSE(Vesk::readAttribute(e, "b", s));
+  EXPECT_EQ(s, "default");
+  EXPECT_EQ(Vesk::getAttribute(e, "b", "fallback"), "fallback");
+  EXPECT_EQ(Vesk::getAttribute(e, "s", "fallback"), "text");
+  EXPECT_EQ(Vesk::getAttribute(nullptr, "s", "fallback"), "fallback");
+  EXPECT_EQ(Vesk::countAttributes(e), 6);
+  EXPECT_EQ(Vesk::countAttributes(nullptr), 0);
+
+  EXPECT_FALSE(Vesk::readText(parse("<E/>"), s));
+  EXPECT_FALSE(Vesk::readText(parse("<E></E>"), s));
+  EXPECT_EQ(s, "default");
+  EXPECT_TRUE(Vesk::readText(parse("<E>hello</E>"), s));
+  EXPECT_EQ(s, "hello");
+}
+
+TEST_F(XmlValues, VectorsColoursAndAlphas) {
+  Vector3 v(9, 9, 9);
+  Vesk::readVector(v, parse(R"(<V y="2" z="-3.5"/>)"));
+  EXPECT_EQ(v, Vector3(0, 2, -3.5f));
+  Vesk::readVector(v, nullptr);
+  EXPECT_EQ(v, Vector3());
+
+  struct Case { const char* xml; Colour expected; };
+  const Case colours[] = {
+      {R"(<C a="128"/>)", Colour(255, 255, 255, 128)},
+      {R"(<C r="300"/>)", Colour(44, 255, 255, 255)},
+      {R"(<C r="-1" g="0" b="12.9" a=""/>)", Colour(255, 0, 12, 255)},
+      {R"(<C/>)", Colour(255, 255, 255, 255)},
+  };
+  for (const Case& c : colours) {
+    Colour colour(1, 2, 3, 4);
+    Vesk::readColour(colour, parse(c.xml));
+    EXPECT_EQ(colour, c.expected) << c.xml;
+  }
+
+  EXPECT_EQ(Vesk::readAlpha(parse("<A/>")), 1.0f);
+  EXPECT_EQ(Vesk::readAlpha(parse(R"(<A a="0.25"/>)")), 0.25f);
+  EXPECT_EQ(Vesk::readAlpha(nullptr), 1.0f);
+}
+
+TEST_F(XmlValues, CurvesByExactName) {
+  Vesk::InterpolationFunction curve = Vesk::interpolate;
+  Vesk::readInterpolation(curve, parse(R"(<E interpolation="sin"/>)"));
+  EXPECT_EQ(curve, &Vesk::SinInterpolate);
+  Vesk::readInterpolation(curve, parse(R"(<E interpolation="Log"/>)"));
+  EXPECT_EQ(curve, &Vesk::SinInterpolate);
+  Vesk::readInterpolation(curve, parse("<E/>"));
+  EXPECT_EQ(curve, &Vesk::SinInterpolate);
+  Vesk::readInterpolation(curve, parse(R"(<E interpolation="halfsin"/>)"));
+  EXPECT_EQ(curve, &Vesk::HalfSinInterpolate);
+}
+
+TEST_F(XmlValues, RectanglesAndQuads) {
+  Vesk::Rect rect(1, 1, 1, 1, 1, 1);
+  Vesk::readRect(rect, parse(R"(<R><VectorUni x="0.5" y="0.5"/><VectorUni x="1" y="0.25" z="2"/></R>)"));
+  EXPECT_EQ(rect.topLeft, Vector3(160, 240, 0));
+  EXPECT_EQ(rect.bottomRight, Vector3(320, 120, 2));
+  Vesk::readRect(rect, parse(R"(<R><Vector x="3" y="4"/></R>)"));
+  EXPECT_EQ(rect.topLeft, Vector3(3, 4, 0));
+  EXPECT_EQ(rect.bottomRight, Vector3(3, 4, 0));
+  Vesk::readRect(rect, parse(R"(<R><VectorUni x="1"/><Vector x="5"/><Vector x="6"/></R>)"));
+  EXPECT_EQ(rect.topLeft, Vector3(5, 0, 0));  // "Vector" before "VectorUni"
+  EXPECT_EQ(rect.bottomRight, Vector3(6, 0, 0));
+  Vesk::readRect(rect, parse("<R/>"));
+  EXPECT_EQ(rect.topLeft, Vector3());
+  EXPECT_EQ(rect.bottomRight, Vector3());
+
+  Vesk::t_Quad quad{Vector3(1, 1, 1), Vector3(2, 2, 2), Colour(9, 9, 9, 9)};
+  Vesk::readQuad(quad, parse("<Q/>"));
+  EXPECT_EQ(quad.v1, Vector3(1, 1, 1));  // kept
+  EXPECT_EQ(quad.v2, Vector3(2, 2, 2));
+  EXPECT_EQ(quad.colour, Colour(9, 9, 9, 9));
+  Vesk::readQuad(quad, parse(R"(<Q><Vector x="3"/><Vector x="4"/><Colour g="0"/></Q>)"));
+  EXPECT_EQ(quad.v1, Vector3(3, 0, 0));
+  EXPECT_EQ(quad.v2, Vector3(4, 0, 0));
+  EXPECT_EQ(quad.colour, Colour(255, 0, 255, 255));
+}
+
+TEST_F(XmlValues, RandomVectorsStayBetweenTheOuterBounds) {
+  std::srand(7);
+  for (const char* xml : {
+           R"(<P><Random><Vector x="-10" y="5" z="1"/><Vector x="100"/><Vector x="10" y="15" z="1"/></Random></P>)",
+           R"(<P><Random><Vector x="10" y="15" z="1"/><Vector x="-10" y="5" z="1"/></Random></P>)"}) {
+    for (int draw = 0; draw < 50; ++draw) {
+      Vector3 v;
+      Vesk::readVectorOrRandom(v, parse(xml));
+      EXPECT_GE(v.x, -10.0f);
+      EXPECT_LT(v.x, 10.0f);
+      EXPECT_GE(v.y, 5.0f);
+      EXPECT_LT(v.y, 15.0f);
+      EXPECT_EQ(v.z, 1.0f);
+    }
+  }
+  Vector3 single;
+  Vesk::readVectorOrRandom(single, parse(R"(<P><Random><Vector x="1.5" y="2.5"/></Random></P>)"));
+  EXPECT_EQ(single, Vector3(1.5f, 2.5f, 0));  // not floored here
+  Vector3 kept(7, 7, 7);
+  Vesk::readVectorOrRandom(kept, parse("<P><VectorUni/></P>"));
+  EXPECT_EQ(kept, Vector3(7, 7, 7));
+  Vesk::readVectorOrRandom(kept, parse(R"(<P><Vector x="1"/></P>)"));
+  EXPECT_EQ(kept, Vector3(1, 0, 0));
+}
+
+TEST_F(XmlValues, PositionsByPreferenceOfChild) {
+  Vesk::PositionManager& positions = *Vesk::PositionManager::getSingleton();
+  Vesk::PositionHandle handle;
+  Vesk::readPosition(handle, parse(R"(<P><VectorUni x="0.5" y="0.5" z="3"/><Vector x="1" y="2"/></P>)"));
+  EXPECT_EQ(handle.getKind(), Vesk::PositionHandle::kAnonymous);
+  EXPECT_EQ(handle.get(), Vector3(1, 2, 0));  // "Vector" wins wherever it stands
+
+  Vesk::readPosition(handle, parse(R"(<P><VectorUni x="0.5" y="0.5" z="3"/></P>)"));
+  EXPECT_EQ(handle.get(), Vector3(160, 240, 3));
+
+  Vesk::readPosition(handle, parse(R"(<P><Random><Vector x="1.7" y="-2.2" z="0.5"/></Random></P>)"));
+  EXPECT_EQ(handle.get(), Vector3(1, -3, 0));  // floored
+
+  Vesk::readPosition(handle, parse(R"(<P><VectorRef name="Door"/><VectorUni x="1"/></P>)"));
+  EXPECT_EQ(handle.getKind(), Vesk::PositionHandle::kNamed);
+  EXPECT_EQ(handle.getName(), "Door");
+  EXPECT_TRUE(positions.hasPosition("Door"));
+  handle.set(Vector3(4, 5, 6));
+
+  Vesk::PositionHandle detached;
+  Vesk::readPosition(detached, parse(R"(<P><VectorRef name="Door" detach="true"/></P>)"));
+  EXPECT_EQ(detached.getKind(), Vesk::PositionHandle::kAnonymous);
+  EXPECT_EQ(detached.get(), Vector3(4, 5, 6));
+  detached.set(Vector3());
+  EXPECT_EQ(handle.get(), Vector3(4, 5, 6));  // moves on its own
+
+  for (const char* notDetached : {R"(<P><VectorRef name="Door" detach="True"/></P>)",
+                                  R"(<P><VectorRef name="Door" detach="1"/></P>)"}) {
+    Vesk::PositionHandle shared;
+    Vesk::readPosition(shared, parse(notDetached));
+    EXPECT_EQ(shared, handle) << notDetached;
+  }
+
+  const std::size_t before = positions.getAnonymousCount();
+  Vesk::PositionHandle unnamed;
+  Vesk::readPosition(unnamed, parse("<P><VectorRef/></P>"));
+  EXPECT_EQ(unnamed.getKind(), Vesk::PositionHandle::kAnonymous);
+  EXPECT_EQ(positions.getAnonymousCount(), before + 1);
+
+  Vesk::PositionHandle untouched = handle;
+  Vesk::readPosition(untouched, parse("<P><Other/></P>"));
+  Vesk::readPosition(untouched, nullptr);
+  EXPECT_EQ(untouched, handle);
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+#include "font_writer.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace FontWriter {
+
+namespace {
+
+constexpr int kCellColumns = 8;  // a margin column, the glyph, spare columns
+constexpr int kCellRows = 10;    // a margin row, then the glyph's rows
+constexpr int kCellsPerRow = 16;
+constexpr int kBlankColumns = 3;
+constexpr int kLineRows = kGlyphRows + 2;
+
+int powerOfTwoAtLeast(int value) {
+  int size = 1;
+  while (size < value) size *= 2;
+  return size;
+}
+
+// The inked columns of a picture: [first, last]; none gives first > last.
+struct Ink {
+  int first = kGlyphColumns;
+  int last = -1;
+};
+
+Ink inkOf(const GlyphPicture& glyph) {
+  if (glyph.rows.size() > static_cast<std::size_t>(kGlyphRows)) {
+    throw std::runtime_error("glyph " + std::to_string(glyph.code) + " has more than 9 rows");
+  }
+  Ink ink;
+  for (const std::string& row : glyph.rows) {
+    if (row.size() > static_cast<std::size_t>(kGlyphColumns)) {
+      throw std::runtime_error("glyph " + std::to_string(glyph.code) + " is wider than 5 columns");
+    }
+    for (int column = 0; column < static_cast<int>(row.size()); ++column) {
+      if (row[static_cast<std::size_t>(column)] != '#') continue;
+      ink.first = std::min(ink.first, column);
+      ink.last = std::max(ink.last, column);
+    }
+  }
+  return ink;
+}
+
+void appendBytes(png_structp png, png_bytep data, std::size_t length) {
+  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+
+void noFlush(png_structp) {}
+
+// Holds nothing with a destructor, so a libpng error may jump out of it.
+bool encodeInto(png_structp png, png_infop info, int width, int height, png_bytep* rows, std::string* out) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_write_fn(png, out, appendBytes, noFlush);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  png_write_image(png, rows);
+  png_write_end(png, nullptr);
+  return true;
+}
+
+std::string encodePng(int width, int height, std::vector<unsigned char>& rgba) {
+  std::vector<png_bytep> rows(static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y) rows[static_cast<std::size_t>(y)] = rgba.data() + y * width * 4;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  std::string out;
+  const bool written = info != nullptr && encodeInto(png, info, width, height, rows.data(), &out);
+  png_destroy_write_struct(&png, &info);
+  if (!written) throw std::runtime_error("cannot encode the font page");
+  return out;
+}
+
+void writeFile(const std::string& path, const std::string& contents) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << contents;
+  if (!file) throw std::runtime_error("cannot write " + path);
+}
+
+}  // namespace
+
+FontFiles writeFont(const std::vector<GlyphPicture>& glyphs, int scale) {
+  if (scale < 1) throw std::runtime_error("the scale must be at least 1");
+  const int cellRowsUsed = (static_cast<int>(glyphs.size()) + kCellsPerRow - 1) / kCellsPerRow;
+  const int width = powerOfTwoAtLeast(kCellsPerRow * kCellColumns * scale);
+  const int height = powerOfTwoAtLeast(std::max(1, cellRowsUsed) * kCellRows * scale);
+  // Transparent white, so that filtering at glyph edges darkens nothing.
+  std::vector<unsigned char> rgba(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4u, 255);
+  for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 0;
+
+  std::ostringstream chars;
+  for (std::size_t index = 0; index < glyphs.size(); ++index) {
+    const GlyphPicture& glyph = glyphs[index];
+    const Ink ink = inkOf(glyph);
+    const bool blank = ink.last < ink.first;
+    const int first = blank ? 0 : ink.first;
+    const int columns = blank ? kBlankColumns : ink.last - ink.first + 1;
+    const int left = (static_cast<int>(index) % kCellsPerRow * kCellColumns + 1) * scale;
+    const int top = (static_cast<int>(index) / kCellsPerRow * kCellRows + 1) * scale;
+    for (std::size_t row = 0; row < glyph.rows.size(); ++row) {
+      for (int column = 0; column < columns && first + column < static_cast<int>(glyph.rows[row].size()); ++column) {
+        if (glyph.rows[row][static_cast<std::size_t>(first + column)] != '#') continue;
+        for (int dy = 0; dy < scale; ++dy) {
+          for (int dx = 0; dx < scale; ++dx) {
+            const int x = left + column * scale + dx;
+            const int y = top + static_cast<int>(row) * scale + dy;
+            rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4 +
+                 3] = 255;
+          }
+        }
+      }
+    }
+    chars << "    <char id=\"" << glyph.code << "\" x=\"" << left << "\" y=\"" << top << "\" width=\""
+          << columns * scale << "\" height=\"" << kGlyphRows * scale << "\" xoffset=\"0\" yoffset=\"" << scale
+          << "\" xadvance=\"" << (columns + 1) * scale << "\" page=\"0\"/>\n";
+  }
+
+  std::ostringstream description;
+  description << "<?xml version=\"1.0\"?>\n<font>\n  <common lineHeight=\"" << kLineRows * scale << "\" base=\""
+              << (kGlyphRows - 1) * scale << "\" scaleW=\"" << width << "\" scaleH=\"" << height
+              << "\" pages=\"1\"/>\n  <chars count=\"" << glyphs.size() << "\">\n"
+              << chars.str() << "  </chars>\n</font>\n";
+  return {description.str(), encodePng(width, height, rgba)};
+}
+
+void writeFontFiles(const std::vector<GlyphPicture>& glyphs, const std::string& folder, const std::string& name) {
+  for (const auto& [scale, suffix] : {std::pair{1, ""}, std::pair{2, "_2x"}, std::pair{4, "_4x"}}) {
+    const FontFiles files = writeFont(glyphs, scale);
+    const std::string stem = folder + "/" + name + suffix;
+    writeFile(stem + ".fnt", files.description);
+    writeFile(stem + "_0.png", files.page);
+  }
+}
+
+}  // namespace FontWriter
