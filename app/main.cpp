@@ -3,7 +3,8 @@
 // is present, else EGL off-screen with the virtual clock), launches the
 // application shell and runs the frame loop: each frame the scripted input of
 // that frame, then the host's events, then one refresh of the shell. The
-// back ends are chosen here and nowhere else.
+// back ends are chosen here and nowhere else, the audio kit's bank reader
+// among them (the bundle's ".bank" files, through the sound-bank reader).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "drivers/app_shell.h"
+#include "drivers/audio_driver.h"
 #include "drivers/file_system.h"
 #include "drivers/graphics_driver.h"
 #include "drivers/input_driver.h"
@@ -26,6 +28,7 @@
 #include "platform/host/input_file.h"
 #include "platform/host/sdl/sdl_window.h"
 #include "platform/host/system_host.h"
+#include "soundbank/bank_file_reader.h"
 
 namespace {
 
@@ -138,6 +141,10 @@ int main(int argc, char** argv) {
       return input != nullptr ? Vesk::DriverInput::viewFromLogical(logical, input->getViewFit()) : logical;
     });
   }
+
+  // Lives until the end of main, past the audio driver the engine ends.
+  Vesk::SoundBank::BankFileReader banks;
+  Vesk::DriverAudio::setBankSource(&banks);
 
   const bool windowed = !options.headless && hasDisplay();
   std::unique_ptr<Vesk::Platform::SystemHost> host;

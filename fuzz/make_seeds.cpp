@@ -1,10 +1,12 @@
 // Writes the fuzz seed corpora: soundbank_fuzz_seeds DIR makes DIR/chunk_stream,
-// DIR/string_table and DIR/fsb5 from the test-side writer's fixtures.
+// DIR/string_table, DIR/fsb5 and DIR/bank from the test-side writer's fixtures.
+#include "demo_banks.h"
 #include "fixtures.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 namespace {
 
@@ -29,6 +31,11 @@ int main(int argc, char** argv) {
   ok = write(dir / "string_table", "kind0.bin", stringsBank(eventPaths(20), 0)) && ok;
   ok = write(dir / "fsb5", "pcm.fsb", pcmFsbBlock()) && ok;
   ok = write(dir / "fsb5", "vorbis.fsb", vorbisFsbBlock(smallVorbisStream())) && ok;
+  for (uint32_t version : {44u, 59u, 81u, 119u, 129u, 142u}) {
+    const std::string name = "whole" + std::to_string(version) + ".bank";
+    ok = write(dir / "bank", name.c_str(), wholeBank(version).write()) && ok;
+  }
+  for (const auto& [name, bytes] : demoBanks()) ok = write(dir / "bank", name.c_str(), bytes) && ok;
   if (!ok) {
     std::fprintf(stderr, "Error: could not write the seeds under %s\n", argv[1]);
     return 1;

@@ -1,5 +1,6 @@
 #include "soundbank/riff_writer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -18,6 +19,11 @@ FMOD_RESULT MemorySink::write(const void* data, uint32_t size) {
   std::memcpy(bytes_.data() + position_, data, size);
   position_ = end;
   return FMOD_OK;
+}
+
+void MemorySink::clear() {
+  std::fill(bytes_.begin(), bytes_.end(), uint8_t{0});
+  position_ = 0;
 }
 
 FMOD_RESULT MemorySink::seek(uint64_t position) {

@@ -27,8 +27,11 @@ class MemorySink final : public ByteSink {
   FMOD_RESULT write(const void* data, uint32_t size) override;
   uint64_t tell() const override { return position_; }
   FMOD_RESULT seek(uint64_t position) override;
-  // Borrowed; valid until the next write.
+  // Borrowed; valid until the next write. May run past tell() after clear().
   const std::vector<uint8_t>& bytes() const { return bytes_; }
+  // Zero-fills the bytes written so far and goes back to the start, keeping
+  // the storage for the next image.
+  void clear();
 
  private:
   std::vector<uint8_t> bytes_;

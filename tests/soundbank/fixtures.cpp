@@ -229,3 +229,353 @@ FMOD_RESULT readFsb(const uint8_t* data, size_t size, const BankWriter::VorbisSt
 }
 
 }  // namespace SoundBankFixtures
+
+namespace SoundBankFixtures {
+
+namespace {
+
+using namespace BankBuilder;
+using BankWriter::recordArray;
+
+TestGuid seeded(uint32_t kind, uint32_t seed, uint32_t n = 0) {
+  return BankWriter::guid(0x10000000u * (kind % 16) + seed * 0x100u + n, static_cast<uint16_t>(kind), 3,
+                          0x0102030405060708ull + n);
+}
+
+std::vector<Property> someProperties(uint32_t seed) {
+  Property a;
+  a.id = 7;
+  a.firstWord = 3;
+  a.secondWord = 4;
+  a.guid = seeded(15, seed, 1);
+  a.firstList = {seeded(15, seed, 2)};
+  Property b;
+  b.id = 12;
+  b.secondList = {seeded(15, seed, 3), seeded(15, seed, 4)};
+  return {a, b};
+}
+
+InstrumentFields instrumentFields(uint32_t seed, uint32_t v) {
+  InstrumentFields f;
+  f.guidA = seeded(14, seed, 1);
+  f.valueA = 1;
+  f.valueB = 2;
+  f.valueC = 3;
+  f.flags = v >= 130 ? 0x15 : 1;
+  f.floatA = 0.5f;
+  f.floatB = 1.5f;
+  f.pair[0] = 4;
+  f.pair[1] = 5;
+  f.kind = 2;
+  f.kindValue = 6;
+  f.guidB = seeded(14, seed, 2);
+  f.floatC = 2.5f;
+  f.floatD = 3.5f;
+  f.valueD = 7;
+  f.routing = {seeded(14, seed, 3), 1, 8};
+  f.valueE = 9;
+  f.valueF = 10;
+  f.valueG = 11;
+  f.valueH = 12;
+  f.condition = program(Bytes().u32(16).u32(42).u32(0x5020).u32(1).u32(2));
+  f.props = someProperties(seed);
+  return f;
+}
+
+InstrumentItem instrument(const char* item, const char* body, uint32_t kind, uint32_t seed, uint32_t v,
+                          Bytes fields = {}) {
+  InstrumentItem i;
+  i.item = item;
+  i.body = body;
+  i.guid = seeded(kind, seed);
+  i.fields = std::move(fields);
+  i.instrument = instrumentFields(seed, v);
+  return i;
+}
+
+PlaylistItem playlist(uint32_t seed) {
+  PlaylistItem p;
+  p.mode = 2;
+  p.order = 1;
+  p.entries = {{seeded(13, seed, 5), 1}, {seeded(13, seed, 6), 2}};
+  return p;
+}
+
+}  // namespace
+
+std::vector<ItemCase> itemOfEveryKind(uint32_t v, uint32_t seed) {
+  std::vector<ItemCase> out;
+  auto bus = [&](uint32_t kind) {
+    BusItem b;
+    b.guid = seeded(kind, seed);
+    b.routing = {seeded(kind, seed, 1), 2, 3};
+    b.flags = v >= 140 ? 0x10 : 1;
+    b.busMode = 2;
+    b.firstList = {seeded(kind, seed, 2)};
+    b.secondList = {seeded(kind, seed, 3), seeded(kind, seed, 4)};
+    b.stripA = 5;
+    b.stripB = 6;
+    b.stripList = {seeded(kind, seed, 5)};
+    b.valueA = 7;
+    b.valueB = 8;
+    b.firstValues = {9, 10};
+    b.secondValues = {11};
+    b.valueC = 12;
+    b.portType = kind == 30 ? 6 : 0;
+    b.props = someProperties(seed);
+    return b;
+  };
+  out.push_back({"IBSS", "input bus", bus(0).chunk("IBUS", "IBSB", v)});
+  out.push_back({"GBSS", "group bus", bus(1).chunk("GBUS", "GBSB", v)});
+  out.push_back({"RBSS", "return bus", bus(2).chunk("RBUS", "RBSB", v)});
+  if (v >= 140) out.push_back({"PRTS", "port", bus(30).chunk("PORT", "PRTB", v)});
+  out.push_back({"MBSS", "master bus", bus(3).chunk("MBUS", "MBSB", v, v >= 73)});
+
+  BuiltinEffectItem builtin;
+  builtin.guid = seeded(4, seed);
+  builtin.dspType = 12;
+  builtin.flagA = 1;
+  EffectValue boolean, data;
+  boolean.type = 2;
+  boolean.boolean = 1;
+  data.type = 3;
+  data.data = Bytes({1, 2, 3});
+  builtin.values = {EffectValue::number(0.25f), EffectValue::integer(-3), boolean, data};
+  builtin.flag = 1;
+  builtin.props = someProperties(seed);
+  out.push_back({"BEFX", "built-in effect", builtin.chunk(v)});
+
+  PluginEffectItem plugin;
+  plugin.guid = seeded(5, seed);
+  plugin.firstText = "vesk.reverb";
+  plugin.secondText = "hall";
+  plugin.flagA = 1;
+  plugin.values = {EffectValue::number(2.0f)};
+  plugin.props = someProperties(seed);
+  out.push_back({"PEFX", "plug-in effect", plugin.chunk(v)});
+
+  SendEffectItem send;
+  send.guid = seeded(6, seed);
+  send.sendGuid = seeded(6, seed, 1);
+  send.sendValue = -6.0f;
+  send.flagA = 1;
+  send.props = someProperties(seed);
+  out.push_back({"SEFX", "send effect", send.chunk(v)});
+
+  SidechainEffectItem sidechain;
+  sidechain.guid = seeded(7, seed);
+  sidechain.flag = 1;
+  sidechain.firstList = {seeded(7, seed, 1)};
+  sidechain.secondList = {seeded(7, seed, 2)};
+  sidechain.value = 9;
+  sidechain.props = someProperties(seed);
+  out.push_back({"SCFX", "sidechain effect", sidechain.chunk(v)});
+
+  VcaItem vca;
+  vca.guid = seeded(8, seed);
+  vca.vcaList = {seeded(8, seed, 1)};
+  vca.stripA = 1;
+  vca.stripB = 2;
+  vca.stripList = {seeded(8, seed, 2)};
+  vca.props = someProperties(seed);
+  out.push_back({"VCAS", "VCA", vca.chunk(v)});
+
+  EventItem event;
+  event.guid = seeded(9, seed);
+  event.guid2 = seeded(9, seed, 2);
+  event.guid3 = seeded(9, seed, 3);
+  event.guid4 = seeded(9, seed, 4);
+  event.guid5 = seeded(9, seed, 5);
+  event.valueA = 1;
+  event.valueB = 2;
+  event.byteC = 0;
+  event.valueC = 1;
+  event.valueD = 3;
+  event.firstList = {seeded(9, seed, 6)};
+  event.stringValues = {{"ambience", 4}, {"x", 5}};
+  event.stringPairs = {{"key", "value"}};
+  event.valueE = 6;
+  event.valueF = 7;
+  event.valueG = 8;
+  event.secondList = {seeded(9, seed, 7)};
+  event.pairs = {{9, 10}, {11, 12}};
+  event.thirdList = {seeded(9, seed, 8)};
+  event.valueH = 13;
+  event.valueI = 14;
+  event.props = someProperties(seed);
+  out.push_back({"EVTS", "event", event.chunk(v)});
+
+  TimelineItem timeline;
+  timeline.guid = seeded(10, seed);
+  timeline.firstRefs = {Bytes().guid(seeded(10, seed, 1)).u32(0).u32(1000)};
+  timeline.secondRefs = {Bytes().guid(seeded(10, seed, 2)).u32(5).u32(6)};
+  timeline.valueEntries = {{3, program({})}, {4, program(Bytes().u32(1))}};
+  timeline.named = {{seeded(10, seed, 3), 250, "Intro", 1}, {seeded(10, seed, 4), 750, "Drop", 2}};
+  timeline.quads = {{seeded(10, seed, 5), {0, 0x42F00000u, 4, 4}}};
+  TransitionItem transition;
+  transition.guid = seeded(10, seed, 6);
+  transition.secondGuid = seeded(10, seed, 7);
+  transition.valueA = 1;
+  transition.valueB = 2;
+  const Bytes legacy = Bytes().guid(seeded(10, seed, 8)).f32(0).f32(1);
+  if (v >= 130) transition.conditions = program(Bytes().u32(17).guid(seeded(10, seed, 8)).u32(0x5020).f32(0).f32(1));
+  else if (v >= 67) transition.conditions = recordArray({legacy}, true);
+  else transition.conditions = legacy;
+  transition.kind = 1;
+  transition.kindValue = 3;
+  transition.value = 50.0f;
+  transition.flags = 6;
+  for (uint32_t gate : {56u, 103u, 121u, 122u, 123u}) {
+    if (v >= gate && v < 127) transition.flagBytes.push_back(gate == 103 ? 1 : 0);
+  }
+  transition.timeline = Bytes().u32(1).raw(recordArray({}, true)).raw(recordArray({}, true)).raw(recordArray({}, true));
+  if (v >= 62) {
+    transition.timeline.u32(2).u32(3).raw(recordArray({}, true)).raw(recordArray({}, true)).guid(seeded(10, seed, 9));
+  }
+  if (v >= 126) transition.timeline.raw(recordArray({}, true));
+  TransitionItem empty = transition;
+  // An empty "TRTL" is read as defaults from version 68 on.
+  if (v >= 68) empty.timeline = {};
+  timeline.transitions = {transition, empty};
+  timeline.owners = {seeded(10, seed, 10)};
+  out.push_back({"TLNS", "timeline", timeline.chunk(v)});
+
+  LayoutItem layout;
+  layout.guid = seeded(11, seed);
+  layout.layoutGuid = seeded(11, seed, 1);
+  layout.entries = {{seeded(11, seed, 2), 1.0f, 2.0f, 1}};
+  layout.layoutList = {seeded(11, seed, 2)};
+  layout.value = 3;
+  layout.owners = {seeded(11, seed, 3)};
+  out.push_back({"PMLS", "parameter layout", layout.chunk(v)});
+
+  ParameterItem parameter;
+  parameter.guid = seeded(12, seed);
+  parameter.flags = 0x21;
+  parameter.byteA = 1;
+  parameter.type = 0;
+  parameter.name = "Song";
+  parameter.minimum = 0;
+  parameter.maximum = 47;
+  parameter.defaultValue = 0;
+  parameter.valueX = 1;
+  parameter.valueY = 2;
+  parameter.valueZ = 3;
+  parameter.labels = {"off", "on air"};
+  parameter.props = someProperties(seed);
+  out.push_back({"PRMS", "parameter", parameter.chunk(v)});
+
+  ControllerItem controller{seeded(13, seed), seeded(13, seed, 1), seeded(13, seed, 2), 4};
+  out.push_back({"CTRS", "controller", controller.chunk(v)});
+  CurveItem curve{seeded(14, seed), seeded(14, seed, 1), {{1, 2, 1.0f, 0}, {3, 4, 0.25f, 1}, {5, 6, 0.0f, 4}}};
+  out.push_back({"CRVS", "curve", curve.chunk(v)});
+  MappingItem mapping{seeded(15, seed), {{1, 2}, {3, 4}}};
+  out.push_back({"MPGS", "mapping", mapping.chunk(v)});
+
+  InstrumentItem multi = instrument("MUIT", "MUIB", 1, seed, v);
+  multi.playlist = playlist(seed);
+  out.push_back({"MUIS", "multi instrument", multi.chunk(v)});
+  ScatterFields scatter;
+  scatter.a = 1;
+  scatter.b = 2;
+  scatter.pair[0] = 3;
+  scatter.pair[1] = 4;
+  scatter.c = 5;
+  scatter.d = 6.5f;
+  scatter.kind = 1;
+  scatter.kindValue = 7;
+  InstrumentItem scatterer = instrument("SPIT", "SPIB", 2, seed, v, scatter.bytes(v));
+  scatterer.playlist = playlist(seed);
+  out.push_back({"SPIS", "scatterer instrument", scatterer.chunk(v)});
+  out.push_back({"PRIS", "programmer instrument", instrument("PRIT", "PRIB", 3, seed, v, Bytes().str("dialogue")).chunk(v)});
+  Bytes eventFields = Bytes().guid(seeded(4, seed, 9)).f32(0.75f);
+  eventFields.raw(recordArray({Bytes().u32(7).guid(seeded(4, seed, 10)).u32(0x3F800000u)}, true));
+  out.push_back({"EVIS", "event instrument", instrument("EVIT", "EVIB", 4, seed, v, eventFields).chunk(v)});
+  Bytes waveFields;
+  if (v <= 69) waveFields.u32(1);
+  waveFields.guid(seeded(5, seed, 9));
+  out.push_back({"WAIS", "wave instrument", instrument("WAIT", "WAIB", 5, seed, v, waveFields).chunk(v)});
+  out.push_back({"EFIS", "effect instrument", instrument("EFIT", "EFIB", 6, seed, v, Bytes().guid(seeded(6, seed, 9))).chunk(v)});
+  if (v >= 119) {
+    Bytes command = Bytes().u32(2).guid(seeded(7, seed, 9));
+    if (v >= 128) command.u32(3);
+    out.push_back({"CMDS", "command instrument", instrument("CMDI", "CMDB", 7, seed, v, command).chunk(v)});
+  }
+  if (v >= 129) out.push_back({"SLNS", "silence instrument", instrument("SLNI", "SLNB", 8, seed, v, Bytes().u32(4)).chunk(v)});
+
+  if (v >= 81) out.push_back({"LWVS", "loose wave", LooseWaveItem{seeded(1, seed, 7), "voice/hello.ogg", 2, 5}.chunk(v)});
+  out.push_back({"WAVS", "wave", WaveItem{seeded(2, seed, 7), 0, 0, 1, {}}.chunk(v)});
+
+  SnapshotItem snapshot;
+  snapshot.guid = seeded(3, seed, 7);
+  snapshot.valueA = 1;
+  snapshot.entries = {{7, seeded(3, seed, 8), 2, 3}, {9, seeded(3, seed, 9), 4, 5}};
+  snapshot.flag = 1;
+  snapshot.mode = 6;
+  snapshot.value = 50.0f;
+  snapshot.props = someProperties(seed);
+  out.push_back({"SNAS", "snapshot", snapshot.chunk(v)});
+
+  ModulatorItem modulator;
+  modulator.guid = seeded(4, seed, 7);
+  modulator.secondGuid = seeded(4, seed, 8);
+  modulator.header = 1;
+  modulator.type = 0;
+  modulator.mode = 2;
+  modulator.fields = Bytes().u32(1).u32(2).u32(3).u32(4).u32(5).u32(6).f32(0.5f).f32(1.0f).f32(0.001f).f32(-2.0f);
+  if (v >= 116) modulator.fields.u32(7);
+  modulator.props = someProperties(seed);
+  out.push_back({"MODS", "modulator", modulator.chunk(v)});
+  return out;
+}
+
+BankBuilder::Bank wholeBank(uint32_t v) {
+  BankBuilder::Bank bank;
+  bank.version = v;
+  bank.guid = BankWriter::guid(0xB0B0B0B0u, 1, 2, 3);
+  bank.storedValue = 0x1122334455667788ull;
+  bank.storedWord = 9;
+  bank.flags = 0x2;
+  for (ItemCase& item : itemOfEveryKind(v)) bank.lists[item.list].push_back(std::move(item.chunk));
+  bank.sampleBanks = {pcmFsbBlock()};
+  bank.stdt = BankWriter::StringTableParts::build({{"event:/music/Music", BankWriter::guid(0x9000)},
+                                                   {"bus:/", BankWriter::guid(0x9001)}})
+                  .write(1);
+  bank.stbl = Bytes().u32(1).u32(3).count(1).u64(4).count(1).raw("\x01\x00\x00", 3);
+  if (v >= 124) bank.stbl->u32(5);
+  bank.platform = BankWriter::guid(0x9A7);
+  return bank;
+}
+
+BankWriter::Bytes largeBank(size_t targetBytes) {
+  BankBuilder::Bank bank = wholeBank(142);
+  auto addSet = [&](uint32_t seed) {
+    for (ItemCase& item : itemOfEveryKind(142, seed)) bank.lists[item.list].push_back(std::move(item.chunk));
+  };
+  const size_t base = bank.write().size();
+  addSet(2);
+  const size_t perSet = std::max<size_t>(1, bank.write().size() - base);
+  const size_t sets = targetBytes > base ? (targetBytes - base) / perSet : 0;
+  for (uint32_t seed = 3; seed < sets + 2; ++seed) addSet(seed);
+  return bank.write();
+}
+
+}  // namespace SoundBankFixtures
+
+#include "soundbank/bank_loader.h"
+
+namespace SoundBankFixtures {
+
+FMOD_RESULT readWholeBank(const uint8_t* data, size_t size) {
+  if (size == 0 || size > std::numeric_limits<uint32_t>::max()) return FMOD_ERR_INVALID_PARAM;
+  FMOD::System system;
+  Vesk::SoundBank::BankModel bank;
+  Vesk::SoundBank::LoadSource source;
+  source.kind = static_cast<uint32_t>(Vesk::SoundBank::LoadSourceKind::MemoryPoint);
+  source.memory = data;
+  source.length = static_cast<int64_t>(size);
+  VESK_TRY(bank.setLoadSource(source));
+  return Vesk::SoundBank::BankLoader::readBank(bank, system);
+}
+
+}  // namespace SoundBankFixtures

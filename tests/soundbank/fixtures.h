@@ -3,6 +3,7 @@
 // test-side writer; none comes from outside.
 #pragma once
 
+#include "bank_builder.h"
 #include "bank_writer.h"
 #include "platform/audiokit/result.h"
 
@@ -25,11 +26,28 @@ BankWriter::Bytes vorbisFsbBlock(const BankWriter::VorbisStream& stream);
 // A short mono stream (0.3 s at 8000 Hz), small enough to mutate byte by byte.
 const BankWriter::VorbisStream& smallVorbisStream();
 
+// One item of a list, as the list's reader reads it.
+struct ItemCase {
+  std::string list;  // the list form, "IBSS" and so on
+  std::string name;  // the item kind, for messages
+  BankWriter::Chunk chunk;
+};
+// One item of every kind at version v, every field that version holds set to
+// a value of its own (GUIDs made from seed, so that several sets differ).
+std::vector<ItemCase> itemOfEveryKind(uint32_t v, uint32_t seed = 1);
+// A bank at version v whose lists hold itemOfEveryKind(v), with a 16-bit PCM
+// sample bank for its wave, a string table and every trailing chunk.
+BankBuilder::Bank wholeBank(uint32_t v);
+// A bank of about targetBytes: many items of every kind.
+BankWriter::Bytes largeBank(size_t targetBytes);
+
 // Each runs its readers over the bytes and returns the first non-zero result.
 FMOD_RESULT readChunkStream(const uint8_t* data, size_t size);
 FMOD_RESULT readStringTable(const uint8_t* data, size_t size);
 // Opens the block with the stream's setup in the table, then reads and seeks
 // every sub-sound; reaching the end of the data is not counted as an error.
 FMOD_RESULT readFsb(const uint8_t* data, size_t size, const BankWriter::VorbisStream& setups);
+// Reads the bytes as a whole bank file, from memory.
+FMOD_RESULT readWholeBank(const uint8_t* data, size_t size);
 
 }  // namespace SoundBankFixtures

@@ -14,7 +14,16 @@ struct Fixture {
   const char* name;
   BankWriter::Bytes bytes;
   std::function<FMOD_RESULT(const uint8_t*, size_t)> read;
+  // Flip masks; the whole bank, whose every read runs every item reader, gets one.
+  std::vector<uint8_t> masks = {0xFF, 0x80};
 };
+
+// The bank reader does not read the sample banks, so the bank goes without.
+BankWriter::Bytes wholeBankWithoutSamples() {
+  BankBuilder::Bank bank = wholeBank(142);
+  bank.sampleBanks.clear();
+  return bank.write();
+}
 
 std::vector<Fixture> fixtures() {
   const BankWriter::VorbisStream& vorbis = smallVorbisStream();
@@ -25,6 +34,7 @@ std::vector<Fixture> fixtures() {
       {"strings bank kind 0", stringsBank(eventPaths(6), 0), readStringTable},
       {"PCM FSB5", pcmFsbBlock(), fsb},
       {"Vorbis FSB5", vorbisFsbBlock(vorbis), fsb},
+      {"whole bank of every item kind", wholeBankWithoutSamples(), readWholeBank, {0xFF}},
   };
 }
 
@@ -32,7 +42,7 @@ bool isKitResult(FMOD_RESULT r) {
   switch (r) {
     case FMOD_OK: case FMOD_ERR_FILE_BAD: case FMOD_ERR_FILE_EOF: case FMOD_ERR_FILE_ENDOFDATA:
     case FMOD_ERR_FILE_NOTFOUND: case FMOD_ERR_FORMAT: case FMOD_ERR_INTERNAL: case FMOD_ERR_INVALID_PARAM:
-    case FMOD_ERR_MEMORY: case FMOD_ERR_UNSUPPORTED: case FMOD_ERR_VERSION:
+    case FMOD_ERR_MEMORY: case FMOD_ERR_UNSUPPORTED: case FMOD_ERR_VERSION: case FMOD_ERR_EVENT_ALREADY_LOADED:
       return true;
     default:
       return false;
@@ -58,7 +68,7 @@ TEST(Robustness, EveryByteFlipIsSurvived) {
   for (const Fixture& f : fixtures()) {
     std::vector<uint8_t> bytes = f.bytes.data;
     for (size_t at = 0; at < bytes.size(); ++at) {
-      for (uint8_t mask : {uint8_t{0xFF}, uint8_t{0x80}}) {
+      for (uint8_t mask : f.masks) {
         bytes[at] ^= mask;
         const FMOD_RESULT r = f.read(bytes.data(), bytes.size());
         bytes[at] ^= mask;

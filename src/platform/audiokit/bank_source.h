@@ -80,9 +80,14 @@ struct BankContents {
   std::vector<PathEntry> paths;  // the bank's path table; empty for most banks
 };
 
+class BankReader;
+
 class BankSource {
  public:
   virtual ~BankSource() = default;
+  // A source that does the kit's whole loading itself (bank_reader.h); the
+  // kit then drives it instead of reading inside its update.
+  virtual BankReader* reader() { return nullptr; }
   // Fills contents from the bank at path (as given to loadBankFile) and
   // returns 0, or returns the read's result (FMOD_ERR_FILE_NOTFOUND for a
   // path it cannot open). May be called from inside the kit's update.

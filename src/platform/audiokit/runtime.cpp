@@ -1,10 +1,13 @@
 #include "platform/audiokit/runtime.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "platform/audiokit/guid.h"
+#include "platform/audiokit/source_reader.h"
 
 namespace FMOD::Studio::Kit {
 
@@ -69,10 +72,13 @@ FMOD_RESULT copyPath(const std::string& path, char* out, int size, int* retrieve
 
 Runtime::Runtime() : studio(*this) {
   liveRuntimes().push_back(this);
+  setSource(nullptr);
   noteMemory();
 }
 
 Runtime::~Runtime() {
+  // The reader's threads end and its sounds go while the core system lives.
+  if (readerStarted_) reader_->stop();
   std::vector<Runtime*>& runtimes = liveRuntimes();
   runtimes.erase(std::remove(runtimes.begin(), runtimes.end(), this), runtimes.end());
 }
@@ -122,6 +128,25 @@ MixerRecord* Runtime::find(const VCA* handle) {
 
 // ---- banks
 
+void Runtime::setSource(BankSource* source) {
+  if (reader_ && readerStarted_) reader_->stop();
+  readerStarted_ = false;
+  ownReader_.reset();
+  reader_ = source ? source->reader() : nullptr;
+  if (!reader_) {
+    ownReader_ = std::make_unique<SourceReader>(source);
+    reader_ = ownReader_.get();
+  }
+  if (initialized) startReader();
+}
+
+FMOD_RESULT Runtime::startReader() {
+  if (readerStarted_) return FMOD_OK;
+  const FMOD_RESULT started = reader_->start(core, studioFlags);
+  readerStarted_ = started == FMOD_OK;
+  return started;
+}
+
 FMOD_RESULT Runtime::loadBank(const char* filename, FMOD_STUDIO_LOAD_BANK_FLAGS flags, Bank** bank) {
   if (bank) *bank = nullptr;
   if (!initialized) return FMOD_ERR_STUDIO_UNINITIALIZED;
@@ -135,42 +160,65 @@ FMOD_RESULT Runtime::loadBank(const char* filename, FMOD_STUDIO_LOAD_BANK_FLAGS 
   record.path = path;
   Bank* handle = banks.add(std::move(record));
   if (!handle) return FMOD_ERR_MEMORY;
+  if (!readerStarted_) {
+    banks.remove(handle);
+    return FMOD_ERR_INTERNAL;
+  }
+  if (FMOD_RESULT queued = reader_->queueLoad(handle, path, flags); queued != FMOD_OK) {
+    banks.remove(handle);
+    return queued;
+  }
   if (flags & FMOD_STUDIO_LOAD_BANK_NONBLOCKING) {
-    pendingLoads_.push_back(handle);
     if (bank) *bank = handle;
     return FMOD_OK;
   }
-  const FMOD_RESULT result = readAndMerge(handle);
+  // Blocking: the kit's own processing runs until every queued read is back.
+  for (;;) {
+    reader_->pump();
+    takeBankResults();
+    if (reader_->pendingLoads() == 0) break;
+    std::this_thread::sleep_for(std::chrono::microseconds(1));
+  }
+  const BankRecord* loaded = banks.find(handle);
+  const FMOD_RESULT result = loaded ? loaded->loadResult : FMOD_ERR_INTERNAL;
   if (result != FMOD_OK) {
-    banks.remove(handle);
+    dropBank(handle);
     return result;
   }
   if (bank) *bank = handle;
   return FMOD_OK;
 }
 
-FMOD_RESULT Runtime::readAndMerge(Bank* bank) {
-  BankRecord& record = *banks.find(bank);
-  auto fail = [&](FMOD_RESULT result) {
-    record.loadingState = FMOD_STUDIO_LOADING_STATE_ERROR;
-    record.loadResult = result;
-    record.contents = {};
-    return result;
-  };
-  if (!source) return fail(FMOD_ERR_FILE_NOTFOUND);
-  BankContents contents;
-  if (FMOD_RESULT result = source->readBank(record.path, contents); result != FMOD_OK) return fail(result);
+void Runtime::takeBankResults() {
+  BankReadResult result;
+  while (reader_->takeResult(result)) {
+    if (result.unload) {
+      dropBank(result.bank);
+      continue;
+    }
+    BankRecord* record = banks.find(result.bank);
+    if (!record) continue;
+    const FMOD_RESULT merged = result.result == FMOD_OK ? merge(result.bank, std::move(result.contents)) : result.result;
+    if (merged != FMOD_OK) {
+      record->loadingState = FMOD_STUDIO_LOADING_STATE_ERROR;
+      record->loadResult = merged;
+      record->contents = {};
+    }
+  }
+}
 
+FMOD_RESULT Runtime::merge(Bank* bank, BankContents contents) {
+  BankRecord& record = *banks.find(bank);
   bool clash = false;
   for (Bank* other : loadOrder_) clash = clash || banks.find(other)->contents.id == contents.id;
   for (const EventSpec& event : contents.events) clash = clash || eventsById_.count(event.id) > 0;
-  if (clash) return fail(FMOD_ERR_EVENT_ALREADY_LOADED);
+  if (clash) return FMOD_ERR_EVENT_ALREADY_LOADED;
   size_t newBuses = 0, newVcas = 0;
   for (const BusSpec& bus : contents.buses) newBuses += busesById_.count(bus.id) == 0 ? 1 : 0;
   for (const VcaSpec& vca : contents.vcas) newVcas += vcasById_.count(vca.id) == 0 ? 1 : 0;
   if (descriptions.count() + contents.events.size() > maxEvents || buses.count() + newBuses > maxBuses ||
       vcas.count() + newVcas > maxVcas) {
-    return fail(FMOD_ERR_MEMORY);
+    return FMOD_ERR_MEMORY;
   }
 
   record.contents = std::move(contents);
@@ -215,14 +263,26 @@ FMOD_RESULT Runtime::readAndMerge(Bank* bank) {
 void Runtime::unloadBank(Bank* bank) {
   BankRecord* record = banks.find(bank);
   if (!record) return;
-  pendingLoads_.erase(std::remove(pendingLoads_.begin(), pendingLoads_.end(), bank), pendingLoads_.end());
+  if (record->unloadQueued) return;
+  if (record->loadingState == FMOD_STUDIO_LOADING_STATE_LOADING && reader_->queueUnload(bank)) {
+    record->unloadQueued = true;
+    return;
+  }
+  dropBank(bank);
+}
+
+void Runtime::dropBank(Bank* bank) {
+  BankRecord* record = banks.find(bank);
+  if (!record) return;
   for (EventDescription* event : record->events) {
     std::vector<EventInstance*> doomed;
     instances.forEach([&](EventInstance* handle, InstanceRecord& instance) {
       if (instance.description == event) doomed.push_back(handle);
     });
     for (EventInstance* handle : doomed) destroyInstance(handle);
-    eventsById_.erase(descriptions.find(event)->spec->id);
+    DescriptionRecord& description = *descriptions.find(event);
+    if (description.sampleUses > 0) reader_->dropSampleUse(bank, *description.spec);
+    eventsById_.erase(description.spec->id);
     descriptions.remove(event);
   }
   auto unlist = [](auto& table, auto& byId, auto& listed) {
@@ -237,6 +297,7 @@ void Runtime::unloadBank(Bank* bank) {
   unlist(buses, busesById_, record->buses);
   unlist(vcas, vcasById_, record->vcas);
   removeFrom(loadOrder_, bank);
+  reader_->unloaded(bank);
   banks.remove(bank);
 }
 
@@ -304,12 +365,15 @@ VCA* Runtime::vcaById(const FMOD_GUID& id) const {
 // ---- sample data and instances
 
 void Runtime::addSampleUse(DescriptionRecord& description) {
-  if (description.sampleUses++ == 0) description.sampleState = FMOD_STUDIO_LOADING_STATE_LOADING;
+  if (description.sampleUses++ > 0) return;
+  description.sampleState = FMOD_STUDIO_LOADING_STATE_LOADING;
+  reader_->addSampleUse(description.bank, *description.spec);
 }
 
 void Runtime::dropSampleUse(DescriptionRecord& description) {
   if (description.sampleUses > 0 && --description.sampleUses == 0) {
     description.sampleState = FMOD_STUDIO_LOADING_STATE_UNLOADED;
+    reader_->dropSampleUse(description.bank, *description.spec);
   }
 }
 
@@ -367,16 +431,11 @@ FMOD_RESULT Runtime::update() {
   if (!initialized) return FMOD_ERR_STUDIO_UNINITIALIZED;
   const double elapsedMs = takeElapsedMs();
 
-  while (!pendingLoads_.empty()) {
-    Bank* bank = pendingLoads_.front();
-    pendingLoads_.pop_front();
-    readAndMerge(bank);
-  }
-  descriptions.forEach([](EventDescription*, DescriptionRecord& event) {
-    if (event.sampleState == FMOD_STUDIO_LOADING_STATE_LOADING) {
-      event.sampleState =
-          event.spec->sampleDataFails ? FMOD_STUDIO_LOADING_STATE_ERROR : FMOD_STUDIO_LOADING_STATE_LOADED;
-    }
+  reader_->pump();
+  takeBankResults();
+  reader_->flushSamples();
+  descriptions.forEach([&](EventDescription*, DescriptionRecord& event) {
+    if (event.sampleUses > 0) event.sampleState = reader_->sampleState(event.bank, *event.spec);
   });
   advanceInstances(elapsedMs);
   deliverCallbacks();

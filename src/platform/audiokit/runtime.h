@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <map>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/audiokit/bank.h"
+#include "platform/audiokit/bank_reader.h"
 #include "platform/audiokit/bank_source.h"
 #include "platform/audiokit/bus.h"
 #include "platform/audiokit/system.h"
@@ -37,6 +39,7 @@ struct BankRecord {
   std::unordered_map<std::string, FMOD_GUID> idsByLowerPath;
   std::map<FMOD_GUID, std::string> pathsById;
   bool sampleDataWanted = false;
+  bool unloadQueued = false;  // its unload waits behind its queued load
 };
 
 struct DescriptionRecord {
@@ -106,8 +109,13 @@ class Runtime {
   static MixerRecord* find(const Bus* handle);
   static MixerRecord* find(const VCA* handle);
 
-  // Banks.
+  // Banks. The reader is the source's own, or a SourceReader over it; it
+  // starts (its threads with it) with the system, or at once when the system
+  // runs already.
+  void setSource(BankSource* source);
+  FMOD_RESULT startReader();
   FMOD_RESULT loadBank(const char* filename, FMOD_STUDIO_LOAD_BANK_FLAGS flags, Bank** bank);
+  // At once, or behind the bank's queued load.
   void unloadBank(Bank* bank);
   void requestBankSampleData(Bank* bank);
   void releaseBankSampleData(Bank* bank);
@@ -148,9 +156,9 @@ class Runtime {
   FMOD::System core;
 
   bool initialized = false;
+  FMOD_STUDIO_INITFLAGS studioFlags = 0;
   int listenerCount() const { return core.numListeners_; }
   std::array<Listener, FMOD::System::maxListeners> listeners;
-  BankSource* source = nullptr;
 
   // Capacities and generation spans. Instances come and go all the time, so
   // theirs is the widest span: a kept instance handle stays refused through
@@ -174,13 +182,19 @@ class Runtime {
     TimelineEvent timelineEvent;
   };
 
-  FMOD_RESULT readAndMerge(Bank* bank);
+  // Takes every finished read: merges loads, carries out queued unloads.
+  void takeBankResults();
+  FMOD_RESULT merge(Bank* bank, BankContents contents);
+  void dropBank(Bank* bank);
+
   void advanceInstances(double elapsedMs);
   void deliverCallbacks();
   double takeElapsedMs();
 
   std::vector<Bank*> loadOrder_;  // loaded banks, oldest first
-  std::deque<Bank*> pendingLoads_;
+  std::unique_ptr<BankReader> ownReader_;
+  BankReader* reader_ = nullptr;
+  bool readerStarted_ = false;
   std::map<FMOD_GUID, EventDescription*> eventsById_;
   std::map<FMOD_GUID, Bus*> busesById_;
   std::map<FMOD_GUID, VCA*> vcasById_;

@@ -47,6 +47,8 @@ FMOD_RESULT System::initialize(int maxChannels, FMOD_STUDIO_INITFLAGS studioFlag
   (void)extraDriverData;
   if (runtime_.initialized) return call(FMOD_ERR_INITIALIZED);
   if (maxChannels < 1 || maxChannels > 4095) return call(FMOD_ERR_INVALID_PARAM);
+  runtime_.studioFlags = studioFlags;
+  if (FMOD_RESULT started = runtime_.startReader(); started != FMOD_OK) return call(started);
   runtime_.initialized = true;
   return call(FMOD_OK);
 }
@@ -115,7 +117,7 @@ FMOD_RESULT System::getListenerAttributes(int listener, FMOD_3D_ATTRIBUTES* attr
 
 FMOD_RESULT System::setBankSource(BankSource* source) {
   Kit::Call call("Studio::System::setBankSource");
-  runtime_.source = source;
+  runtime_.setSource(source);
   return call(FMOD_OK);
 }
 

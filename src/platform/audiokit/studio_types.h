@@ -15,6 +15,9 @@ constexpr FMOD_STUDIO_INITFLAGS FMOD_STUDIO_INIT_NORMAL = 0;
 // Callbacks are queued and delivered inside FMOD::Studio::System::update on
 // the caller's thread. This kit always works that way; the flag is accepted.
 constexpr FMOD_STUDIO_INITFLAGS FMOD_STUDIO_INIT_DEFERRED_CALLBACKS = 0x8;
+// Banks and sample data are loaded inside update instead of on the kit's
+// loading threads.
+constexpr FMOD_STUDIO_INITFLAGS FMOD_STUDIO_INIT_LOAD_FROM_UPDATE = 0x10;
 
 using FMOD_STUDIO_LOAD_BANK_FLAGS = unsigned int;
 constexpr FMOD_STUDIO_LOAD_BANK_FLAGS FMOD_STUDIO_LOAD_BANK_NORMAL = 0;

@@ -11,6 +11,13 @@ CodecFactory& System::registerCodec(std::unique_ptr<CodecFactory> factory) {
   return *codecs_.back();
 }
 
+CodecFactory* System::findCodec(FMOD_SOUND_TYPE type) const {
+  for (const auto& factory : codecs_) {
+    if (factory->type() == type) return factory.get();
+  }
+  return nullptr;
+}
+
 namespace {
 
 FMOD_RESULT openSource(const char* name, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO& exinfo,

@@ -32,6 +32,9 @@ class System {
   // Codecs are tried in registration order when no sound type is suggested.
   // Returns the factory, borrowed; it lives as long as the system.
   CodecFactory& registerCodec(std::unique_ptr<CodecFactory> factory);
+  // The first registered factory of the type, or null. Borrowed; lives as
+  // long as the system.
+  CodecFactory* findCodec(FMOD_SOUND_TYPE type) const;
 
   // Opens name (a path; with FMOD_OPENMEMORY or FMOD_OPENMEMORY_POINT a
   // memory block; with exinfo's file callbacks a name for them) and reads it

@@ -1,0 +1,67 @@
+// The kit's bank and sample-data loading behind a Studio system. The kit
+// queues a read for each bank load and takes the finished reads back in its
+// update; it asks for the sample data of events while they have users and
+// reads their loading state. A reader may do this work on threads of its
+// own (started unless the Studio flags hold FMOD_STUDIO_INIT_LOAD_FROM_UPDATE)
+// or inside the kit's update; the kit calls it from one thread only.
+//
+// A bank source (bank_source.h) that is no reader is driven by SourceReader
+// (source_reader.h), which reads inside the update.
+#pragma once
+
+#include <string>
+
+#include "platform/audiokit/bank_source.h"
+#include "platform/audiokit/studio_types.h"
+
+namespace FMOD {
+class System;
+}
+
+namespace FMOD::Studio {
+
+class Bank;
+
+struct BankReadResult {
+  Bank* bank = nullptr;
+  bool unload = false;  // an unload the reader queued behind the bank's load
+  FMOD_RESULT result = FMOD_OK;
+  BankContents contents;  // a load's contents when result is 0
+};
+
+class BankReader {
+ public:
+  virtual ~BankReader() = default;
+
+  // Called when the system is initialised (or the reader set on a system
+  // that is); threads start here. 0 or the failure that ends initialisation.
+  virtual FMOD_RESULT start(FMOD::System& core, FMOD_STUDIO_INITFLAGS flags) = 0;
+  // Finishes every queued read, ends the threads and forgets every bank.
+  virtual void stop() = 0;
+
+  // The bank's file at path is read for bank (a handle of the kit).
+  virtual FMOD_RESULT queueLoad(Bank* bank, const std::string& path, FMOD_STUDIO_LOAD_BANK_FLAGS flags) = 0;
+  // When the bank's load is still queued, queues its unload behind it and
+  // returns true; the kit then unloads the bank when that result comes back.
+  // False: nothing is queued and the kit unloads at once.
+  virtual bool queueUnload(Bank* bank) = 0;
+  // Update-driven work of one update; threaded readers do nothing here.
+  virtual void pump() = 0;
+  // The oldest finished read, completed; false when none waits.
+  virtual bool takeResult(BankReadResult& out) = 0;
+  // Reads queued and not yet taken back.
+  virtual int pendingLoads() const = 0;
+  // The kit has dropped the bank (loaded, failed or never read): what the
+  // reader keeps for it goes.
+  virtual void unloaded(Bank* bank) = 0;
+
+  // The sample data of an event of a loaded bank, wanted while it has users.
+  virtual void addSampleUse(Bank* bank, const EventSpec& event) = 0;
+  virtual void dropSampleUse(Bank* bank, const EventSpec& event) = 0;
+  // LOADING, LOADED or ERROR while the event has users.
+  virtual FMOD_STUDIO_LOADING_STATE sampleState(Bank* bank, const EventSpec& event) = 0;
+  // Called once per update, after the bank reads were taken.
+  virtual void flushSamples() = 0;
+};
+
+}  // namespace FMOD::Studio

@@ -1,0 +1,42 @@
+// Drives a bank source that describes banks in code: every queued read is
+// done inside the next update, and an event's sample data load at once
+// unless the event is described as failing.
+#pragma once
+
+#include <deque>
+
+#include "platform/audiokit/bank_reader.h"
+
+namespace FMOD::Studio {
+
+class SourceReader final : public BankReader {
+ public:
+  // The source is borrowed; null reads every bank as not found.
+  explicit SourceReader(BankSource* source) : source_(source) {}
+
+  FMOD_RESULT start(FMOD::System&, FMOD_STUDIO_INITFLAGS) override { return FMOD_OK; }
+  void stop() override;
+  FMOD_RESULT queueLoad(Bank* bank, const std::string& path, FMOD_STUDIO_LOAD_BANK_FLAGS flags) override;
+  bool queueUnload(Bank* bank) override;
+  void pump() override;
+  bool takeResult(BankReadResult& out) override;
+  int pendingLoads() const override { return static_cast<int>(queued_.size() + done_.size()); }
+  void unloaded(Bank* bank) override;
+  void addSampleUse(Bank*, const EventSpec&) override {}
+  void dropSampleUse(Bank*, const EventSpec&) override {}
+  FMOD_STUDIO_LOADING_STATE sampleState(Bank*, const EventSpec& event) override;
+  void flushSamples() override {}
+
+ private:
+  struct Queued {
+    Bank* bank = nullptr;
+    std::string path;
+    bool unload = false;
+  };
+
+  BankSource* source_;
+  std::deque<Queued> queued_;
+  std::deque<BankReadResult> done_;
+};
+
+}  // namespace FMOD::Studio

@@ -1,0 +1,201 @@
+#include "soundbank/bank_file_reader.h"
+
+#include "soundbank/fsb_codec.h"
+
+namespace Vesk::SoundBank {
+
+// The sample data of one wave of a loaded bank; it tells the reader when the
+// sample loader deletes it.
+class BankFileReader::WaveResource final : public SampleDataResource {
+ public:
+  WaveResource(BankFileReader& owner, const Wave& wave) : SampleDataResource(wave), owner_(owner) {}
+  WaveResource(BankFileReader& owner, const LooseWave& wave, const BankModel& bank)
+      : SampleDataResource(wave, bank), owner_(owner) {}
+  ~WaveResource() override { owner_.forget(this); }
+
+ private:
+  BankFileReader& owner_;
+};
+
+BankFileReader::~BankFileReader() { stop(); }
+
+FMOD_RESULT BankFileReader::readBank(const std::string& path, FMOD::Studio::BankContents& contents) {
+  FMOD::System system;
+  BankModel model;
+  LoadSource source;
+  source.path = path;
+  if (FMOD_RESULT r = model.setLoadSource(source); r != FMOD_OK) return r;
+  if (FMOD_RESULT r = BankLoader::readBank(model, system); r != FMOD_OK) return r;
+  applyInstrumentLoadingModes(model);
+  EventWaves waves;
+  return describeBank(model, contents, waves);
+}
+
+FMOD_RESULT BankFileReader::start(FMOD::System& core, FMOD_STUDIO_INITFLAGS flags) {
+  if (core_) return FMOD_ERR_INTERNAL;
+  auto* codec = dynamic_cast<FsbCodecFactory*>(core.findCodec(FMOD_SOUND_TYPE_FSB));
+  if (!codec) codec = &registerFsbCodec(core);
+  codec->vorbisSetups().setTable(setups_);
+  const bool threaded = (flags & FMOD_STUDIO_INIT_LOAD_FROM_UPDATE) == 0;
+  if (FMOD_RESULT r = bankLoader_.initialise(core, threaded); r != FMOD_OK) return r;
+  if (FMOD_RESULT r = sampleLoader_.initialise(core, idleBudget_, threaded); r != FMOD_OK) {
+    bankLoader_.release();
+    return r;
+  }
+  core_ = &core;
+  return FMOD_OK;
+}
+
+void BankFileReader::stop() {
+  if (!core_) return;
+  bankLoader_.release();
+  BankLoadRequest left;
+  while (bankLoader_.popResult(left) == FMOD_OK) bankLoader_.completeRequest();
+  for (auto& [bank, loaded] : banks_) release(loaded);
+  banks_.clear();
+  byModel_.clear();
+  sampleLoader_.shutdown();
+  core_ = nullptr;
+}
+
+BankFileReader::LoadedBank* BankFileReader::find(FMOD::Studio::Bank* bank) {
+  auto found = banks_.find(bank);
+  return found != banks_.end() ? &found->second : nullptr;
+}
+
+FMOD_RESULT BankFileReader::queueLoad(FMOD::Studio::Bank* bank, const std::string& path,
+                                      FMOD_STUDIO_LOAD_BANK_FLAGS flags) {
+  if (!core_ || banks_.count(bank)) return FMOD_ERR_INTERNAL;
+  LoadedBank loaded;
+  try {
+    loaded.model = std::make_unique<BankModel>();
+  } catch (const std::bad_alloc&) {
+    return FMOD_ERR_MEMORY;
+  }
+  LoadSource source;
+  source.path = path;
+  if (FMOD_RESULT r = loaded.model->setLoadSource(source); r != FMOD_OK) return r;
+  loaded.model->loadOptions = flags;
+  loaded.model->runtimeBank = bank;
+  BankModel* model = loaded.model.get();
+  if (FMOD_RESULT r = bankLoader_.queueRequest({kLoadBank, FMOD_OK, model}, false); r != FMOD_OK) return r;
+  byModel_[model] = bank;
+  banks_.emplace(bank, std::move(loaded));
+  return FMOD_OK;
+}
+
+bool BankFileReader::queueUnload(FMOD::Studio::Bank* bank) {
+  LoadedBank* loaded = find(bank);
+  if (!loaded || !loaded->loadQueued) return false;
+  return bankLoader_.queueRequest({kUnloadBank, FMOD_OK, loaded->model.get()}, false) == FMOD_OK;
+}
+
+bool BankFileReader::takeResult(FMOD::Studio::BankReadResult& out) {
+  BankLoadRequest request;
+  if (bankLoader_.popResult(request) != FMOD_OK) return false;
+  bankLoader_.completeRequest();
+  out = {};
+  auto owner = byModel_.find(request.bank);
+  if (owner == byModel_.end()) return takeResult(out);
+  out.bank = owner->second;
+  if (request.kind == kUnloadBank) {
+    out.unload = true;
+    return true;
+  }
+  LoadedBank& loaded = banks_.at(out.bank);
+  loaded.loadQueued = false;
+  out.result = request.result;
+  if (out.result == FMOD_OK) {
+    applyInstrumentLoadingModes(*loaded.model);
+    out.result = describeBank(*loaded.model, out.contents, loaded.waves);
+  }
+  if (out.result == FMOD_OK) {
+    loaded.merged = true;
+    out.result = repository_.merge(*loaded.model);
+  }
+  return true;
+}
+
+void BankFileReader::release(LoadedBank& loaded) {
+  // The bank's batches end first; then nothing of it is loading any more.
+  sampleLoader_.cancelBank(loaded.model.get());
+  std::vector<WaveResource*> left;
+  for (auto& [wave, use] : loaded.uses) {
+    if (use.resource) left.push_back(use.resource);
+  }
+  for (WaveResource* resource : left) sampleLoader_.unloadResource(resource, false);
+  loaded.uses.clear();
+  if (loaded.merged) repository_.remove(*loaded.model);
+}
+
+void BankFileReader::unloaded(FMOD::Studio::Bank* bank) {
+  LoadedBank* loaded = find(bank);
+  if (!loaded) return;
+  release(*loaded);
+  byModel_.erase(loaded->model.get());
+  banks_.erase(bank);
+}
+
+void BankFileReader::forget(WaveResource* resource) {
+  for (auto& [bank, loaded] : banks_) {
+    for (auto it = loaded.uses.begin(); it != loaded.uses.end(); ++it) {
+      if (it->second.resource != resource) continue;
+      it->second.resource = nullptr;
+      if (it->second.users == 0) loaded.uses.erase(it);
+      return;
+    }
+  }
+}
+
+void BankFileReader::addSampleUse(FMOD::Studio::Bank* bank, const FMOD::Studio::EventSpec& event) {
+  LoadedBank* loaded = find(bank);
+  if (!loaded) return;
+  auto waves = loaded->waves.find(event.id);
+  if (waves == loaded->waves.end()) return;
+  for (const ModelItem* wave : waves->second) {
+    WaveUse& use = loaded->uses[wave];
+    if (use.users++ > 0) continue;
+    if (!use.resource) {
+      use.resource = wave->type == kWaveType
+                         ? new WaveResource(*this, static_cast<const Wave&>(*wave))
+                         : new WaveResource(*this, static_cast<const LooseWave&>(*wave), *loaded->model);
+    }
+    sampleLoader_.requestResource(use.resource);
+  }
+}
+
+void BankFileReader::dropSampleUse(FMOD::Studio::Bank* bank, const FMOD::Studio::EventSpec& event) {
+  LoadedBank* loaded = find(bank);
+  if (!loaded) return;
+  auto waves = loaded->waves.find(event.id);
+  if (waves == loaded->waves.end()) return;
+  for (const ModelItem* wave : waves->second) {
+    auto use = loaded->uses.find(wave);
+    if (use == loaded->uses.end() || use->second.users == 0) continue;
+    if (--use->second.users > 0 || !use->second.resource) continue;
+    sampleLoader_.unloadResource(use->second.resource, true);
+  }
+}
+
+FMOD_STUDIO_LOADING_STATE BankFileReader::sampleState(FMOD::Studio::Bank* bank, const FMOD::Studio::EventSpec& event) {
+  LoadedBank* loaded = find(bank);
+  if (!loaded) return FMOD_STUDIO_LOADING_STATE_ERROR;
+  auto waves = loaded->waves.find(event.id);
+  if (waves == loaded->waves.end()) return FMOD_STUDIO_LOADING_STATE_LOADED;
+  bool loading = false;
+  for (const ModelItem* wave : waves->second) {
+    auto use = loaded->uses.find(wave);
+    const SampleDataResource* resource = use != loaded->uses.end() ? use->second.resource : nullptr;
+    if (!resource) {
+      loading = true;
+      continue;
+    }
+    if (resource->sound()) continue;
+    const int32_t state = resource->state();
+    if (state == kSampleFailed || state == kSampleCancelRequested) return FMOD_STUDIO_LOADING_STATE_ERROR;
+    loading = true;
+  }
+  return loading ? FMOD_STUDIO_LOADING_STATE_LOADING : FMOD_STUDIO_LOADING_STATE_LOADED;
+}
+
+}  // namespace Vesk::SoundBank

@@ -1,0 +1,123 @@
+#include "soundbank/kit_contents.h"
+
+#include <cstring>
+#include <new>
+#include <set>
+
+namespace Vesk::SoundBank {
+
+namespace {
+
+float floatOf(uint32_t bits) {
+  float f;
+  std::memcpy(&f, &bits, 4);
+  return f;
+}
+
+int msOf(uint32_t value) { return static_cast<int>(std::min<uint32_t>(value, INT32_MAX)); }
+
+// The waves an instrument plays, following playlists (each instrument once).
+void collectWaves(const BankModel& bank, const Guid& instrument, std::set<const ModelItem*>& seen,
+                  std::vector<const ModelItem*>& out) {
+  if (const WaveInstrument* w = findItem(bank.waveInstruments, instrument)) {
+    if (!seen.insert(w).second) return;
+    if (const Wave* wave = findItem(bank.waves, w->waveGuid)) out.push_back(wave);
+    else if (const LooseWave* loose = findItem(bank.looseWaves, w->waveGuid)) out.push_back(loose);
+    return;
+  }
+  const Playlist* playlist = nullptr;
+  const ModelItem* owner = nullptr;
+  if (const MultiInstrument* m = findItem(bank.multiInstruments, instrument)) {
+    playlist = &m->playlist;
+    owner = m;
+  } else if (const ScattererInstrument* s = findItem(bank.scattererInstruments, instrument)) {
+    playlist = &s->playlist;
+    owner = s;
+  }
+  if (!playlist || !seen.insert(owner).second) return;
+  for (const PlaylistEntry& entry : playlist->entries) collectWaves(bank, entry.guid, seen, out);
+}
+
+FMOD::Studio::EventSpec describeEvent(const BankModel& bank, const Event& event, std::vector<const ModelItem*>& waves) {
+  FMOD::Studio::EventSpec spec;
+  spec.id = kitGuid(event.guid);
+  spec.lengthMs = msOf(event.valueA);
+  spec.looping = (event.valueB & 1u) != 0;
+  spec.fadeOutMs = msOf(event.valueE);
+  spec.sustainPointMs = event.valueF == 0 ? -1 : msOf(event.valueF - 1);
+  for (const Guid& id : event.firstList) {
+    const Parameter* p = findItem(bank.parameters, id);
+    if (!p) continue;
+    FMOD::Studio::ParameterSpec parameter;
+    parameter.name = p->name;
+    parameter.id = {p->guid.data1, static_cast<uint32_t>(p->guid.data2) | (static_cast<uint32_t>(p->guid.data3) << 16)};
+    parameter.minimum = p->minimum;
+    parameter.maximum = p->maximum;
+    parameter.defaultValue = p->defaultValue;
+    parameter.seekSpeed = p->valueX;
+    spec.parameters.push_back(std::move(parameter));
+  }
+  if (const Timeline* timeline = findItem(bank.timelines, event.guid2)) {
+    for (const NamedTimelineEntry& entry : timeline->namedEntries) spec.markers.push_back({entry.name, msOf(entry.value)});
+    for (const QuadTimelineEntry& entry : timeline->quadEntries) {
+      spec.tempoMarkers.push_back({msOf(entry.values[0]), floatOf(entry.values[1]), msOf(entry.values[2]),
+                                   msOf(entry.values[3])});
+    }
+    std::set<const ModelItem*> seen;
+    for (const GuidRef& placed : timeline->firstRefs) collectWaves(bank, placed.guid, seen, waves);
+  }
+  return spec;
+}
+
+}  // namespace
+
+FMOD_GUID kitGuid(const Guid& guid) {
+  FMOD_GUID out;
+  out.Data1 = guid.data1;
+  out.Data2 = guid.data2;
+  out.Data3 = guid.data3;
+  std::memcpy(out.Data4, guid.data4, 8);
+  return out;
+}
+
+FMOD_RESULT describeBank(const BankModel& bank, FMOD::Studio::BankContents& contents, EventWaves& waves) {
+  try {
+    contents.id = kitGuid(bank.bankGuid);
+    for (const auto& event : bank.events) {
+      std::vector<const ModelItem*> played;
+      contents.events.push_back(describeEvent(bank, *event, played));
+      waves[contents.events.back().id] = std::move(played);
+    }
+    for (const ModelArray<Bus>* array : {&bank.inputBuses, &bank.groupBuses, &bank.returnBuses, &bank.masterBuses,
+                                         &bank.ports}) {
+      for (const auto& bus : *array) contents.buses.push_back({kitGuid(bus->guid), array == &bank.masterBuses});
+    }
+    for (const auto& vca : bank.vcas) contents.vcas.push_back({kitGuid(vca->guid)});
+    if (bank.strings) {
+      const StringTable& table = *bank.strings;
+      for (uint32_t i = 0; i < table.guids().size(); ++i) {
+        int length = 0;
+        Guid id;
+        if (table.buildPath(i, &id, nullptr, 0, &length) != FMOD_OK || length <= 1) continue;
+        std::string path(static_cast<size_t>(length), '\0');
+        if (table.buildPath(i, nullptr, path.data(), length, &length) != FMOD_OK) continue;
+        path.resize(static_cast<size_t>(length - 1));
+        contents.paths.push_back({std::move(path), kitGuid(id)});
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return FMOD_ERR_MEMORY;
+  }
+  return FMOD_OK;
+}
+
+void applyInstrumentLoadingModes(BankModel& bank) {
+  if (bank.formatVersion > 69) return;
+  for (const auto& instrument : bank.waveInstruments) {
+    // The model is the caller's to change; findItem only hands out const.
+    Wave* wave = const_cast<Wave*>(findItem(bank.waves, instrument->waveGuid));
+    if (wave && wave->loadingMode == kDefaultLoading) wave->loadingMode = instrument->loadingMode;
+  }
+}
+
+}  // namespace Vesk::SoundBank

@@ -1,0 +1,40 @@
+// What the kit plays of a read bank model: its events (length, looping,
+// sustain point, fade-out, parameters, markers and tempo markers), its buses
+// and VCAs, its path table, and the waves each event plays. The bank format
+// leaves the meaning of most fields to the kit; this kit reads them so:
+//
+// - an event's value A is its timeline length in ms, bit 0 of value B makes
+//   it loop, value E is its fade-out time in ms, value F is 1 + its sustain
+//   point in ms (0: none), its first GUID list names its parameters and GUID
+//   2 its timeline;
+// - a timeline's named entries are its markers (name, position in ms in the
+//   entry value), its quad entries its tempo markers (position in ms, tempo
+//   as float bits, beats to a bar, beat unit), its first reference array the
+//   instruments it places;
+// - a wave instrument plays the wave or loose wave of its wave GUID; multi
+//   and scatterer instruments play the instruments of their playlists;
+// - a parameter's value X is the speed (units a second) at which its value
+//   follows a new target.
+#pragma once
+
+#include "platform/audiokit/bank_source.h"
+#include "soundbank/bank_model.h"
+
+#include <map>
+#include <vector>
+
+namespace Vesk::SoundBank {
+
+FMOD_GUID kitGuid(const Guid& guid);
+
+// The waves (Wave or LooseWave items of the bank) each event plays, by event GUID.
+using EventWaves = std::map<FMOD_GUID, std::vector<const ModelItem*>>;
+
+// Fills contents and waves from the bank. 38 when memory runs out.
+FMOD_RESULT describeBank(const BankModel& bank, FMOD::Studio::BankContents& contents, EventWaves& waves);
+
+// Waves of files up to version 69 take the loading mode of the wave
+// instrument that names them when their own is the default.
+void applyInstrumentLoadingModes(BankModel& bank);
+
+}  // namespace Vesk::SoundBank

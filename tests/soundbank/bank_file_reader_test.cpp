@@ -1,0 +1,236 @@
+// The audio kit over real bank files: the demo banks loaded through the
+// bank file reader, on its threads and from the kit's update; events and
+// buses found by path through the strings bank; sample data of instances;
+// load failures and unloads.
+#include "demo_banks.h"
+#include "fixtures.h"
+#include "soundbank/bank_file_reader.h"
+
+#include "platform/audiokit/bank.h"
+#include "platform/audiokit/bus.h"
+#include "platform/audiokit/event_description.h"
+#include "platform/audiokit/event_instance.h"
+#include "platform/audiokit/registered_banks.h"
+#include "platform/audiokit/studio_system.h"
+#include "platform/host/fake/temporary_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+
+namespace SoundBankTest {
+namespace {
+
+using namespace FMOD::Studio;
+using Vesk::SoundBank::BankFileReader;
+
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+class KitBankFiles : public testing::TestWithParam<FMOD_STUDIO_INITFLAGS> {
+ protected:
+  void SetUp() override {
+    for (const auto& [name, bytes] : SoundBankFixtures::demoBanks()) writeFile(pathOf(name), bytes.data);
+    start();
+  }
+  void TearDown() override {
+    if (system) system->release();
+  }
+  void start() {
+    ASSERT_EQ(System::create(&system), FMOD_OK);
+    system->setBankSource(&reader);
+    ASSERT_EQ(system->initialize(64, GetParam(), FMOD_INIT_NORMAL, nullptr), FMOD_OK);
+  }
+  std::string pathOf(const std::string& name) const { return folder.pathOf(name); }
+  Bank* load(const std::string& name, FMOD_RESULT expected = FMOD_OK,
+             FMOD_STUDIO_LOAD_BANK_FLAGS flags = FMOD_STUDIO_LOAD_BANK_NORMAL) {
+    Bank* bank = nullptr;
+    EXPECT_EQ(system->loadBankFile(pathOf(name).c_str(), flags, &bank), expected) << name;
+    return bank;
+  }
+  void loadDemo() {
+    for (const char* name : {"MasterBank.strings.bank", "MasterBank.bank", "Music.bank"}) load(name);
+  }
+  // Updates until the state leaves LOADING (each update gives the threads a turn).
+  FMOD_STUDIO_LOADING_STATE sampleStateAfterLoading(EventDescription* event) {
+    FMOD_STUDIO_LOADING_STATE state = FMOD_STUDIO_LOADING_STATE_LOADING;
+    while (state == FMOD_STUDIO_LOADING_STATE_LOADING) {
+      EXPECT_EQ(system->update(), FMOD_OK);
+      EXPECT_EQ(event->getSampleLoadingState(&state), FMOD_OK);
+      std::this_thread::yield();
+    }
+    return state;
+  }
+  EventDescription* event(const char* path) {
+    EventDescription* description = nullptr;
+    EXPECT_EQ(system->getEvent(path, &description), FMOD_OK) << path;
+    return description;
+  }
+
+  Vesk::Platform::TemporaryFolder folder;
+  BankFileReader reader;
+  System* system = nullptr;
+};
+
+TEST_P(KitBankFiles, DemoBanksGiveEventsBusesAndPaths) {
+  loadDemo();
+  EventDescription* music = event("event:/music/Music");
+  ASSERT_NE(music, nullptr);
+  EXPECT_EQ(event("EVENT:/MUSIC/MUSIC"), music);
+  char path[64];
+  int length = 0;
+  ASSERT_EQ(music->getPath(path, sizeof path, &length), FMOD_OK);
+  EXPECT_STREQ(path, "event:/music/Music");
+  int lengthMs = 0;
+  ASSERT_EQ(music->getLength(&lengthMs), FMOD_OK);
+  EXPECT_EQ(lengthMs, 600000);
+  FMOD_STUDIO_PARAMETER_DESCRIPTION song;
+  ASSERT_EQ(music->getParameterDescriptionByName("Song", &song), FMOD_OK);
+  EXPECT_EQ(song.maximum, 47.0f);
+  EXPECT_STREQ(song.name, "Song");
+  // The marker events by their GUIDs, as the audio driver asks for them.
+  EXPECT_NE(event("{be3c6546-af38-4cda-b4b5-961c0763c2bf}"), nullptr);
+
+  Bus* sfx = nullptr;
+  EXPECT_EQ(system->getBus("bus:/SFX", &sfx), FMOD_OK);
+  Bus* master = nullptr;
+  EXPECT_EQ(system->getBus("bus:/", &master), FMOD_OK);
+  EXPECT_NE(master, sfx);
+  EventDescription* missing = nullptr;
+  EXPECT_EQ(system->getEvent("event:/not/there", &missing), FMOD_ERR_EVENT_NOTFOUND);
+  // The master bus, which both banks list, is one item of the repository.
+  const FMOD_GUID masterId = makeGuid("bus:/");
+  Vesk::SoundBank::Guid masterGuid;
+  std::memcpy(&masterGuid, &masterId, sizeof masterGuid);
+  const Vesk::SoundBank::ItemHandle handle = reader.repository().find(Vesk::SoundBank::kMasterBusType, masterGuid);
+  ASSERT_NE(reader.repository().resolve(handle), nullptr);
+  EXPECT_EQ(reader.repository().resolve(handle)->guid, masterGuid);
+}
+
+TEST_P(KitBankFiles, InstancesLoadTheirSampleDataOnTheSampleLoader) {
+  loadDemo();
+  EventDescription* tap = event("event:/UI/tap");
+  EventInstance* instance = nullptr;
+  ASSERT_EQ(tap->createInstance(&instance), FMOD_OK);
+  EXPECT_EQ(sampleStateAfterLoading(tap), FMOD_STUDIO_LOADING_STATE_LOADED);
+  const int32_t loaded = reader.sampleLoader().loadedBytes();
+  EXPECT_GE(loaded, 4410 * 2);  // its 16-bit samples, padded to 32 bytes
+  ASSERT_EQ(instance->start(), FMOD_OK);
+  ASSERT_EQ(system->update(), FMOD_OK);
+  FMOD_STUDIO_PLAYBACK_STATE state = FMOD_STUDIO_PLAYBACK_STOPPED;
+  ASSERT_EQ(instance->getPlaybackState(&state), FMOD_OK);
+  EXPECT_EQ(state, FMOD_STUDIO_PLAYBACK_PLAYING);
+  // Released, the sample data wait in the idle pool.
+  ASSERT_EQ(instance->release(), FMOD_OK);
+  ASSERT_EQ(system->update(), FMOD_OK);
+  EXPECT_EQ(reader.sampleLoader().idleBytes(), loaded);
+
+  // A whole bank's sample data, and a silent event that has none.
+  Bank* musicBank = nullptr;
+  ASSERT_EQ(system->loadBankFile(pathOf("Music.bank").c_str(), 0, &musicBank), FMOD_ERR_EVENT_ALREADY_LOADED);
+  EventDescription* beat = event("{be3c6546-af38-4cda-b4b5-961c0763c2bf}");
+  ASSERT_EQ(beat->loadSampleData(), FMOD_OK);
+  EXPECT_EQ(sampleStateAfterLoading(beat), FMOD_STUDIO_LOADING_STATE_LOADED);
+}
+
+TEST_P(KitBankFiles, LoadFailuresGiveTheirResults) {
+  BankBuilder::Bank old = SoundBankFixtures::wholeBank(142);
+  old.version = 43;
+  writeFile(pathOf("Old.bank"), old.bytes());
+  BankBuilder::Bank future = SoundBankFixtures::wholeBank(142);
+  future.compatible = 143;
+  writeFile(pathOf("Future.bank"), future.bytes());
+  const std::vector<uint8_t> good = SoundBankFixtures::wholeBank(142).bytes();
+  writeFile(pathOf("Cut.bank"), {good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() - 10)});
+  writeFile(pathOf("Copy.bank"), SoundBankFixtures::demoBanks()[1].second.data);
+
+  EXPECT_EQ(load("Missing.bank", FMOD_ERR_FILE_NOTFOUND), nullptr);
+  EXPECT_EQ(load("Cut.bank", FMOD_ERR_FILE_BAD), nullptr);
+  EXPECT_EQ(load("Old.bank", FMOD_ERR_VERSION), nullptr);
+  EXPECT_EQ(load("Future.bank", FMOD_ERR_VERSION), nullptr);
+  EXPECT_NE(load("MasterBank.bank"), nullptr);
+  EXPECT_EQ(load("MasterBank.bank", FMOD_ERR_EVENT_ALREADY_LOADED), nullptr);
+  EXPECT_EQ(load("Copy.bank", FMOD_ERR_EVENT_ALREADY_LOADED), nullptr);  // the same bank GUID
+
+  // Non-blocking, the outcome shows in the loading state.
+  Bank* missing = load("Missing.bank", FMOD_OK, FMOD_STUDIO_LOAD_BANK_NONBLOCKING);
+  FMOD_STUDIO_LOADING_STATE state = FMOD_STUDIO_LOADING_STATE_LOADING;
+  while (state == FMOD_STUDIO_LOADING_STATE_LOADING) {
+    ASSERT_EQ(system->update(), FMOD_OK);
+    missing->getLoadingState(&state);
+  }
+  EXPECT_EQ(missing->getLoadingState(&state), FMOD_ERR_FILE_NOTFOUND);
+  EXPECT_EQ(state, FMOD_STUDIO_LOADING_STATE_ERROR);
+}
+
+TEST_P(KitBankFiles, UnloadsWaitBehindAQueuedLoadOrHappenAtOnce) {
+  Bank* strings = load("MasterBank.strings.bank");
+  Bank* master = load("MasterBank.bank", FMOD_OK, FMOD_STUDIO_LOAD_BANK_NONBLOCKING);
+  ASSERT_EQ(master->unload(), FMOD_OK);
+  EXPECT_TRUE(master->isValid());  // queued behind its load
+  for (int i = 0; i < 1000 && master->isValid(); ++i) {
+    ASSERT_EQ(system->update(), FMOD_OK);
+    std::this_thread::yield();
+  }
+  EXPECT_FALSE(master->isValid());
+  EventDescription* tap = nullptr;
+  EXPECT_EQ(system->getEvent("event:/UI/tap", &tap), FMOD_ERR_EVENT_NOTFOUND);
+
+  master = load("MasterBank.bank");
+  EventInstance* instance = nullptr;
+  ASSERT_EQ(event("event:/UI/tap")->createInstance(&instance), FMOD_OK);
+  sampleStateAfterLoading(event("event:/UI/tap"));
+  ASSERT_EQ(master->unload(), FMOD_OK);
+  EXPECT_FALSE(master->isValid());
+  EXPECT_EQ(reader.sampleLoader().loadedBytes(), 0);
+  EXPECT_EQ(reader.sampleLoader().idleBytes(), 0);
+  EXPECT_TRUE(strings->isValid());
+}
+
+TEST_P(KitBankFiles, UnknownVorbisSetupFailsTheSampleDataWith69) {
+  SoundBankFixtures::DemoBank vorbis;
+  vorbis.file = "Vorbis.bank";
+  vorbis.name = "bank:/Vorbis";
+  SoundBankFixtures::DemoEvent voice;
+  voice.path = "event:/voice/hello";
+  vorbis.events = {voice};
+  const BankWriter::VorbisStream& stream = SoundBankFixtures::smallVorbisStream();
+  vorbis.samples = SoundBankFixtures::vorbisFsbBlock(stream);
+  writeFile(pathOf("Vorbis.bank"), SoundBankFixtures::writeDemoBank(vorbis).data);
+  writeFile(pathOf("Vorbis.strings.bank"), SoundBankFixtures::writeStringsBank({vorbis}).data);
+  load("Vorbis.strings.bank");
+  load("Vorbis.bank");
+  EventDescription* hello = event("event:/voice/hello");
+  ASSERT_EQ(hello->loadSampleData(), FMOD_OK);
+  EXPECT_EQ(sampleStateAfterLoading(hello), FMOD_STUDIO_LOADING_STATE_ERROR);
+
+  // With the setup registered, the same bank's sample data load.
+  system->release();
+  system = nullptr;
+  Vesk::SoundBank::FsbVorbisSetupEntry setup;
+  setup.data = stream.setupHeader.data();
+  setup.length = static_cast<uint32_t>(stream.setupHeader.size());
+  setup.key = stream.key;
+  setup.blockSizeExponents[0] = stream.blockSizeExponents[0];
+  setup.blockSizeExponents[1] = stream.blockSizeExponents[1];
+  reader.setVorbisSetups({setup});
+  start();
+  load("Vorbis.strings.bank");
+  load("Vorbis.bank");
+  hello = event("event:/voice/hello");
+  ASSERT_EQ(hello->loadSampleData(), FMOD_OK);
+  EXPECT_EQ(sampleStateAfterLoading(hello), FMOD_STUDIO_LOADING_STATE_LOADED);
+}
+
+INSTANTIATE_TEST_SUITE_P(ThreadedAndFromUpdate, KitBankFiles,
+                         testing::Values(FMOD_STUDIO_INIT_DEFERRED_CALLBACKS,
+                                         FMOD_STUDIO_INIT_DEFERRED_CALLBACKS | FMOD_STUDIO_INIT_LOAD_FROM_UPDATE),
+                         [](const auto& info) {
+                           return std::string(info.param & FMOD_STUDIO_INIT_LOAD_FROM_UPDATE ? "FromUpdate" : "Threaded");
+                         });
+
+}  // namespace
+}  // namespace SoundBankTest

@@ -1,0 +1,273 @@
+// The sample loader: batches per bank, resource states, the idle pool and its
+// budget, update-driven and threaded, with cancellation while a sound is
+// being created and shutdown with batches still waiting.
+#include "fixtures.h"
+#include "loader_fixture.h"
+#include "soundbank/bank_loader.h"
+#include "soundbank/fsb_codec.h"
+#include "soundbank/sample_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace SoundBankTest {
+namespace {
+
+using namespace Vesk::SoundBank;
+
+// A resource that counts its own destruction.
+class CountedResource : public SampleDataResource {
+ public:
+  CountedResource(const Wave& wave, int& destroyed) : SampleDataResource(wave), destroyed_(destroyed) {}
+  ~CountedResource() override { ++destroyed_; }
+
+ private:
+  int& destroyed_;
+};
+
+// A PCM block of one sample of frames stereo frames (4 bytes each).
+BankWriter::Bytes bigBlock(uint32_t frames) {
+  BankWriter::Fsb5 f;
+  f.hash[0] = 0x51;
+  BankWriter::FsbSample s;
+  s.channelIndex = 1;
+  s.sampleCount = frames;
+  for (uint32_t i = 0; i < frames * 2; ++i) s.data.u16(static_cast<uint16_t>(i));
+  f.samples.push_back(s);
+  return f.write();
+}
+
+// A bank of waves {SNDH index, sub-sound}: two PCM blocks of three samples
+// whose raw sizes are 64, 96 and 40 bytes (40, 80 and 40 bytes of data, each
+// but the last padded to 32 bytes), and a block of one large sample.
+std::vector<uint8_t> bankOfWaves(const std::vector<std::pair<uint32_t, uint32_t>>& waves) {
+  BankBuilder::Bank bank;
+  for (size_t i = 0; i < waves.size(); ++i) {
+    bank.lists["WAVS"].push_back(
+        BankBuilder::WaveItem{BankWriter::guid(static_cast<uint32_t>(i + 1) << 24), waves[i].first, waves[i].second, 1, {}}.chunk(142));
+  }
+  bank.sampleBanks = {SoundBankFixtures::pcmFsbBlock(), SoundBankFixtures::pcmFsbBlock(), bigBlock(70000)};
+  return bank.bytes();
+}
+
+class SampleLoading : public testing::Test {
+ protected:
+  void SetUp() override { registerFsbCodec(system); }
+
+  // Reads a bank of the waves from callbacks into a new model.
+  BankModel& loadBank(CallbackBank& bytes) {
+    banks.push_back(std::make_unique<BankModel>());
+    BankModel& bank = *banks.back();
+    EXPECT_EQ(bank.setLoadSource(bytes.source()), FMOD_OK);
+    EXPECT_EQ(BankLoader::readBank(bank, system), FMOD_OK);
+    bytes.forgetThreads();
+    return bank;
+  }
+  SampleDataResource* resource(const BankModel& bank, size_t wave) {
+    return new CountedResource(*bank.waves.at(wave), destroyed);
+  }
+
+  FMOD::System system;
+  std::vector<std::unique_ptr<BankModel>> banks;
+  int destroyed = 0;
+};
+
+TEST_F(SampleLoading, RequestsOfOneBankLoadInOneBatchWithOneOpenFile) {
+  CallbackBank bytes(bankOfWaves({{1, 0}, {0, 2}, {0, 0}, {0, 9}}));
+  BankModel& bank = loadBank(bytes);
+  SampleLoader loader;
+  ASSERT_EQ(loader.initialise(system, SampleLoader::kDefaultIdleBudget, false), FMOD_OK);
+  EXPECT_FALSE(loader.thread().started());
+  std::vector<SampleDataResource*> resources;
+  for (size_t i = 0; i < 4; ++i) {
+    resources.push_back(resource(bank, i));
+    ASSERT_EQ(loader.requestResource(resources.back()), FMOD_OK);
+    EXPECT_EQ(resources.back()->state(), kSampleQueued);
+  }
+  EXPECT_EQ(loader.batches(), 1);
+  const int opensBefore = bytes.opens();
+  loader.flush(false);
+  EXPECT_EQ(bytes.opens() - opensBefore, 1);
+  EXPECT_EQ(loader.batches(), 0);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(resources[i]->state(), kSampleLoaded) << i;
+    EXPECT_NE(resources[i]->sound(), nullptr) << i;
+  }
+  // A failed creation fails only its own resource.
+  EXPECT_EQ(resources[3]->state(), kSampleFailed);
+  EXPECT_NE(resources[3]->failure(), FMOD_OK);
+  EXPECT_EQ(loader.loadedBytes(), 64 + 40 + 64);
+  for (SampleDataResource* r : resources) loader.unloadResource(r, false);
+  EXPECT_EQ(destroyed, 4);
+  EXPECT_EQ(loader.loadedBytes(), 0);
+}
+
+TEST_F(SampleLoading, UpdateDrivenFlushLoadsOneBatchAtATime) {
+  CallbackBank first(bankOfWaves({{0, 0}})), second(bankOfWaves({{0, 1}}));
+  BankModel& a = loadBank(first);
+  BankModel& b = loadBank(second);
+  SampleLoader loader;
+  ASSERT_EQ(loader.initialise(system, SampleLoader::kDefaultIdleBudget, false), FMOD_OK);
+  SampleDataResource* ra = resource(a, 0);
+  SampleDataResource* rb = resource(b, 0);
+  loader.requestResource(ra);
+  loader.requestResource(rb);
+  EXPECT_EQ(loader.batches(), 2);
+  loader.flush(false);
+  EXPECT_EQ(ra->state(), kSampleLoaded);
+  EXPECT_EQ(rb->state(), kSampleQueued);
+  loader.flush(false);
+  EXPECT_EQ(rb->state(), kSampleLoaded);
+  loader.shutdown();
+  loader.unloadResource(ra, false);
+  loader.unloadResource(rb, false);
+}
+
+TEST_F(SampleLoading, WaveWithoutAnIndexFailsWithoutABatch) {
+  CallbackBank bytes(bankOfWaves({{0xFFFFFFFFu, 0}}));
+  BankModel& bank = loadBank(bytes);
+  SampleLoader loader;
+  ASSERT_EQ(loader.initialise(system, SampleLoader::kDefaultIdleBudget, false), FMOD_OK);
+  SampleDataResource* r = resource(bank, 0);
+  ASSERT_EQ(loader.requestResource(r), FMOD_OK);
+  EXPECT_EQ(r->state(), kSampleFailed);
+  EXPECT_EQ(loader.batches(), 0);
+  loader.unloadResource(r, true);
+  EXPECT_EQ(destroyed, 1);
+}
+
+TEST_F(SampleLoading, IdlePoolKeepsReleasedSoundsWithinItsBudgetOldestOut) {
+  CallbackBank bytes(bankOfWaves({{0, 0}, {0, 1}, {0, 2}, {2, 0}}));
+  BankModel& bank = loadBank(bytes);
+  SampleLoader loader;
+  ASSERT_EQ(loader.initialise(system, 100, false), FMOD_OK);
+  std::vector<SampleDataResource*> r;
+  for (size_t i = 0; i < 3; ++i) {
+    r.push_back(resource(bank, i));
+    loader.requestResource(r.back());
+  }
+  loader.flush(true);
+  ASSERT_EQ(loader.loadedBytes(), 200);
+  loader.unloadResource(r[0], true);  // 64 idle
+  loader.unloadResource(r[1], true);  // 160 > 100: the oldest (r[0]) goes
+  EXPECT_EQ(destroyed, 1);
+  EXPECT_EQ(loader.idleBytes(), 96);
+  EXPECT_EQ(r[1]->state(), kSampleIdle);
+  // Requesting an idle resource brings it back without touching the file.
+  const int opens = bytes.opens(), reads = bytes.reads();
+  ASSERT_EQ(loader.requestResource(r[1]), FMOD_OK);
+  EXPECT_EQ(r[1]->state(), kSampleLoaded);
+  EXPECT_EQ(bytes.opens(), opens);
+  EXPECT_EQ(bytes.reads(), reads);
+  EXPECT_EQ(loader.idleBytes(), 0);
+  EXPECT_EQ(loader.loadedBytes(), 136);
+  loader.unloadResource(r[1], true);
+  loader.unloadResource(r[2], true);
+  // Cancelling the bank releases its idle resources.
+  loader.cancelBank(&bank);
+  EXPECT_EQ(destroyed, 3);
+  EXPECT_EQ(loader.idleBytes(), 0);
+
+  // With the default budget a sound larger than it is released at once.
+  SampleLoader defaults;
+  ASSERT_EQ(defaults.initialise(system, SampleLoader::kDefaultIdleBudget, false), FMOD_OK);
+  SampleDataResource* big = resource(bank, 3);
+  defaults.requestResource(big);
+  defaults.flush(true);
+  ASSERT_EQ(defaults.loadedBytes(), 280000);
+  defaults.unloadResource(big, true);
+  EXPECT_EQ(destroyed, 4);
+  EXPECT_EQ(defaults.idleBytes(), 0);
+}
+
+TEST_F(SampleLoading, BankFileThatCannotBeOpenedFailsTheBatch) {
+  CallbackBank bytes(bankOfWaves({{0, 0}, {0, 1}}));
+  BankModel& bank = loadBank(bytes);
+  LoadSource gone;
+  gone.path = "/nonexistent/Gone.bank";
+  ASSERT_EQ(bank.setLoadSource(gone), FMOD_OK);
+  SampleLoader loader;
+  ASSERT_EQ(loader.initialise(system, SampleLoader::kDefaultIdleBudget, false), FMOD_OK);
+  SampleDataResource* a = resource(bank, 0);
+  SampleDataResource* b = resource(bank, 1);
+  loader.requestResource(a);
+  loader.requestResource(b);
+  loader.flush(false);
+  EXPECT_EQ(a->state(), kSampleFailed);
+  EXPECT_EQ(b->failure(), FMOD_ERR_FILE_NOTFOUND);
+  loader.unloadResource(a, false);
+  loader.unloadResource(b, false);
+}
+
+TEST_F(SampleLoading, ThreadedReleaseWhileLoadingWaitsForTheDroppedSound) {
+  CallbackBank bytes(bankOfWaves({{0, 0}}));
+  BankModel& bank = loadBank(bytes);
+  SampleLoader loader;
+  ASSERT_EQ(loader.initialise(system, SampleLoader::kDefaultIdleBudget, true), FMOD_OK);
+  EXPECT_EQ(loader.thread().name(), "FMOD Studio sample load thread");
+  EXPECT_EQ(loader.thread().type(), FMOD::FMOD_THREAD_TYPE_STUDIO_LOAD_SAMPLE);
+  SampleDataResource* r = resource(bank, 0);
+  bytes.hold();
+  loader.requestResource(r);
+  loader.flush(false);
+  bytes.waitForHeldRead();
+  ASSERT_EQ(r->state(), kSampleLoading);
+  // Once the release has asked for the cancel, the held read may go on.
+  std::thread letGo([&] {
+    while (r->state() != kSampleCancelRequested) std::this_thread::yield();
+    bytes.release();
+  });
+  loader.releaseResource(r);
+  letGo.join();
+  EXPECT_EQ(r->state(), kSampleUnloaded);
+  EXPECT_EQ(r->sound(), nullptr);
+  EXPECT_EQ(loader.loadedBytes(), 0);
+  EXPECT_EQ(bytes.readerThreads(), std::set<std::string>{"FMOD Studio sample load thread"});
+  loader.unloadResource(r, false);
+  loader.shutdown();
+}
+
+TEST_F(SampleLoading, ThreadedCancelAndShutdownWaitForTheBatches) {
+  CallbackBank first(bankOfWaves({{0, 0}, {1, 1}})), second(bankOfWaves({{0, 2}}));
+  BankModel& a = loadBank(first);
+  BankModel& b = loadBank(second);
+  auto loader = std::make_unique<SampleLoader>();
+  ASSERT_EQ(loader->initialise(system, SampleLoader::kDefaultIdleBudget, true), FMOD_OK);
+  std::vector<SampleDataResource*> r = {resource(a, 0), resource(a, 1), resource(b, 0)};
+  for (SampleDataResource* each : r) loader->requestResource(each);
+  // cancelBank flushes, then waits until the bank's batch has ended.
+  loader->cancelBank(&a);
+  EXPECT_EQ(r[0]->state(), kSampleLoaded);
+  EXPECT_EQ(r[1]->state(), kSampleLoaded);
+  // Shutdown waits for the rest.
+  loader->shutdown();
+  EXPECT_EQ(r[2]->state(), kSampleLoaded);
+  EXPECT_EQ(loader->batches(), 0);
+  for (SampleDataResource* each : r) loader->unloadResource(each, false);
+  EXPECT_EQ(destroyed, 3);
+}
+
+TEST_F(SampleLoading, ReleasingQueuedAndBatchedResourcesTakesThemOut) {
+  CallbackBank bytes(bankOfWaves({{0, 0}, {0, 1}}));
+  BankModel& bank = loadBank(bytes);
+  SampleLoader loader;
+  ASSERT_EQ(loader.initialise(system, SampleLoader::kDefaultIdleBudget, false), FMOD_OK);
+  SampleDataResource* kept = resource(bank, 0);
+  SampleDataResource* dropped = resource(bank, 1);
+  loader.requestResource(kept);
+  loader.requestResource(dropped);
+  loader.unloadResource(dropped, true);  // still queued: released and deleted
+  EXPECT_EQ(destroyed, 1);
+  loader.flush(false);
+  EXPECT_EQ(kept->state(), kSampleLoaded);
+  ASSERT_EQ(loader.requeueResource(kept), FMOD_OK);
+  EXPECT_EQ(kept->state(), kSampleQueued);
+  EXPECT_EQ(loader.loadedBytes(), 0);
+  loader.flush(false);
+  EXPECT_EQ(kept->state(), kSampleLoaded);
+  loader.unloadResource(kept, false);
+}
+
+}  // namespace
+}  // namespace SoundBankTest
