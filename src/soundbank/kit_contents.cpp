@@ -39,12 +39,12 @@ void collectWaves(const BankModel& bank, const Guid& instrument, std::set<const 
 }
 
 FMOD::Studio::EventSpec describeEvent(const BankModel& bank, const Event& event, std::vector<const ModelItem*>& waves) {
-  FMOD::Studio::EventSpec spec;
-  spec.id = kitGuid(event.guid);
-  spec.lengthMs = msOf(event.valueA);
-  spec.looping = (event.valueB & 1u) != 0;
-  spec.fadeOutMs = msOf(event.valueE);
-  spec.sustainPointMs = event.valueF == 0 ? -1 : msOf(event.valueF - 1);
+  FMOD::Studio::EventSpec definition;
+  definition.id = kitGuid(event.guid);
+  definition.lengthMs = msOf(event.valueA);
+  definition.looping = (event.valueB & 1u) != 0;
+  definition.fadeOutMs = msOf(event.valueE);
+  definition.sustainPointMs = event.valueF == 0 ? -1 : msOf(event.valueF - 1);
   for (const Guid& id : event.firstList) {
     const Parameter* p = findItem(bank.parameters, id);
     if (!p) continue;
@@ -55,18 +55,18 @@ FMOD::Studio::EventSpec describeEvent(const BankModel& bank, const Event& event,
     parameter.maximum = p->maximum;
     parameter.defaultValue = p->defaultValue;
     parameter.seekSpeed = p->valueX;
-    spec.parameters.push_back(std::move(parameter));
+    definition.parameters.push_back(std::move(parameter));
   }
   if (const Timeline* timeline = findItem(bank.timelines, event.guid2)) {
-    for (const NamedTimelineEntry& entry : timeline->namedEntries) spec.markers.push_back({entry.name, msOf(entry.value)});
+    for (const NamedTimelineEntry& entry : timeline->namedEntries) definition.markers.push_back({entry.name, msOf(entry.value)});
     for (const QuadTimelineEntry& entry : timeline->quadEntries) {
-      spec.tempoMarkers.push_back({msOf(entry.values[0]), floatOf(entry.values[1]), msOf(entry.values[2]),
+      definition.tempoMarkers.push_back({msOf(entry.values[0]), floatOf(entry.values[1]), msOf(entry.values[2]),
                                    msOf(entry.values[3])});
     }
     std::set<const ModelItem*> seen;
     for (const GuidRef& placed : timeline->firstRefs) collectWaves(bank, placed.guid, seen, waves);
   }
-  return spec;
+  return definition;
 }
 
 }  // namespace

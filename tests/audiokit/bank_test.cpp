@@ -79,7 +79,7 @@ TEST_F(BankTest, PathsResolveThroughAnyLoadedPathTable) {
   master.id = makeGuid("master");
   master.buses = {{makeGuid("bus:/"), true}, {makeGuid("bus:/SFX"), false}, {makeGuid("bus:/Unnamed"), false}};
   master.vcas = {{makeGuid("vca:/Voices")}};
-  master.events.push_back(eventNamed("event:/music/Music").spec);
+  master.events.push_back(eventNamed("event:/music/Music").definition);
   banks.add("strings.bank", strings);
   banks.add("master.bank", master);
   load("master.bank");
@@ -152,7 +152,7 @@ TEST_F(BankTest, BusListedByTwoBanksIsOneBusUntilBothUnload) {
 
 TEST_F(BankTest, SampleDataLoadWhileUsedAndSettleInUpdate) {
   NamedEvent broken = eventNamed("event:/a/broken");
-  broken.spec.sampleDataFails = true;
+  broken.definition.sampleDataFails = true;
   banks.add("a.bank", bankOf("a", {eventNamed("event:/a/fine"), broken}));
   Bank* bank = load("a.bank");
   EventDescription* fine = event("event:/a/fine");

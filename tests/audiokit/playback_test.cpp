@@ -10,13 +10,13 @@ class PlaybackTest : public KitTest {
     // Steps of the test clock are sums of powers of two, so that the times
     // the kit computes are exact.
     NamedEvent shot = eventNamed("event:/fx/shot", 500);
-    shot.spec.fadeOutMs = 250;
+    shot.definition.fadeOutMs = 250;
     NamedEvent held = eventNamed("event:/fx/held", 1000);
-    held.spec.sustainPointMs = 300;
+    held.definition.sustainPointMs = 300;
     NamedEvent wind = eventNamed("event:/fx/wind", 0);
     ParameterSpec strength{"Strength", {1, 2}, 0.0f, 10.0f, 2.0f, 0.0f};
     ParameterSpec gust{"Gust", {3, 4}, -1.0f, 1.0f, 0.0f, 4.0f};  // 4 units a second
-    wind.spec.parameters = {strength, gust};
+    wind.definition.parameters = {strength, gust};
     banks.add("fx.bank", bankOf("fx", {shot, held, wind}));
     load("fx.bank");
   }

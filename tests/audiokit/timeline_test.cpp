@@ -42,10 +42,10 @@ class TimelineTest : public KitTest {
     onHeard = nullptr;
     // 120 beats a minute in 3/4: a beat every 500 ms, a bar every 1500 ms.
     NamedEvent song = eventNamed("event:/music/song", 4000, true);
-    song.spec.tempoMarkers = {{0, 120.0f, 3, 4}};
-    song.spec.markers = {{"Intro", 0}, {"Verse", 1000}, {"Late", 3999}};
+    song.definition.tempoMarkers = {{0, 120.0f, 3, 4}};
+    song.definition.markers = {{"Intro", 0}, {"Verse", 1000}, {"Late", 3999}};
     NamedEvent shot = eventNamed("event:/fx/shot", 400);
-    shot.spec.markers = {{"Hit", 100}};
+    shot.definition.markers = {{"Hit", 100}};
     banks.add("music.bank", bankOf("music", {song, shot}));
     load("music.bank");
   }
@@ -72,7 +72,7 @@ TEST_F(TimelineTest, MarkersAndBeatsArriveInTimelineOrderInsideUpdate) {
 TEST_F(TimelineTest, BarsCountAcrossTempoMarkersAndTheLoopStartsOver) {
   NamedEvent changes = eventNamed("event:/music/changes", 2500, true);
   // Two beats of 4/4 at 60 (one a second), then 3/4 at 120 from 2000 ms.
-  changes.spec.tempoMarkers = {{0, 60.0f, 4, 4}, {2000, 120.0f, 3, 4}};
+  changes.definition.tempoMarkers = {{0, 60.0f, 4, 4}, {2000, 120.0f, 3, 4}};
   banks.add("changes.bank", bankOf("changes", {changes}));
   load("changes.bank");
   playing("event:/music/changes", FMOD_STUDIO_EVENT_CALLBACK_TIMELINE_BEAT);

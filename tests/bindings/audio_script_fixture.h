@@ -17,7 +17,7 @@ class AudioScriptTest : public EngineScriptTest {
     using namespace FMOD::Studio;
     host.setBundleFolder(root.pathOf("bundle"));
     NamedEvent music = eventNamed("event:/music/Music", 600000, true);
-    music.spec.parameters = {{"Song", {1, 1}, 0.0f, 47.0f, 0.0f, 0.0f}};
+    music.definition.parameters = {{"Song", {1, 1}, 0.0f, 47.0f, 0.0f, 0.0f}};
     BankContents master = bankOf("master", {music, eventNamed("event:/ui/tap", 200),
                                             eventNamed("event:/forest/birds", 60000)});
     master.buses = {{makeGuid("bus:/"), true}, {makeGuid("bus:/SFX"), false}};

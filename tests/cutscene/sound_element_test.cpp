@@ -29,9 +29,9 @@ class Sounds : public cutscene_test::CutsceneWorld {
     using namespace FMOD::Studio;
     host.setBundleFolder(root.pathOf("bundle"));
     NamedEvent music = eventNamed("event:/music/Music", 600000, true);
-    music.spec.parameters = {{"Song", {1, 1}, 0.0f, 47.0f, 0.0f, 0.0f}, {"Intensity", {1, 2}, 0.0f, 10.0f, 0.0f, 0.0f}};
+    music.definition.parameters = {{"Song", {1, 1}, 0.0f, 47.0f, 0.0f, 0.0f}, {"Intensity", {1, 2}, 0.0f, 10.0f, 0.0f, 0.0f}};
     NamedEvent motor = eventNamed("event:/forest/motor", 60000, true);
-    motor.spec.parameters = {{"Rpm", {1, 3}, 0.0f, 10.0f, 2.0f, 0.0f}};
+    motor.definition.parameters = {{"Rpm", {1, 3}, 0.0f, 10.0f, 2.0f, 0.0f}};
     BankContents master = bankOf("master", {music, eventNamed("event:/ui/tap", 200), motor});
     master.buses = {{makeGuid("bus:/"), true}, {makeGuid("bus:/SFX"), false}};
     addPath(master, "bus:/");

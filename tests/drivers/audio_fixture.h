@@ -63,21 +63,21 @@ class AudioDriverTest : public testing::Test {
                     {makeGuid("bus:/music/Score"), false}};
 
     NamedEvent music = eventNamed("event:/music/Music", 600000, true);
-    music.spec.parameters = {{"Song", {7, 1}, 0.0f, 47.0f, 0.0f, 0.0f}, {"Intensity", {7, 2}, 0.0f, 1.0f, 0.0f, 0.0f}};
+    music.definition.parameters = {{"Song", {7, 1}, 0.0f, 47.0f, 0.0f, 0.0f}, {"Intensity", {7, 2}, 0.0f, 1.0f, 0.0f, 0.0f}};
     // Marker #1 beats: 60 fast bars (10 ms a beat), then 120 beats a minute
     // from bar 61 on.
     NamedEvent beats = marker(beatMarker, "event:/music/markers/beat");
-    beats.spec.tempoMarkers = {{0, 6000.0f, 4, 4}, {2400, 120.0f, 4, 4}};
+    beats.definition.tempoMarkers = {{0, 6000.0f, 4, 4}, {2400, 120.0f, 4, 4}};
     NamedEvent cloud = marker(cloudMarker, "event:/music/markers/cloud");
-    cloud.spec.markers = {{"The Cloud_fullchordchange", 1000}, {"the cloud_fullchordchange", 1500}};
+    cloud.definition.markers = {{"The Cloud_fullchordchange", 1000}, {"the cloud_fullchordchange", 1500}};
     NamedEvent carpenter = marker(carpenterMarker, "event:/music/markers/carpenter");
-    carpenter.spec.markers = {{"The devil3", 500}};
+    carpenter.definition.markers = {{"The devil3", 500}};
     NamedEvent victory = marker(victoryMarker, "event:/music/markers/victory");
-    victory.spec.markers = {{"triangleVictory_end", 2000}};
+    victory.definition.markers = {{"triangleVictory_end", 2000}};
     BankContents musicBank = bankOf("music", {music, beats, cloud, carpenter, victory});
 
     NamedEvent broken = eventNamed("event:/broken/samples", 1000);
-    broken.spec.sampleDataFails = true;
+    broken.definition.sampleDataFails = true;
     BankContents effects = bankOf(
         "effects", {eventNamed("event:/forest/birds", 60000), eventNamed("event:/Ascent/summit", 60000),
                     eventNamed("event:/Ascent/wind", 60000), eventNamed("event:/envStorm/envRain", 60000),
@@ -98,7 +98,7 @@ class AudioDriverTest : public testing::Test {
 
   static FMOD::Studio::NamedEvent marker(const char* guid, const char* path) {
     FMOD::Studio::NamedEvent event = FMOD::Studio::eventNamed(path, 10000, true);
-    FMOD::Studio::parseID(guid, &event.spec.id);
+    FMOD::Studio::parseID(guid, &event.definition.id);
     return event;
   }
 

@@ -10,12 +10,12 @@ using Kit::Runtime;
 
 namespace {
 
-void describeParameter(const ParameterSpec& spec, FMOD_STUDIO_PARAMETER_DESCRIPTION* out) {
-  out->name = spec.name.c_str();
-  out->id = spec.id;
-  out->minimum = spec.minimum;
-  out->maximum = spec.maximum;
-  out->defaultvalue = spec.defaultValue;
+void describeParameter(const ParameterSpec& definition, FMOD_STUDIO_PARAMETER_DESCRIPTION* out) {
+  out->name = definition.name.c_str();
+  out->id = definition.id;
+  out->minimum = definition.minimum;
+  out->maximum = definition.maximum;
+  out->defaultvalue = definition.defaultValue;
 }
 
 }  // namespace
@@ -32,7 +32,7 @@ FMOD_RESULT EventDescription::getID(FMOD_GUID* id) const {
   const Kit::DescriptionRecord* event = Runtime::find(this);
   if (!event) return call(FMOD_ERR_INVALID_HANDLE);
   if (!id) return call(FMOD_ERR_INVALID_PARAM);
-  *id = event->spec->id;
+  *id = event->definition->id;
   return call(FMOD_OK);
 }
 
@@ -41,7 +41,7 @@ FMOD_RESULT EventDescription::getPath(char* path, int size, int* retrieved) cons
   Runtime* runtime = Runtime::of(this);
   const Kit::DescriptionRecord* event = runtime ? runtime->descriptions.find(this) : nullptr;
   if (!event) return call(FMOD_ERR_INVALID_HANDLE);
-  const std::string* known = runtime->pathOfId(event->spec->id);
+  const std::string* known = runtime->pathOfId(event->definition->id);
   if (!known) return call(FMOD_ERR_EVENT_NOTFOUND);
   return call(Kit::copyPath(*known, path, size, retrieved));
 }
@@ -51,7 +51,7 @@ FMOD_RESULT EventDescription::getLength(int* lengthMs) const {
   const Kit::DescriptionRecord* event = Runtime::find(this);
   if (!event) return call(FMOD_ERR_INVALID_HANDLE);
   if (!lengthMs) return call(FMOD_ERR_INVALID_PARAM);
-  *lengthMs = event->spec->lengthMs;
+  *lengthMs = event->definition->lengthMs;
   return call(FMOD_OK);
 }
 
@@ -79,7 +79,7 @@ FMOD_RESULT EventDescription::getParameterDescriptionCount(int* count) const {
   const Kit::DescriptionRecord* event = Runtime::find(this);
   if (!event) return call(FMOD_ERR_INVALID_HANDLE);
   if (!count) return call(FMOD_ERR_INVALID_PARAM);
-  *count = static_cast<int>(event->spec->parameters.size());
+  *count = static_cast<int>(event->definition->parameters.size());
   return call(FMOD_OK);
 }
 
@@ -88,7 +88,7 @@ FMOD_RESULT EventDescription::getParameterDescriptionByIndex(int index,
   Call call("EventDescription::getParameterDescriptionByIndex", this, index);
   const Kit::DescriptionRecord* event = Runtime::find(this);
   if (!event) return call(FMOD_ERR_INVALID_HANDLE);
-  const std::vector<ParameterSpec>& parameters = event->spec->parameters;
+  const std::vector<ParameterSpec>& parameters = event->definition->parameters;
   if (!parameter || index < 0 || static_cast<size_t>(index) >= parameters.size()) {
     return call(FMOD_ERR_INVALID_PARAM);
   }
@@ -103,9 +103,9 @@ FMOD_RESULT EventDescription::getParameterDescriptionByName(const char* name,
   if (!event) return call(FMOD_ERR_INVALID_HANDLE);
   if (!name || !parameter) return call(FMOD_ERR_INVALID_PARAM);
   const std::string key = Kit::lowerAscii(name);
-  for (const ParameterSpec& spec : event->spec->parameters) {
-    if (Kit::lowerAscii(spec.name) == key) {
-      describeParameter(spec, parameter);
+  for (const ParameterSpec& definition : event->definition->parameters) {
+    if (Kit::lowerAscii(definition.name) == key) {
+      describeParameter(definition, parameter);
       return call(FMOD_OK);
     }
   }

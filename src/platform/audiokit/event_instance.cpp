@@ -17,32 +17,32 @@ namespace {
 bool finite(const FMOD_VECTOR& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // The index of the named (or identified) parameter, or -1.
-int parameterIndex(const EventSpec& spec, const char* name) {
+int parameterIndex(const EventSpec& definition, const char* name) {
   const std::string key = Kit::lowerAscii(name);
-  for (size_t i = 0; i < spec.parameters.size(); ++i) {
-    if (Kit::lowerAscii(spec.parameters[i].name) == key) return static_cast<int>(i);
+  for (size_t i = 0; i < definition.parameters.size(); ++i) {
+    if (Kit::lowerAscii(definition.parameters[i].name) == key) return static_cast<int>(i);
   }
   return -1;
 }
 
-int parameterIndex(const EventSpec& spec, FMOD_STUDIO_PARAMETER_ID id) {
-  for (size_t i = 0; i < spec.parameters.size(); ++i) {
-    if (spec.parameters[i].id == id) return static_cast<int>(i);
+int parameterIndex(const EventSpec& definition, FMOD_STUDIO_PARAMETER_ID id) {
+  for (size_t i = 0; i < definition.parameters.size(); ++i) {
+    if (definition.parameters[i].id == id) return static_cast<int>(i);
   }
   return -1;
 }
 
 const EventSpec& specOf(const Kit::InstanceRecord& instance) {
-  return *Runtime::find(instance.description)->spec;
+  return *Runtime::find(instance.description)->definition;
 }
 
 FMOD_RESULT setParameter(Kit::InstanceRecord& instance, int index, float value, bool ignoreSeekSpeed) {
   if (index < 0) return FMOD_ERR_EVENT_NOTFOUND;
   if (!std::isfinite(value)) return FMOD_ERR_INVALID_FLOAT;
-  const ParameterSpec& spec = specOf(instance).parameters[static_cast<size_t>(index)];
+  const ParameterSpec& definition = specOf(instance).parameters[static_cast<size_t>(index)];
   Kit::ParameterValue& parameter = instance.parameters[static_cast<size_t>(index)];
-  parameter.target = std::min(std::max(value, spec.minimum), spec.maximum);
-  if (ignoreSeekSpeed || spec.seekSpeed <= 0.0f) parameter.current = parameter.target;
+  parameter.target = std::min(std::max(value, definition.minimum), definition.maximum);
+  if (ignoreSeekSpeed || definition.seekSpeed <= 0.0f) parameter.current = parameter.target;
   return FMOD_OK;
 }
 

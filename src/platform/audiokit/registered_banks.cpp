@@ -38,9 +38,9 @@ FMOD_GUID makeGuid(std::string_view name) {
 
 NamedEvent eventNamed(const std::string& path, int lengthMs, bool looping) {
   NamedEvent event{path, {}};
-  event.spec.id = makeGuid(path);
-  event.spec.lengthMs = lengthMs;
-  event.spec.looping = looping;
+  event.definition.id = makeGuid(path);
+  event.definition.lengthMs = lengthMs;
+  event.definition.looping = looping;
   return event;
 }
 
@@ -48,8 +48,8 @@ BankContents bankOf(const std::string& name, std::vector<NamedEvent> events) {
   BankContents bank;
   bank.id = makeGuid(name);
   for (NamedEvent& event : events) {
-    bank.paths.push_back({event.path, event.spec.id});
-    bank.events.push_back(std::move(event.spec));
+    bank.paths.push_back({event.path, event.definition.id});
+    bank.events.push_back(std::move(event.definition));
   }
   return bank;
 }

@@ -30,7 +30,7 @@ FMOD_GUID makeGuid(std::string_view name);
 // An event and its path, for contents described in code.
 struct NamedEvent {
   std::string path;
-  EventSpec spec;
+  EventSpec definition;
 };
 
 // An event whose GUID is made from its path.

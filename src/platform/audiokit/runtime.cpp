@@ -225,7 +225,7 @@ FMOD_RESULT Runtime::merge(Bank* bank, BankContents contents) {
   for (const EventSpec& event : record.contents.events) {
     DescriptionRecord description;
     description.bank = bank;
-    description.spec = &event;
+    description.definition = &event;
     description.beatSections = makeBeatSections(event);
     EventDescription* handle = descriptions.add(std::move(description));
     record.events.push_back(handle);
@@ -281,8 +281,8 @@ void Runtime::dropBank(Bank* bank) {
     });
     for (EventInstance* handle : doomed) destroyInstance(handle);
     DescriptionRecord& description = *descriptions.find(event);
-    if (description.sampleUses > 0) reader_->dropSampleUse(bank, *description.spec);
-    eventsById_.erase(description.spec->id);
+    if (description.sampleUses > 0) reader_->dropSampleUse(bank, *description.definition);
+    eventsById_.erase(description.definition->id);
     descriptions.remove(event);
   }
   auto unlist = [](auto& table, auto& byId, auto& listed) {
@@ -367,13 +367,13 @@ VCA* Runtime::vcaById(const FMOD_GUID& id) const {
 void Runtime::addSampleUse(DescriptionRecord& description) {
   if (description.sampleUses++ > 0) return;
   description.sampleState = FMOD_STUDIO_LOADING_STATE_LOADING;
-  reader_->addSampleUse(description.bank, *description.spec);
+  reader_->addSampleUse(description.bank, *description.definition);
 }
 
 void Runtime::dropSampleUse(DescriptionRecord& description) {
   if (description.sampleUses > 0 && --description.sampleUses == 0) {
     description.sampleState = FMOD_STUDIO_LOADING_STATE_UNLOADED;
-    reader_->dropSampleUse(description.bank, *description.spec);
+    reader_->dropSampleUse(description.bank, *description.definition);
   }
 }
 
@@ -382,7 +382,7 @@ FMOD_RESULT Runtime::createInstance(EventDescription* description, EventInstance
   InstanceRecord record;
   record.description = description;
   record.serial = nextSerial_;
-  for (const ParameterSpec& parameter : event.spec->parameters) {
+  for (const ParameterSpec& parameter : event.definition->parameters) {
     record.parameters.push_back({parameter.defaultValue, parameter.defaultValue});
   }
   EventInstance* handle = instances.add(std::move(record));
@@ -435,7 +435,7 @@ FMOD_RESULT Runtime::update() {
   takeBankResults();
   reader_->flushSamples();
   descriptions.forEach([&](EventDescription*, DescriptionRecord& event) {
-    if (event.sampleUses > 0) event.sampleState = reader_->sampleState(event.bank, *event.spec);
+    if (event.sampleUses > 0) event.sampleState = reader_->sampleState(event.bank, *event.definition);
   });
   advanceInstances(elapsedMs);
   deliverCallbacks();
@@ -446,10 +446,10 @@ void Runtime::advanceInstances(double elapsedMs) {
   std::vector<TimelineEvent> passed;
   instances.forEach([&](EventInstance* handle, InstanceRecord& instance) {
     const DescriptionRecord& event = *descriptions.find(instance.description);
-    const EventSpec& spec = *event.spec;
+    const EventSpec& definition = *event.definition;
     for (size_t i = 0; i < instance.parameters.size(); ++i) {
       ParameterValue& value = instance.parameters[i];
-      const double step = spec.parameters[i].seekSpeed * elapsedMs / 1000.0;
+      const double step = definition.parameters[i].seekSpeed * elapsedMs / 1000.0;
       if (value.current < value.target) value.current = static_cast<float>(std::min<double>(value.target, value.current + step));
       if (value.current > value.target) value.current = static_cast<float>(std::max<double>(value.target, value.current - step));
     }
@@ -465,7 +465,7 @@ void Runtime::advanceInstances(double elapsedMs) {
         if (instance.paused) break;
         passed.clear();
         const TimelineOutcome outcome =
-            advanceTimeline(spec, event.beatSections, instance.timeline, elapsedMs, passed);
+            advanceTimeline(definition, event.beatSections, instance.timeline, elapsedMs, passed);
         for (TimelineEvent& timelineEvent : passed) {
           PendingCallback pending;
           pending.instance = handle;
@@ -483,7 +483,7 @@ void Runtime::advanceInstances(double elapsedMs) {
       case FMOD_STUDIO_PLAYBACK_STOPPING:
         if (instance.paused) break;
         instance.fadeElapsedMs += elapsedMs;
-        if (instance.fadeElapsedMs >= spec.fadeOutMs) {
+        if (instance.fadeElapsedMs >= definition.fadeOutMs) {
           instance.state = FMOD_STUDIO_PLAYBACK_STOPPED;
           queueCallback(handle, FMOD_STUDIO_EVENT_CALLBACK_STOPPED);
         }
@@ -525,8 +525,8 @@ std::string Runtime::label(const Bank* handle) const {
 std::string Runtime::label(const EventDescription* handle) const {
   const DescriptionRecord* record = descriptions.find(handle);
   if (!record) return "stale";
-  const std::string* path = pathOfId(record->spec->id);
-  return path ? *path : formatID(record->spec->id);
+  const std::string* path = pathOfId(record->definition->id);
+  return path ? *path : formatID(record->definition->id);
 }
 
 std::string Runtime::label(const EventInstance* handle) const {

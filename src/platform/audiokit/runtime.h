@@ -44,7 +44,7 @@ struct BankRecord {
 
 struct DescriptionRecord {
   Bank* bank = nullptr;
-  const EventSpec* spec = nullptr;  // inside the bank's contents
+  const EventSpec* definition = nullptr;  // inside the bank's contents
   std::vector<BeatSection> beatSections;
   int sampleUses = 0;
   bool ownSampleLoad = false;

@@ -35,12 +35,12 @@ void collectSpan(const EventSpec& event, const std::vector<BeatSection>& section
       passed.push_back(std::move(beat));
     }
   }
-  for (const TimelineMarkerSpec& spec : event.markers) {
-    if (spec.positionMs < from || spec.positionMs >= to) continue;
+  for (const TimelineMarkerSpec& definition : event.markers) {
+    if (definition.positionMs < from || definition.positionMs >= to) continue;
     TimelineEvent marker;
     marker.type = FMOD_STUDIO_EVENT_CALLBACK_TIMELINE_MARKER;
-    marker.markerName = spec.name;
-    marker.marker.position = spec.positionMs;
+    marker.markerName = definition.name;
+    marker.marker.position = definition.positionMs;
     passed.push_back(std::move(marker));
   }
   auto position = [](const TimelineEvent& e) {
