@@ -1,13 +1,13 @@
 // Bank reading: a generated bank of about 10 MB (every item kind many times
 // over, the fixtures of the tests) read whole from memory into a bank model,
 // printed as MB/s from the best of the repetitions.
+#include "best_of.h"
 #include "fixtures.h"
 #include "platform/audiokit/system.h"
 #include "soundbank/bank_loader.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -34,8 +34,6 @@ FMOD_RESULT readOnce(FMOD::System& system, size_t* events) {
   return r;
 }
 
-double best(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
-
 void ReadLargeBank(benchmark::State& state) {
   FMOD::System system;
   size_t events = 0;
@@ -50,7 +48,7 @@ void ReadLargeBank(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * largeBank().size()));
   state.counters["events"] = static_cast<double>(events);
 }
-BENCHMARK(ReadLargeBank)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("best", best)->ReportAggregatesOnly(true);
+BENCHMARK(ReadLargeBank)->Unit(benchmark::kMillisecond)->Apply(VeskBench::bestOfFive);
 
 class BestTime : public benchmark::ConsoleReporter {
  public:

@@ -10,11 +10,8 @@
 
 namespace Vesk::SoundBank {
 
-// Bits of a parameter's flags word.
-constexpr uint32_t kParameterGlobal = 0x1;
+// The discrete bit of a parameter's flags word.
 constexpr uint32_t kParameterDiscrete = 0x8;
-constexpr uint32_t kParameterReadOnly = 0x10;
-constexpr uint32_t kParameterLabeled = 0x20;
 
 struct Parameter : ModelItem {
   Parameter() : ModelItem(kParameterType) {}

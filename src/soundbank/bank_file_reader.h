@@ -53,7 +53,6 @@ class BankFileReader final : public FMOD::Studio::BankSource, public FMOD::Studi
   void flushSamples() override { sampleLoader_.flush(false); }
 
   // For tests and the read-out. Borrowed; live as long as the reader.
-  const BankLoader& bankLoader() const { return bankLoader_; }
   const SampleLoader& sampleLoader() const { return sampleLoader_; }
   const ModelRepository& repository() const { return repository_; }
 

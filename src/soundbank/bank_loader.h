@@ -48,7 +48,6 @@ class BankLoader {
   int32_t pending() const { return pending_.load(); }
   // Processes every queued request, then ends the thread.
   FMOD_RESULT release();
-  bool threaded() const { return threaded_; }
   // Borrowed; lives as long as the loader.
   const FMOD::Thread& thread() const { return thread_; }
 

@@ -25,10 +25,9 @@
 
 namespace Vesk::SoundBank {
 
-// The flags of a bank load call; bits 12 and 28 are the kit's own.
-constexpr uint32_t kLoadNonBlocking = 0x1;
+// Flags of a bank load call that the reader tests; bits 12 and 28 are the
+// kit's own.
 constexpr uint32_t kLoadDecompressSamples = 0x2;
-constexpr uint32_t kLoadUnencrypted = 0x4;
 constexpr uint32_t kLoadDeletionRecords = 1u << 12;
 constexpr uint32_t kLoadHashRecords = 1u << 28;
 

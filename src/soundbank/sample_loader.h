@@ -50,8 +50,6 @@ class SampleDataResource {
   };
   // The wave's location; false for a loose file, which has none.
   bool location(Location& out) const;
-  // The bank whose batch loads this resource (null for a loose file).
-  const BankModel* bank() const { return wave_ ? wave_->bank : nullptr; }
   // The bank that names it, embedded or loose.
   const BankModel* owningBank() const { return wave_ ? wave_->bank : looseBank_; }
   FMOD_RESULT createSound(FMOD::System& system, const std::shared_ptr<FMOD::File>& bankFile, FMOD::Sound** out) const;

@@ -104,7 +104,10 @@ TEST_P(KitBankFiles, DemoBanksGiveEventsBusesAndPaths) {
   // The master bus, which both banks list, is one item of the repository.
   const FMOD_GUID masterId = makeGuid("bus:/");
   Vesk::SoundBank::Guid masterGuid;
-  std::memcpy(&masterGuid, &masterId, sizeof masterGuid);
+  masterGuid.data1 = masterId.Data1;
+  masterGuid.data2 = masterId.Data2;
+  masterGuid.data3 = masterId.Data3;
+  std::memcpy(masterGuid.data4, masterId.Data4, 8);
   const Vesk::SoundBank::ItemHandle handle = reader.repository().find(Vesk::SoundBank::kMasterBusType, masterGuid);
   ASSERT_NE(reader.repository().resolve(handle), nullptr);
   EXPECT_EQ(reader.repository().resolve(handle)->guid, masterGuid);
@@ -228,8 +231,8 @@ TEST_P(KitBankFiles, UnknownVorbisSetupFailsTheSampleDataWith69) {
 INSTANTIATE_TEST_SUITE_P(ThreadedAndFromUpdate, KitBankFiles,
                          testing::Values(FMOD_STUDIO_INIT_DEFERRED_CALLBACKS,
                                          FMOD_STUDIO_INIT_DEFERRED_CALLBACKS | FMOD_STUDIO_INIT_LOAD_FROM_UPDATE),
-                         [](const auto& info) {
-                           return std::string(info.param & FMOD_STUDIO_INIT_LOAD_FROM_UPDATE ? "FromUpdate" : "Threaded");
+                         [](const testing::TestParamInfo<FMOD_STUDIO_INITFLAGS>& flags) {
+                           return std::string(flags.param & FMOD_STUDIO_INIT_LOAD_FROM_UPDATE ? "FromUpdate" : "Threaded");
                          });
 
 }  // namespace
