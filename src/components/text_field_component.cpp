@@ -149,9 +149,9 @@ FieldPicture pictureField(const Platform::TextField& field, const FieldMeasure& 
   while (!picture.text.empty() && measure(picture.text).x * scale > room) picture.text.erase(0, 1);
 
   const float lineTop = frame.y + (frame.height - lineHeight * scale) / 2.0f;
-  picture.textPosition = Vector3(frame.x + kTextInset, lineTop, 0.0f);
+  picture.textPosition = snapToPoints(Vector3(frame.x + kTextInset, lineTop, 0.0f));
   const float textWidth = placeholder ? 0.0f : measure(picture.text).x * scale;
-  picture.caretPosition = Vector3(picture.textPosition.x + textWidth, lineTop, 0.0f);
+  picture.caretPosition = Vector3(picture.textPosition.x + textWidth, picture.textPosition.y, 0.0f);
   picture.caretSize = Vector3(kCaretWidth, lineHeight * scale, 0.0f);
   return picture;
 }

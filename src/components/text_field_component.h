@@ -59,8 +59,9 @@ struct FieldPicture {
 using FieldMeasure = std::function<Vector3(const std::wstring&)>;
 
 // The picture of the field: the line vertically centred in the frame, from
-// a small inset on the left, at the given scale or smaller where the line
-// would be taller than the frame. Colours carry the field's alpha.
+// a small inset on the left (snapped as text is), at the given scale or
+// smaller where the line would be taller than the frame. Colours carry the
+// field's alpha.
 FieldPicture pictureField(const Platform::TextField& field, const FieldMeasure& measure, float scale);
 
 // The field's delegate; the component owns it.
