@@ -113,6 +113,11 @@ struct Box {
     left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
   }
   bool empty() const { return right < left; }
+  // "left,top right,bottom", for messages.
+  friend std::string edges(const Box& box) {
+    return std::to_string(box.left) + "," + std::to_string(box.top) + " " + std::to_string(box.right) + "," +
+           std::to_string(box.bottom);
+  }
   bool within(int x0, int y0, int x1, int y1) const { return left >= x0 && right < x1 && top >= y0 && bottom < y1; }
 };
 
@@ -184,16 +189,12 @@ TEST_F(DrawnFields, AFocusedFieldShowsItsTextAndCaretInsideItsRectangle) {
   const Pixels pixels = frame();
 
   const Box lit = litBox(pixels);
-  EXPECT_EQ(lit.left, 25);
-  EXPECT_EQ(lit.top, 130);
-  EXPECT_EQ(lit.right, 174);
-  EXPECT_EQ(lit.bottom, 159);
+  EXPECT_EQ(edges(lit), "25,130 174,159");
   const Box ink = inkBox(pixels, lit);
   ASSERT_FALSE(ink.empty());
   // From the 6-point inset, in the 11-pixel line centred in the 30 rows
   // (its top at 130 + 9.5, snapped to 139).
-  EXPECT_TRUE(ink.within(31, 139, 174 - 6, 150)) << ink.left << "," << ink.top << " " << ink.right << ","
-                                                   << ink.bottom;
+  EXPECT_TRUE(ink.within(31, 139, 174 - 6, 150)) << edges(ink);
   EXPECT_LE(ink.left, 32);
   // The caret: the ink's last column, dark down the whole line, right after
   // the text's advance.
@@ -215,10 +216,7 @@ TEST_F(DrawnFields, ALandscapeFieldIsTurnedAboutItsCentre) {
   shownField("name", "", 100, 200, "Wren");
   const Pixels pixels = frame();
   const Box lit = litBox(pixels);
-  EXPECT_EQ(lit.left, 160);
-  EXPECT_EQ(lit.right, 189);
-  EXPECT_EQ(lit.top, 140);
-  EXPECT_EQ(lit.bottom, 289);
+  EXPECT_EQ(edges(lit), "160,140 189,289");
   const Box ink = inkBox(pixels, lit);
   ASSERT_FALSE(ink.empty());
   EXPECT_GT(ink.bottom - ink.top, ink.right - ink.left);
