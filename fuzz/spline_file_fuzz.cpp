@@ -3,21 +3,15 @@
 // searches must stay inside it. Seeds: any ".spl" the spline writer makes, e.g.
 //   build/fuzz/tools/spline_writer/spline_writer walk.txt seeds/spline_file/walk.spl
 #include <cstdint>
-#include <cstring>
 #include <string>
-#include <vector>
 
-#include "drivers/file_system.h"
+#include "fuzz_file.h"
 #include "engine/spline_map.h"
 #include "engine/spline_map_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // The file cache's layout: the bytes and one NUL that size does not count.
-  std::vector<uint8_t> bytes(size + 1, 0);
-  if (size != 0) std::memcpy(bytes.data(), data, size);
-  Vesk::t_FileEntry entry;
-  entry.data = bytes.data();
-  entry.size = static_cast<uint32_t>(size);
+  const FuzzFile fuzzed(data, size);
+  const Vesk::t_FileEntry& entry = fuzzed.entry;
 
   Vesk::SplineFile file;
   std::string error;
