@@ -2,6 +2,7 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <iterator>
 #include <numbers>
 
@@ -142,7 +143,7 @@ FieldPicture pictureField(const Platform::TextField& field, const FieldMeasure& 
   }
 
   const float lineHeight = measure(L"").y;
-  if (lineHeight * scale > frame.height && lineHeight > 0.0f) scale = frame.height / lineHeight;
+  if (lineHeight * scale > frame.height && lineHeight > 0.0f) scale = std::max(0.0f, frame.height) / lineHeight;
   picture.textScale = scale;
   picture.caret = field.isFirstResponder();
   const float room = frame.width - 2.0f * kTextInset - (picture.caret ? kCaretWidth : 0.0f);

@@ -17,6 +17,8 @@ namespace Vesk::Platform {
 
 class TextField;
 
+// Top-left and size in the logical screen's points (the overlay pass's),
+// where the text-field component places the field and a window draws it.
 struct FieldFrame {
   float x = 0.0f;
   float y = 0.0f;

@@ -1,7 +1,8 @@
 // SDL2's text input follows the keyboard of the view's text-field layer: on,
 // with the first responder's frame as the input rectangle (where an input
-// method places its candidates), while a field holds the keyboard; off
-// otherwise. The window follows the layer once a frame, before its events.
+// method places its candidates; the frame's points taken as the window's,
+// which they are at the scale factor 1), while a field holds the keyboard;
+// off otherwise. The window follows the layer once a frame, before its events.
 // Main thread only.
 #pragma once
 
