@@ -9,6 +9,7 @@
 
 #include "components/font_manager.h"
 #include "components/text_layout.h"
+#include "components/text_component.h"
 #include "components/text_services.h"
 #include "components/utf8.h"
 #include "engine/entity.h"
@@ -75,26 +76,12 @@ void ComponentTextBox::load(const TiXmlElement& element) {
   scale = Vector3(1.0f);
   float points = kDefaultWidth;
   std::string raw;
+  const TextChildTargets targets{font, raw, colour, scale, anchor, rotation};
   for (const TiXmlElement* child = element.FirstChildElement(); child != nullptr;
        child = child->NextSiblingElement()) {
-    const std::string_view name = child->Value();
     std::string value;
-    if (name == "Font") {
-      if (readText(child, value)) font = localeFont(value);
-    } else if (name == "String") {
-      readText(child, raw);
-    } else if (name == "Locale") {
-      if (readText(child, value)) raw = localeString(value);
-    } else if (name == "Colour") {
-      readColour(colour, child);
-    } else if (name == "Scale") {
-      readVector(scale, child);
-    } else if (name == "Anchor") {
-      readVector(anchor, child);
-    } else if (name == "Rotation") {
-      if (readText(child, value)) rotation = std::strtof(value.c_str(), nullptr);
-    } else if (name == "Width") {
-      if (readText(child, value)) points = std::strtof(value.c_str(), nullptr);
+    if (!readTextChild(*child, targets) && std::string_view(child->Value()) == "Width" && readText(child, value)) {
+      points = std::strtof(value.c_str(), nullptr);
     }
   }
   scale.scale(sizeFactor());

@@ -26,7 +26,8 @@ class ComponentTextBox : public Component {
   ComponentTextBox();
   void setEntity(Entity* entity) override;
   ~ComponentTextBox() override = default;
-  // As the "Text" component's, plus "Width" (points).
+  // The children readTextChild reads (text_component.h), plus "Width"
+  // (points), in document order; then as the "Text" component's.
   void load(const TiXmlElement& element) override;
 
   // Breaks the text (UTF-8) into lines and lays them out.

@@ -64,28 +64,36 @@ void ComponentText::setEntity(Entity* entity) {
   }
 }
 
+bool readTextChild(const TiXmlElement& child, const TextChildTargets& into) {
+  const std::string_view name = child.Value();
+  std::string value;
+  if (name == "Font") {
+    if (readText(&child, value)) into.font = localeFont(value);
+  } else if (name == "String") {
+    readText(&child, into.text);
+  } else if (name == "Locale") {
+    if (readText(&child, value)) into.text = localeString(value);
+  } else if (name == "Colour") {
+    readColour(into.colour, &child);
+  } else if (name == "Scale") {
+    readVector(into.scale, &child);
+  } else if (name == "Anchor") {
+    readVector(into.anchor, &child);
+  } else if (name == "Rotation") {
+    if (readText(&child, value)) into.rotation = std::strtof(value.c_str(), nullptr);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 void ComponentText::load(const TiXmlElement& element) {
   scale = Vector3(1.0f);
   std::string raw;
+  const TextChildTargets targets{font, raw, colour, scale, anchor, rotation};
   for (const TiXmlElement* child = element.FirstChildElement(); child != nullptr;
        child = child->NextSiblingElement()) {
-    const std::string_view name = child->Value();
-    std::string value;
-    if (name == "Font") {
-      if (readText(child, value)) font = localeFont(value);
-    } else if (name == "String") {
-      readText(child, raw);
-    } else if (name == "Locale") {
-      if (readText(child, value)) raw = localeString(value);
-    } else if (name == "Colour") {
-      readColour(colour, child);
-    } else if (name == "Scale") {
-      readVector(scale, child);
-    } else if (name == "Anchor") {
-      readVector(anchor, child);
-    } else if (name == "Rotation") {
-      if (readText(child, value)) rotation = std::strtof(value.c_str(), nullptr);
-    }
+    readTextChild(*child, targets);
   }
   scale.scale(sizeFactor());
   setText(raw);

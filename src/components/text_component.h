@@ -19,6 +19,23 @@
 
 namespace Vesk {
 
+// Where the children of a "Text" or "TextBox" element go.
+struct TextChildTargets {
+  std::string& font;
+  // UTF-8, as the element gives it.
+  std::string& text;
+  Colour& colour;
+  Vector3& scale;
+  Vector3& anchor;
+  float& rotation;
+};
+
+// Reads one child: "Font" (the locale's font for it), "String", "Locale"
+// (its localised text; of the two the later wins), "Colour", "Scale",
+// "Anchor", "Rotation". A child without text leaves its target alone. False
+// for any other child.
+bool readTextChild(const TiXmlElement& child, const TextChildTargets& into);
+
 class ComponentText : public Component {
  public:
   // Font: the locale's font for "conduit_itc"; scale (1, 1, 1) times the size
@@ -26,9 +43,8 @@ class ComponentText : public Component {
   ComponentText();
   void setEntity(Entity* entity) override;
   ~ComponentText() override = default;
-  // Children in document order: "Font", "String", "Locale" (the later of the
-  // two wins), "Colour", "Scale", "Anchor", "Rotation". The scale is read in
-  // points, then multiplied by the size factor; then the text is set.
+  // The children readTextChild reads, in document order. The scale is read
+  // in points, then multiplied by the size factor; then the text is set.
   void load(const TiXmlElement& element) override;
 
   // Replaces the text and lays it out anew.

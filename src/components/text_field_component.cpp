@@ -2,13 +2,17 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <iterator>
 #include <numbers>
 
+#include "components/font_manager.h"
+#include "components/text_layout.h"
 #include "components/text_services.h"
+#include "components/utf8.h"
+#include "drivers/graphics2d_driver.h"
 #include "drivers/graphics_driver.h"
 #include "drivers/platform_driver.h"
-#include "engine/colour.h"
 #include "engine/entity.h"
 #include "engine/event.h"
 #include "engine/event_words.h"
@@ -20,25 +24,27 @@ namespace {
 
 struct Handler {
   const char* event;
+  bool global;
   void (ComponentTextField::*method)(void*);
 };
 
-// All on the own entity's signals; texts and colours travel as pointers in
-// data1.
+// On the own entity's signals unless global; texts and colours travel as
+// pointers in data1.
 constexpr Handler kHandlers[] = {
-    {"onPositionChanged", &ComponentTextField::onPositionChanged},
-    {"onSetTextColour", &ComponentTextField::onSetTextColour},  // Colour*
-    {"onHideKeyboard", &ComponentTextField::onHideKeyboard},
-    {"onSetText", &ComponentTextField::onSetText},          // std::string*
-    {"onGetText", &ComponentTextField::onGetText},          // std::string* to fill
-    {"onSetTextHint", &ComponentTextField::onSetTextHint},  // std::string*
-    {"onShow", &ComponentTextField::onShow},
-    {"onHide", &ComponentTextField::onHide},
-    {"onGainFocus", &ComponentTextField::onGainFocus},
-    {"onEnable", &ComponentTextField::onEnable},
-    {"onDisable", &ComponentTextField::onDisable},
+    {"onPositionChanged", false, &ComponentTextField::onPositionChanged},
+    {"onSetTextColour", false, &ComponentTextField::onSetTextColour},  // Colour*
+    {"onHideKeyboard", false, &ComponentTextField::onHideKeyboard},
+    {"onSetText", false, &ComponentTextField::onSetText},          // std::string*
+    {"onGetText", false, &ComponentTextField::onGetText},          // std::string* to fill
+    {"onSetTextHint", false, &ComponentTextField::onSetTextHint},  // std::string*
+    {"onShow", false, &ComponentTextField::onShow},
+    {"onHide", false, &ComponentTextField::onHide},
+    {"onGainFocus", false, &ComponentTextField::onGainFocus},
+    {"onEnable", false, &ComponentTextField::onEnable},
+    {"onDisable", false, &ComponentTextField::onDisable},
+    {"onOverlayRenderText", true, &ComponentTextField::onOverlayRenderText},
 };
-static_assert(std::size(kHandlers) == 11);
+static_assert(std::size(kHandlers) == 12);
 
 // The tablet's screen width in pixels, whose layouts place the field apart.
 constexpr float kTabletWidth = 768.0f;
@@ -75,7 +81,81 @@ bool isLive(const Component& component) {
 
 float channel(uint8_t byte) { return byte == 255 ? 1.0f : 0.0f; }
 
+// The drawn field: the text's distance from the frame's left edge and the
+// caret's width, in points; the placeholder's grey; the depth in front of
+// everything else the overlay pass draws (its nearest visible one).
+constexpr float kTextInset = 6.0f;
+constexpr float kCaretWidth = 1.0f;
+constexpr float kPlaceholderGrey = 0.7f;
+constexpr float kFieldDepth = -999.0f;
+constexpr float kDegreesPerRadian = 180.0f / std::numbers::pi_v<float>;
+
+Colour colourOf(const Platform::FieldColour& colour, float alpha) {
+  return Colour(alphaByte(colour.red), alphaByte(colour.green), alphaByte(colour.blue),
+                alphaByte(colour.alpha * alpha));
+}
+
+// The quad of the default texture at that top-left and size, turned about
+// the picture's centre (clockwise degrees on the overlay's screen).
+void drawTurnedBox(DriverGraphics2d& drawing, const FieldPicture& picture, const Vector3& topLeft,
+                   const Vector3& size, const Colour& colour) {
+  drawing.setupTexturedQuadGX(drawing.getDefaultTexture(), colour);
+  const Vector3 boxCentre(topLeft.x + size.x / 2.0f, topLeft.y + size.y / 2.0f, 0.0f);
+  const Vector3 pivot(boxCentre.x - picture.centre.x, boxCentre.y - picture.centre.y, 0.0f);
+  drawing.drawTexturedQuad(Vector3(topLeft.x, topLeft.y, kFieldDepth), size, Vector3(0.0f, 0.0f, 0.0f),
+                           Vector3(1.0f, 1.0f, 0.0f), pivot, picture.rotation * kDegreesPerRadian);
+}
+
+void drawPicture(const FieldPicture& picture, const std::string& font) {
+  DriverGraphics2d* drawing = DriverGraphics2d::getSingleton();
+  FontManager* fonts = FontManager::getSingleton();
+  if (drawing == nullptr || fonts == nullptr) return;
+  if (picture.box) drawTurnedBox(*drawing, picture, picture.boxPosition, picture.boxSize, picture.boxColour);
+  // Text turns the other way: counter-clockwise degrees about position + pivot.
+  const Vector3 position(picture.textPosition.x, picture.textPosition.y, kFieldDepth);
+  const Vector3 pivot(picture.centre.x - position.x, picture.centre.y - position.y, 0.0f);
+  fonts->drawText(font, picture.text, position, Vector3(picture.textScale, picture.textScale, 1.0f),
+                  picture.textColour, pivot, -picture.rotation * kDegreesPerRadian);
+  if (picture.caret) drawTurnedBox(*drawing, picture, picture.caretPosition, picture.caretSize, picture.textColour);
+}
+
 }  // namespace
+
+FieldPicture pictureField(const Platform::TextField& field, const FieldMeasure& measure, float scale) {
+  const Platform::FieldFrame& frame = field.getFrame();
+  FieldPicture picture;
+  picture.centre = Vector3(frame.x + frame.width / 2.0f, frame.y + frame.height / 2.0f, 0.0f);
+  picture.rotation = field.getRotation();
+  picture.box = field.getBorder() != Platform::FieldBorder::None;
+  picture.boxPosition = Vector3(frame.x, frame.y, 0.0f);
+  picture.boxSize = Vector3(frame.width, frame.height, 0.0f);
+  picture.boxColour = colourOf({1.0f, 1.0f, 1.0f, 1.0f}, field.getAlpha());
+
+  const std::wstring typed = utf8ToWide(field.getText());
+  const bool placeholder = typed.empty();
+  if (placeholder) {
+    picture.text = utf8ToWide(field.getPlaceholder());
+    picture.textColour =
+        colourOf({kPlaceholderGrey, kPlaceholderGrey, kPlaceholderGrey, 1.0f}, field.getAlpha());
+  } else {
+    picture.text = field.isSecureTextEntry() ? std::wstring(typed.size(), L'*') : typed;
+    picture.textColour = colourOf(field.getTextColour(), field.getAlpha());
+  }
+
+  const float lineHeight = measure(L"").y;
+  if (lineHeight * scale > frame.height && lineHeight > 0.0f) scale = std::max(0.0f, frame.height) / lineHeight;
+  picture.textScale = scale;
+  picture.caret = field.isFirstResponder();
+  const float room = frame.width - 2.0f * kTextInset - (picture.caret ? kCaretWidth : 0.0f);
+  while (!picture.text.empty() && measure(picture.text).x * scale > room) picture.text.erase(0, 1);
+
+  const float lineTop = frame.y + (frame.height - lineHeight * scale) / 2.0f;
+  picture.textPosition = snapToPoints(Vector3(frame.x + kTextInset, lineTop, 0.0f));
+  const float textWidth = placeholder ? 0.0f : measure(picture.text).x * scale;
+  picture.caretPosition = Vector3(picture.textPosition.x + textWidth, picture.textPosition.y, 0.0f);
+  picture.caretSize = Vector3(kCaretWidth, lineHeight * scale, 0.0f);
+  return picture;
+}
 
 bool TextFieldDelegate::textFieldShouldReturn(Platform::TextField&) {
   if (isLive(*parentComponent)) parentComponent->notifyEntity("onPressedReturn");
@@ -126,7 +206,9 @@ void ComponentTextField::load(const TiXmlElement& element) {
 void ComponentTextField::setEntity(Entity* entity) {
   Component::setEntity(entity);
   for (std::size_t i = 0; i < connections.size(); ++i) {
-    connections[i].connect(getEntitySignal(kHandlers[i].event), this, kHandlers[i].method);
+    const Handler& handler = kHandlers[i];
+    connections[i].connect(handler.global ? getGlobalSignal(handler.event) : getEntitySignal(handler.event), this,
+                           handler.method);
   }
   if (entity == nullptr) return;
 
@@ -202,6 +284,15 @@ void ComponentTextField::onEnable(void*) {
 void ComponentTextField::onDisable(void*) {
   field->setEnabled(false);
   field->setAlpha(kDisabledAlpha);
+}
+
+void ComponentTextField::onOverlayRenderText(void*) {
+  if (!field || field->isHidden() || !Platform::textFieldLayer().isDrawnOverFrame() || !isLive(*this)) return;
+  FontManager* fonts = FontManager::getSingleton();
+  if (fonts == nullptr) return;
+  const std::string font = localeFont("conduit_itc");
+  const FieldMeasure measure = [fonts, &font](const std::wstring& text) { return fonts->measureText(font, text); };
+  drawPicture(pictureField(*field, measure, fontSizeFactor(screenScaleFactor())), font);
 }
 
 int32_t registerComponentTextField(ComponentFactoryTable& table) {

@@ -3,23 +3,66 @@
 // events. Its delegate reports the return key ("onPressedReturn") and every
 // edit ("onCharacterEdit", before the change) to the entity's script, tells
 // the platform driver which text field owns the keyboard, and turns the
-// status bar to the keyboard's orientation. It draws nothing through the 2-D
-// driver. Main thread only.
+// status bar to the keyboard's orientation. Where the host draws the view's
+// fields over the frame (a window), the component draws its shown field in
+// the overlay text pass, in front of everything else, in the engine's font
+// "conduit_itc" (the locale's font for Japanese text); headless it draws
+// nothing. Main thread only.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "engine/colour.h"
 #include "engine/component.h"
 #include "engine/component_factory.h"
 #include "engine/connection.h"
+#include "engine/vector3.h"
 #include "platform/host/text_field.h"
 
 namespace Vesk {
 
 class ComponentTextField;
+
+// What a shown field draws over the frame, in the overlay pass's points
+// (the field's frame is taken in them): all of it is turned with the field
+// about the frame's centre.
+struct FieldPicture {
+  // The centre and the turn, in radians, clockwise on the screen.
+  Vector3 centre;
+  float rotation = 0.0f;
+  // A bordered field's white box over the whole frame (its top-left and
+  // size); none without border.
+  bool box = false;
+  Vector3 boxPosition;
+  Vector3 boxSize;
+  Colour boxColour;
+  // What shows: the text (an asterisk a character for a password), else the
+  // placeholder, greyed; cut at its head while it is too long for the field,
+  // so that its end stays in sight. The top-left of its line, its scale
+  // (points per font pixel) and colour.
+  std::wstring text;
+  Vector3 textPosition;
+  float textScale = 1.0f;
+  Colour textColour;
+  // While the field holds the keyboard, the caret after the text (after
+  // nothing with a placeholder): its top-left and size.
+  bool caret = false;
+  Vector3 caretPosition;
+  Vector3 caretSize;
+};
+
+// (width, line height) of a text in font pixels, as FontManager::measureText.
+using FieldMeasure = std::function<Vector3(const std::wstring&)>;
+
+// The picture of the field: the line vertically centred in the frame, from
+// a small inset on the left (snapped as text is), at the given scale or
+// smaller where the line would be taller than the frame. Colours carry the
+// field's alpha.
+FieldPicture pictureField(const Platform::TextField& field, const FieldMeasure& measure, float scale);
 
 // The field's delegate; the component owns it.
 class TextFieldDelegate final : public Platform::TextFieldDelegate {
@@ -78,10 +121,13 @@ class ComponentTextField : public Component {
   void onGainFocus(void* data);
   void onEnable(void* data);
   void onDisable(void* data);
+  // The global overlay text pass: the shown field's picture, when the host
+  // draws the fields.
+  void onOverlayRenderText(void* data);
 
  private:
   std::unique_ptr<TextFieldDelegate> delegate;
-  std::array<TConnection<ComponentTextField>, 11> connections;
+  std::array<TConnection<ComponentTextField>, 12> connections;
   float width;
   float height;
   bool password = false;

@@ -100,6 +100,11 @@ void AppShell::textTyped(const std::string& text) {
   Platform::textFieldLayer().typeText(text);
 }
 
+void AppShell::backspacePressed() {
+  const EntityManager::DispatchScope dispatching;
+  Platform::textFieldLayer().deleteBackward();
+}
+
 void AppShell::returnPressed() {
   const EntityManager::DispatchScope dispatching;
   Platform::textFieldLayer().pressReturn();

@@ -68,9 +68,10 @@ class AppShell final : public Platform::InputSink {
   void touchesChanged(std::span<const Platform::Touch> touches) override;
   void touchesCancelled() override;
   void acceleration(const Vector3& sample) override;
-  // Typed text and the return key go to the text field that holds the
-  // keyboard (none: dropped).
+  // Typed text, Backspace and the return key go to the text field that
+  // holds the keyboard (none: dropped).
   void textTyped(const std::string& text) override;
+  void backspacePressed() override;
   void returnPressed() override;
   // Resigning: music paused, master volume 0, frames stopped. Becoming
   // active: frames started, music resumed, master volume 1.

@@ -34,6 +34,10 @@ class TextFieldSink final : public Vesk::Platform::InputSink {
     Vesk::EntityManager::DispatchScope scope;
     textFieldLayer().typeText(text);
   }
+  void backspacePressed() override {
+    Vesk::EntityManager::DispatchScope scope;
+    textFieldLayer().deleteBackward();
+  }
   void returnPressed() override {
     Vesk::EntityManager::DispatchScope scope;
     textFieldLayer().pressReturn();
@@ -55,12 +59,13 @@ struct ScriptedDelegate final : Vesk::Platform::TextFieldDelegate {
   }
   bool textFieldShouldChangeCharacters(TextField&, const std::string& replacement) override {
     calls.push_back("change " + replacement);
-    return replacement != "x";
+    return replacement != refused;
   }
   std::vector<std::string> take() { return std::exchange(calls, {}); }
   std::vector<std::string> calls;
   bool endOnReturn = false;
   bool letGo = true;
+  std::string refused = "x";
 };
 
 TEST(TextFieldLayer, TheKeyboardGoesWhereTheDelegatesLetIt) {
@@ -90,6 +95,53 @@ TEST(TextFieldLayer, TheKeyboardGoesWhereTheDelegatesLetIt) {
   textFieldLayer().pressReturn();
   EXPECT_FALSE(textFieldLayer().isKeyboardShown());
   EXPECT_EQ(one.take(), (std::vector<std::string>{"end?", "return", "end?"}));
+}
+
+TEST(TextFieldLayer, BackspaceDeletesTheLastCharacterAsAnEdit) {
+  struct Case {
+    const char* text;
+    bool enabled;
+    const char* refused;  // the replacement the delegate refuses
+    const char* left;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"ab\xC3\xA9", true, "x", "ab", {"change "}},         // a two-byte character goes whole
+      {"a\xE2\x82\xAC", true, "x", "a", {"change "}},      // so does a three-byte one
+      {"\xA9", true, "x", "", {"change "}},                 // a stray continuation byte alone
+      {"", true, "x", "", {}},                              // nothing to delete: no edit
+      {"ab", false, "x", "ab", {}},                         // disabled
+      {"ab", true, "", "ab", {"change "}},                  // refused
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TextField field({0, 0, 10, 10});
+    ScriptedDelegate delegate;
+    field.setDelegate(&delegate);
+    field.becomeFirstResponder();
+    delegate.take();
+    field.setText(c.text);
+    field.setEnabled(c.enabled);
+    delegate.refused = c.refused;
+    textFieldLayer().deleteBackward();
+    EXPECT_EQ(field.getText(), c.left);
+    EXPECT_EQ(delegate.take(), c.calls);
+  }
+  textFieldLayer().deleteBackward();  // no field holds the keyboard
+}
+
+TEST(TextFieldLayer, DuckingResignsAndTakesTheKeyboardBack) {
+  TextField field({0, 0, 10, 10});
+  ScriptedDelegate delegate;
+  field.setDelegate(&delegate);
+  textFieldLayer().duckKeyboard();
+  EXPECT_TRUE(delegate.take().empty());
+  field.becomeFirstResponder();
+  delegate.take();
+  textFieldLayer().duckKeyboard();
+  EXPECT_EQ(delegate.take(), (std::vector<std::string>{"end?", "begin"}));
+  EXPECT_TRUE(field.isFirstResponder());
+  field.resignFirstResponder();
 }
 
 // A script state whose "notifyEntity" writes "<entity> <event>;" into a
@@ -285,12 +337,16 @@ TEST_F(TextFields, TypedTextAndReturnReachTheFocusedField) {
   play("0 text W\xC3\xA9n\n1 return\n");
   EXPECT_EQ(component->getField()->getText(), "W\xC3\xA9n");
   EXPECT_EQ(notices(), "name onCharacterEdit;name onCharacterEdit;name onCharacterEdit;name onPressedReturn;");
+  sink.backspacePressed();  // the window's Backspace: an edit like any other
+  EXPECT_EQ(component->getField()->getText(), "W\xC3\xA9");
+  EXPECT_EQ(notices(), "name onCharacterEdit;");
   EXPECT_TRUE(component->getField()->isFirstResponder());  // return does not end editing
   EXPECT_EQ(focused(), component);
 
   component->getEntity()->emit("onDisable");
   play("0 text x\n");
-  EXPECT_EQ(component->getField()->getText(), "W\xC3\xA9n");
+  sink.backspacePressed();
+  EXPECT_EQ(component->getField()->getText(), "W\xC3\xA9");
   EXPECT_EQ(notices(), "");
 }
 
@@ -314,10 +370,18 @@ TEST_F(TextFields, DestroyingAFocusedFieldReleasesTheKeyboard) {
   EXPECT_EQ(focused(), nullptr);
   EXPECT_TRUE(textFieldLayer().getFields().empty());
 
-  // With no dispatch open the field is freed inside its first edit.
+  // With no dispatch open the field is freed inside its first edit, a
+  // typed character's or Backspace's.
   textField("doomed")->getEntity()->emit("onShow");
   textFieldLayer().typeText("xyz");
   textFieldLayer().pressReturn();
+  EXPECT_EQ(notices(), "doomed onCharacterEdit;");
+  EXPECT_TRUE(textFieldLayer().getFields().empty());
+  ComponentTextField* erased = textField("doomed");
+  std::string text = "ab";
+  erased->getEntity()->emit("onSetText", text);
+  erased->getEntity()->emit("onShow");
+  textFieldLayer().deleteBackward();
   EXPECT_EQ(notices(), "doomed onCharacterEdit;");
   EXPECT_TRUE(textFieldLayer().getFields().empty());
 }

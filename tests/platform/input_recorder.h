@@ -1,7 +1,7 @@
 // An input sink that writes every call as one line, for the input-file and
 // SDL2 suites: "touches 1:began@10,20 2:stationary@5,6" (identity, phase,
 // position; tap counts other than 1 as "x2"), "cancel", "accel 0,0,-1",
-// "text abc", "return", "resign", "active".
+// "text abc", "backspace", "return", "resign", "active".
 #pragma once
 
 #include <cstdio>
@@ -26,6 +26,7 @@ class InputRecorder final : public Vesk::Platform::InputSink {
     lines.push_back("accel " + number(g.x) + "," + number(g.y) + "," + number(g.z));
   }
   void textTyped(const std::string& text) override { lines.push_back("text " + text); }
+  void backspacePressed() override { lines.push_back("backspace"); }
   void returnPressed() override { lines.push_back("return"); }
   void resignActive() override { lines.push_back("resign"); }
   void becomeActive() override { lines.push_back("active"); }

@@ -135,14 +135,17 @@ TEST_F(SdlInputTest, KeysTurnAndShakeTheDevice) {
                                 "accel 0,0,-1", "accel 0,0,-1"}));
 }
 
-TEST_F(SdlInputTest, TextReturnAndFocus) {
+TEST_F(SdlInputTest, TextBackspaceReturnAndFocus) {
   SDL_Event text{};
   text.type = SDL_TEXTINPUT;
   std::strcpy(text.text.text, "Nell");
-  EXPECT_EQ(feed({text, key(SDLK_RETURN), key(SDLK_KP_ENTER), button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 3, 4),
+  EXPECT_EQ(feed({text, key(SDLK_BACKSPACE), key(SDLK_BACKSPACE, KMOD_NONE, 1), key(SDLK_RETURN),
+                  key(SDLK_RETURN, KMOD_NONE, 1), key(SDLK_KP_ENTER), button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 3, 4),
                   window(SDL_WINDOWEVENT_FOCUS_LOST), button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 3, 4),
                   window(SDL_WINDOWEVENT_FOCUS_GAINED)}),
-            Lines({"text Nell", "return", "return", "touches 1:began@3,4", "cancel", "resign", "active"}));
+            // A held Backspace repeats; a held Return does not.
+            Lines({"text Nell", "backspace", "backspace", "return", "return", "touches 1:began@3,4", "cancel",
+                   "resign", "active"}));
 }
 
 TEST_F(SdlInputTest, AResizedWindowMovesTheMirrorAndTouchScreenPoints) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "environment_fixture.h"
+#include "platform/host/text_field.h"
 
 namespace {
 
@@ -133,6 +134,48 @@ TEST(SystemHost, AlertsAndOrientationChangesAreLoggedAndRecorded) {
   EXPECT_EQ(host.notices(), expected);
   EXPECT_EQ(out, "Alert: Saved!\nDebug: " + expected[1] + "\nDebug: " + expected[2] + "\n");
   EXPECT_FALSE(host.isKeyboardShown());
+}
+
+// Records the editing events of a field; lets go of the keyboard unless told.
+struct EditingRecord final : Vesk::Platform::TextFieldDelegate {
+  bool textFieldShouldReturn(Vesk::Platform::TextField&) override { return false; }
+  void textFieldDidBeginEditing(Vesk::Platform::TextField&) override { calls.push_back("begin"); }
+  bool textFieldShouldEndEditing(Vesk::Platform::TextField&) override {
+    calls.push_back("end?");
+    return letGo;
+  }
+  bool textFieldShouldChangeCharacters(Vesk::Platform::TextField&, const std::string&) override { return true; }
+  std::vector<std::string> calls;
+  bool letGo = true;
+};
+
+TEST(SystemHost, TheKeyboardIsTheTextFieldsAndDuckingHandsItBack) {
+  SystemHost host({"data", "documents"});
+  Vesk::Platform::TextField field({0.0f, 0.0f, 100.0f, 20.0f});
+  EditingRecord record;
+  field.setDelegate(&record);
+  testing::internal::CaptureStdout();
+  host.duckKeyboard();  // no field holds the keyboard: only the line
+  EXPECT_TRUE(record.calls.empty());
+
+  field.becomeFirstResponder();
+  EXPECT_TRUE(host.isKeyboardShown());
+  host.duckKeyboard();
+  // Resigned, then taken back at once: editing begins anew.
+  EXPECT_EQ(record.calls, (std::vector<std::string>{"begin", "end?", "begin"}));
+  EXPECT_TRUE(field.isFirstResponder());
+
+  record.letGo = false;  // a field that keeps the keyboard keeps it
+  record.calls.clear();
+  host.duckKeyboard();
+  EXPECT_EQ(record.calls, std::vector<std::string>{"end?"});
+  EXPECT_TRUE(host.isKeyboardShown());
+  record.letGo = true;
+  field.resignFirstResponder();
+  EXPECT_FALSE(host.isKeyboardShown());
+  std::fflush(stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Debug: keyboard ducked\nDebug: keyboard ducked\nDebug: keyboard ducked\n");
 }
 
 }  // namespace

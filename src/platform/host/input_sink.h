@@ -1,6 +1,6 @@
 // Where the hosts' input sources deliver: touch events shaped like the
 // device's (every touch on the screen, each with its phase), accelerometer
-// samples, typed text, the return key and the application's active state. The
+// samples, typed text, Backspace, the return key and the application's active state. The
 // desktop's SDL2 translation and the headless input-file player both hand
 // their input to one InputSink; the application shell implements it over the
 // drivers, tests record. Main thread only.
@@ -43,6 +43,9 @@ class InputSink {
   virtual void acceleration(const Vector3& sample) = 0;
   // Text typed for the focused text field, UTF-8.
   virtual void textTyped(const std::string& text) = 0;
+  // Backspace, for the focused text field; a sink without text fields
+  // ignores it.
+  virtual void backspacePressed() {}
   virtual void returnPressed() = 0;
   // The application loses and regains the active state.
   virtual void resignActive() = 0;

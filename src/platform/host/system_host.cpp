@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/log.h"
+#include "platform/host/text_field.h"
 
 namespace Vesk::Platform {
 
@@ -77,7 +78,12 @@ void SystemHost::rotateView(float degrees, int statusBarOrientation) {
                         std::to_string(statusBarOrientation));
 }
 
-void SystemHost::duckKeyboard() { notice(LOG_DEBUG, "keyboard ducked"); }
+bool SystemHost::isKeyboardShown() const { return textFieldLayer().isKeyboardShown(); }
+
+void SystemHost::duckKeyboard() {
+  notice(LOG_DEBUG, "keyboard ducked");
+  textFieldLayer().duckKeyboard();
+}
 
 void SystemHost::notice(int level, std::string line) {
   log(level, "%s\n", line.c_str());

@@ -1,8 +1,9 @@
 // The host of this machine: the bundle and Documents folders given on the
 // command line (Documents defaults to $XDG_DATA_HOME/orren-vale, else
 // $HOME/.local/share/orren-vale), a steady clock, the language from the
-// environment, and alerts and orientation changes as log lines. There is no
-// on-screen keyboard. The lines are also recorded for tests.
+// environment, and alerts and orientation changes as log lines. The keyboard
+// is the view's text-field layer: shown while a field is the first responder.
+// The lines are also recorded for tests.
 #pragma once
 
 #include <string>
@@ -45,7 +46,8 @@ class SystemHost : public Host {
   void showAlert(const std::string& message) override;
   void setStatusBarOrientation(int mask) override;
   void rotateView(float degrees, int statusBarOrientation) override;
-  bool isKeyboardShown() const override { return false; }
+  bool isKeyboardShown() const override;
+  // Logged; the first responder resigns and takes the keyboard back.
   void duckKeyboard() override;
 
   // The lines logged so far, without the log prefix, oldest first. Valid

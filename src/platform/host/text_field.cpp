@@ -52,10 +52,29 @@ void TextFieldLayer::typeText(const std::string& typed) {
   }
 }
 
+void TextFieldLayer::deleteBackward() {
+  TextField* field = firstResponder;
+  if (field == nullptr || !field->enabled || field->text.empty()) return;
+  TextFieldDelegate* delegate = field->delegate;
+  if (delegate != nullptr && !delegate->textFieldShouldChangeCharacters(*field, "")) return;
+  // The delegate may have destroyed the field or changed its text.
+  if (!holds(field) || field->text.empty()) return;
+  std::size_t last = field->text.size() - 1;
+  while (last > 0 && isContinuationByte(field->text[last])) --last;
+  field->text.erase(last);
+}
+
 void TextFieldLayer::pressReturn() {
   TextField* field = firstResponder;
   if (field == nullptr || field->delegate == nullptr) return;
   if (field->delegate->textFieldShouldReturn(*field) && holds(field)) field->resignFirstResponder();
+}
+
+void TextFieldLayer::duckKeyboard() {
+  TextField* field = firstResponder;
+  if (field == nullptr || !field->resignFirstResponder()) return;
+  // A delegate that destroyed the field or handed the keyboard on keeps it so.
+  if (holds(field) && firstResponder == nullptr) field->becomeFirstResponder();
 }
 
 bool TextFieldLayer::holds(const TextField* field) const {

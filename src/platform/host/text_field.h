@@ -3,10 +3,11 @@
 // native field shows (frame, text, placeholder, colour, visibility, alpha,
 // enabled, secure entry, rotation, border) and which field is the first
 // responder, the one that owns the keyboard; its delegate hears the editing
-// events. Typed text and the return key reach the first responder through the
-// view's TextFieldLayer: the input sink (SDL2 text input in a window, "text"
-// and "return" lines of the input file headless) hands them to it, and a
-// windowed host draws the shown fields over the frame. Main thread only.
+// events. Typed text, Backspace and the return key reach the first responder
+// through the view's TextFieldLayer: the input sink (SDL2 text input in a
+// window, "text" and "return" lines of the input file headless) hands them to
+// it, and a windowed host has the shown fields drawn over the frame. Main
+// thread only.
 #pragma once
 
 #include <string>
@@ -16,6 +17,8 @@ namespace Vesk::Platform {
 
 class TextField;
 
+// Top-left and size in the logical screen's points (the overlay pass's),
+// where the text-field component places the field and a window draws it.
 struct FieldFrame {
   float x = 0.0f;
   float y = 0.0f;
@@ -41,7 +44,8 @@ class TextFieldDelegate {
   virtual void textFieldDidBeginEditing(TextField& field) = 0;
   // The field is asked to give up the keyboard; true lets it.
   virtual bool textFieldShouldEndEditing(TextField& field) = 0;
-  // Before each edit (one typed character); true lets it happen.
+  // Before each edit (one typed character, or an empty replacement for the
+  // character that Backspace deletes); true lets it happen.
   virtual bool textFieldShouldChangeCharacters(TextField& field, const std::string& replacement) = 0;
 };
 
@@ -122,9 +126,21 @@ class TextFieldLayer {
   // without one, none while it is disabled). A delegate may destroy its field
   // or move the keyboard; the rest of the text goes where the keyboard is.
   void typeText(const std::string& text);
+  // Backspace: the first responder's last character goes, as an edit (none
+  // while it is disabled or empty).
+  void deleteBackward();
   // The return key, for the first responder: it resigns when its delegate
   // says so.
   void pressReturn();
+  // Hides the keyboard before the view turns: the first responder resigns.
+  // The keyboard is gone at once here, so that field then takes it back, as
+  // it does on the device once the keyboard has hidden.
+  void duckKeyboard();
+
+  // Whether the host shows the fields by drawing them over the frame (a
+  // window does; headless nothing is drawn). Off at the start.
+  void setDrawnOverFrame(bool drawn) { drawnOverFrame = drawn; }
+  bool isDrawnOverFrame() const { return drawnOverFrame; }
 
   // The status bar's orientation as the keyboard turns it (1 portrait, 2
   // upside down, 3 landscape right, 4 landscape left); 1 at the start.
@@ -140,6 +156,7 @@ class TextFieldLayer {
   std::vector<TextField*> fields;
   TextField* firstResponder = nullptr;
   int statusBarOrientation = 1;
+  bool drawnOverFrame = false;
 };
 
 // The one layer of the process's view.

@@ -90,6 +90,11 @@ void SdlInput::screenFinger(const SDL_TouchFingerEvent& touch, FingerChange::Kin
 }
 
 bool SdlInput::key(const SDL_KeyboardEvent& keyEvent, InputSink& sink) {
+  // Held down, Backspace goes on deleting.
+  if (keyEvent.keysym.sym == SDLK_BACKSPACE) {
+    sink.backspacePressed();
+    return true;
+  }
   if (keyEvent.repeat != 0) return false;
   switch (keyEvent.keysym.sym) {
     case SDLK_UP:

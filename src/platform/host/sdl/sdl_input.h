@@ -9,9 +9,10 @@
 //     the device stays as it was turned, and an accelerometer sample of that
 //     attitude goes out every sixth frame (ten a second at 60 frames).
 //     Ctrl+S shakes it.
-//   - Typed text and Return go to the focused text field; losing the window's
-//     focus takes every touch away and resigns the active state, gaining it
-//     becomes active again.
+//   - Typed text, Backspace (repeating while held) and Return go to the
+//     focused text field.
+//   - Losing the window's focus takes every touch away and resigns the
+//     active state, gaining it becomes active again.
 // Positions are the window's coordinates, which are the view's points.
 #pragma once
 

@@ -3,6 +3,7 @@
 #include "engine/numeric.h"
 #include "platform/gl/sdl/sdl_gl_view.h"
 #include "platform/host/host.h"
+#include "platform/host/text_field.h"
 
 namespace Vesk::Platform {
 
@@ -30,16 +31,20 @@ SdlWindow::SdlWindow(const char* title, int32_t width, int32_t height)
   }
   // The game never dims the screen by itself.
   SDL_DisableScreenSaver();
-  SDL_StartTextInput();
+  // SDL2 starts with text input on; it waits for a text field here.
+  SDL_StopTextInput();
+  textFieldLayer().setDrawnOverFrame(true);
 }
 
 SdlWindow::~SdlWindow() {
   if (window == nullptr) return;
+  textFieldLayer().setDrawnOverFrame(false);
   SDL_DestroyWindow(window);
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
 bool SdlWindow::pumpEvents(InputSink& sink) {
+  SdlTextInput::apply(textInput.follow(textFieldLayer()));
   bool open = true;
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) {

@@ -1,7 +1,9 @@
 // The desktop's window: SDL2's video started, one window of the configured
 // size (in pixels, which are its view points) made for OpenGL ES 1.1, its
 // events handed to the input translation each refresh, and refreshes paced
-// at 60 a second on the host's clock. Main thread only.
+// at 60 a second on the host's clock. While it is open the view's text fields
+// are drawn over the frame, and SDL2's text input is on while one of them
+// holds the keyboard. Main thread only.
 #pragma once
 
 #include <SDL.h>
@@ -11,6 +13,7 @@
 
 #include "platform/host/input_sink.h"
 #include "platform/host/sdl/sdl_input.h"
+#include "platform/host/sdl/sdl_text_input.h"
 
 namespace Vesk::Platform {
 
@@ -29,7 +32,8 @@ class SdlWindow {
   // Borrowed; lives as long as this object. Null when not ok().
   SDL_Window* get() const { return window; }
 
-  // Hands every waiting event to the input translation (then its end of
+  // Turns text input on or off as the text fields' keyboard stands, then
+  // hands every waiting event to the input translation (then its end of
   // frame); false once the window was asked to close.
   bool pumpEvents(InputSink& sink);
   // Waits until 1/60 s after the previous refresh began (at once when late,
@@ -39,6 +43,7 @@ class SdlWindow {
  private:
   SDL_Window* window = nullptr;
   SdlInput input;
+  SdlTextInput textInput;
   std::string failure;
   double nextRefresh = 0.0;
 };
