@@ -45,7 +45,7 @@ class ParticleWorld : public SpriteWorld {
 
   // An entity at the position with a "ParticleSystem" loaded from the XML.
   Vesk::Entity* systemEntity(const std::string& xml, const Vesk::Vector3& position = {}) {
-    Vesk::Entity* entity = entities->createEntity("");
+    Vesk::Entity* entity = entities->createEntity(nullptr);
     entity->setPosition(position, false);
     TiXmlDocument document;
     document.Parse(xml.c_str());

@@ -118,10 +118,16 @@ TEST_F(ParticleSystems, ASplashPairMirrorsInYAndPlaysItsSound) {
     EXPECT_EQ(reflection.startColour, Vesk::Colour(255, 255, 255, 96));
     EXPECT_EQ(reflection.fLife, drop.fLife);
   }
-  // The drop falls back where the reflection rises: mirrored about the origin's y.
+  // The drop falls back where the reflection rises: mirrored about the
+  // origin's y (exactly in velocity; the positions round about 60).
   step(0.75f);
   for (std::size_t pair = 0; pair < 8; ++pair) {
-    EXPECT_FLOAT_EQ(record(2 * pair).vPosition.y - 60.0f, 60.0f - record(2 * pair + 1).vPosition.y) << pair;
+    SCOPED_TRACE(pair);
+    const Particle& drop = record(2 * pair);
+    const Particle& reflection = record(2 * pair + 1);
+    EXPECT_LT(drop.vVelocity.y, 0.0f);
+    EXPECT_EQ(reflection.vVelocity.y, -drop.vVelocity.y);
+    EXPECT_NEAR(drop.vPosition.y - 60.0f, 60.0f - reflection.vPosition.y, 1e-5f);
   }
 }
 
@@ -129,10 +135,11 @@ TEST_F(ParticleSystems, LeavesAndSparks) {
   const Vector3 origin(-20.0f, 5.0f, 0.0f);
   Vesk::Entity* entity = systemEntity("<Component/>", origin);
   setType(*entity, 1);
-  ASSERT_EQ(living().size(), 8u);
+  std::vector<std::size_t> made = living();
+  ASSERT_EQ(made.size(), 8u);
   const Vesk::Colour dark(46, 60, 61, 255);
   const Vesk::Colour light(58, 73, 76, 255);
-  for (std::size_t i = 0; i < 8; ++i) {
+  for (const std::size_t i : made) {
     SCOPED_TRACE(i);
     const Particle& leaf = record(i);
     EXPECT_GE(leaf.fLife, 2.0f);
@@ -149,16 +156,19 @@ TEST_F(ParticleSystems, LeavesAndSparks) {
 
   pool->clear();
   setType(*entity, 2);
-  ASSERT_EQ(living().size(), 4u);
-  for (std::size_t i = 0; i < 4; ++i) {
-    SCOPED_TRACE(i);
-    const Particle& spark = record(i);
+  // Handed out from the front of the list, where clear pushed the records
+  // in order: the highest index first.
+  made = living();
+  ASSERT_EQ(made.size(), 4u);
+  for (std::size_t n = 0; n < 4; ++n) {
+    SCOPED_TRACE(n);
+    const Particle& spark = record(made[3 - n]);
     EXPECT_GE(spark.fLife, 0.25f);
     EXPECT_LE(spark.fLife, 0.5f);
     EXPECT_EQ(spark.vPosition, origin);
     EXPECT_EQ(spark.vAcceleration, Vector3());
     // Within 15 degrees of right for the first two, of left for the others.
-    const float across = i < 2 ? spark.vVelocity.x : -spark.vVelocity.x;
+    const float across = n < 2 ? spark.vVelocity.x : -spark.vVelocity.x;
     EXPECT_GT(across, 16.0f * 0.96f);
     EXPECT_LE(std::abs(spark.vVelocity.y), 32.0f * 0.26f);
   }
