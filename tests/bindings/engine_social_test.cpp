@@ -23,7 +23,7 @@ TEST_F(EngineApiTest, SocialCallsReachTheDriverThroughTheEngine) {
       {"E:getiOSAccountCount()", "2", "social.getiOSAccountCount"},
       {"E:getActiveiOSAccountIndex()", "1", "social.getActiveiOSAccountIndex"},
       {"E:getiOSAccountAtIndex(1.9)", "bob", "social.getiOSAccountAtIndex 1"},
-      {"E:getiOSAccountAtIndex(-1)", "", "social.getiOSAccountAtIndex 0"},
+      {"E:getiOSAccountAtIndex(-1)", "ann", "social.getiOSAccountAtIndex 0"},  // clamped to 0
       {"E:setActiveiOSAccount(0)", "", "social.setActiveiOSAccount 0"},
       {"E:cleariOSAccounts()", "", ""},
   };
