@@ -2,19 +2,13 @@
 // failed one (size 0). Seeds: any ".sdat" the sprite writer makes, e.g.
 //   build/fuzz/tools/sprite_writer/sprite_writer hero.txt seeds/sprite_file/hero
 #include <cstdint>
-#include <cstring>
-#include <vector>
 
+#include "fuzz_file.h"
 #include "components/sprite_data.h"
-#include "drivers/file_system.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // The file cache's layout: the bytes and one NUL that size does not count.
-  std::vector<uint8_t> bytes(size + 1, 0);
-  if (size != 0) std::memcpy(bytes.data(), data, size);
-  Vesk::t_FileEntry file;
-  file.data = bytes.data();
-  file.size = static_cast<uint32_t>(size);
+  const FuzzFile fuzzed(data, size);
+  const Vesk::t_FileEntry& file = fuzzed.entry;
   for (const uint32_t side : {64u, 0u}) {
     SpriteData sprite("fuzz");
     sprite.read(file, side, side / 2);

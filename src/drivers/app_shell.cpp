@@ -25,6 +25,7 @@ int32_t AppShell::launch(const StateMaker& makeState) {
   engineStarted = true;
   if (const int32_t code = Engine::initialise(kTitle); code != 0) return code;
   Engine& engine = *Engine::getSingleton();
+  engine.syncMoonSegment();
 
   DriverInput* input = DriverInput::getSingleton();
   if (input != nullptr) input->setRotateWithKeyboard(true);

@@ -13,7 +13,6 @@
 #include "engine/event_words.h"
 #include "engine/game_state.h"
 #include "engine/log.h"
-#include "engine/save_buffer.h"
 
 namespace Vesk {
 
@@ -97,6 +96,7 @@ int32_t Engine::initialise(const char* title) { return initialise(title, EngineP
 int32_t Engine::initialise(const char* title, const EngineParts& parts) {
   Engine* engine = create();
   if (title != nullptr) std::strncpy(engine->title.data(), title, kTitleLength);
+  engine->makeSocialDriver = parts.socialDriver;
 
   if (engine->startPart(parts.fileSystem, engine->fileSystem) != 0) return 14;
   if (engine->startPart(parts.platform, engine->platform) != 0) return 9;
@@ -127,6 +127,7 @@ int32_t Engine::initialise(const char* title, const EngineParts& parts) {
 }
 
 void Engine::onLuaLoaded(void* /*data*/) {
+  loadedPackages.clear();
   if (luaManager != nullptr && luaManager->getState() != nullptr) registerEngineUnits(luaManager->getState());
 }
 
@@ -281,64 +282,6 @@ void Engine::drawDebugReadout() {
   for (int line = 0; line < 3; ++line) {
     fonts->drawText("conduit_itc", std::string(lines[line]), Vector3(across[line], 478.0f, -99.0f), scale, red,
                     pivot, 90.0f);
-  }
-}
-
-void Engine::restoreMusic() {
-  restoreSoundOnNextScene = false;
-  if (luaManager == nullptr) return;
-  luaManager->executeString(
-      "local params = persistence.engine.musicParams if params then for name, value in pairs(params) do "
-      "audio:setMusicParam(name, value)end end local cues = persistence.engine.musicCues if cues then for _, name "
-      "in ipairs(cues) do audio:beginMusicCue(name)end end local volume = persistence.engine.musicVolume if volume "
-      "then audio:setMusicVolume(volume) end");
-}
-
-void Engine::switchScene(const std::string& name, bool purgeSprites) {
-  activeCamera.reset();
-  hudCamera.reset();
-  std::string path = "scenes/" + name;
-  Event record;
-  record.data1 = pointerToWord(&path);
-  record.data2 = purgeSprites ? 1 : 0;
-  record.data3 = 1;
-  if (eventManager != nullptr) eventManager->emitGlobalEvent("onLoadScene", &record);
-  lastSceneName = sceneName;
-  sceneName = name;
-}
-
-void Engine::saveGame(const char* path, const char* scene) {
-  if (persistentData == nullptr) return;
-  const std::string recorded = scene != nullptr ? scene : sceneName;
-  persistentData->setScene("engine");
-  if (recorded != "titlescreen" && recorded != "comicszone" && recorded != "credits") {
-    persistentData->set("theScene", recorded, true);
-  }
-  persistentData->syncLuaTables();
-
-  const std::string file = path != nullptr ? path : kSaveFile;
-  if (file == kSaveFile && (!autoSaving || !configFile.get("demo", "").empty())) return;
-  if (fileSystem == nullptr) return;
-  SaveBuffer buffer;
-  buffer.beginWrite();
-  buffer.writeFrom(*persistentData);
-  const std::vector<uint8_t>& bytes = buffer.endWrite();
-  if (!fileSystem->writeFile(file, bytes.data(), bytes.size())) {
-    log(LOG_ERROR, "The game could not be saved to \"%s\"\n", fileSystem->getDocumentPath(file).c_str());
-  }
-}
-
-void Engine::loadGame(const char* path) {
-  if (fileSystem == nullptr || persistentData == nullptr || path == nullptr) return;
-  const t_FileEntry* entry = fileSystem->loadFile(path, true);
-  if (entry == nullptr || entry->data == nullptr || entry->size < 2) return;
-  SaveBuffer buffer;
-  buffer.assign(entry->data, entry->size);
-  std::string error;
-  if (!buffer.readInto(*persistentData, error)) {
-    const bool documents = std::strncmp(path, kSaveFile, std::strlen(kSaveFile)) == 0;
-    const std::string where = documents ? fileSystem->getDocumentPath(path) : fileSystem->getResourcePath(path);
-    log(LOG_WARNING, "Save file \"%s\" ignored: %s\n", where.c_str(), error.c_str());
   }
 }
 

@@ -5,12 +5,17 @@
 // and input, the game states from the top of the stack down, the frame
 // events, the world and overlay passes with their cameras' zoom, audio, the
 // frame counter and the present. It also keeps the scene names and the save
-// decisions that the scene loader reads. Main thread only.
+// decisions that the scene loader reads. Its services for scripts and
+// components (scene switching, saving, cameras and transforms, moon, social,
+// debug and platform questions, the ambiance) are in engine_services.cpp.
+// Main thread only.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,10 +25,15 @@
 #include "engine/singleton.h"
 #include "engine/weak_entity_ref.h"
 
+namespace FMOD::Studio {
+class EventInstance;
+}
+
 namespace Vesk {
 
 class Entity;
 class GameState;
+class SplineMap;
 struct Event;
 
 class Engine : public Singleton<Engine> {
@@ -78,19 +88,41 @@ class Engine : public Singleton<Engine> {
   float getActiveCameraAlpha() const;
   float getHudCameraAlpha() const;
 
+  // ---- scenes
   // Requests the scene "scenes/" + name: the game state loads it at its next
-  // update (the load may save). The cameras are cleared; the current name
-  // becomes the last one.
-  void switchScene(const std::string& name, bool purgeSprites);
-  // Saves the store to the Documents file at path, recording scene (or the
-  // current scene when null) as "theScene" of "engine" unless it is
-  // "titlescreen", "comicszone" or "credits". To "savedata.bin" nothing is
-  // written while auto-saving is off or the configuration names a "demo".
-  void saveGame(const char* path = "savedata.bin", const char* scene = nullptr);
+  // update (the load may save). The cameras are cleared; then, for at least
+  // minLoadTime seconds, the frame is held with the audio kept updated; the
+  // current name becomes the last one.
+  void switchScene(const std::string& name, bool purgeSprites, float minLoadTime = 0.0f);
+  // Reloads the current scene without saving; the names stay.
+  void restartScene(bool purgeSprites);
+  // Empties the save store, reads "savedata.bin" again and switches.
+  void reloadGameAndGoToScene(const std::string& name);
+  // Loads "scenes/common/" + name at most once per Lua state.
+  void loadCommonPackage(const std::string& name);
+
+  // ---- saving
+  // saveGame("savedata.bin", current scene).
+  void saveGame();
+  // Fills the store's "engine" scene (the scene recorded as "theScene", or
+  // the current one when null, unless it is "titlescreen", "comicszone" or
+  // "credits"; the music cues, parameters and volume) and writes the store to
+  // the Documents file at path. To "savedata.bin" nothing is written while
+  // auto-saving is off or the configuration names a "demo". A path that
+  // leaves the Documents folder is refused with an error line.
+  void saveGame(const std::string& path, const char* scene = nullptr);
   // Reads a save file into the store when it holds at least 2 bytes; a name
-  // beginning "savedata.bin" comes from the Documents folder. A file that is
-  // not a whole save of this format is ignored with a warning naming it.
-  void loadGame(const char* path);
+  // beginning "savedata.bin" comes from the Documents folder, others from the
+  // bundle. A file that is not a whole save of this format is ignored with a
+  // warning naming it; a path that leaves its folder is refused.
+  void loadGame(const std::string& path);
+  void reloadSaveFile();
+  // Empties the store, reads the file and switches to its "theScene".
+  void restoreGame(const std::string& path);
+  // Overwrites "savedata.bin" with one blank, which loadGame ignores.
+  void deleteSave();
+  // The Documents folder, "/", the name.
+  std::string getSaveFilePath(const std::string& name) const;
   bool isAutoSaving() const { return autoSaving; }
   void setAutoSaving(bool on) { autoSaving = on; }
 
@@ -116,9 +148,95 @@ class Engine : public Singleton<Engine> {
   // drawn at the end of each frame that is not a screenshot.
   void toggleFpsDisplay() { fpsDisplay = !fpsDisplay; }
   bool getFpsDisplay() const { return fpsDisplay; }
+  // Flips the debug flag and emits "onDebugMode" with the new value.
+  void toggleDebugMode();
+  bool getDebugMode() const { return debugMode; }
   // Set while a text field holds the keyboard in portrait.
   bool isKeyboardPortrait() const { return keyboardPortrait; }
   void setKeyboardPortrait(bool portrait) { keyboardPortrait = portrait; }
+  // The device is turned upside down; the input driver's tilt detection
+  // writes it. Kept by the platform driver (false without one).
+  bool isScreenFlipped() const;
+  void setScreenFlipped(bool flipped);
+
+  // ---- cameras and coordinates (the logical screen is 320 x 480 points)
+  // Converts in place between the logical screen and world space by the
+  // active camera's position, zoom and rotation.
+  void screenToWorld(Vector3& point) const;
+  void worldToScreen(Vector3& point) const;
+  // Touch slot 0 or 1 (another slot reads as an unmoved touch at the
+  // origin): its position on the screen, turned as (y, 320 - x, 0) while the
+  // camera rotation is 90; its last move, as (vy, vx, 0) at 90; its position
+  // in world space.
+  Vector3 getCursorScreenPosition(int pointer) const;
+  Vector3 getCursorVelocity(int pointer) const;
+  Vector3 getCursorInWorldSpace(int pointer) const;
+
+  // ---- moon (8 segments: 0 dark, 4 bright)
+  // The lit fraction of the moon at the local date and hour of time (now
+  // when null); the segment goes to segment when given.
+  double computeMoonPhase(const std::time_t* time = nullptr, int32_t* segment = nullptr) const;
+  // The segment of today; the moon is then synced.
+  void syncMoonSegment();
+  void setMoonSegment(int32_t segment);
+  int32_t getMoonSegment() const { return moonSegment; }
+  bool isMoonSynced() const { return moonSynced; }
+  // Whole days from now (stepping 86400 s) until the segment is 0, resp. 4;
+  // 0 when it is now. Counting stops after kMoonSearchDays.
+  static constexpr int32_t kMoonSearchDays = 60;
+  int getMoonDaysUntilDark() const;
+  int getMoonDaysUntilBright() const;
+
+  // ---- social network, through the one social driver, made on first use
+  bool isLoggedInSocial();
+  void loginSocial(const std::string& user, const std::string& password);
+  void logoutSocial();
+  // Posts the text with every "~" and ";" removed.
+  void publishSocial(const std::string& text);
+  bool useiOSAccounts() const;
+  void requestAccountsAccess();
+  void saveXAuthAccountToiOSAccountStore();
+  unsigned getiOSAccountCount() const;
+  int getActiveiOSAccountIndex() const;
+  std::string getiOSAccountAtIndex(unsigned index);
+  void setActiveiOSAccount(unsigned index);
+  void cleariOSAccounts() {}
+  bool useTwitter() const { return false; }
+  void unlockAchievement(const std::string& /*name*/) {}
+
+  // ---- platform questions
+  const char* getPlatformName() const { return "iPhone"; }
+  // This host reports no interface idiom: false.
+  bool isiPad() const { return false; }
+  bool hasDynamicIsland() const;
+  // A modal alert with the text and an "OK" button; null is an empty text.
+  void alertBox(const char* text);
+  void messageBox(const std::string& title, const std::string& text) const;
+  // "Default", "Dark", "Ghosty" or "Negative"; other names change nothing.
+  void setRenderStyle(const std::string& name);
+
+  // ---- factories and questions
+  // The game state's spline map (borrowed; valid until the next scene
+  // switch); null when nobody answers "onGetSplineMap".
+  SplineMap* getSplineMap();
+  // A new named entity with a sprite component showing the animation.
+  // Borrowed from the entity manager; null without one.
+  Entity* createSpriteEntity(const std::string& name, const std::string& sprite, const std::string& animation);
+  // Loads the sprite data into the sprite cache now.
+  void preloadSprite(const std::string& name);
+  // Has the scene loader keep the named sound bank ("onLoadSound").
+  void loadSounds(const std::string& path);
+
+  // ---- ambiance: one long-lived sound, kept across scene loads
+  // Stops the previous instance (fade-out allowed) and keeps the new one,
+  // which may be null. The instance stays the audio kit's.
+  void setAmbiance(FMOD::Studio::EventInstance* sound);
+  FMOD::Studio::EventInstance* getAmbiance() const { return ambiance; }
+  // Stops the kept instance (fade-out allowed) and forgets it.
+  void stopAmbiance();
+  // The kept instance's playback state is playing (or starting, or
+  // sustaining); the instance is kept.
+  bool ambianceIsPlaying() const;
 
   // The drivers and managers started; borrowed, null when not made. They
   // live as long as the process.
@@ -150,6 +268,20 @@ class Engine : public Singleton<Engine> {
   // Emits the question "onGetZoom" to the camera with the record's first two
   // words cleared; the answered zoom, or (1, 1, 1) with the camera dropped.
   Vector3 askZoom(WeakEntityRef& camera, Event& record);
+  // The camera's position, its zoom ((1, 1, 1) unanswered) and rotation (0
+  // unanswered), each asked with a fresh record.
+  struct CameraView {
+    Vector3 position;
+    Vector3 zoom{1.0f, 1.0f, 1.0f};
+    float rotation = 0.0f;
+  };
+  CameraView viewOfActiveCamera() const;
+  // The social driver, made on first use; null when it cannot be made.
+  WebTwoPointO* social() const;
+  // A path a script hands in: relative, without "." or ".." segments.
+  // Refused with an error line naming it and the operation otherwise.
+  static bool isSafeSavePath(const std::string& path, const char* operation);
+
   // What the graphics driver needs of the world camera this frame.
   t_FrameCamera describeWorldCamera() const;
   // Emits the global event with the record, keeping entity destruction
@@ -175,6 +307,8 @@ class Engine : public Singleton<Engine> {
   SpriteManager* spriteManager = nullptr;
   FontManager* fontManager = nullptr;
   ParticleManager* particleManager = nullptr;
+  mutable std::unique_ptr<WebTwoPointO> socialDriver;
+  SocialDriverMaker makeSocialDriver;
   TConnection<Engine> luaLoadedConnection;
   // How to destroy the parts started so far, in start order.
   std::vector<std::function<void()>> partStops;
@@ -188,12 +322,17 @@ class Engine : public Singleton<Engine> {
   std::array<GameState*, kMaxStates> states{};
   int32_t stateCount = 0;
   std::array<char, kTitleLength + 1> title{};
+  FMOD::Studio::EventInstance* ambiance = nullptr;
+  std::vector<std::string> loadedPackages;
+  int32_t moonSegment = 0;
+  bool moonSynced = false;
   int32_t frameCount = 0;
   int32_t fps = 0;
   float lastFpsTime = 0.0f;
   WeakEntityRef activeCamera;
   WeakEntityRef hudCamera;
   bool autoSaving = true;
+  bool debugMode = false;
   bool fpsDisplay = false;
 };
 

@@ -1,15 +1,22 @@
-// What the engine's frame tick and scene switch ask of the drivers that face
-// the device: input, audio, graphics and 2-D drawing. The engine reaches them
-// only through these interfaces, so tests put recording fakes in their place;
-// engine_parts.h links the real drivers behind them.
+// What the engine's frame tick, scene switch and services ask of the drivers
+// that face the device: input, audio, graphics and 2-D drawing, and the
+// social network (WebTwoPointO, the social driver's own interface). The
+// engine reaches them only through these interfaces, so tests put recording
+// fakes in their place; engine_parts.h links the real drivers behind them.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "drivers/graphics_driver.h"
+#include "drivers/social_driver.h"
 #include "engine/vector3.h"
+
+namespace FMOD::Studio {
+class EventInstance;
+}
 
 namespace Vesk {
 
@@ -19,6 +26,11 @@ class DriverInputInterface {
   virtual ~DriverInputInterface() = default;
   // Once a frame: released touch slots become free.
   virtual void update() = 0;
+  // Touch slot 0 or 1 on the logical screen (another slot reads as an
+  // unmoved touch at the origin): its position, and that position minus the
+  // previous one.
+  virtual Vector3 getControllerPosition(int32_t slot) = 0;
+  virtual Vector3 getVelocity(int32_t slot) = 0;
 };
 
 // The audio driver (DriverAudio).
@@ -44,6 +56,20 @@ class DriverAudioInterface {
   // Unloads the sample data of every bank whose name is not kept.
   virtual void unloadSounds(const std::vector<std::string>& keep) = 0;
   virtual void preloadSounds(const std::string& bank) = 0;
+
+  // What a save records of the music: whether it plays, the active cue
+  // names (byte-wise ascending), the music event's parameters with non-zero
+  // values, and the music volume.
+  virtual bool isMusicPlaying() = 0;
+  virtual std::vector<std::string> getActiveCues() = 0;
+  virtual std::map<std::string, float> getMusicParams() = 0;
+  virtual float getMusicVolume() = 0;
+
+  // One instance of the kit (the ambiance): stop with fade-out allowed, and
+  // whether its playback state is playing, starting or sustaining. Null and
+  // stale handles stop nothing and do not play.
+  virtual void stopEvent(FMOD::Studio::EventInstance* instance) = 0;
+  virtual bool isPlaying(FMOD::Studio::EventInstance* instance) = 0;
 };
 
 // The graphics driver (DriverGraphics).
@@ -58,6 +84,8 @@ class DriverGraphicsInterface {
   // Presents the frame, or writes it as a screenshot when one is pending.
   virtual void endFrame() = 0;
   virtual bool isTakingScreenshot() const = 0;
+  // The drawing style by name; unknown names change nothing.
+  virtual void setRenderStyle(const std::string& name) = 0;
 };
 
 // The 2-D drawing driver (DriverGraphics2d).
@@ -70,6 +98,10 @@ class DriverGraphics2dInterface {
   // alpha.
   virtual void beginOverlay(const Vector3& zoom, float hudCameraAlpha) = 0;
   virtual void endOverlay() = 0;
+  // The screen fit: points to pixels, and its whole-pixel part (1 without a
+  // driver).
+  virtual float getScaleFactor() const = 0;
+  virtual float getScaleFactorInt() const = 0;
 };
 
 }  // namespace Vesk

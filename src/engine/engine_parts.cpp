@@ -8,6 +8,7 @@
 #include "drivers/input_driver.h"
 #include "drivers/music_timeline.h"
 #include "engine/engine.h"
+#include "platform/social/social_services.h"
 
 namespace Vesk {
 
@@ -18,6 +19,14 @@ class InputDriverLink final : public DriverInputInterface {
  public:
   void update() override {
     if (DriverInput* driver = DriverInput::getSingleton()) driver->update();
+  }
+  Vector3 getControllerPosition(int32_t slot) override {
+    DriverInput* driver = DriverInput::getSingleton();
+    return driver != nullptr ? driver->getControllerPosition(slot) : Vector3();
+  }
+  Vector3 getVelocity(int32_t slot) override {
+    const DriverInput* driver = DriverInput::getSingleton();
+    return driver != nullptr ? driver->getVelocity(slot) : Vector3();
   }
 };
 
@@ -37,6 +46,9 @@ class GraphicsDriverLink final : public DriverGraphicsInterface {
     const DriverGraphics* driver = DriverGraphics::getSingleton();
     return driver != nullptr && driver->isTakingScreenshot();
   }
+  void setRenderStyle(const std::string& name) override {
+    if (DriverGraphics* driver = DriverGraphics::getSingleton()) driver->setRenderStyle(name);
+  }
 };
 
 // The 2-D drawing driver behind the engine's interface.
@@ -50,6 +62,14 @@ class Graphics2dDriverLink final : public DriverGraphics2dInterface {
   }
   void endOverlay() override {
     if (DriverGraphics2d* driver = DriverGraphics2d::getSingleton()) driver->endOverlay();
+  }
+  float getScaleFactor() const override {
+    const DriverGraphics2d* driver = DriverGraphics2d::getSingleton();
+    return driver != nullptr ? driver->getScaleFactor() : 1.0f;
+  }
+  float getScaleFactorInt() const override {
+    const DriverGraphics2d* driver = DriverGraphics2d::getSingleton();
+    return driver != nullptr ? driver->getScaleFactorInt() : 1.0f;
   }
 };
 
@@ -86,6 +106,36 @@ class AudioDriverLink final : public DriverAudioInterface {
   void preloadSounds(const std::string& bank) override {
     if (DriverAudio* driver = DriverAudio::getSingleton()) driver->preloadSounds(bank);
   }
+  bool isMusicPlaying() override {
+    const DriverAudio* driver = DriverAudio::getSingleton();
+    return driver != nullptr && driver->isMusicPlaying();
+  }
+  std::vector<std::string> getActiveCues() override {
+    std::vector<std::string> cues;
+    if (const DriverAudio* driver = DriverAudio::getSingleton()) driver->getActiveCues(cues);
+    return cues;
+  }
+  std::map<std::string, float> getMusicParams() override {
+    std::map<std::string, float> params;
+    if (DriverAudio* driver = DriverAudio::getSingleton()) driver->getMusicParams(params, false);
+    return params;
+  }
+  float getMusicVolume() override {
+    const DriverAudio* driver = DriverAudio::getSingleton();
+    return driver != nullptr ? driver->getMusicVolume() : 0.0f;
+  }
+  void stopEvent(FMOD::Studio::EventInstance* instance) override {
+    if (DriverAudio* driver = DriverAudio::getSingleton()) driver->stopEvent(instance);
+  }
+  // Asks the kit itself: the driver's own isPlaying answers false whatever
+  // the instance does.
+  bool isPlaying(FMOD::Studio::EventInstance* instance) override {
+    if (instance == nullptr) return false;
+    FMOD_STUDIO_PLAYBACK_STATE state = FMOD_STUDIO_PLAYBACK_STOPPED;
+    if (instance->getPlaybackState(&state) != FMOD_OK) return false;
+    return state == FMOD_STUDIO_PLAYBACK_PLAYING || state == FMOD_STUDIO_PLAYBACK_STARTING ||
+           state == FMOD_STUDIO_PLAYBACK_SUSTAINING;
+  }
 };
 
 int32_t startAudioDriver() {
@@ -101,6 +151,10 @@ int32_t startAudioDriver() {
 }
 
 }  // namespace
+
+std::unique_ptr<WebTwoPointO> makeTwitterDriver(ConfigFile& configuration) {
+  return std::make_unique<DriverTwitter>(DriverTwitter::settingsFrom(configuration), Platform::socialServices());
+}
 
 EnginePart<DriverInputInterface> inputDriverPart() {
   static InputDriverLink link;

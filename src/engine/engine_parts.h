@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "components/font_manager.h"
 #include "components/sprite_manager.h"
@@ -49,6 +50,12 @@ EnginePart<DriverGraphics2dInterface> graphics2dDriverPart();
 // The audio driver, given the engine's language and configuration once made.
 EnginePart<DriverAudioInterface> audioDriverPart();
 
+// Makes the social driver the first time a social service is asked for,
+// from the engine's configuration (which outlives it); null when it cannot.
+using SocialDriverMaker = std::function<std::unique_ptr<WebTwoPointO>(ConfigFile& configuration)>;
+// The real one: DriverTwitter on the installed social services.
+std::unique_ptr<WebTwoPointO> makeTwitterDriver(ConfigFile& configuration);
+
 struct EngineParts {
   EnginePart<DriverFileSystem> fileSystem = singletonPart<DriverFileSystem>();
   EnginePart<DriverPlatform> platform = singletonPart<DriverPlatform>();
@@ -66,6 +73,7 @@ struct EngineParts {
   EnginePart<ParticleManager> particleManager;
   EnginePart<LuaManager> luaManager = singletonPart<LuaManager>();
   EnginePart<PersistentData> persistentData = singletonPart<PersistentData>();
+  SocialDriverMaker socialDriver = &makeTwitterDriver;
 };
 
 }  // namespace Vesk

@@ -29,6 +29,7 @@ namespace Vesk {
 
 struct Event;
 struct Rect;
+class Sprite;
 
 class Entity : public ComponentContainer {
  public:
@@ -147,6 +148,9 @@ class Entity : public ComponentContainer {
   Vector3 getVelocity();              // "onGetVelocity"
   Vector3 getCornerNoteOffset();      // "onGetCornerNoteOffset"
   bool isPositionIcon();              // "onGetPositionIconComponent" answered
+  // "onGetSprite": the sprite of the answering sprite component, borrowed
+  // from it; null unanswered.
+  Sprite* getSprite();
 
   // Handler of the entity's own "onMoveToCursor2d": moves to touch 0 (in
   // world space unless a HUD element) and notifies.

@@ -4,6 +4,7 @@
 // destroyed it.
 #include <string>
 
+#include "components/sprite_component.h"
 #include "engine/entity.h"
 #include "engine/entity_manager.h"
 #include "engine/event.h"
@@ -236,6 +237,13 @@ Vector3 Entity::askVector(const char* question) {
 Vector3 Entity::getVelocity() { return askVector("onGetVelocity"); }
 
 Vector3 Entity::getCornerNoteOffset() { return askVector("onGetCornerNoteOffset"); }
+
+Sprite* Entity::getSprite() {
+  Event record;
+  dispatch("onGetSprite", record);
+  ComponentSprite* answered = record.isAnswered() ? wordToPointer<ComponentSprite>(record.data1) : nullptr;
+  return answered != nullptr ? &answered->getSprite() : nullptr;
+}
 
 bool Entity::isPositionIcon() {
   Event record;

@@ -3,7 +3,10 @@
 #include <limits>
 #include <string>
 
+#include "components/font_manager.h"
 #include "drivers/file_system.h"
+#include "engine/event.h"
+#include "engine/event_manager.h"
 #include "engine/log.h"
 #include "engine/lua_manager.h"
 #include "engine/spline_map_file.h"
@@ -22,7 +25,35 @@ Vector3 worldPoint(uint32_t x, uint32_t y) {
 
 }  // namespace
 
+SplineMap::SplineMap() {
+  if (EventManager* events = EventManager::getSingleton()) {
+    debugModeConnection.connect(events->getSignal("onDebugMode"), this, &SplineMap::onDebugMode);
+  }
+}
+
 SplineMap::~SplineMap() { detachScriptHandles(); }
+
+void SplineMap::onDebugMode(void* data) {
+  const Event* event = static_cast<const Event*>(data);
+  EventManager* events = EventManager::getSingleton();
+  if (event == nullptr || events == nullptr) return;
+  if (event->data1 != 0) {
+    renderTextConnection.connect(events->getSignal("onRenderText"), this, &SplineMap::renderNodeIds);
+  } else {
+    renderTextConnection.disconnect();
+  }
+}
+
+void SplineMap::renderNodeIds(void* /*data*/) {
+  FontManager* fonts = FontManager::getSingleton();
+  if (fonts == nullptr) return;
+  const Vector3 scale(0.5f, 0.5f, 1.0f);
+  const Colour red{255, 0, 0, 192};
+  for (const Node& node : nodes) {
+    const Vector3 at(node.position.x, node.position.y, -500.0f);
+    fonts->drawText("conduit_itc", std::to_string(node.id), at, scale, red, Vector3(), 0.0f);
+  }
+}
 
 bool SplineMap::load(const std::string& path) {
   DriverFileSystem* files = DriverFileSystem::getSingleton();

@@ -10,7 +10,8 @@
 // ones already there, so its node ids and end indices are offset by the nodes
 // loaded before it, and only its own y values are negated. Nodes and splines
 // keep their addresses while more files are loaded; they end at clear() or
-// with the map. Main thread only.
+// with the map. In debug mode (the global "onDebugMode" with data1 not 0) the
+// map draws every node's id on the global "onRenderText". Main thread only.
 #pragma once
 
 #include <array>
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/connection.h"
 #include "engine/rect.h"
 #include "engine/vector3.h"
 
@@ -61,7 +63,8 @@ class SplineMap {
   // impassable. An empty set locks nothing.
   using LockSet = std::set<uint16_t>;
 
-  SplineMap() = default;
+  // Listens to "onDebugMode" when an event manager exists.
+  SplineMap();
   SplineMap(const SplineMap&) = delete;
   SplineMap& operator=(const SplineMap&) = delete;
   // Detaches the scripts' handles on node positions.
@@ -115,10 +118,18 @@ class SplineMap {
   // path.
   void findPath(const Node* start, const Node* goal, Path& path, const LockSet* locks) const;
 
+  // "onDebugMode": draws node ids from the next "onRenderText" while data1
+  // is not 0.
+  void onDebugMode(void* data);
+  // "onRenderText": each node's id in red at its position, half size.
+  void renderNodeIds(void* data);
+
  private:
   bool belongs(const Node* node) const;
   void detachScriptHandles();
 
+  TConnection<SplineMap> renderTextConnection;
+  TConnection<SplineMap> debugModeConnection;
   std::deque<Node> nodes;
   std::deque<Spline> splines;
   std::set<uint16_t> lockedGroups;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "components/sprite_component.h"
 #include "engine/colour.h"
 #include "engine/connection.h"
 #include "engine/event.h"
@@ -219,8 +220,19 @@ TEST_F(EntityScripts, QuestionsAnsweredByNobodyGiveDefaults) {
   EXPECT_EQ(eval("'[' .. scene.gate:getAnimationName() .. scene.gate:getAnimationType() .. scene.gate:getText() .. ']'"),
             "[]");
   EXPECT_EQ(eval("scene.gate:getColour().a, scene.gate:getScale().x, scene.gate:getVelocity().y"), "255, 0, 0");
-  EXPECT_EQ(eval("scene.gate:getCornerNoteOffset().z, scene.gate:isPositionIcon()"), "0, false");
+  EXPECT_EQ(eval("scene.gate:getCornerNoteOffset().z, scene.gate:isPositionIcon(), scene.gate:getSprite()"),
+            "0, false, nil");
   EXPECT_EQ(eval("tolua.type(scene.gate:getWorldPosition()), scene.gate:getScreenPosition().x"), "Vesk::Vector3, 0");
+}
+
+TEST_F(EntityScripts, GetSpriteHandsOnTheSpriteOfTheSpriteComponent) {
+  auto component = std::make_unique<Vesk::ComponentSprite>();
+  const Vesk::Sprite* sprite = &component->getSprite();
+  entities->findEntity("gate")->addComponent(std::move(component));
+  EXPECT_EQ(eval("tolua.type(scene.gate:getSprite())"), "Vesk::Sprite");
+  EXPECT_EQ(run("held = scene.gate:getSprite()"), "");
+  EXPECT_EQ(eval("held == scene.gate:getSprite()"), "true");
+  EXPECT_EQ(entities->findEntity("gate")->getSprite(), sprite);
 }
 
 TEST_F(EntityScripts, DestroyedEntitiesLeaveDetachedObjects) {

@@ -28,6 +28,7 @@
 #include "engine/event.h"
 #include "engine/event_manager.h"
 #include "engine/position_manager.h"
+#include "font_writer.h"
 #include "platform/gl/egl/egl_headless.h"
 #include "platform/host/fake/fake_host.h"
 #include "platform/host/fake/temporary_folder.h"
@@ -116,6 +117,18 @@ class FontWorld : public testing::Test {
     }
     text << "</chars></font>";
     return text.str();
+  }
+
+  // The demo font of the tools, at that size, as "fonts/<name><suffix>".
+  void demoFont(const std::string& name, int scale, const std::string& suffix) {
+    const FontWriter::FontFiles files = FontWriter::writeFont(FontWriter::demoGlyphs(), scale);
+    bundleFile("fonts/" + name + suffix + ".fnt", files.description);
+    bundleFile("fonts/" + name + suffix + "_0.png", files.page);
+  }
+  BitmapFont* quietFont(const std::string& name) {
+    BitmapFont* font = nullptr;
+    quietly([&] { font = fonts->getFont(name); });
+    return font;
   }
 
   // "fonts/<name>.fnt": every letter and digit advances by letter pixels, a

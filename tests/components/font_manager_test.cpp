@@ -20,20 +20,7 @@ using Vesk::Vector3;
 
 constexpr Colour kWhite{255, 255, 255, 255};
 
-class Fonts : public FontWorld {
- protected:
-  // The demo font of the tools, at that size, as "fonts/<name><suffix>".
-  void demoFont(const std::string& name, int scale, const std::string& suffix) {
-    const FontWriter::FontFiles files = FontWriter::writeFont(FontWriter::demoGlyphs(), scale);
-    bundleFile("fonts/" + name + suffix + ".fnt", files.description);
-    bundleFile("fonts/" + name + suffix + "_0.png", files.page);
-  }
-  BitmapFont* quietFont(const std::string& name) {
-    BitmapFont* font = nullptr;
-    quietly([&] { font = fonts->getFont(name); });
-    return font;
-  }
-};
+using Fonts = FontWorld;
 
 TEST_F(Fonts, InitialiseLogsAndStartsEmpty) {
   FontManager::shutdown();

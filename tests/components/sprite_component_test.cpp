@@ -106,6 +106,7 @@ TEST_F(SpriteComponentTest, MakesSpriteEntitiesAndCopiesSprites) {
   EXPECT_EQ(made.getSprite().getName(), "hero");
   EXPECT_EQ(made.getState(), "RUN");
   EXPECT_NE(made.getSprite().getAnimation(), nullptr);
+  EXPECT_EQ(bat->getSprite(), &made.getSprite());
 
   Entity* twin = spriteEntity("twin", "<Sprite><Type>ghost</Type><State>float</State></Sprite>");
   ComponentSprite& copy = spriteOf(*twin);

@@ -162,6 +162,7 @@ TEST_F(Entities, QuestionsGiveTheAnswerOrTheirDefault) {
   EXPECT_EQ(door->getVelocity(), Vector3());
   EXPECT_EQ(door->getCornerNoteOffset(), Vector3());
   EXPECT_FALSE(door->isPositionIcon());
+  EXPECT_EQ(door->getSprite(), nullptr);
 
   static const Colour kRed(255, 0, 0, 128);
   static const Vector3 kVelocity(1, 2, 3);

@@ -348,6 +348,8 @@ TEST_F(SceneTest, TheSavedMusicIsRestoredWhenAskedBeforeStart) {
   store->setTableExpression("musicParams", "{Intensity=0.5,}", true);
   store->setTableExpression("musicCues", "{\"Mushroom\",nil}", true);
   store->set("musicVolume", 0.75f, true);
+  // The switch saves first, recording the driver's music volume.
+  audio.musicVolume = 0.75f;
   engine().setRestoreSoundOnNextScene(true);
   load("cave");
   EXPECT_FALSE(engine().getRestoreSoundOnNextScene());

@@ -5,9 +5,11 @@
 // or a scene load did. Header-only; nothing here touches a device.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -40,8 +42,18 @@ class FakeInput final : public Vesk::DriverInputInterface {
  public:
   explicit FakeInput(CallLog& calls) : log(calls) {}
   void update() override { log.add("input.update"); }
+  // The slots' positions and velocities are what the test set; other slots
+  // read as zero.
+  Vesk::Vector3 getControllerPosition(int32_t slot) override { return slotOf(positions, slot); }
+  Vesk::Vector3 getVelocity(int32_t slot) override { return slotOf(velocities, slot); }
+
+  std::array<Vesk::Vector3, 2> positions{};
+  std::array<Vesk::Vector3, 2> velocities{};
 
  private:
+  static Vesk::Vector3 slotOf(const std::array<Vesk::Vector3, 2>& slots, int32_t slot) {
+    return slot == 0 || slot == 1 ? slots[static_cast<std::size_t>(slot)] : Vesk::Vector3();
+  }
   CallLog& log;
 };
 
@@ -65,9 +77,25 @@ class FakeAudio final : public Vesk::DriverAudioInterface {
   void installMusicCallback() override { log.add("audio.installMusicCallback"); }
   void unloadSounds(const std::vector<std::string>& keep) override { log.add("audio.unloadSounds " + joined(keep)); }
   void preloadSounds(const std::string& bank) override { log.add("audio.preloadSounds " + bank); }
+  bool isMusicPlaying() override { return musicPlaying; }
+  std::vector<std::string> getActiveCues() override { return {activeCues.begin(), activeCues.end()}; }
+  std::map<std::string, float> getMusicParams() override { return musicParams; }
+  float getMusicVolume() override { return musicVolume; }
+  // A stopped instance no longer plays.
+  void stopEvent(FMOD::Studio::EventInstance* instance) override {
+    char text[48];
+    std::snprintf(text, sizeof text, "audio.stopEvent %p", static_cast<void*>(instance));
+    log.add(text);
+    playing.erase(instance);
+  }
+  bool isPlaying(FMOD::Studio::EventInstance* instance) override { return playing.count(instance) != 0; }
 
   std::set<std::string> activeCues;
   int32_t peakMemory = 0;
+  bool musicPlaying = false;
+  std::map<std::string, float> musicParams;
+  float musicVolume = 1.0f;
+  std::set<FMOD::Studio::EventInstance*> playing;
 
  private:
   CallLog& log;
@@ -89,6 +117,7 @@ class FakeGraphics final : public Vesk::DriverGraphicsInterface {
   void flush() override { log.add("graphics.flush"); }
   void endFrame() override { log.add("graphics.endFrame"); }
   bool isTakingScreenshot() const override { return takingScreenshot; }
+  void setRenderStyle(const std::string& name) override { log.add("graphics.setRenderStyle " + name); }
 
   bool takingScreenshot = false;
 
@@ -106,6 +135,58 @@ class FakeGraphics2d final : public Vesk::DriverGraphics2dInterface {
     log.add("graphics2d.beginOverlay " + describe(zoom) + text);
   }
   void endOverlay() override { log.add("graphics2d.endOverlay"); }
+  float getScaleFactor() const override { return scaleFactor; }
+  float getScaleFactorInt() const override { return scaleFactorInt; }
+
+  float scaleFactor = 1.0f;
+  float scaleFactorInt = 1.0f;
+
+ private:
+  CallLog& log;
+};
+
+// The social network: records every call as "social.<operation> <args>";
+// the answers are what the test set.
+class FakeSocial final : public Vesk::WebTwoPointO {
+ public:
+  explicit FakeSocial(CallLog& calls) : log(calls) {}
+  void login(const std::string& user, const std::string& password) override {
+    log.add("social.login " + user + " " + password);
+  }
+  bool isLoggedIn() override {
+    log.add("social.isLoggedIn");
+    return loggedIn;
+  }
+  void logout() override { log.add("social.logout"); }
+  void publish(const std::string& text) override { log.add("social.publish " + text); }
+  bool useiOSAccounts() const override {
+    log.add("social.useiOSAccounts");
+    return accountStore;
+  }
+  void requestAccountsAccess() override { log.add("social.requestAccountsAccess"); }
+  void saveXAuthAccountToiOSAccountStore() override { log.add("social.saveXAuthAccountToiOSAccountStore"); }
+  int32_t getiOSAccountCount() const override {
+    log.add("social.getiOSAccountCount");
+    return static_cast<int32_t>(accounts.size());
+  }
+  int32_t getActiveiOSAccountIndex() override {
+    log.add("social.getActiveiOSAccountIndex");
+    return activeIndex;
+  }
+  std::string getiOSAccountAtIndex(uint32_t index) const override {
+    log.add("social.getiOSAccountAtIndex " + std::to_string(index));
+    return index < accounts.size() ? accounts[index] : std::string();
+  }
+  bool hasiOSAccount(const std::string& identifier) const override {
+    log.add("social.hasiOSAccount " + identifier);
+    return false;
+  }
+  void setActiveiOSAccount(uint32_t index) override { log.add("social.setActiveiOSAccount " + std::to_string(index)); }
+
+  bool loggedIn = false;
+  bool accountStore = false;
+  std::vector<std::string> accounts;
+  int32_t activeIndex = -1;
 
  private:
   CallLog& log;

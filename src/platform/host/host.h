@@ -1,13 +1,22 @@
-// The seam between the engine and the machine it runs on: folders, the clock,
-// the user's language, alerts, the view's orientation and the on-screen
+// The seam between the engine and the machine it runs on: folders, the clock
+// and the calendar, the user's language, alerts, the view's orientation and the on-screen
 // keyboard. app/main.cpp (or a test fixture) installs one implementation with
 // setHost before the engine starts; engine and driver code only ever call
 // host(). Implementations: SystemHost and HeadlessHost here, FakeHost in fake/.
 #pragma once
 
+#include <ctime>
 #include <string>
 
 namespace Vesk::Platform {
+
+// A local calendar date and the whole hour of the day.
+struct LocalDate {
+  int year = 1970;
+  int month = 1;  // 1..12
+  int day = 1;    // 1..31
+  int hour = 0;   // 0..23
+};
 
 class Host {
  public:
@@ -20,6 +29,15 @@ class Host {
 
   // Seconds on a steady clock; only differences are meaningful.
   virtual double now() = 0;
+  // Holds the caller for a moment of at most the given seconds, so that a
+  // busy wait on now() does not spin; a virtual clock moves on by exactly
+  // the seconds asked.
+  virtual void waitMoment(double seconds) = 0;
+
+  // The calendar clock in seconds since 1970-01-01 00:00 UTC, and the local
+  // date and hour of such a moment.
+  virtual std::time_t calendarNow() = 0;
+  virtual LocalDate localDate(std::time_t moment) const = 0;
 
   // The user's preferred language ("ja", "en", ...); empty when unknown.
   virtual std::string preferredLanguage() const = 0;

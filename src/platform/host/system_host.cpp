@@ -1,9 +1,12 @@
 #include "platform/host/system_host.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "engine/log.h"
@@ -64,6 +67,19 @@ SystemHost::SystemHost(HostFolders hostFolders)
 double SystemHost::now() {
   using Seconds = std::chrono::duration<double>;
   return std::chrono::duration_cast<Seconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void SystemHost::waitMoment(double seconds) {
+  if (!(seconds > 0.0)) return;
+  std::this_thread::sleep_for(std::chrono::duration<double>(std::min(seconds, 1.0)));
+}
+
+std::time_t SystemHost::calendarNow() { return std::time(nullptr); }
+
+LocalDate SystemHost::localDate(std::time_t moment) const {
+  std::tm parts{};
+  if (localtime_r(&moment, &parts) == nullptr) return {};
+  return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour};
 }
 
 void SystemHost::showAlert(const std::string& message) { notice(0, "Alert: " + message); }

@@ -1,6 +1,7 @@
 // The host of this machine: the bundle and Documents folders given on the
 // command line (Documents defaults to $XDG_DATA_HOME/orren-vale, else
-// $HOME/.local/share/orren-vale), a steady clock, the language from the
+// $HOME/.local/share/orren-vale), a steady clock, the system calendar in the
+// local time zone, the language from the
 // environment, and alerts and orientation changes as log lines. There is no
 // on-screen keyboard. The lines are also recorded for tests.
 #pragma once
@@ -41,6 +42,10 @@ class SystemHost : public Host {
   std::string bundleFolder() const override { return folders.bundle; }
   std::string documentsFolder() const override { return folders.documents; }
   double now() override;
+  // Sleeps for the seconds asked (negative and NaN: not at all).
+  void waitMoment(double seconds) override;
+  std::time_t calendarNow() override;
+  LocalDate localDate(std::time_t moment) const override;
   std::string preferredLanguage() const override { return language; }
   void showAlert(const std::string& message) override;
   void setStatusBarOrientation(int mask) override;

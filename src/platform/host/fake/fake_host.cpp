@@ -1,6 +1,15 @@
 #include "platform/host/fake/fake_host.h"
 
+#include "platform/host/headless_host.h"
+
 namespace Vesk::Platform {
+
+void FakeHost::waitMoment(double bySeconds) {
+  waitLog.push_back(bySeconds);
+  if (bySeconds > 0.0) seconds += bySeconds;
+}
+
+LocalDate FakeHost::localDate(std::time_t moment) const { return utcDate(moment); }
 
 void FakeHost::showAlert(const std::string& message) {
   alertLog.push_back(message);
@@ -27,6 +36,7 @@ void FakeHost::clearRecords() {
   orientationLog.clear();
   rotationLog.clear();
   ducks = 0;
+  waitLog.clear();
   callLog.clear();
 }
 

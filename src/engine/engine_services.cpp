@@ -1,0 +1,451 @@
+// The engine's services for scripts and components: scene switching and
+// common packages, saving and restoring with the music, camera transforms
+// and the cursor, the moon, the social facade, debug and platform questions,
+// and the ambiance.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "components/moon_phase.h"
+#include "components/sprite_manager.h"
+#include "engine/engine.h"
+#include "engine/entity.h"
+#include "engine/event.h"
+#include "engine/event_words.h"
+#include "engine/log.h"
+#include "engine/lua_text.h"
+#include "engine/save_buffer.h"
+#include "platform/host/host.h"
+
+namespace Vesk {
+
+namespace {
+
+constexpr const char* kSaveFile = "savedata.bin";
+// Each pass of the minimum-load wait holds the host for at most a frame and
+// at least a millisecond, so a virtual clock always moves on.
+constexpr double kLongestWaitStep = 1.0 / 60.0;
+constexpr double kShortestWaitStep = 0.001;
+constexpr std::time_t kSecondsPerDay = 86400;
+constexpr float kScreenWidth = 320.0f;
+constexpr float kScreenHeight = 480.0f;
+
+bool isTurned(float rotation) { return rotation == 90.0f; }
+
+// Appends name=value, or ["name"]=value for a name that is no identifier.
+void appendField(LuaText& text, const std::string& name, float value) {
+  if (LuaText::isIdentifier(name)) {
+    text.code(name);
+  } else {
+    text.code("[").quoted(name).code("]");
+  }
+  text.code("=").number(value).code(",");
+}
+
+}  // namespace
+
+// ---- scenes
+
+void Engine::switchScene(const std::string& name, bool purgeSprites, float minLoadTime) {
+  const uint32_t start = platform != nullptr ? platform->getMilliseconds() : 0;
+  activeCamera.reset();
+  hudCamera.reset();
+  std::string path = "scenes/" + name;
+  Event record;
+  record.data1 = pointerToWord(&path);
+  record.data2 = purgeSprites ? 1 : 0;
+  record.data3 = 1;
+  if (eventManager != nullptr) eventManager->emitGlobalEvent("onLoadScene", &record);
+
+  // The frame is held on purpose: a loading screen stays up at least this
+  // long. The audio kit is kept updated meanwhile.
+  bool waited = false;
+  const double wanted = static_cast<double>(minLoadTime) * 1000.0;
+  while (platform != nullptr) {
+    const double elapsed = static_cast<double>(platform->getMilliseconds() - start);
+    if (!(wanted > elapsed)) break;
+    if (audio != nullptr) audio->update();
+    if (!waited) {
+      std::printf("waiting for minLoadTime %f\n", static_cast<double>(minLoadTime));
+      waited = true;
+    }
+    Platform::host().waitMoment(std::clamp((wanted - elapsed) / 1000.0, kShortestWaitStep, kLongestWaitStep));
+  }
+  if (waited) std::printf("waiting done!\n");
+
+  lastSceneName = sceneName;
+  sceneName = name;
+}
+
+void Engine::restartScene(bool purgeSprites) {
+  activeCamera.reset();
+  hudCamera.reset();
+  std::string path = "scenes/" + sceneName;
+  Event record;
+  record.data1 = pointerToWord(&path);
+  record.data2 = purgeSprites ? 1 : 0;
+  record.data3 = 0;
+  if (eventManager != nullptr) eventManager->emitGlobalEvent("onLoadScene", &record);
+}
+
+void Engine::reloadGameAndGoToScene(const std::string& name) {
+  if (persistentData != nullptr) persistentData->reset();
+  loadGame(kSaveFile);
+  switchScene(name, false, 0.0f);
+}
+
+void Engine::loadCommonPackage(const std::string& name) {
+  if (std::find(loadedPackages.begin(), loadedPackages.end(), name) != loadedPackages.end()) return;
+  std::string path = "scenes/common/" + name;
+  std::string packageName = name;
+  Event record;
+  record.data1 = pointerToWord(&path);
+  record.data2 = pointerToWord(&packageName);
+  if (eventManager != nullptr) eventManager->emitGlobalEvent("onLoadCommonPackage", &record);
+  loadedPackages.push_back(name);
+}
+
+// ---- saving
+
+bool Engine::isSafeSavePath(const std::string& path, const char* operation) {
+  bool safe = !path.empty() && path.front() != '/' && path.find('\0') == std::string::npos;
+  for (std::size_t begin = 0; safe && begin <= path.size();) {
+    const std::size_t end = std::min(path.find('/', begin), path.size());
+    const std::string_view segment(path.data() + begin, end - begin);
+    if (segment == "." || segment == "..") safe = false;
+    begin = end + 1;
+  }
+  if (!safe) log(LOG_ERROR, "%s: the path \"%s\" is refused: it must stay inside its folder\n", operation, path.c_str());
+  return safe;
+}
+
+void Engine::saveGame() { saveGame(kSaveFile, nullptr); }
+
+void Engine::saveGame(const std::string& path, const char* scene) {
+  if (!isSafeSavePath(path, "saveGame")) return;
+  if (persistentData == nullptr) return;
+  const std::string recorded = scene != nullptr ? scene : sceneName;
+  persistentData->setScene("engine");
+  if (recorded != "titlescreen" && recorded != "comicszone" && recorded != "credits") {
+    persistentData->set("theScene", recorded, true);
+  }
+  if (audio != nullptr) {
+    const std::vector<std::string> cues = audio->isMusicPlaying() ? audio->getActiveCues() : std::vector<std::string>();
+    if (!cues.empty()) {
+      LuaText text("{");
+      for (const std::string& cue : cues) text.quoted(cue).code(",");
+      persistentData->setTableExpression("musicCues", text.code("nil}").str(), true);
+    }
+    const std::map<std::string, float> params = audio->getMusicParams();
+    if (!params.empty()) {
+      LuaText text("{");
+      for (const auto& [name, value] : params) appendField(text, name, value);
+      persistentData->setTableExpression("musicParams", text.code("nil}").str(), true);
+    }
+    persistentData->set("musicVolume", audio->getMusicVolume(), true);
+  }
+  persistentData->syncLuaTables();
+
+  if (path == kSaveFile && (!autoSaving || !configFile.get("demo", "").empty())) return;
+  if (fileSystem == nullptr) return;
+  SaveBuffer buffer;
+  buffer.beginWrite();
+  buffer.writeFrom(*persistentData);
+  const std::vector<uint8_t>& bytes = buffer.endWrite();
+  if (!fileSystem->writeFile(path, bytes.data(), bytes.size())) {
+    log(LOG_ERROR, "The game could not be saved to \"%s\"\n", fileSystem->getDocumentPath(path).c_str());
+  }
+}
+
+void Engine::loadGame(const std::string& path) {
+  if (!isSafeSavePath(path, "loadGame")) return;
+  if (fileSystem == nullptr || persistentData == nullptr) return;
+  const t_FileEntry* entry = fileSystem->loadFile(path.c_str(), true);
+  if (entry == nullptr || entry->data == nullptr || entry->size < 2) return;
+  SaveBuffer buffer;
+  buffer.assign(entry->data, entry->size);
+  std::string error;
+  if (!buffer.readInto(*persistentData, error)) {
+    const bool documents = path.starts_with(kSaveFile);
+    const std::string where = documents ? fileSystem->getDocumentPath(path) : fileSystem->getResourcePath(path);
+    log(LOG_WARNING, "Save file \"%s\" ignored: %s\n", where.c_str(), error.c_str());
+  }
+}
+
+void Engine::reloadSaveFile() { loadGame(kSaveFile); }
+
+void Engine::restoreGame(const std::string& path) {
+  if (!isSafeSavePath(path, "restoreGame")) return;
+  log(LOG_DEBUG, ">>> Loading %s\n", path.c_str());
+  if (persistentData == nullptr) return;
+  persistentData->reset();
+  loadGame(path);
+  persistentData->setScene("engine");
+  switchScene(persistentData->getString("theScene"), false, 0.0f);
+}
+
+void Engine::deleteSave() {
+  if (fileSystem == nullptr) return;
+  if (!fileSystem->writeFile(kSaveFile, " ", 1)) {
+    log(LOG_ERROR, "The save \"%s\" could not be deleted\n", fileSystem->getDocumentPath(kSaveFile).c_str());
+  }
+}
+
+std::string Engine::getSaveFilePath(const std::string& name) const {
+  return fileSystem != nullptr ? fileSystem->getDocumentPath(name) : std::string();
+}
+
+void Engine::restoreMusic() {
+  restoreSoundOnNextScene = false;
+  if (luaManager == nullptr) return;
+  luaManager->executeString(
+      "local params = persistence.engine.musicParams if params then for name, value in pairs(params) do "
+      "audio:setMusicParam(name, value)end end local cues = persistence.engine.musicCues if cues then for _, name "
+      "in ipairs(cues) do audio:beginMusicCue(name)end end local volume = persistence.engine.musicVolume if volume "
+      "then audio:setMusicVolume(volume) end");
+}
+
+// ---- cameras and coordinates
+
+Engine::CameraView Engine::viewOfActiveCamera() const {
+  CameraView view;
+  Entity* camera = activeCamera.get();
+  if (camera == nullptr) return view;
+  if (camera->getPositionHandle().isSet()) view.position = camera->getPosition();
+  Event zoom;
+  camera->emit("onGetZoom", &zoom);
+  if (const Vector3* answered = zoom.isAnswered() ? wordToPointer<const Vector3>(zoom.data1) : nullptr) {
+    view.zoom = *answered;
+  }
+  Event rotation;
+  if (activeCamera.get() != nullptr) camera->emit("onGetRotation", &rotation);
+  if (rotation.isAnswered()) view.rotation = wordToFloat(rotation.data1);
+  return view;
+}
+
+void Engine::screenToWorld(Vector3& point) const {
+  if (activeCamera.get() == nullptr) return;
+  const CameraView view = viewOfActiveCamera();
+  const float s = graphics2d != nullptr ? graphics2d->getScaleFactor() : 1.0f;
+  const float si = graphics2d != nullptr ? graphics2d->getScaleFactorInt() : 1.0f;
+  Vector3 q;
+  if (isTurned(view.rotation)) {
+    q = Vector3((kScreenHeight - point.y) / si - 240.0f / si, (kScreenWidth - point.x) / si - 160.0f / si,
+                point.z / si);
+  } else {
+    q = Vector3((point.x - 160.0f) / si, -((point.y - 240.0f) / si), point.z / si);
+  }
+  q.x = q.x / view.zoom.x * s;
+  q.y = q.y / view.zoom.y * s;
+  point = view.position + q;
+}
+
+void Engine::worldToScreen(Vector3& point) const {
+  if (activeCamera.get() == nullptr) {
+    point = Vector3(point.x, kScreenHeight - point.y, point.z);
+    return;
+  }
+  const CameraView view = viewOfActiveCamera();
+  const float s = graphics2d != nullptr ? graphics2d->getScaleFactor() : 1.0f;
+  const float si = graphics2d != nullptr ? graphics2d->getScaleFactorInt() : 1.0f;
+  if (isTurned(view.rotation)) {
+    const Vector3 w(kScreenHeight * s / (view.zoom.x * si), kScreenWidth * s / (view.zoom.y * si), 0.0f);
+    const Vector3 d = point - (view.position - w * 0.5f);
+    point = Vector3((w.y - d.y) * si * view.zoom.x / s, (w.x - d.x) * si * view.zoom.y / s, d.z / s);
+  } else {
+    const Vector3 v(kScreenWidth * s / (view.zoom.x * si), kScreenHeight * s / (view.zoom.y * si), 0.0f);
+    const Vector3 d = point - (view.position - v * 0.5f);
+    point = Vector3(d.x * si * view.zoom.x / s, (v.y - d.y) * si * view.zoom.y / s, d.z / s);
+  }
+}
+
+Vector3 Engine::getCursorScreenPosition(int pointer) const {
+  const Vector3 touch = input != nullptr ? input->getControllerPosition(pointer) : Vector3();
+  if (isTurned(getActiveCameraRotation())) return Vector3(touch.y, kScreenWidth - touch.x, 0.0f);
+  return touch;
+}
+
+Vector3 Engine::getCursorVelocity(int pointer) const {
+  const Vector3 velocity = input != nullptr ? input->getVelocity(pointer) : Vector3();
+  if (isTurned(getActiveCameraRotation())) return Vector3(velocity.y, velocity.x, 0.0f);
+  return velocity;
+}
+
+Vector3 Engine::getCursorInWorldSpace(int pointer) const {
+  Vector3 point = input != nullptr ? input->getControllerPosition(pointer) : Vector3();
+  screenToWorld(point);
+  return point;
+}
+
+// ---- moon
+
+double Engine::computeMoonPhase(const std::time_t* time, int32_t* segment) const {
+  Platform::Host& host = Platform::host();
+  const Platform::LocalDate date = host.localDate(time != nullptr ? *time : host.calendarNow());
+  int32_t found = 0;
+  const double fraction = calculateMoonPhase(date.year, date.month, date.day, found, date.hour);
+  if (segment != nullptr) *segment = found;
+  return fraction;
+}
+
+void Engine::syncMoonSegment() {
+  computeMoonPhase(nullptr, &moonSegment);
+  moonSynced = true;
+}
+
+void Engine::setMoonSegment(int32_t segment) {
+  moonSegment = segment;
+  moonSynced = false;
+}
+
+namespace {
+
+// Whole days from now until the moon shows the segment; kMoonSearchDays when
+// it does not within that many.
+int daysUntilSegment(const Engine& engine, int32_t wanted) {
+  std::time_t moment = Platform::host().calendarNow();
+  for (int days = 0; days < Engine::kMoonSearchDays; ++days, moment += kSecondsPerDay) {
+    int32_t segment = -1;
+    engine.computeMoonPhase(&moment, &segment);
+    if (segment == wanted) return days;
+  }
+  return Engine::kMoonSearchDays;
+}
+
+}  // namespace
+
+int Engine::getMoonDaysUntilDark() const { return daysUntilSegment(*this, 0); }
+int Engine::getMoonDaysUntilBright() const { return daysUntilSegment(*this, 4); }
+
+// ---- social network
+
+WebTwoPointO* Engine::social() const {
+  if (socialDriver == nullptr && makeSocialDriver) {
+    // Making the driver on first use changes nothing a caller can see; the
+    // configuration is only read.
+    socialDriver = makeSocialDriver(const_cast<ConfigFile&>(configFile));
+  }
+  return socialDriver.get();
+}
+
+bool Engine::isLoggedInSocial() {
+  WebTwoPointO* driver = social();
+  return driver != nullptr && driver->isLoggedIn();
+}
+
+void Engine::loginSocial(const std::string& user, const std::string& password) {
+  if (WebTwoPointO* driver = social()) driver->login(user, password);
+}
+
+void Engine::logoutSocial() {
+  if (WebTwoPointO* driver = social()) driver->logout();
+}
+
+void Engine::publishSocial(const std::string& text) {
+  std::string cleaned = text;
+  std::erase(cleaned, '~');
+  std::erase(cleaned, ';');
+  if (WebTwoPointO* driver = social()) driver->publish(cleaned);
+}
+
+bool Engine::useiOSAccounts() const {
+  const WebTwoPointO* driver = social();
+  return driver != nullptr && driver->useiOSAccounts();
+}
+
+void Engine::requestAccountsAccess() {
+  if (WebTwoPointO* driver = social()) driver->requestAccountsAccess();
+}
+
+void Engine::saveXAuthAccountToiOSAccountStore() {
+  if (WebTwoPointO* driver = social()) driver->saveXAuthAccountToiOSAccountStore();
+}
+
+unsigned Engine::getiOSAccountCount() const {
+  const WebTwoPointO* driver = social();
+  const int32_t count = driver != nullptr ? driver->getiOSAccountCount() : 0;
+  return count > 0 ? static_cast<unsigned>(count) : 0u;
+}
+
+int Engine::getActiveiOSAccountIndex() const {
+  WebTwoPointO* driver = social();
+  return driver != nullptr ? driver->getActiveiOSAccountIndex() : -1;
+}
+
+std::string Engine::getiOSAccountAtIndex(unsigned index) {
+  WebTwoPointO* driver = social();
+  return driver != nullptr ? driver->getiOSAccountAtIndex(index) : std::string();
+}
+
+void Engine::setActiveiOSAccount(unsigned index) {
+  if (WebTwoPointO* driver = social()) driver->setActiveiOSAccount(index);
+}
+
+// ---- debug and platform
+
+void Engine::toggleDebugMode() {
+  debugMode = !debugMode;
+  Event record;
+  record.data1 = debugMode ? 1 : 0;
+  if (eventManager != nullptr) eventManager->emitGlobalEvent("onDebugMode", &record);
+}
+
+bool Engine::isScreenFlipped() const { return platform != nullptr && platform->isScreenFlipped(); }
+
+void Engine::setScreenFlipped(bool flipped) {
+  if (platform != nullptr) platform->setScreenFlipped(flipped);
+}
+
+bool Engine::hasDynamicIsland() const { return platform != nullptr && platform->hasDynamicIsland(); }
+
+void Engine::alertBox(const char* text) {
+  if (platform != nullptr) platform->alertBox(text);
+}
+
+void Engine::messageBox(const std::string& boxTitle, const std::string& text) const {
+  if (platform != nullptr) platform->messageBox(boxTitle, text);
+}
+
+void Engine::setRenderStyle(const std::string& name) {
+  if (graphics != nullptr) graphics->setRenderStyle(name);
+}
+
+// ---- factories and questions
+
+SplineMap* Engine::getSplineMap() {
+  Event record;
+  if (eventManager != nullptr) eventManager->emitGlobalEvent("onGetSplineMap", &record);
+  return wordToPointer<SplineMap>(record.data1);
+}
+
+Entity* Engine::createSpriteEntity(const std::string& name, const std::string& sprite, const std::string& animation) {
+  return entityManager != nullptr ? entityManager->createSpriteEntity(name, sprite, animation) : nullptr;
+}
+
+void Engine::preloadSprite(const std::string& name) {
+  if (spriteManager != nullptr) spriteManager->getSpriteData(name);
+}
+
+void Engine::loadSounds(const std::string& path) {
+  std::string bank = path;
+  Event record;
+  record.data1 = pointerToWord(&bank);
+  if (eventManager != nullptr) eventManager->emitGlobalEvent("onLoadSound", &record);
+}
+
+// ---- ambiance
+
+void Engine::setAmbiance(FMOD::Studio::EventInstance* sound) {
+  if (ambiance != nullptr && audio != nullptr) audio->stopEvent(ambiance);
+  ambiance = sound;
+}
+
+void Engine::stopAmbiance() {
+  if (ambiance == nullptr) return;
+  if (audio != nullptr) audio->stopEvent(ambiance);
+  ambiance = nullptr;
+}
+
+bool Engine::ambianceIsPlaying() const { return ambiance != nullptr && audio != nullptr && audio->isPlaying(ambiance); }
+
+}  // namespace Vesk
