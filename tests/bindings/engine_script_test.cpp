@@ -7,6 +7,7 @@
 #include "engine/entity.h"
 #include "engine/entity_manager.h"
 #include "engine/persistent_data.h"
+#include "engine/spline_map.h"
 #include "engine_api_fixture.h"
 
 namespace {
@@ -232,6 +233,25 @@ TEST_F(EngineApiTest, Properties) {
   EXPECT_TRUE(engine().getRestoreSoundOnNextScene());
 }
 
+// The scene's spline map is whatever answers "onGetSplineMap", asked afresh
+// at every read.
+struct SplineMapAnswer {
+  Vesk::SplineMap map;
+  Vesk::TConnection<SplineMapAnswer> connection;
+  void answer(void* data) { static_cast<Vesk::Event*>(data)->data1 = Vesk::pointerToWord(&map); }
+};
+
+TEST_F(EngineApiTest, SplineMapIsTheAnsweredOne) {
+  SplineMapAnswer answer;
+  answer.connection.connect(Vesk::EventManager::getSingleton()->getSignal("onGetSplineMap"), &answer,
+                            &SplineMapAnswer::answer);
+  answer.map.lock(3);
+  EXPECT_EQ(eval("tolua.type(E.splineMap), E.splineMap == E.splineMap, E.splineMap:isLocked(3)"),
+            "Vesk::SplineMap, true, true");
+  answer.connection.disconnect();
+  EXPECT_EQ(eval("E.splineMap"), "nil");
+}
+
 TEST_F(EngineApiTest, ArgumentAndSelfErrors) {
   const Case cases[] = {
       {"Vesk.Engine.getSingleton()",
@@ -253,6 +273,10 @@ TEST_F(EngineApiTest, ArgumentAndSelfErrors) {
       {"E:screenToWorld(nil)",
        "error: error in function 'screenToWorld'.\n     argument #2 is 'nil'; 'value' expected.\n", ""},
       {"Vesk.Engine.switchScene(nil, 'cave')", "error: invalid 'self' in function 'switchScene'", ""},
+      // The object is checked before a long name is copied, so the error
+      // leaks no string (the leak checker of the sanitizer build sees it).
+      {"Vesk.Engine.loginSocial(nil, string.rep('u', 64), string.rep('p', 64))",
+       "error: invalid 'self' in function 'loginSocial'", ""},
       {"Vesk.Engine.getLanguage(nil)", "error: invalid 'self' in function 'getLanguage'", ""},
       {"Vesk.Engine.saveGame(nil)", "error: invalid 'self' in function 'saveGame'", ""},
       {"Vesk.Engine.moonSegment", "error: invalid 'self' in accessing variable 'moonSegment'", ""},
