@@ -47,12 +47,11 @@ TEST_F(EngineApiTest, ScenesAndPackages) {
 }
 
 TEST_F(EngineApiTest, SwitchSceneAsksForTheSceneAndReturnsAtOnce) {
-  // The call only asks: the rest of the chunk runs in the same state, and the
-  // old scene's script values are still there.
+  // The call only asks for the scene, which the game state loads at its next
+  // update: the rest of the chunk runs on in the same Lua state.
   EXPECT_EQ(run("marker = 1 E:switchScene('cave') after = marker + 1"), "");
   EXPECT_EQ(eval("after"), "2");
   EXPECT_EQ(joinedCalls(), "event onLoadScene scenes/cave 0 1");
-
 }
 
 TEST_F(EngineApiTest, CamerasAndCoordinates) {
