@@ -16,12 +16,6 @@
 
 namespace Vesk {
 
-namespace {
-
-constexpr const char* kSaveFile = "savedata.bin";
-
-}  // namespace
-
 template <typename T>
 int32_t Engine::startPart(const EnginePart<T>& part, T*& field) {
   if (!part.start) return 0;

@@ -40,6 +40,8 @@ class Engine : public Singleton<Engine> {
  public:
   static constexpr int32_t kMaxStates = 8;
   static constexpr std::size_t kTitleLength = 32;
+  // The save file of the Documents folder.
+  static constexpr const char* kSaveFile = "savedata.bin";
 
   // Makes the engine (replacing an earlier one) and starts its parts in
   // order. Returns 0, or the code of the first part that failed: file system

@@ -21,7 +21,6 @@ namespace Vesk {
 
 namespace {
 
-constexpr const char* kSaveFile = "savedata.bin";
 // Each pass of the minimum-load wait holds the host for at most a frame and
 // at least a millisecond, so a virtual clock always moves on.
 constexpr double kLongestWaitStep = 1.0 / 60.0;

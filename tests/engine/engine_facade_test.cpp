@@ -42,7 +42,7 @@ TEST_F(EngineFacadeTest, EachSocialOperationForwardsToTheOneDriver) {
   struct Case {
     const char* name;
     std::function<std::string(Vesk::Engine&)> call;
-    std::string call_logged;
+    std::string logged;
     std::string result;
   };
   const std::vector<Case> cases = {
@@ -81,9 +81,11 @@ TEST_F(EngineFacadeTest, EachSocialOperationForwardsToTheOneDriver) {
     }
     log.calls.clear();
     const std::string result = c.call(*engine());
-    EXPECT_EQ(log.calls, std::vector<std::string>{c.call_logged}) << c.name;
+    EXPECT_EQ(log.calls, std::vector<std::string>{c.logged}) << c.name;
     // The first call made the driver with its defaults.
-    if (socialDriversMade == 1 && c.name != cases.front().name) EXPECT_EQ(result, c.result) << c.name;
+    if (socialDriversMade == 1 && c.name != cases.front().name) {
+      EXPECT_EQ(result, c.result) << c.name;
+    }
   }
   EXPECT_EQ(socialDriversMade, 1);
 }
