@@ -1,24 +1,15 @@
 #include "bindings/engine_wrappers.h"
 
-namespace {
-
-// Pushes the text that the getter reads from the engine; a missing engine
-// raises the property's own "invalid 'self'" text, as the generated getters do.
-int pushEngineText(lua_State* state, const char* selfError, const std::string& (Vesk::Engine::*getter)() const) {
+int tolua_get_Vesk__Engine_moonSynced(lua_State* state) {
   const auto* engine = static_cast<const Vesk::Engine*>(tolua_tousertype(state, 1, nullptr));
-  if (engine == nullptr) tolua_error(state, selfError, nullptr);
-  const std::string& text = (engine->*getter)();
-  lua_pushlstring(state, text.data(), text.size());
+  if (engine == nullptr) tolua_error(state, "invalid 'self' in accessing variable 'moonSynced'", nullptr);
+  lua_pushboolean(state, engine->isMoonSynced() ? 1 : 0);
   return 1;
 }
 
-}  // namespace
+namespace Vesk::ScriptApi {
 
-int tolua_get_Vesk__Engine_sceneName(lua_State* state) {
-  return pushEngineText(state, "invalid 'self' in accessing variable 'sceneName'", &Vesk::Engine::getSceneName);
-}
+// The engine is never a const object; only the script check treats it as one.
+std::string getLanguage(const Engine* self) { return const_cast<Engine*>(self)->getLanguage(); }
 
-int tolua_get_Vesk__Engine_lastSceneName(lua_State* state) {
-  return pushEngineText(state, "invalid 'self' in accessing variable 'lastSceneName'",
-                        &Vesk::Engine::getLastSceneName);
-}
+}  // namespace Vesk::ScriptApi

@@ -1,14 +1,22 @@
-// Hand-written parts of the engine unit (engine.pkg): the getters of the
-// read-only properties that the engine keeps behind accessors. Included only
-// by the generated unit.
+// Hand-written parts of the engine unit (engine.pkg): the moonSynced getter
+// (the engine names it isMoonSynced) and getLanguage, which scripts call on a
+// const engine while the engine settles an empty "language" setting on the
+// way. Included only by the generated unit.
 #pragma once
 
 #include <lua.hpp>
 #include <tolua++.h>
 
-#include "engine/engine.h"
+#include <string>
 
-#define TOLUA_DISABLE_tolua_get_Vesk__Engine_sceneName
-int tolua_get_Vesk__Engine_sceneName(lua_State* state);
-#define TOLUA_DISABLE_tolua_get_Vesk__Engine_lastSceneName
-int tolua_get_Vesk__Engine_lastSceneName(lua_State* state);
+#include "engine/engine.h"
+#include "engine/vector3.h"
+
+#define TOLUA_DISABLE_tolua_get_Vesk__Engine_moonSynced
+int tolua_get_Vesk__Engine_moonSynced(lua_State* state);
+
+namespace Vesk::ScriptApi {
+
+std::string getLanguage(const Engine* self);
+
+}  // namespace Vesk::ScriptApi

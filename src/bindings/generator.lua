@@ -19,3 +19,35 @@ function get_property_methods_hook(ptype, name)
     return 'get' .. ptype, 'set' .. ptype
   end
 end
+
+-- Every wrapper must check its object before it converts an argument into
+-- anything with a destructor: the self error is a longjmp, which would skip
+-- the destructor of a std::string argument and leak it. The generator puts
+-- that check after the conversions, so each wrapper's text is captured and
+-- the check moved up to follow the line that fetches self.
+local generateWrapper = classFunction.supcode
+function classFunction:supcode(...)
+  local writeToFile = write
+  local text = {}
+  write = function(...)
+    for _, piece in ipairs({...}) do text[#text + 1] = piece end
+  end
+  -- (a constructor calls this again for its Lua-owned form)
+  generateWrapper(self, ...)
+  write = writeToFile
+  local code = table.concat(text)
+  local check = '#ifndef TOLUA_RELEASE\n  if %(!self%) tolua_error%(tolua_S,"invalid \'self\' in function \'[^\']*\'", NULL%);\n#endif\n'
+  local first, last = string.find(code, check)
+  if first then
+    local block = string.sub(code, first, last)
+    code = string.sub(code, 1, first - 1) .. string.sub(code, last + 1)
+    local fetch = ' = %(.-%*%)  tolua_tousertype%(tolua_S,1,0%);\n'
+    local _, fetchEnd = string.find(code, fetch)
+    if fetchEnd and fetchEnd < first then
+      code = string.sub(code, 1, fetchEnd) .. block .. string.sub(code, fetchEnd + 1)
+    else
+      code = string.sub(code, 1, first - 1) .. block .. string.sub(code, first)
+    end
+  end
+  write(code)
+end

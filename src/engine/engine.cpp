@@ -43,6 +43,12 @@ void Engine::serveParts() {
       const Engine* engine = getSingleton();
       return engine != nullptr ? engine->getSceneName() : std::string();
     };
+    services.screenToWorld = [](Vector3& point) {
+      if (const Engine* engine = getSingleton()) engine->screenToWorld(point);
+    };
+    services.worldToScreen = [](Vector3& point) {
+      if (const Engine* engine = getSingleton()) engine->worldToScreen(point);
+    };
     entityManager->setServices(std::move(services));
   }
   const auto activeCameraNow = []() -> Entity* {

@@ -153,4 +153,20 @@ TEST_F(TransformTest, TheCursorFollowsTheCameraRotation) {
   expectNear(engine()->getCursorInWorldSpace(0), Vector3(340, 210, 0), "rotation 90, world");
 }
 
+// Entities convert through the engine: a HUD entity's world position and a
+// world entity's screen position follow the active camera.
+TEST_F(TransformTest, EntitiesConvertThroughTheActiveCamera) {
+  placeCamera(Vector3(100.0f, 50.0f, 0.0f), 0.0f, Vector3(1, 1, 1));
+  Vesk::EntityManager* entities = Vesk::EntityManager::getSingleton();
+  Vesk::Entity* world = entities->createEntity("tree");
+  world->setPosition(Vector3(100.0f, 50.0f, 0.0f), false);
+  Vesk::Entity* hud = entities->createEntity("button");
+  hud->setHudElement(true);
+  hud->setPosition(Vector3(160.0f, 240.0f, 0.0f), false);
+  expectNear(world->getScreenPosition(), Vector3(160, 240, 0), "world entity on the screen");
+  expectNear(world->getWorldPosition(), Vector3(100, 50, 0), "world entity in the world");
+  expectNear(hud->getWorldPosition(), Vector3(100, 50, 0), "HUD entity in the world");
+  expectNear(hud->getScreenPosition(), Vector3(160, 240, 0), "HUD entity on the screen");
+}
+
 }  // namespace

@@ -18,7 +18,7 @@ scene.pond.onClickUp = function(self)
 end
 
 scene.backButton.onClickUp = function(self)
-  Vesk.EventManager:getSingleton():emitGlobalEvent("onLoadScene", "scenes/titlescreen")
+  Vesk.Engine:getSingleton():switchScene("titlescreen")
 end
 
 function sceneUpdate(step)

@@ -16,7 +16,7 @@ end
 button.onClickUp = function(self)
   self:emit("onSetAnimation", "", "up")
   print("Play pressed: to the meadow")
-  Vesk.EventManager:getSingleton():emitGlobalEvent("onLoadScene", "scenes/meadow")
+  Vesk.Engine:getSingleton():switchScene("meadow")
 end
 
 function sceneUpdate(step)
