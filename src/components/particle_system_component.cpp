@@ -104,7 +104,7 @@ void ComponentParticleSystem::load(const TiXmlElement& element) {
     const std::string_view name = child->Value();
     if (name == "Type") {
       std::string text;
-      if (readText(child, text) && text == "PARTICLE_SPLASH") type = kSplash;
+      if (readText(child, text) && text == kSplashName) type = PARTICLE_SPLASH;
     } else if (name == "Rect") {
       readRect(rect, child);
     }
@@ -117,14 +117,14 @@ void ComponentParticleSystem::emit(int32_t kind) {
   if (entity == nullptr || pool == nullptr) return;
   const Vector3 origin = entity->getPosition();
   switch (kind) {
-    case kSplash:
+    case PARTICLE_SPLASH:
       emitSplash(*pool, origin);
       if (DriverAudio* audio = DriverAudio::getSingleton()) audio->playEvent(kSplashSound, &origin);
       break;
-    case kLeaves:
+    case PARTICLE_LEAVES:
       emitLeaves(*pool, origin);
       break;
-    case kSwordSpark:
+    case PARTICLE_SWORDSPARK:
       emitSparks(*pool, origin);
       break;
     default:

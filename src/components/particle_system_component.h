@@ -14,17 +14,23 @@
 
 namespace Vesk {
 
+// The burst kinds, as scripts name them; the count is the kind of a system
+// whose XML names none, which emits nothing. Scene files name only
+// kSplashName.
+enum ParticleKind : int32_t {
+  PARTICLE_SPLASH = 0,
+  PARTICLE_LEAVES = 1,
+  PARTICLE_SWORDSPARK = 2,
+  PARTICLE_NUM_TYPES = 3,
+};
+inline constexpr const char* kSplashName = "PARTICLE_SPLASH";
+
 class ComponentParticleSystem : public Component {
  public:
-  static constexpr int32_t kSplash = 0;
-  static constexpr int32_t kLeaves = 1;
-  static constexpr int32_t kSwordSpark = 2;
-  // The kind of a system whose XML names none: it emits nothing.
-  static constexpr int32_t kNone = 3;
 
   ComponentParticleSystem() = default;
   void setEntity(Entity* entity) override;
-  // "Type" whose text is exactly "PARTICLE_SPLASH" gives kind 0 (other texts,
+  // "Type" whose text is exactly kSplashName gives kind 0 (other texts,
   // or none, leave the kind); "Rect" is read as a rectangle.
   void load(const TiXmlElement& element) override;
 
@@ -40,7 +46,7 @@ class ComponentParticleSystem : public Component {
   void onSetParticleType(void* data);
 
  private:
-  int32_t type = kNone;
+  int32_t type = PARTICLE_NUM_TYPES;
   Rect rect;
   TConnection<ComponentParticleSystem> updateConnection;
   TConnection<ComponentParticleSystem> typeConnection;
