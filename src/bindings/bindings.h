@@ -23,6 +23,7 @@ int registerLocaleStringsBindings(lua_State* state);
 int registerPositionManagerBindings(lua_State* state);
 int registerEntityBindings(lua_State* state);
 int registerEventListenerManagerBindings(lua_State* state);
+int registerParticleBindings(lua_State* state);
 int registerPersistentDataBindings(lua_State* state);
 int registerEngineBindings(lua_State* state);
 

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "components/particle_system_component.h"
 #include "engine/engine.h"
 #include "engine/vector3.h"
 

@@ -2,6 +2,7 @@
 
 #include "components/camera_component.h"
 #include "components/event_listener.h"
+#include "components/particle_system_component.h"
 #include "components/sprite_component.h"
 #include "components/text_box_component.h"
 #include "components/text_component.h"
@@ -16,6 +17,7 @@ void registerEngineComponentTypes(ComponentFactoryTable& table) {
   registerComponentText(table);
   registerComponentTextBox(table);
   registerComponentTextField(table);
+  registerComponentParticleSystem(table);
 }
 
 }  // namespace Vesk

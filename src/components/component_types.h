@@ -7,7 +7,7 @@
 namespace Vesk {
 
 // Registers, in order: "Sprite", "EventListener", "Camera", "Text", "TextBox",
-// "TextField".
+// "TextField", "ParticleSystem".
 void registerEngineComponentTypes(ComponentFactoryTable& table);
 
 }  // namespace Vesk

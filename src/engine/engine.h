@@ -228,6 +228,13 @@ class Engine : public Singleton<Engine> {
   void preloadSprite(const std::string& name);
   // Has the scene loader keep the named sound bank ("onLoadSound").
   void loadSounds(const std::string& path);
+  // A new unnamed entity at a new anonymous point with a particle-system
+  // component, told "onSetParticleType" with the kind (a ParticleKind; others
+  // emit nothing). Nothing without an entity manager.
+  void createParticleSystem(int32_t kind, const Vector3& position);
+  void createParticleSystem(int32_t kind, float x, float y, float z);
+  // At the world position of touch 0, z = -2.
+  void createParticleSystemAtCursor(int32_t kind);
 
   // ---- ambiance: one long-lived sound, kept across scene loads
   // Stops the previous instance (fade-out allowed) and keeps the new one,

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "components/font_manager.h"
+#include "components/particle_manager.h"
 #include "components/sprite_manager.h"
 #include "drivers/file_system.h"
 #include "drivers/platform_driver.h"
@@ -22,8 +23,6 @@
 #include "engine/time_manager.h"
 
 namespace Vesk {
-
-class ParticleManager;
 
 template <typename T>
 struct EnginePart {
@@ -70,7 +69,7 @@ struct EngineParts {
   EnginePart<EntityManager> entityManager = singletonPart<EntityManager>();
   EnginePart<EventListenerManager> eventListenerManager = singletonPart<EventListenerManager>();
   EnginePart<FontManager> fontManager = singletonPart<FontManager>();
-  EnginePart<ParticleManager> particleManager;
+  EnginePart<ParticleManager> particleManager = singletonPart<ParticleManager>();
   EnginePart<LuaManager> luaManager = singletonPart<LuaManager>();
   EnginePart<PersistentData> persistentData = singletonPart<PersistentData>();
   SocialDriverMaker socialDriver = &makeTwitterDriver;

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "components/moon_phase.h"
+#include "components/particle_system_component.h"
 #include "components/sprite_manager.h"
 #include "engine/engine.h"
 #include "engine/entity.h"
@@ -430,6 +432,28 @@ void Engine::loadSounds(const std::string& path) {
   Event record;
   record.data1 = pointerToWord(&bank);
   if (eventManager != nullptr) eventManager->emitGlobalEvent("onLoadSound", &record);
+}
+
+void Engine::createParticleSystem(int32_t kind, const Vector3& position) {
+  if (entityManager == nullptr) return;
+  Entity* entity = entityManager->createEntity(nullptr);
+  if (entity == nullptr) return;
+  if (positionManager != nullptr) entity->setPositionHandle(positionManager->getAnonymousPosition(position), false);
+  entity->addComponent(std::make_unique<ComponentParticleSystem>());
+  Event record;
+  record.data1 = static_cast<uint32_t>(kind);
+  entity->emit("onSetParticleType", &record);
+}
+
+void Engine::createParticleSystem(int32_t kind, float x, float y, float z) {
+  createParticleSystem(kind, Vector3(x, y, z));
+}
+
+void Engine::createParticleSystemAtCursor(int32_t kind) {
+  Vector3 point = input != nullptr ? input->getControllerPosition(0) : Vector3();
+  screenToWorld(point);
+  point.z = -2.0f;
+  createParticleSystem(kind, point);
 }
 
 // ---- ambiance

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "components/font_manager.h"
+#include "components/particle_manager.h"
 #include "components/sprite_manager.h"
 #include "cutscene/cutscene.h"
 #include "drivers/file_system.h"
@@ -153,6 +154,7 @@ void ScriptState::loadScene() {
 
   emitZeroed("onSceneEnd");
   if (Vesk::EntityManager* entities = Vesk::EntityManager::getSingleton()) entities->clear();
+  if (Vesk::ParticleManager* particles = Vesk::ParticleManager::getSingleton()) particles->clear();
   SpriteManager* sprites = SpriteManager::getSingleton();
   if (purge && sprites != nullptr) sprites->clear();
   if (Vesk::DriverFileSystem* files = engine().getFileSystem()) files->releaseAll();

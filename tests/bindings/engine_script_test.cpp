@@ -296,7 +296,8 @@ TEST_F(EngineApiTest, TheClassHoldsExactlyItsMembers) {
       "k:sub(1, 2) ~= '__' and k ~= 'tolua_ubox' then names[#names + 1] = k end end table.sort(names) "
       "return table.concat(names, ' ') end)";
   EXPECT_EQ(eval(std::string(listNames) + "(Vesk.Engine)"),
-            "alertBox ambianceIsPlaying cleariOSAccounts createSpriteEntity deleteSave getActiveCamera getActiveCameraRotation "
+            "alertBox ambianceIsPlaying cleariOSAccounts createParticleSystem createParticleSystemAtCursor "
+            "createSpriteEntity deleteSave getActiveCamera getActiveCameraRotation "
             "getActiveiOSAccountIndex getAmbiance getConfigFile getCursorInWorldSpace getDebugMode getFpsDisplay "
             "getHudCamera getHudCameraRotation getLanguage getLastSceneName getMoonDaysUntilBright "
             "getMoonDaysUntilDark getMoonSegment getPlatformName getSaveFilePath getSceneName getSingleton "
