@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "components/font_manager.h"
+#include "components/particle_manager.h"
 #include "components/sprite_manager.h"
 #include "engine/entity.h"
 #include "engine/entity_manager.h"
@@ -76,7 +77,10 @@ TEST_F(SceneTest, EachLoadStartsAFreshSceneWithItsOwnPointsAndRegistry) {
   ASSERT_NE(registry, nullptr);
   registry->add(nullptr);
   Vesk::LuaManager::getSingleton()->executeString("leftOverGlobal = 1");
+  ASSERT_NE(Vesk::ParticleManager::getSingleton(), nullptr);
+  const Vesk::Particle* spark = Vesk::ParticleManager::getSingleton()->createParticle();
   load("forest");
+  EXPECT_FALSE(spark->bAlive);
   EXPECT_EQ(Vesk::EntityManager::getSingleton()->findEntity("leftOver"), nullptr);
   EXPECT_FALSE(Vesk::PositionManager::getSingleton()->hasPosition("old"));
   ASSERT_NE(POIManager::getSingleton(), nullptr);
