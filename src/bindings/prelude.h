@@ -3,7 +3,10 @@
 // through script_values.h, so every unit keeps the 32-bit border: numbers are
 // read and pushed through float, integers truncate with defined results, and
 // numbers passed where a text is expected become "%.14g" of their float.
-// Only generated units include this header.
+// An object the engine destroyed while a script held it (its userdata
+// detached) counts as nil where a unit takes an object by reference, so the
+// call is refused instead of reading through a null pointer. Only generated
+// units include this header.
 #pragma once
 
 #include <tolua++.h>
@@ -23,8 +26,20 @@ inline const char* toCppText(lua_State* state, int index, const char* fallback) 
   return text != nullptr ? text : "";
 }
 
+// nil, or a tolua object whose engine object is gone.
+inline int isNilOrDetached(lua_State* state, int index, tolua_Error* error) {
+  if (tolua_isvaluenil(state, index, error)) return 1;
+  if (lua_type(state, index) != LUA_TUSERDATA || lua_objlen(state, index) < sizeof(void*)) return 0;
+  if (*static_cast<void**>(lua_touserdata(state, index)) != nullptr) return 0;
+  error->index = index;
+  error->array = 0;
+  error->type = "value";
+  return 1;
+}
+
 }  // namespace Vesk::ScriptApi
 
+#define tolua_isvaluenil(state, index, error) ::Vesk::ScriptApi::isNilOrDetached(state, index, error)
 #define tolua_pushnumber(state, value) ::Vesk::ScriptApi::pushNumber(state, value)
 #define tolua_tonumber(state, index, fallback) ::Vesk::ScriptApi::toNumber(state, index, fallback)
 #define tolua_tostring(state, index, fallback) ::Vesk::ScriptApi::toTextOr(state, index, fallback)
