@@ -43,6 +43,18 @@ void appendField(LuaText& text, const std::string& name, float value) {
   text.code("=").number(value).code(",");
 }
 
+// "onLoadScene" for "scenes/" + name; the game state loads it at its next
+// update, saving first when save is set.
+void requestSceneLoad(EventManager* events, const std::string& name, bool purgeSprites, bool save) {
+  if (events == nullptr) return;
+  std::string path = "scenes/" + name;
+  Event record;
+  record.data1 = pointerToWord(&path);
+  record.data2 = purgeSprites ? 1 : 0;
+  record.data3 = save ? 1 : 0;
+  events->emitGlobalEvent("onLoadScene", &record);
+}
+
 }  // namespace
 
 // ---- scenes
@@ -51,12 +63,7 @@ void Engine::switchScene(const std::string& name, bool purgeSprites, float minLo
   const uint32_t start = platform != nullptr ? platform->getMilliseconds() : 0;
   activeCamera.reset();
   hudCamera.reset();
-  std::string path = "scenes/" + name;
-  Event record;
-  record.data1 = pointerToWord(&path);
-  record.data2 = purgeSprites ? 1 : 0;
-  record.data3 = 1;
-  if (eventManager != nullptr) eventManager->emitGlobalEvent("onLoadScene", &record);
+  requestSceneLoad(eventManager, name, purgeSprites, true);
 
   // The frame is held on purpose: a loading screen stays up at least this
   // long. The audio kit is kept updated meanwhile.
@@ -81,12 +88,7 @@ void Engine::switchScene(const std::string& name, bool purgeSprites, float minLo
 void Engine::restartScene(bool purgeSprites) {
   activeCamera.reset();
   hudCamera.reset();
-  std::string path = "scenes/" + sceneName;
-  Event record;
-  record.data1 = pointerToWord(&path);
-  record.data2 = purgeSprites ? 1 : 0;
-  record.data3 = 0;
-  if (eventManager != nullptr) eventManager->emitGlobalEvent("onLoadScene", &record);
+  requestSceneLoad(eventManager, sceneName, purgeSprites, false);
 }
 
 void Engine::reloadGameAndGoToScene(const std::string& name) {

@@ -16,10 +16,8 @@
 #include "engine/engine.h"
 #include "engine/event.h"
 #include "engine/event_words.h"
-#include "engine/fake/recording_drivers.h"
+#include "engine/fake/fake_engine_world.h"
 #include "engine/lua_manager.h"
-#include "platform/host/fake/fake_host.h"
-#include "platform/host/fake/temporary_folder.h"
 #include "script_fixture.h"
 
 // Records the events that carry texts: "event onLoadScene <path> <purge>
@@ -64,7 +62,7 @@ class TextEventRecorder {
   std::deque<Listener> listeners;
 };
 
-class EngineApiTest : public ::testing::Test {
+class EngineApiTest : public ::testing::Test, protected FakeEngineWorld {
  protected:
   struct Case {
     const char* code;
@@ -74,16 +72,8 @@ class EngineApiTest : public ::testing::Test {
   };
 
   EngineApiTest() {
-    host.setBundleFolder(root.pathOf("bundle"));
-    host.setDocumentsFolder(root.pathOf("documents"));
-    root.makeFolder("bundle");
-    root.makeFolder("documents");
     host.setNow(1.0);
-    Vesk::EngineParts parts;
-    parts.input = {[] { return 0; }, [this] { return &input; }, {}};
-    parts.audio = {[] { return 0; }, [this] { return &audio; }, {}};
-    parts.graphics = {[] { return 0; }, [this] { return &graphics; }, {}};
-    parts.graphics2d = {[] { return 0; }, [this] { return &graphics2d; }, {}};
+    Vesk::EngineParts parts = fakeDriverParts();
     parts.socialDriver = [this](Vesk::ConfigFile&) { return std::unique_ptr<Vesk::WebTwoPointO>(std::move(socialMade)); };
     testing::internal::CaptureStdout();
     EXPECT_EQ(Vesk::Engine::initialise("test", parts), 0);
@@ -133,14 +123,6 @@ class EngineApiTest : public ::testing::Test {
     return text;
   }
 
-  Vesk::Platform::TemporaryFolder root;
-  Vesk::Platform::FakeHost host;
-  Vesk::Platform::ScopedHost installed{host};
-  CallLog log;
-  FakeInput input{log};
-  FakeAudio audio{log};
-  FakeGraphics graphics{log};
-  FakeGraphics2d graphics2d{log};
   // Handed to the engine when it first asks for the social driver; social
   // stays valid as long as the engine.
   std::unique_ptr<FakeSocial> socialMade = std::make_unique<FakeSocial>(log);

@@ -14,18 +14,12 @@
 
 #include "engine/engine.h"
 #include "engine/event_words.h"
-#include "engine/fake/recording_drivers.h"
+#include "engine/fake/fake_engine_world.h"
 #include "game/script_state.h"
-#include "platform/host/fake/fake_host.h"
-#include "platform/host/fake/temporary_folder.h"
 
-class SceneTest : public ::testing::Test {
+class SceneTest : public ::testing::Test, protected FakeEngineWorld {
  protected:
   SceneTest() {
-    host.setBundleFolder(root.pathOf("bundle"));
-    host.setDocumentsFolder(root.pathOf("documents"));
-    root.makeFolder("bundle");
-    root.makeFolder("documents");
     bundle("config.txt", "luaext lua\n");
     // With the helpers that the engine's own Lua texts call.
     bundle("scenes/common/0_trace.lua",
@@ -40,13 +34,8 @@ class SceneTest : public ::testing::Test {
 
   // Starts the engine and pushes the game state; returns what was logged.
   std::string start() {
-    Vesk::EngineParts parts;
-    parts.input = {[] { return 0; }, [this] { return &input; }, {}};
-    parts.audio = {[] { return 0; }, [this] { return &audio; }, {}};
-    parts.graphics = {[] { return 0; }, [this] { return &graphics; }, {}};
-    parts.graphics2d = {[] { return 0; }, [this] { return &graphics2d; }, {}};
     return logged([&] {
-      EXPECT_EQ(Vesk::Engine::initialise("Orren Vale", parts), 0);
+      EXPECT_EQ(Vesk::Engine::initialise("Orren Vale", fakeDriverParts()), 0);
       state = std::make_unique<ScriptState>();
       engine().pushState(state.get());
       traceConnection.connect(Vesk::EventManager::getSingleton()->getSignal("onTrace"), this, &SceneTest::onTrace);
@@ -98,14 +87,6 @@ class SceneTest : public ::testing::Test {
     log.add("trace " + (text != nullptr ? *text : std::string("?")));
   }
 
-  Vesk::Platform::TemporaryFolder root;
-  Vesk::Platform::FakeHost host;
-  Vesk::Platform::ScopedHost installed{host};
-  CallLog log;
-  FakeInput input{log};
-  FakeAudio audio{log};
-  FakeGraphics graphics{log};
-  FakeGraphics2d graphics2d{log};
   std::unique_ptr<ScriptState> state;
   std::unique_ptr<EventRecorder> recorder;
   Vesk::TConnection<SceneTest> traceConnection;
