@@ -44,7 +44,6 @@ const LoadedTable& loadedTable() {
   return t;
 }
 
-double best(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 void StringTablePathToGuid(benchmark::State& state) {
   const LoadedTable& t = loadedTable();
