@@ -44,7 +44,6 @@ const LoadedTable& loadedTable() {
   return t;
 }
 
-
 void StringTablePathToGuid(benchmark::State& state) {
   const LoadedTable& t = loadedTable();
   size_t found = 0;
