@@ -238,7 +238,9 @@ void ParticleManager::recycleParticle() {
 }
 
 void ParticleManager::onUpdate(void* data) {
-  const float dt = wordToFloat(static_cast<Event*>(data)->data1);
+  const auto* event = static_cast<const Event*>(data);
+  if (event == nullptr) return;
+  const float dt = wordToFloat(event->data1);
   for (std::size_t i = 0; i < kVisited; ++i) {
     Particle& p = pool[i];
     if (!p.bAlive || onFreeList[i]) continue;
