@@ -22,6 +22,19 @@ Signal* findOrCreate(std::map<std::string, Signal, std::less<>>& signals, std::s
   return &found->second;
 }
 
+// Fires the signal with the record named for its handlers' warnings; a record
+// fired again from a handler gets its outer name back afterwards.
+void fireNamed(Signal& signal, std::string_view name, Event* event) {
+  if (event == nullptr) {
+    signal.fire(nullptr);
+    return;
+  }
+  const std::string_view outer = event->name;
+  event->name = name;
+  signal.fire(event);
+  event->name = outer;
+}
+
 }  // namespace
 
 EventManager::EventManager() {
@@ -57,7 +70,7 @@ Signal* EventManager::findComponentSignal(const void* object, std::string_view n
 
 void EventManager::emitGlobalEvent(std::string_view name, Event* event) {
   const auto found = globalSignals.find(name);
-  if (found != globalSignals.end()) found->second.fire(event);
+  if (found != globalSignals.end()) fireNamed(found->second, name, event);
 }
 
 void EventManager::emitGlobalEvent(std::string_view name, std::string_view text) {
@@ -65,12 +78,12 @@ void EventManager::emitGlobalEvent(std::string_view name, std::string_view text)
   if (found == globalSignals.end()) return;
   std::string copy(text);
   Event event;
-  event.data1 = pointerToWord(&copy);
-  found->second.fire(&event);
+  event.setPointer(Event::DATA1, &copy);
+  fireNamed(found->second, name, &event);
 }
 
 void EventManager::emitObjectEvent(const void* object, std::string_view name, Event* event) {
-  if (Signal* signal = findComponentSignal(object, name)) signal->fire(event);
+  if (Signal* signal = findComponentSignal(object, name)) fireNamed(*signal, name, event);
 }
 
 void EventManager::clearObjectSignals() { objectSignals.clear(); }
