@@ -54,7 +54,7 @@ constexpr Handler<ComponentFadeNear> kFadeNearHandlers[] = {
     {"onSetFarDistance", false, &ComponentFadeNear::onSetFarDistance},
 };
 
-// The axes named by the letters of "only"; the given axes when it has no text.
+// The axes named by the letters of "only"; the given axes when it is absent.
 int32_t readAxes(const TiXmlElement& element, int32_t axes) {
   const char* only = attributeText(&element, "only");
   if (only == nullptr) return axes;
