@@ -69,7 +69,7 @@ end
 function notifyEntity(...) recordCall('notifyEntity', select('#', ...), ...) end
 )";
 
-// The engine's conversions without a camera: the screen's y runs down.
+// Both conversions: world (x, y) shows at (x, 480 - y).
 void flipY(Vector3& point) { point.y = 480.0f - point.y; }
 
 }  // namespace

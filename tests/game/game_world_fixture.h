@@ -6,7 +6,8 @@
 //              HUD element); add("Laser", *e, "<Laser entity='t'/>") makes a
 //              component of any registered type by name, loads its XML and
 //              attaches it, and returns it typed (add<ComponentLaser>(...));
-//              load(xml) reads entity-file text. Every engine and game type
+//              load(xml) reads entity-file text (named entities become the
+//              scripts' scene.<name>). Every engine and game type
 //              is registered, in the factory's order. destroy(e) destroys.
 //   Responders responder(*e) attaches a Responder: it stands for the engine
 //              components a game component talks to. It records the events
@@ -23,23 +24,24 @@
 //              nobody answers).
 //   Time       The clock is the fake host's. frame(dt) moves it on by dt,
 //              updates the time manager and emits "onUpdate" and
-//              "onLateUpdate" with exactly dt times the time scale, as the
-//              engine's tick does; passTime(s) only moves the clock.
+//              "onLateUpdate" with exactly dt times the time scale (the
+//              engine's tick sends its clock's millisecond step); passTime(s)
+//              only moves the clock.
 //   Drawing    render() emits "onRender" and returns the 2-D driver's queued
 //              items (real driver over a headless EGL view), queue emptied.
 //   Input      touch(phase, x, y) hands the real input driver a touch of
 //              finger 1 at logical screen points.
 //   Audio      The real audio driver over a bank of sounds() (override it
 //              to give other events); kitCalls("EventInstance::stop") lists
-//              the audio kit's recorded calls since start-up.
+//              the audio kit's calls recorded since start-up or kit.clear().
 //   Scripts    The real Lua manager with every script unit. Calls of
 //              "notifyEntity" are recorded with all their arguments, nils
 //              included ("notifyEntity gate onGateOpened"); notices() takes
 //              them. run(code) runs Lua, eval(expression) gives tostring of
 //              its value.
 //   Spaces     screenToWorld and worldToScreen (what HUD and world entities
-//              convert with) are those of the engine without a camera: the
-//              screen's y runs down from 480.
+//              convert with) both mirror y about 480, a stand-in for the
+//              engine's camera transform: world (x, y) shows at (x, 480 - y).
 //
 // Everything stops in the engine's order at the end of each test, entities
 // first, so components still find the drivers while they die.
@@ -220,7 +222,7 @@ class GameWorld : public testing::Test {
   Vesk::Platform::ScopedGlView installedView{view};
   FMOD::Studio::RegisteredBanks banks;
   FMOD::Studio::CallRecording kit;
-  // The recorded script calls, in order.
+  // The recorded script calls, in order (notices() takes them).
   std::vector<std::string> scriptCalls;
 };
 

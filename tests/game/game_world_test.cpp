@@ -62,6 +62,17 @@ TEST_F(HarnessTest, ScriptNotificationsAreRecordedWithEveryArgument) {
   EXPECT_TRUE(notices().empty());
 }
 
+// Entities loaded from entity-file text are the scripts' scene.<name>, so a
+// component's script fields can be read back.
+TEST_F(HarnessTest, LoadedEntitiesAreScriptObjectsWhoseFieldsComponentsSet) {
+  Vesk::Entity* rubber = load("<Entity name=\"rubber\"><Components><GhoulCamera/></Components></Entity>");
+  ASSERT_NE(rubber, nullptr);
+  const float angle = 123.456789f;
+  rubber->getComponents().front()->setScriptVariable("angle", &angle);
+  EXPECT_EQ(eval("scene.rubber.angle"), "123.457");
+  EXPECT_EQ(eval("scene.rubber:getName()"), "rubber");
+}
+
 TEST_F(HarnessTest, FramesCarryTheirStepAndMoveTheClock) {
   CallLog log;
   EventRecorder steps(log, {"onUpdate", "onLateUpdate"});
