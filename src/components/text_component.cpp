@@ -136,7 +136,9 @@ void ComponentText::onGetText(void* data) {
   if (auto* out = event.pointer<std::string>(Event::DATA2)) *out = font;
 }
 
-void ComponentText::onSetAlpha(void* data) { colour.a = alphaByte(wordToFloat(eventOf(data).data1)); }
+void ComponentText::setAlpha(float alpha) { colour.a = alphaByte(alpha); }
+
+void ComponentText::onSetAlpha(void* data) { setAlpha(wordToFloat(eventOf(data).data1)); }
 
 void ComponentText::onGetAlpha(void* data) { eventOf(data).answer(floatToWord(colour.a / 255.0f)); }
 
