@@ -1,6 +1,7 @@
 #include "game/component_types.h"
 
 #include "components/component_types.h"
+#include "game/corner_note.h"
 #include "game/finger_shadow.h"
 #include "game/ghoul_camera.h"
 #include "game/laser.h"
@@ -26,4 +27,5 @@ void registerComponentTypes(Vesk::ComponentFactoryTable& table) {
   registerComponentGhoulCamera(table);
   registerComponentTouchHum(table);
   registerComponentStagPuzzle(table);
+  registerComponentCornerNote(table);
 }
