@@ -7,6 +7,7 @@
 #include "game/laser.h"
 #include "game/point_of_interest.h"
 #include "game/push_button.h"
+#include "game/rub_rainbow.h"
 #include "game/sight_line.h"
 #include "game/stag_puzzle.h"
 #include "game/touch_hum.h"
@@ -25,6 +26,7 @@ void registerComponentTypes(Vesk::ComponentFactoryTable& table) {
   registerComponentLaser(table);
   registerComponentPushButton(table);
   registerComponentGhoulCamera(table);
+  registerComponentRubRainbow(table);
   registerComponentTouchHum(table);
   registerComponentStagPuzzle(table);
   registerComponentCornerNote(table);
