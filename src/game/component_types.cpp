@@ -1,11 +1,13 @@
 #include "game/component_types.h"
 
 #include "components/component_types.h"
+#include "game/corner_note.h"
 #include "game/finger_shadow.h"
 #include "game/ghoul_camera.h"
 #include "game/laser.h"
 #include "game/point_of_interest.h"
 #include "game/push_button.h"
+#include "game/rub_rainbow.h"
 #include "game/sight_line.h"
 #include "game/stag_puzzle.h"
 #include "game/touch_hum.h"
@@ -26,6 +28,8 @@ void registerComponentTypes(Vesk::ComponentFactoryTable& table) {
   registerComponentLaser(table);
   registerComponentPushButton(table);
   registerComponentGhoulCamera(table);
+  registerComponentRubRainbow(table);
   registerComponentTouchHum(table);
   registerComponentStagPuzzle(table);
+  registerComponentCornerNote(table);
 }
