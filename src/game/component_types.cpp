@@ -5,6 +5,7 @@
 #include "game/finger_shadow.h"
 #include "game/ghoul_camera.h"
 #include "game/laser.h"
+#include "game/mirror.h"
 #include "game/point_of_interest.h"
 #include "game/push_button.h"
 #include "game/rub_rainbow.h"
@@ -21,6 +22,7 @@ void registerComponentTypes(Vesk::ComponentFactoryTable& table) {
   Vesk::registerEngineComponentTypes(table);
   registerComponentFingerShadow(table);
   registerComponentPointOfInterest(table);
+  registerComponentMirror(table);
   registerComponentSightLine(table);
   registerComponentTravellerGhoul(table);
   registerComponentVerticalBarGate(table);
