@@ -1,6 +1,7 @@
 #include "game/component_types.h"
 
 #include "components/component_types.h"
+#include "game/blood_shadow.h"
 #include "game/corner_note.h"
 #include "game/finger_shadow.h"
 #include "game/ghoul_camera.h"
@@ -21,6 +22,7 @@
 void registerComponentTypes(Vesk::ComponentFactoryTable& table) {
   Vesk::registerEngineComponentTypes(table);
   registerComponentFingerShadow(table);
+  registerComponentBloodShadow(table);
   registerComponentPointOfInterest(table);
   registerComponentMirror(table);
   registerComponentSightLine(table);
