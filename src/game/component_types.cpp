@@ -12,6 +12,7 @@
 #include "game/rub_rainbow.h"
 #include "game/sight_line.h"
 #include "game/stag_puzzle.h"
+#include "game/the_rub.h"
 #include "game/touch_hum.h"
 #include "game/traveller_ghoul.h"
 #include "game/vertical_bar_gate.h"
@@ -21,6 +22,7 @@
 // code that defines its class.
 void registerComponentTypes(Vesk::ComponentFactoryTable& table) {
   Vesk::registerEngineComponentTypes(table);
+  registerComponentTheRub(table);
   registerComponentFingerShadow(table);
   registerComponentBloodShadow(table);
   registerComponentPointOfInterest(table);
