@@ -13,6 +13,7 @@
 #include "game/sight_line.h"
 #include "game/stag_puzzle.h"
 #include "game/touch_hum.h"
+#include "game/traveller_ghoul.h"
 #include "game/vertical_bar_gate.h"
 #include "game/visual_helper.h"
 
@@ -25,6 +26,7 @@ void registerComponentTypes(Vesk::ComponentFactoryTable& table) {
   registerComponentPointOfInterest(table);
   registerComponentMirror(table);
   registerComponentSightLine(table);
+  registerComponentTravellerGhoul(table);
   registerComponentVerticalBarGate(table);
   registerComponentVisualHelper(table);
   registerComponentLaser(table);
