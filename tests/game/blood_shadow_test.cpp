@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "engine/event_manager.h"
 #include "engine/noise.h"
 #include "game/blood_shadow.h"
 #include "game_world_fixture.h"
@@ -113,8 +114,16 @@ TEST_F(BloodShadowTest, ADelayOfZeroReplaysOnTheNextFrame) {
 TEST_F(BloodShadowTest, AMimickedEntityThatDiesIsNoLongerHeard) {
   shadow("<BloodShadow><Mimic entity=\"ghoul\"/></BloodShadow>");
   Vesk::Entity* ghoul = entity("ghoul");
+  const void* address = ghoul;
   frame();
   destroy(ghoul);
+  frame();
+  // The signal stays with the address until the scene switch: fire it as a
+  // later entity there would.
+  std::string sprite = "ghoul";
+  std::string walk = "walk";
+  Vesk::Event record = pointing(&sprite, &walk);
+  Vesk::EventManager::getSingleton()->emitObjectEvent(address, "onSetAnimation", &record);
   frame();
   for (int i = 0; i < 4; ++i) {
     Vesk::Entity* later = entity("ghoul");
