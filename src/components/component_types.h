@@ -7,7 +7,8 @@
 namespace Vesk {
 
 // Registers, in order: "Sprite", "EventListener", "Camera", "Text", "TextBox",
-// "TextField", "ParticleSystem".
+// "TextField", "ParticleSystem", "Draggable", "SoundEmitter", "Spinnable",
+// "GenericData", "RubListener", "TraceListener", "ShakeListener".
 void registerEngineComponentTypes(ComponentFactoryTable& table);
 
 }  // namespace Vesk

@@ -350,7 +350,7 @@ void ComponentSprite::onGetRotation(void* data) {
 }
 
 void ComponentSprite::onGetSprite(void* data) {
-  if (Event* event = eventOf(data)) event->answer(pointerToWord(this));
+  if (Event* event = eventOf(data)) event->answer(this);
 }
 
 void ComponentSprite::onGetBottomY(void* data) {

@@ -4,8 +4,8 @@
 
 #include "cutscene/action.h"
 #include "cutscene/cutscene.h"
-#include "cutscene/decimal_text.h"
 #include "cutscene/thread.h"
+#include "engine/decimal_text.h"
 #include "engine/lua_text.h"
 #include "engine/xml_values.h"
 
