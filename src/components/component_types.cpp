@@ -2,16 +2,21 @@
 
 #include "components/camera_component.h"
 #include "components/draggable_component.h"
+#include "components/editable.h"
 #include "components/event_listener.h"
 #include "components/generic_data_component.h"
 #include "components/gesture_listeners.h"
 #include "components/particle_system_component.h"
+#include "components/proximity.h"
+#include "components/range_listener.h"
+#include "components/render_primitives.h"
 #include "components/sound_emitter_component.h"
 #include "components/spinnable_component.h"
 #include "components/sprite_component.h"
 #include "components/text_box_component.h"
 #include "components/text_component.h"
 #include "components/text_field_component.h"
+#include "components/vanish_point.h"
 
 namespace Vesk {
 
@@ -19,13 +24,19 @@ void registerEngineComponentTypes(ComponentFactoryTable& table) {
   registerComponentSprite(table);
   registerComponentEventListener(table);
   registerComponentCamera(table);
+  registerComponentVanishPoint(table);
+  registerComponentRenderPrimitives(table);
+  registerComponentRangeListener(table);
   registerComponentText(table);
   registerComponentTextBox(table);
   registerComponentTextField(table);
+  registerComponentEditable(table);
   registerComponentParticleSystem(table);
   registerComponentDraggable(table);
   registerComponentSoundEmitter(table);
+  registerComponentScaleNear(table);
   registerComponentSpinnable(table);
+  registerComponentFadeNear(table);
   registerComponentGenericData(table);
   registerComponentRubListener(table);
   registerComponentTraceListener(table);

@@ -6,9 +6,11 @@
 
 namespace Vesk {
 
-// Registers, in order: "Sprite", "EventListener", "Camera", "Text", "TextBox",
-// "TextField", "ParticleSystem", "Draggable", "SoundEmitter", "Spinnable",
-// "GenericData", "RubListener", "TraceListener", "ShakeListener".
+// Registers, in order: "Sprite", "EventListener", "Camera", "VanishPoint",
+// "RenderPrimitives", "RangeListener", "Text", "TextBox", "TextField",
+// "Editable", "ParticleSystem", "Draggable", "SoundEmitter", "ScaleNear",
+// "Spinnable", "FadeNear", "GenericData", "RubListener", "TraceListener",
+// "ShakeListener".
 void registerEngineComponentTypes(ComponentFactoryTable& table);
 
 }  // namespace Vesk

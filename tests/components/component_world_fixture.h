@@ -1,77 +1,99 @@
-// The listener world with a frame clock and every engine component type in
-// the factory: the platform driver and the time manager over the fake host's
-// clock, and frame(), which moves the clock on and emits "onUpdate" (the
-// scaled step in data1) and "onLateUpdate" inside a dispatch scope, as the
-// engine's tick does. The finger is touch slot 0 of the real input driver.
+// A scene's worth for the small engine components: the sprite world's drivers
+// (real Mesa GLES 1.1 headless) and entities, with every engine component type
+// in the factory and the maths script classes. The scripts' "notifyEntity"
+// records each call as one line: the entity's name, the event and each
+// further argument that is not nil (a vector as "(x, y, z)"). Entities come
+// from entity file text.
 #pragma once
 
+#include <tinyxml.h>
+
+#include <lua.hpp>
+#include <string>
+#include <vector>
+
+#include "bindings/bindings.h"
 #include "components/component_types.h"
-#include "drivers/platform_driver.h"
+#include "engine/entity.h"
+#include "engine/event.h"
 #include "engine/event_words.h"
-#include "engine/time_manager.h"
-#include "listener_world_fixture.h"
+#include "sprite_fixture.h"
 
-namespace component_test {
-
-using Vesk::Entity;
-using Vesk::Event;
-using Vesk::Vector3;
-
-class ComponentWorld : public listener_test::ListenerWorld {
+class ComponentWorld : public SpriteWorld {
  protected:
-  ComponentWorld() {
-    clockStart = host.now();
-    quietly([] {
-      Vesk::DriverPlatform::initialise();
-      Vesk::TimeManager::initialise();
-    });
+  void SetUp() override {
+    SpriteWorld::SetUp();
+    withEntities();
+    if (HasFatalFailure()) return;
     Vesk::registerEngineComponentTypes(entities->getComponentFactory());
-  }
-  ~ComponentWorld() override {
-    quietly([] {
-      Vesk::EntityManager::shutdown();
-      Vesk::TimeManager::shutdown();
-      Vesk::DriverPlatform::shutdown();
-    });
-  }
-
-  // One tick after milliseconds more of the clock (set half a millisecond
-  // past the whole count, so the driver's truncation gives exact steps).
-  void frame(int milliseconds) {
-    clockMs += milliseconds;
-    host.setNow(clockStart + (clockMs + 0.5) / 1000.0);
-    Vesk::TimeManager* time = Vesk::TimeManager::getSingleton();
-    time->update();
-    Vesk::EventManager* events = Vesk::EventManager::getSingleton();
-    const Vesk::EntityManager::DispatchScope scope;
-    Event update;
-    update.data1 = Vesk::floatToWord(time->getFrameTimeInSeconds());
-    events->emitGlobalEvent("onUpdate", &update);
-    Event late;
-    events->emitGlobalEvent("onLateUpdate", &late);
+    registerMathBindings(Vesk::LuaManager::getSingleton()->getState());
+    run(R"(
+      notices = {}
+      function notifyEntity(name, event, ...)
+        local words = {name, event}
+        for i = 1, select('#', ...) do
+          local value = select(i, ...)
+          if type(value) == 'userdata' then
+            words[#words + 1] = string.format('(%g, %g, %g)', value.x, value.y, value.z)
+          elseif value ~= nil then
+            words[#words + 1] = tostring(value)
+          end
+        end
+        notices[#notices + 1] = table.concat(words, ' ')
+      end)");
   }
 
-  double clockStart = 0.0;
-  int clockMs = 0;
-
-  // Puts the finger (touch slot 0) at the logical screen point.
-  void finger(float x, float y) { input->setControllerPosition(0, Vector3(x, y, 0.0f)); }
-
-  // An entity of the element kind ("Entity" or "HudElement") named name at
-  // (x, y) with the components' XML.
-  Entity* entity(const std::string& kind, const std::string& name, float x, float y, const std::string& components) {
-    return load("<" + kind + " name=\"" + name + "\"><Position><Vector x=\"" + std::to_string(x) + "\" y=\"" +
-                std::to_string(y) + "\"/></Position><Components>" + components + "</Components></" + kind + ">");
-  }
-
-  // The first component of type T on the entity; null when none.
-  template <typename T>
-  static T* componentOf(const Entity* owner) {
-    for (const auto& component : owner->getComponents()) {
-      if (auto* found = dynamic_cast<T*>(component.get())) return found;
+  void run(const std::string& code) {
+    lua_State* state = Vesk::LuaManager::getSingleton()->getState();
+    if (luaL_dostring(state, code.c_str()) != 0) {
+      ADD_FAILURE() << lua_tostring(state, -1);
+      lua_pop(state, 1);
     }
-    return nullptr;
   }
-};
 
-}  // namespace component_test
+  // The notices recorded since the last call.
+  std::vector<std::string> notices() {
+    lua_State* state = Vesk::LuaManager::getSingleton()->getState();
+    std::vector<std::string> out;
+    lua_getglobal(state, "notices");
+    const int count = static_cast<int>(lua_objlen(state, -1));
+    for (int i = 1; i <= count; ++i) {
+      lua_rawgeti(state, -1, i);
+      out.emplace_back(lua_tostring(state, -1));
+      lua_pop(state, 1);
+    }
+    lua_pop(state, 1);
+    run("notices = {}");
+    return out;
+  }
+
+  // The entities of an entity file's text; the last one made.
+  Vesk::Entity* load(const std::string& text) {
+    TiXmlDocument document;
+    document.Parse(text.c_str());
+    EXPECT_FALSE(document.Error()) << document.ErrorDesc();
+    Vesk::Entity* last = nullptr;
+    printed([&] { last = entities->loadEntities(document, "test.xml"); });
+    return last;
+  }
+  // A named entity at (x, y, z) with the components of the XML text (the
+  // children of its Components element).
+  Vesk::Entity* entityAt(const std::string& name, float x, float y, const std::string& components = "",
+                         float z = 0.0f) {
+    return load("<Entity name=\"" + name + "\"><Position><Vector x=\"" + std::to_string(x) + "\" y=\"" +
+                std::to_string(y) + "\" z=\"" + std::to_string(z) + "\"/></Position><Components>" + components +
+                "</Components></Entity>");
+  }
+  template <typename T>
+  static T* componentOf(Vesk::Entity* entity, size_t index = 0) {
+    return dynamic_cast<T*>(entity->getComponents().at(index).get());
+  }
+
+  void globalEvent(const char* name, float value = 0.0f) {
+    Vesk::Event record;
+    record.data1 = Vesk::floatToWord(value);
+    events->emitGlobalEvent(name, &record);
+  }
+  void update() { globalEvent("onUpdate", 1.0f / 60.0f); }
+  void lateUpdate() { globalEvent("onLateUpdate", 1.0f / 60.0f); }
+};

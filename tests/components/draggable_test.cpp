@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "component_world_fixture.h"
+#include "touch_world_fixture.h"
 #include "components/draggable_component.h"
 
 namespace {
 
-using component_test::ComponentWorld;
+using touch_test::TouchWorld;
 using testing::ElementsAre;
 using testing::IsEmpty;
 using Vesk::ComponentDraggable;
@@ -21,7 +21,7 @@ using Vesk::Entity;
 using Vesk::Event;
 using Vesk::Vector3;
 
-class Draggables : public ComponentWorld {
+class Draggables : public TouchWorld {
  protected:
   // A HUD knob dragged along y over notches 0 to 5 of size 40 from y 100,
   // with the given extra settings.

@@ -6,15 +6,15 @@
 
 #include <string>
 
-#include "component_world_fixture.h"
+#include "touch_world_fixture.h"
 #include "components/generic_data_component.h"
 #include "engine/lua_text.h"
 
 namespace {
 
-using component_test::ComponentWorld;
+using touch_test::TouchWorld;
 
-class GenericData : public ComponentWorld {
+class GenericData : public TouchWorld {
  protected:
   // The table constructor of the element's children.
   static std::string tableOf(const std::string& xml) {

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "component_world_fixture.h"
+#include "touch_world_fixture.h"
 #include "components/gesture_listeners.h"
 
 namespace {
 
-using component_test::ComponentWorld;
+using touch_test::TouchWorld;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 using testing::IsEmpty;
@@ -30,7 +30,7 @@ struct Step {
 
 const Step kClear{TouchPhase::Stationary, 0.0f, 0.0f, true};
 
-class Gestures : public ComponentWorld {
+class Gestures : public TouchWorld {
  protected:
   // An entity with one listener of the type, its points at (x, 100), range 10.
   Entity* listener(const char* type, const std::vector<float>& xs, const char* name = "pad") {

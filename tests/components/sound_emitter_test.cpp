@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "component_world_fixture.h"
+#include "touch_world_fixture.h"
 #include "components/sound_emitter_component.h"
 #include "drivers/audio_driver.h"
 #include "drivers/file_system.h"
@@ -18,7 +18,7 @@
 
 namespace {
 
-using component_test::ComponentWorld;
+using touch_test::TouchWorld;
 using testing::ElementsAre;
 using testing::EndsWith;
 using testing::HasSubstr;
@@ -29,7 +29,7 @@ using Vesk::Entity;
 using Vesk::Event;
 using Vesk::Vector3;
 
-class SoundEmitters : public ComponentWorld {
+class SoundEmitters : public TouchWorld {
  protected:
   SoundEmitters() {
     using namespace FMOD::Studio;

@@ -7,19 +7,19 @@
 #include <cmath>
 #include <string>
 
-#include "component_world_fixture.h"
+#include "touch_world_fixture.h"
 #include "components/spinnable_component.h"
 
 namespace {
 
-using component_test::ComponentWorld;
+using touch_test::TouchWorld;
 using testing::ElementsAre;
 using testing::IsEmpty;
 using Vesk::ComponentSpinnable;
 using Vesk::Entity;
 using Vesk::Vector3;
 
-class Spinnables : public ComponentWorld {
+class Spinnables : public TouchWorld {
  protected:
   // A wheel at the screen point (160, 240) turned to 30 degrees.
   Entity* wheel(const std::string& settings = "", const char* kind = "HudElement") {

@@ -232,9 +232,11 @@ TEST_F(Texts, TheFactoryMakesTheTextAndCameraTypesInTheirPlaces) {
   Vesk::registerEngineComponentTypes(table);
   std::vector<std::string> names;
   for (const auto& entry : table) names.push_back(entry->getName());
-  EXPECT_EQ(names, (std::vector<std::string>{"Sprite", "EventListener", "Camera", "Text", "TextBox", "TextField",
-                                             "ParticleSystem", "Draggable", "SoundEmitter", "Spinnable",
-                                             "GenericData", "RubListener", "TraceListener", "ShakeListener"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"Sprite", "EventListener", "Camera", "VanishPoint", "RenderPrimitives",
+                                             "RangeListener", "Text", "TextBox", "TextField", "Editable",
+                                             "ParticleSystem", "Draggable", "SoundEmitter", "ScaleNear", "Spinnable",
+                                             "FadeNear", "GenericData", "RubListener", "TraceListener",
+                                             "ShakeListener"}));
   EXPECT_NE(dynamic_cast<ComponentText*>(Vesk::createFromTable(table, "Text").get()), nullptr);
   EXPECT_NE(dynamic_cast<Vesk::ComponentTextBox*>(Vesk::createFromTable(table, "TextBox").get()), nullptr);
   EXPECT_NE(dynamic_cast<Vesk::ComponentTextField*>(Vesk::createFromTable(table, "TextField").get()), nullptr);
