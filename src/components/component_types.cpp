@@ -4,6 +4,8 @@
 #include "components/draggable_component.h"
 #include "components/editable.h"
 #include "components/event_listener.h"
+#include "components/follow_alpha.h"
+#include "components/follow_properties.h"
 #include "components/generic_data_component.h"
 #include "components/gesture_listeners.h"
 #include "components/particle_system_component.h"
@@ -32,6 +34,10 @@ void registerEngineComponentTypes(ComponentFactoryTable& table) {
   registerComponentTextField(table);
   registerComponentEditable(table);
   registerComponentParticleSystem(table);
+  registerComponentGroupController(table);
+  registerComponentFollowAlpha(table);
+  registerComponentFollowScale(table);
+  registerComponentFollowColour(table);
   registerComponentDraggable(table);
   registerComponentSoundEmitter(table);
   registerComponentScaleNear(table);

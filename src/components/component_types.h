@@ -8,7 +8,8 @@ namespace Vesk {
 
 // Registers, in order: "Sprite", "EventListener", "Camera", "VanishPoint",
 // "RenderPrimitives", "RangeListener", "Text", "TextBox", "TextField",
-// "Editable", "ParticleSystem", "Draggable", "SoundEmitter", "ScaleNear",
+// "Editable", "ParticleSystem", "GroupController", "FollowAlpha",
+// "FollowScale", "FollowColour", "Draggable", "SoundEmitter", "ScaleNear",
 // "Spinnable", "FadeNear", "GenericData", "RubListener", "TraceListener",
 // "ShakeListener".
 void registerEngineComponentTypes(ComponentFactoryTable& table);

@@ -371,7 +371,7 @@ void ComponentSprite::onSetColour(void* data) {
 }
 
 void ComponentSprite::onGetColour(void* data) {
-  if (Event* event = eventOf(data)) event->answer(pointerToWord(&sprite.getColour()));
+  if (Event* event = eventOf(data)) event->answer(&sprite.getColour());
 }
 
 void ComponentSprite::onGetRenderPos(void* data) {

@@ -234,7 +234,8 @@ TEST_F(Texts, TheFactoryMakesTheTextAndCameraTypesInTheirPlaces) {
   for (const auto& entry : table) names.push_back(entry->getName());
   EXPECT_EQ(names, (std::vector<std::string>{"Sprite", "EventListener", "Camera", "VanishPoint", "RenderPrimitives",
                                              "RangeListener", "Text", "TextBox", "TextField", "Editable",
-                                             "ParticleSystem", "Draggable", "SoundEmitter", "ScaleNear", "Spinnable",
+                                             "ParticleSystem", "GroupController", "FollowAlpha", "FollowScale",
+                                             "FollowColour", "Draggable", "SoundEmitter", "ScaleNear", "Spinnable",
                                              "FadeNear", "GenericData", "RubListener", "TraceListener",
                                              "ShakeListener"}));
   EXPECT_NE(dynamic_cast<ComponentText*>(Vesk::createFromTable(table, "Text").get()), nullptr);
