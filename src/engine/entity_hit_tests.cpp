@@ -17,7 +17,7 @@ namespace {
 TouchListener* askListener(Entity& entity) {
   Event question;
   entity.emit("onGetEventListener", &question);
-  return question.isAnswered() ? wordToPointer<TouchListener>(question.data1) : nullptr;
+  return question.answered<TouchListener>();
 }
 
 // The sprite component answering "onGetSprite"; null when none answers.
