@@ -6,8 +6,9 @@
 
 namespace Vesk {
 
-// Registers, in order: "Sprite", "EventListener", "Camera", "Text", "TextBox",
-// "TextField", "ParticleSystem".
+// Registers, in order: "Sprite", "EventListener", "Camera", "Follow",
+// "NodeWalker", "RotationFollower", "Text", "TextBox", "TextField",
+// "ParticleSystem", "Moon".
 void registerEngineComponentTypes(ComponentFactoryTable& table);
 
 }  // namespace Vesk

@@ -215,7 +215,7 @@ std::string Entity::getText() {
 Vector3 Entity::getScale() {
   Vector3 result;
   Event record;
-  record.data1 = pointerToWord(&result);
+  record.setPointer(Event::DATA1, &result);
   dispatch("onGetScale", record);
   return result;
 }

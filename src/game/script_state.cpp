@@ -123,7 +123,7 @@ void ScriptState::onLoadCommonPackage(void* data) {
 }
 
 void ScriptState::onGetSplineMap(void* data) {
-  if (auto* record = static_cast<Vesk::Event*>(data)) record->data1 = Vesk::pointerToWord(splineMap.get());
+  if (auto* record = static_cast<Vesk::Event*>(data)) record->setPointer(Vesk::Event::DATA1, splineMap.get());
 }
 
 void ScriptState::onLoadSprite(void* data) {
