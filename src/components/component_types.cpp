@@ -1,16 +1,21 @@
 #include "components/component_types.h"
 
 #include "components/camera_component.h"
+#include "components/editable.h"
 #include "components/event_listener.h"
 #include "components/follow_component.h"
 #include "components/moon_component.h"
 #include "components/node_walker.h"
 #include "components/particle_system_component.h"
+#include "components/proximity.h"
+#include "components/range_listener.h"
+#include "components/render_primitives.h"
 #include "components/rotation_follower.h"
 #include "components/sprite_component.h"
 #include "components/text_box_component.h"
 #include "components/text_component.h"
 #include "components/text_field_component.h"
+#include "components/vanish_point.h"
 
 namespace Vesk {
 
@@ -19,13 +24,19 @@ void registerEngineComponentTypes(ComponentFactoryTable& table) {
   registerComponentEventListener(table);
   registerComponentCamera(table);
   registerComponentFollow(table);
+  registerComponentVanishPoint(table);
+  registerComponentRenderPrimitives(table);
   registerComponentNodeWalker(table);
   registerComponentRotationFollower(table);
+  registerComponentRangeListener(table);
   registerComponentText(table);
   registerComponentTextBox(table);
   registerComponentTextField(table);
+  registerComponentEditable(table);
   registerComponentParticleSystem(table);
   registerComponentMoon(table);
+  registerComponentScaleNear(table);
+  registerComponentFadeNear(table);
 }
 
 }  // namespace Vesk

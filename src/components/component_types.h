@@ -7,8 +7,9 @@
 namespace Vesk {
 
 // Registers, in order: "Sprite", "EventListener", "Camera", "Follow",
-// "NodeWalker", "RotationFollower", "Text", "TextBox", "TextField",
-// "ParticleSystem", "Moon".
+// "VanishPoint", "RenderPrimitives", "NodeWalker", "RotationFollower",
+// "RangeListener", "Text", "TextBox", "TextField", "Editable",
+// "ParticleSystem", "Moon", "ScaleNear", "FadeNear".
 void registerEngineComponentTypes(ComponentFactoryTable& table);
 
 }  // namespace Vesk

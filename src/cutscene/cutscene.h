@@ -87,7 +87,8 @@ class Cutscene {
   // cutscenes.threads at once and is deleted (after the walks on the stack).
   // Otherwise it is deleted by the first process() that finds it dead.
   bool destroyThread(const std::string& name, bool immediate);
-  // The same for the map's entry of that thread; false for one not in it.
+  // The same by the thread's name as it is now (a renamed thread is not found
+  // under its old key; any thread of a managed thread's name names that one).
   bool destroyThread(CutsceneThread* thread, bool immediate);
   // Borrowed; null when none.
   CutsceneThread* getThread(const std::string& name) const;
@@ -118,7 +119,7 @@ class Cutscene {
   // Bookkeeping of the actions and threads made for this manager (by it or
   // by scripts), called by their constructors and destructors.
   void noteAction(CutsceneAction* action) { liveActions.insert(action); }
-  void forgetAction(CutsceneAction* action);
+  void forgetAction(CutsceneAction* action) { liveActions.erase(action); }
   void noteThread(CutsceneThread* thread) { liveThreads.insert(thread); }
   void forgetThread(CutsceneThread* thread) { liveThreads.erase(thread); }
   // Keeps a destroyed thread until the manager's walk ends.
@@ -157,7 +158,6 @@ class Cutscene {
   std::unordered_set<CutsceneThread*> liveThreads;
   std::vector<CutsceneThread*> buried;
   int32_t walkDepth = 0;
-  bool destroying = false;
 };
 
 }  // namespace Vesk

@@ -1,5 +1,6 @@
 // The element kinds against fake look and sprite components: moves, spline
 // moves, events, animations, texts and the tweens.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,35 @@ TEST_F(Elements, MoveSplineFarFromTheOriginDoesNotWrap) {
   }
 }
 
+TEST_F(Elements, MoveSplineAtExtremeSpeedsStaysOnItsEndSegments) {
+  FakeLook* look = nullptr;
+  makeEntity("bird", &look);
+  load(R"(
+    <ActionChain name="fly" subject="bird"><MoveSpline>
+      <Point><Vector x="0" y="0"/></Point><Point><Vector x="10" y="0"/></Point>
+      <Point><Vector x="20" y="10"/></Point><Point><Vector x="30" y="10"/></Point>
+    </MoveSpline></ActionChain>)");
+  const Vector3 a(0, 0, 0), b(10, 0, 0), c(20, 10, 0), d(30, 10, 0);
+  const Vector3 atEnd = Vesk::HermiteInterpolate(c, d, d, d, 1.0f);
+  const Vector3 atStart = Vesk::HermiteInterpolate(a, b, c, d, 0.0f);
+  // Far past the end of the path, the curve is read at the end of its last
+  // segment; before its start (or at NaN), at the start of the first.
+  struct Case { float speed; Vector3 expected; };
+  const Case cases[] = {
+      {1e7f, atEnd}, {3e9f, atEnd}, {1e30f, atEnd}, {INFINITY, atEnd},
+      {-1e7f, atStart}, {-1e30f, atStart}, {NAN, atStart},
+  };
+  auto* spline = dynamic_cast<Vesk::CutsceneMovementSpline*>(cutscene->getAction("fly")->getChildren().front());
+  for (const Case& c : cases) {
+    spline->setSpeed(c.speed);
+    Vesk::CutsceneThread* thread = cutscene->createThread("t", "fly");
+    thread->process(0.25f);
+    thread->sendActions();
+    EXPECT_EQ(look->getEntity()->getPosition(), c.expected) << c.speed;
+    cutscene->destroyThread("t", true);
+  }
+}
+
 TEST_F(Elements, MoveSplineWithoutAPathFinishesAndMovesNothing) {
   FakeLook* look = nullptr;
   makeEntity("bird", &look);
@@ -199,10 +229,18 @@ TEST_F(Elements, EventArgumentsAreALuaTable) {
       {{{"a", "1"}, {"b", "word"}, {"c", "true"}, {"d", "0.25x"}}, R"({a=1,b="word",c=true,d=0.25})"},
       {{{"name", "e1"}, {"duration", "2"}}, R"({name="e1",duration=2})"},
       {{{"n", "1234567"}, {"m", "12abc"}, {"k", " -3"}, {"f", "false"}}, R"({n=1.23457e+06,m=12,k=-3,f=false})"},
-      {{{"i", "inf"}, {"j", "nan"}, {"l", "Nancy"}, {"h", "0x1A"}, {"e", "1e5"}}, R"({i="inf",j="nan",l="Nancy",h="0x1A",e=100000})"},
+      // strtod's reading: hexadecimal, infinities and NaN are numbers; the
+      // text is written so that Lua reads the same values back.
+      {{{"h", "0x1A"}, {"o", "1e400"}, {"i", "inf"}, {"j", "nan"}, {"m", "12abc"}},
+       R"({h=26,o=1/0,i=1/0,j=0/0,m=12})"},
+      {{{"u", "-inf"}, {"l", "Nancy"}, {"e", "1e5"}, {"w", "  "}}, R"({u=-1/0,l=0/0,e=100000,w="  "})"},
       {{{"not a name", "say \"hi\"\n"}, {"end", "x"}}, R"({["not a name"]="say \"hi\"\n",["end"]="x"})"},
   };
   for (const Case& c : cases) EXPECT_EQ(Vesk::CutsceneEvent::buildArguments(c.attributes), c.text);
+
+  const std::string read = "local t = " + Vesk::CutsceneEvent::buildArguments(cases[3].attributes) +
+                           " return t.h, t.o == math.huge, t.i == math.huge, t.j ~= t.j, t.m";
+  EXPECT_EQ(eval("(function() " + read + " end)()"), "26, true, true, true, 12");
 }
 
 TEST_F(Elements, EventFiresAtItsFirstActiveSendAndDoesNotHoldItsAction) {
