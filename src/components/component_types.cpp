@@ -3,7 +3,9 @@
 #include "components/camera_component.h"
 #include "components/editable.h"
 #include "components/event_listener.h"
+#include "components/follow_alpha.h"
 #include "components/follow_component.h"
+#include "components/follow_properties.h"
 #include "components/moon_component.h"
 #include "components/node_walker.h"
 #include "components/particle_system_component.h"
@@ -35,6 +37,10 @@ void registerEngineComponentTypes(ComponentFactoryTable& table) {
   registerComponentEditable(table);
   registerComponentParticleSystem(table);
   registerComponentMoon(table);
+  registerComponentGroupController(table);
+  registerComponentFollowAlpha(table);
+  registerComponentFollowScale(table);
+  registerComponentFollowColour(table);
   registerComponentScaleNear(table);
   registerComponentFadeNear(table);
 }

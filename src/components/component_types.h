@@ -9,7 +9,8 @@ namespace Vesk {
 // Registers, in order: "Sprite", "EventListener", "Camera", "Follow",
 // "VanishPoint", "RenderPrimitives", "NodeWalker", "RotationFollower",
 // "RangeListener", "Text", "TextBox", "TextField", "Editable",
-// "ParticleSystem", "Moon", "ScaleNear", "FadeNear".
+// "ParticleSystem", "Moon", "GroupController", "FollowAlpha", "FollowScale",
+// "FollowColour", "ScaleNear", "FadeNear".
 void registerEngineComponentTypes(ComponentFactoryTable& table);
 
 }  // namespace Vesk

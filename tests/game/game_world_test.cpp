@@ -83,6 +83,18 @@ TEST_F(HarnessTest, FramesCarryTheirStepAndMoveTheClock) {
   EXPECT_EQ(Vesk::wordToFloat(steps.lastData1("onLateUpdate")), 0.25f);
 }
 
+// One real engine frame reaches the components like the harness's frames.
+TEST_F(HarnessTest, TheEnginesOwnTickRunsTheComponents) {
+  Vesk::Entity* gate = entity("gate");
+  add("VerticalBarGate", *gate);
+  send(*gate, "onSetGateLiftSpeed", numbers(60.0f));
+  passTime(0.5);
+  tick();
+  passTime(0.25);
+  tick();
+  EXPECT_GT(ask(*gate, "onGetLiftProgress"), 0.0f);
+}
+
 TEST(ComponentTypes, GameTypesFollowTheEngineTypesInTheirFixedOrder) {
   Vesk::ComponentFactoryTable engineOnly;
   Vesk::registerEngineComponentTypes(engineOnly);
