@@ -9,6 +9,7 @@
 #include "game/stag_puzzle.h"
 #include "game/touch_hum.h"
 #include "game/vertical_bar_gate.h"
+#include "game/visual_helper.h"
 
 // The game's own types follow the engine's, each added in its place by the
 // code that defines its class.
@@ -18,6 +19,7 @@ void registerComponentTypes(Vesk::ComponentFactoryTable& table) {
   registerComponentPointOfInterest(table);
   registerComponentSightLine(table);
   registerComponentVerticalBarGate(table);
+  registerComponentVisualHelper(table);
   registerComponentLaser(table);
   registerComponentGhoulCamera(table);
   registerComponentTouchHum(table);
