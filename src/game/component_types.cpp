@@ -5,6 +5,7 @@
 #include "game/ghoul_camera.h"
 #include "game/laser.h"
 #include "game/point_of_interest.h"
+#include "game/push_button.h"
 #include "game/sight_line.h"
 #include "game/stag_puzzle.h"
 #include "game/touch_hum.h"
@@ -21,6 +22,7 @@ void registerComponentTypes(Vesk::ComponentFactoryTable& table) {
   registerComponentVerticalBarGate(table);
   registerComponentVisualHelper(table);
   registerComponentLaser(table);
+  registerComponentPushButton(table);
   registerComponentGhoulCamera(table);
   registerComponentTouchHum(table);
   registerComponentStagPuzzle(table);
