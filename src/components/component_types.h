@@ -6,10 +6,11 @@
 
 namespace Vesk {
 
-// Registers, in order: "Sprite", "EventListener", "Camera", "VanishPoint",
-// "RenderPrimitives", "RangeListener", "Text", "TextBox", "TextField",
-// "Editable", "ParticleSystem", "GroupController", "FollowAlpha",
-// "FollowScale", "FollowColour", "ScaleNear", "FadeNear".
+// Registers, in order: "Sprite", "EventListener", "Camera", "Follow",
+// "VanishPoint", "RenderPrimitives", "NodeWalker", "RotationFollower",
+// "RangeListener", "Text", "TextBox", "TextField", "Editable",
+// "ParticleSystem", "Moon", "GroupController", "FollowAlpha", "FollowScale",
+// "FollowColour", "ScaleNear", "FadeNear".
 void registerEngineComponentTypes(ComponentFactoryTable& table);
 
 }  // namespace Vesk

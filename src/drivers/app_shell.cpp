@@ -127,6 +127,8 @@ void AppShell::resignActive() {
 }
 
 void AppShell::becomeActive() {
+  // Coming back from the background: the moon may have moved on meanwhile.
+  if (Engine* engine = launched ? Engine::getSingleton() : nullptr) engine->syncMoonSegment();
   startAnimation();
   if (DriverAudio* audio = DriverAudio::getSingleton()) {
     audio->resumeMusic();

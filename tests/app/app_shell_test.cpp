@@ -94,6 +94,22 @@ TEST_F(Shell, ResigningStopsFramesAndSilencesAndBecomingActiveUndoesIt) {
   EXPECT_EQ(ticked(shell, 2), 2);
 }
 
+// Back from the background the moon segment is taken from the clock again:
+// 2000-01-21 04:00 is a full moon (segment 4).
+TEST_F(Shell, BecomingActiveSyncsTheMoonToTheClock) {
+  const Vesk::Platform::ScopedGlView installedView(view);
+  Vesk::AppShell shell;
+  ASSERT_EQ(launch(shell), 0);
+  Vesk::Engine* engine = Vesk::Engine::getSingleton();
+  shell.resignActive();
+  engine->setMoonSegment(1);
+  host.setCalendarNow(948427200);  // 2000-01-21 04:00 UTC
+  ASSERT_EQ(host.localDate(948427200).hour, 4);
+  shell.becomeActive();
+  EXPECT_TRUE(engine->isMoonSynced());
+  EXPECT_EQ(engine->getMoonSegment(), 4);
+}
+
 TEST_F(Shell, AFailedStartReturnsTheEnginesCodeAndNothingTicks) {
   // No GL view is installed: the graphics driver cannot start.
   Vesk::AppShell shell;
