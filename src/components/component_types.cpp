@@ -1,11 +1,14 @@
 #include "components/component_types.h"
 
 #include "components/camera_component.h"
+#include "components/draggable_component.h"
 #include "components/editable.h"
 #include "components/event_listener.h"
 #include "components/follow_alpha.h"
 #include "components/follow_component.h"
 #include "components/follow_properties.h"
+#include "components/generic_data_component.h"
+#include "components/gesture_listeners.h"
 #include "components/moon_component.h"
 #include "components/node_walker.h"
 #include "components/particle_system_component.h"
@@ -13,6 +16,8 @@
 #include "components/range_listener.h"
 #include "components/render_primitives.h"
 #include "components/rotation_follower.h"
+#include "components/sound_emitter_component.h"
+#include "components/spinnable_component.h"
 #include "components/sprite_component.h"
 #include "components/text_box_component.h"
 #include "components/text_component.h"
@@ -41,8 +46,15 @@ void registerEngineComponentTypes(ComponentFactoryTable& table) {
   registerComponentFollowAlpha(table);
   registerComponentFollowScale(table);
   registerComponentFollowColour(table);
+  registerComponentDraggable(table);
+  registerComponentSoundEmitter(table);
   registerComponentScaleNear(table);
+  registerComponentSpinnable(table);
   registerComponentFadeNear(table);
+  registerComponentGenericData(table);
+  registerComponentRubListener(table);
+  registerComponentTraceListener(table);
+  registerComponentShakeListener(table);
 }
 
 }  // namespace Vesk

@@ -10,7 +10,9 @@ namespace Vesk {
 // "VanishPoint", "RenderPrimitives", "NodeWalker", "RotationFollower",
 // "RangeListener", "Text", "TextBox", "TextField", "Editable",
 // "ParticleSystem", "Moon", "GroupController", "FollowAlpha", "FollowScale",
-// "FollowColour", "ScaleNear", "FadeNear".
+// "FollowColour", "Draggable", "SoundEmitter", "ScaleNear", "Spinnable",
+// "FadeNear", "GenericData", "RubListener", "TraceListener", "ShakeListener":
+// the 28 engine types.
 void registerEngineComponentTypes(ComponentFactoryTable& table);
 
 }  // namespace Vesk
