@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/connection.h"
 #include "engine/event.h"
@@ -42,9 +43,14 @@ class EventManager : public Singleton<EventManager> {
   // Fires the object's signal of that name when it exists.
   void emitObjectEvent(const void* object, std::string_view name, Event* event);
 
-  // Drops every per-object signal. Whoever still holds a connection to one
-  // must have disconnected it before (the scene switch destroys the entities
-  // first).
+  // Called when the object is destroyed: its signals leave the registry, so
+  // an object made later at the same address starts with none. They are kept
+  // (unfired) until clearObjectSignals(), as listeners elsewhere may still
+  // hold connections to them.
+  void dropObjectSignals(const void* object);
+  // Drops every per-object signal, dropped ones included. Whoever still holds
+  // a connection to one must have disconnected it before (the scene switch
+  // destroys the entities first).
   void clearObjectSignals();
 
  private:
@@ -58,6 +64,9 @@ class EventManager : public Singleton<EventManager> {
 
   SignalsByName globalSignals;
   std::map<const void*, SignalsByName> objectSignals;
+  // The signals of destroyed objects (the maps keep their nodes, so the
+  // signals keep their addresses).
+  std::vector<SignalsByName> droppedObjectSignals;
   // Last, so that it disconnects while the signals still exist.
   TConnection<EventManager> luaLoadedConnection;
 };
