@@ -9,17 +9,13 @@
 #include <memory>
 #include <utility>
 
-#include "components/sprite_manager.h"
 #include "drivers/audio_driver.h"
-#include "drivers/file_system.h"
+#include "engine/engine.h"
 #include "drivers/graphics2d_driver.h"
-#include "drivers/graphics_driver.h"
 #include "drivers/input_driver.h"
-#include "drivers/platform_driver.h"
 #include "engine/entity_manager.h"
 #include "engine/event_manager.h"
 #include "engine/lua_manager.h"
-#include "engine/position_manager.h"
 #include "engine/time_manager.h"
 #include "game/component_types.h"
 #include "game/poi_manager.h"
@@ -68,9 +64,6 @@ tolua.rawget = function(object, key)
 end
 function notifyEntity(...) recordCall('notifyEntity', select('#', ...), ...) end
 )";
-
-// The engine's conversions without a camera: the screen's y runs down.
-void flipY(Vector3& point) { point.y = 480.0f - point.y; }
 
 }  // namespace
 
@@ -224,26 +217,11 @@ void GameWorld::SetUp() {
   root.write("bundle/sounds/Game.bank", "");
   banks.add(root.pathOf("bundle/sounds/Game.bank"), FMOD::Studio::bankOf("game", sounds()));
   Vesk::DriverAudio::setBankSource(&banks);
-  int32_t graphics = -1;
-  const std::string log = printed([&] {
-    Vesk::DriverFileSystem::initialise();
-    Vesk::DriverPlatform::initialise();
-    Vesk::EventManager::initialise();
-    Vesk::TimeManager::initialise();
-    Vesk::DriverInput::initialise();
-    Vesk::DriverAudio::initialise();
-    graphics = Vesk::DriverGraphics::initialise();
-    Vesk::DriverGraphics2d::initialise();
-    Vesk::PositionManager::initialise();
-    SpriteManager::initialise();
-    Vesk::EntityManager::initialise();
-    Vesk::LuaManager::initialise();
-  });
-  ASSERT_EQ(graphics, 0) << log;
+  int32_t started = -1;
+  const std::string log = printed([&] { started = Vesk::Engine::initialise("Orren Vale"); });
+  ASSERT_EQ(started, 0) << log;
   Vesk::DriverAudio::getSingleton()->update();  // the scanned bank finishes loading
-  Vesk::EntityManager* entities = Vesk::EntityManager::getSingleton();
-  registerComponentTypes(entities->getComponentFactory());
-  entities->setServices({&flipY, &flipY, {}});
+  registerComponentTypes(Vesk::EntityManager::getSingleton()->getComponentFactory());
   POIManager::create();
   lua_State* state = Vesk::LuaManager::getSingleton()->getState();
   lua_register(state, "recordCall", &recordCall);
@@ -251,23 +229,32 @@ void GameWorld::SetUp() {
 }
 
 void GameWorld::TearDown() {
-  printed([] {
-    Vesk::EntityManager::shutdown();
-    POIManager::destroy();
-    Vesk::LuaManager::shutdown();
-    SpriteManager::shutdown();
-    Vesk::PositionManager::shutdown();
-    Vesk::DriverGraphics2d::shutdown();
-    Vesk::DriverGraphics::shutdown();
-    Vesk::DriverAudio::shutdown();
-    Vesk::DriverAudio::setBankSource(nullptr);
-    Vesk::DriverInput::shutdown();
-    Vesk::TimeManager::shutdown();
-    Vesk::EventManager::shutdown();
-    Vesk::DriverPlatform::shutdown();
-    Vesk::DriverFileSystem::shutdown();
-  });
+  printed([] { Vesk::Engine::stopAll(); });
+  POIManager::destroy();
+  Vesk::DriverAudio::setBankSource(nullptr);
   recordedNotices = nullptr;
+}
+
+Vesk::Entity* GameWorld::camera(const Vesk::Vector3& position) {
+  Vesk::Entity* made = entity("camera", position);
+  add("Camera", *made);
+  send(*made, "onSetCurrentCamera");
+  return made;
+}
+
+Vesk::Vector3 GameWorld::onScreen(Vesk::Vector3 world) {
+  Vesk::Engine::getSingleton()->worldToScreen(world);
+  return world;
+}
+
+Vesk::Vector3 GameWorld::inWorld(Vesk::Vector3 screen) {
+  Vesk::Engine::getSingleton()->screenToWorld(screen);
+  return screen;
+}
+
+void GameWorld::tick() {
+  Vesk::EntityManager::DispatchScope scope;
+  Vesk::Engine::getSingleton()->update();
 }
 
 Vesk::Entity* GameWorld::entity(const char* name, const Vector3& position, bool hud) {

@@ -1,12 +1,13 @@
-// The world every game-component test runs in: the engine's real drivers and
-// managers over a fake host, with a few recording seams. Derive a test from
-// GameWorld and use:
+// The world every game-component test runs in: the real engine, started over
+// a fake host with all its real drivers and managers, with a few recording
+// seams. Derive a test from GameWorld and use:
 //
 //   Entities   entity("gate", {0, 10, 0}) makes a bare named entity (hud: a
 //              HUD element); add("Laser", *e, "<Laser entity='t'/>") makes a
 //              component of any registered type by name, loads its XML and
 //              attaches it, and returns it typed (add<ComponentLaser>(...));
-//              load(xml) reads entity-file text. Every engine and game type
+//              load(xml) reads entity-file text (named entities become the
+//              scripts' scene.<name>). Every engine and game type
 //              is registered, in the factory's order. destroy(e) destroys.
 //   Responders responder(*e) attaches a Responder: it stands for the engine
 //              components a game component talks to. It records the events
@@ -23,26 +24,29 @@
 //              nobody answers).
 //   Time       The clock is the fake host's. frame(dt) moves it on by dt,
 //              updates the time manager and emits "onUpdate" and
-//              "onLateUpdate" with exactly dt times the time scale, as the
-//              engine's tick does; passTime(s) only moves the clock.
+//              "onLateUpdate" with exactly dt times the time scale; passTime(s)
+//              only moves the clock. tick() runs the engine's own frame tick
+//              once instead (its step is the clock's millisecond step).
 //   Drawing    render() emits "onRender" and returns the 2-D driver's queued
 //              items (real driver over a headless EGL view), queue emptied.
 //   Input      touch(phase, x, y) hands the real input driver a touch of
 //              finger 1 at logical screen points.
 //   Audio      The real audio driver over a bank of sounds() (override it
 //              to give other events); kitCalls("EventInstance::stop") lists
-//              the audio kit's recorded calls since start-up.
+//              the audio kit's calls recorded since start-up or kit.clear().
 //   Scripts    The real Lua manager with every script unit. Calls of
 //              "notifyEntity" are recorded with all their arguments, nils
 //              included ("notifyEntity gate onGateOpened"); notices() takes
 //              them. run(code) runs Lua, eval(expression) gives tostring of
 //              its value.
-//   Spaces     screenToWorld and worldToScreen (what HUD and world entities
-//              convert with) are those of the engine without a camera: the
-//              screen's y runs down from 480.
+//   Spaces     camera(position) makes a "Camera" entity the engine's world
+//              camera; onScreen(world) and inWorld(screen) convert as HUD
+//              and world entities do (without a camera, the engine leaves
+//              screen points as they are and mirrors world y about 480).
 //
-// Everything stops in the engine's order at the end of each test, entities
-// first, so components still find the drivers while they die.
+// Everything stops in the engine's order at the end of each test (the last
+// part made first), entities before the drivers, so components still find
+// them while they die.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -189,8 +193,15 @@ class GameWorld : public testing::Test {
   // The float answered to the question; NaN when unanswered.
   float ask(Vesk::Entity& target, const char* question);
 
+  // ---- spaces
+  // A camera entity named "camera" at the position, made the world camera.
+  Vesk::Entity* camera(const Vesk::Vector3& position);
+  static Vesk::Vector3 onScreen(Vesk::Vector3 world);
+  static Vesk::Vector3 inWorld(Vesk::Vector3 screen);
+
   // ---- time
   void frame(float dt = 1.0f / 60.0f);
+  void tick();
   void frames(int count, float dt = 1.0f / 60.0f);
   void passTime(double seconds);
   // The time manager's running time, in seconds since start-up.
@@ -220,7 +231,7 @@ class GameWorld : public testing::Test {
   Vesk::Platform::ScopedGlView installedView{view};
   FMOD::Studio::RegisteredBanks banks;
   FMOD::Studio::CallRecording kit;
-  // The recorded script calls, in order.
+  // The recorded script calls, in order (notices() takes them).
   std::vector<std::string> scriptCalls;
 };
 

@@ -62,6 +62,17 @@ TEST_F(HarnessTest, ScriptNotificationsAreRecordedWithEveryArgument) {
   EXPECT_TRUE(notices().empty());
 }
 
+// Entities loaded from entity-file text are the scripts' scene.<name>, so a
+// component's script fields can be read back.
+TEST_F(HarnessTest, LoadedEntitiesAreScriptObjectsWhoseFieldsComponentsSet) {
+  Vesk::Entity* rubber = load("<Entity name=\"rubber\"><Components><GhoulCamera/></Components></Entity>");
+  ASSERT_NE(rubber, nullptr);
+  const float angle = 123.456789f;
+  rubber->getComponents().front()->setScriptVariable("angle", &angle);
+  EXPECT_EQ(eval("scene.rubber.angle"), "123.457");
+  EXPECT_EQ(eval("scene.rubber:getName()"), "rubber");
+}
+
 TEST_F(HarnessTest, FramesCarryTheirStepAndMoveTheClock) {
   CallLog log;
   EventRecorder steps(log, {"onUpdate", "onLateUpdate"});
@@ -70,6 +81,18 @@ TEST_F(HarnessTest, FramesCarryTheirStepAndMoveTheClock) {
   EXPECT_NEAR(runningTime() - before, 0.25f, 1e-3f);
   EXPECT_THAT(log.calls, ElementsAre("event onUpdate", "event onLateUpdate"));
   EXPECT_EQ(Vesk::wordToFloat(steps.lastData1("onLateUpdate")), 0.25f);
+}
+
+// One real engine frame reaches the components like the harness's frames.
+TEST_F(HarnessTest, TheEnginesOwnTickRunsTheComponents) {
+  Vesk::Entity* gate = entity("gate");
+  add("VerticalBarGate", *gate);
+  send(*gate, "onSetGateLiftSpeed", numbers(60.0f));
+  passTime(0.5);
+  tick();
+  passTime(0.25);
+  tick();
+  EXPECT_GT(ask(*gate, "onGetLiftProgress"), 0.0f);
 }
 
 TEST(ComponentTypes, GameTypesFollowTheEngineTypesInTheirFixedOrder) {

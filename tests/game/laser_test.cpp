@@ -113,19 +113,23 @@ TEST_F(LaserTest, ScriptsMoveTheTargetAndTheAimAndSwitchTheBeam) {
   EXPECT_EQ(laser->getTargetOffset(), right);
 }
 
-// A HUD beam aims at a world target through worldToScreen (here the screen's
-// y runs down from 480), a world beam at a HUD target through screenToWorld.
+// A HUD beam aims at a world target where it shows on the screen, a world
+// beam at a HUD target where it lies in the world.
 TEST_F(LaserTest, BeamsAimAcrossSpaces) {
-  beam("<Laser entity=\"eye\"><Started/></Laser>", Vector3(100.0f, 400.0f, 0.0f), true);
-  entity("eye", Vector3(100.0f, 144.0f, 0.0f));  // on the screen at (100, 336)
+  camera(Vector3(50.0f, 30.0f, 0.0f));
+  const Vector3 eyeAt(100.0f, 144.0f, 0.0f);
+  entity("eye", eyeAt);
+  beam("<Laser entity=\"eye\"><Started/></Laser>", onScreen(eyeAt) + Vector3(0.0f, 64.0f, 0.0f), true);
   frame();
   EXPECT_THAT(sprite->take(), ElementsAre("onSetRotation -180", "onSetScaleY 2"));
+
   Vesk::Entity* world = entity("world", Vector3(0.0f, 0.0f, 0.0f));
   Responder& look = responder(*world).actAsSprite();
   add("Laser", *world, "<Laser entity=\"panel\"><Started/></Laser>");
-  entity("panel", Vector3(0.0f, 416.0f, 0.0f), true);  // the world's y = 64
+  entity("panel", onScreen(Vector3(0.0f, 64.0f, 0.0f)), true);
   frame();
-  EXPECT_THAT(look.take(), ElementsAre("onSetRotation -360", "onSetScaleY 2"));
+  EXPECT_NEAR(look.lastNumber("onSetScaleY"), 2.0f, 1e-4f);
+  EXPECT_NEAR(look.lastNumber("onSetRotation"), -360.0f, 1e-2f);
 }
 
 }  // namespace

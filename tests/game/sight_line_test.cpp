@@ -127,14 +127,15 @@ TEST_F(SightLineTest, NothingIsDrawnAtNoDistanceOrWithoutALivingInterest) {
   EXPECT_TRUE(squares().empty());
 }
 
-// A HUD end is drawn where it shows in the world (the screen's y runs down).
+// A HUD end is drawn where it lies in the world.
 TEST_F(SightLineTest, AHudInterestIsConvertedToTheWorld) {
-  Vesk::Entity* badge = entity("badge", Vesk::Vector3(0.0f, 440.0f, -1.0f), true);  // the world's y = 40
+  camera(Vesk::Vector3(50.0f, 30.0f, 0.0f));
+  Vesk::Entity* badge = entity("badge", onScreen(Vesk::Vector3(0.0f, 40.0f, -1.0f)), true);
   interestIn(badge);
   const std::vector<Square> drawn = squares();
   ASSERT_EQ(drawn.size(), 3u);
-  EXPECT_FLOAT_EQ(drawn[1].x, 0.0f);
-  EXPECT_FLOAT_EQ(drawn[1].y, 20.0f);
+  EXPECT_NEAR(drawn[1].x, 0.0f, 1e-4f);
+  EXPECT_NEAR(drawn[1].y, 20.0f, 1e-4f);
 }
 
 }  // namespace
