@@ -1,7 +1,8 @@
 // The emit family and the questions of Vesk::Entity. Each builds a zeroed
 // record, fills its words in argument order and fires the entity's own signal.
 // Nothing of the entity is touched after the fire: a handler may have
-// destroyed it.
+// destroyed it. A question whose answer points into a component holds a
+// dispatch scope until the answer is read, so the answerer is still there.
 #include <string>
 
 #include "components/sprite_component.h"
@@ -221,6 +222,7 @@ Vector3 Entity::getScale() {
 }
 
 Colour Entity::getColour() {
+  EntityManager::DispatchScope scope;
   Event record;
   dispatch("onGetColour", record);
   const Colour* answered = record.answered<const Colour>();
@@ -228,6 +230,7 @@ Colour Entity::getColour() {
 }
 
 Vector3 Entity::askVector(const char* question) {
+  EntityManager::DispatchScope scope;
   Event record;
   dispatch(question, record);
   const Vector3* answered = record.answered<const Vector3>();
@@ -239,10 +242,12 @@ Vector3 Entity::getVelocity() { return askVector("onGetVelocity"); }
 Vector3 Entity::getCornerNoteOffset() { return askVector("onGetCornerNoteOffset"); }
 
 Sprite* Entity::getSprite() {
+  EntityManager::DispatchScope scope;
   Event record;
   dispatch("onGetSprite", record);
   ComponentSprite* answered = record.answered<ComponentSprite>();
-  return answered != nullptr ? &answered->getSprite() : nullptr;
+  // An entity destroyed by the question takes its sprite along.
+  return answered != nullptr && !isDestroyed() ? &answered->getSprite() : nullptr;
 }
 
 bool Entity::isPositionIcon() {
