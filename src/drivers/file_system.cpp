@@ -33,6 +33,11 @@ bool FilePath::isDirectory() const {
 
 int32_t DriverFileSystem::initialise() {
   create();
+  // Saves killed in the middle leave their temporary files.
+  const std::string saveFile = getSingleton()->getDocumentPath(std::string(kSaveFilePrefix));
+  if (const int removed = Platform::removeLeftoverTemporaryFiles(saveFile); removed > 0) {
+    log(LOG_WARNING, "Removed %d unfinished save file(s) beside \"%s\"\n", removed, saveFile.c_str());
+  }
   log(LOG_DEBUG, "Vesk::DriverFileSystem::initialise() OK!\n");
   return 0;
 }

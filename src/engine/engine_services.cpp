@@ -3,6 +3,7 @@
 // and the cursor, the moon, the social facade, debug and platform questions,
 // and the ambiance.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -156,7 +157,8 @@ void Engine::saveGame(const std::string& path, const char* scene) {
   buffer.writeFrom(*persistentData);
   const std::vector<uint8_t>& bytes = buffer.endWrite();
   if (!fileSystem->writeFile(path, bytes.data(), bytes.size())) {
-    log(LOG_ERROR, "The game could not be saved to \"%s\"\n", fileSystem->getDocumentPath(path).c_str());
+    const char* reason = std::strerror(errno);
+    log(LOG_ERROR, "The game could not be saved to \"%s\": %s\n", fileSystem->getDocumentPath(path).c_str(), reason);
   }
 }
 
@@ -168,10 +170,21 @@ void Engine::loadGame(const std::string& path) {
   SaveBuffer buffer;
   buffer.assign(entry->data, entry->size);
   std::string error;
-  if (!buffer.readInto(*persistentData, error)) {
-    const bool documents = path.starts_with(kSaveFile);
-    const std::string where = documents ? fileSystem->getDocumentPath(path) : fileSystem->getResourcePath(path);
-    log(LOG_WARNING, "Save file \"%s\" ignored: %s\n", where.c_str(), error.c_str());
+  if (buffer.readInto(*persistentData, error)) return;
+  if (!path.starts_with(kSaveFile)) {
+    log(LOG_WARNING, "Save file \"%s\" ignored: %s\n", fileSystem->getResourcePath(path).c_str(), error.c_str());
+    return;
+  }
+  // The next save replaces the file, so the progress in it is kept beside it.
+  const std::string where = fileSystem->getDocumentPath(path);
+  const std::string kept = path + ".damaged";
+  if (fileSystem->writeFile(kept, entry->data, entry->size)) {
+    log(LOG_WARNING, "Save file \"%s\" ignored: %s; it is kept as \"%s\"\n", where.c_str(), error.c_str(),
+        fileSystem->getDocumentPath(kept).c_str());
+  } else {
+    const char* reason = std::strerror(errno);
+    log(LOG_WARNING, "Save file \"%s\" ignored: %s; it could not be kept as \"%s\": %s\n", where.c_str(),
+        error.c_str(), fileSystem->getDocumentPath(kept).c_str(), reason);
   }
 }
 
@@ -190,7 +203,9 @@ void Engine::restoreGame(const std::string& path) {
 void Engine::deleteSave() {
   if (fileSystem == nullptr) return;
   if (!fileSystem->writeFile(kSaveFile, " ", 1)) {
-    log(LOG_ERROR, "The save \"%s\" could not be deleted\n", fileSystem->getDocumentPath(kSaveFile).c_str());
+    const char* reason = std::strerror(errno);
+    log(LOG_ERROR, "The save \"%s\" could not be deleted: %s\n", fileSystem->getDocumentPath(kSaveFile).c_str(),
+        reason);
   }
 }
 

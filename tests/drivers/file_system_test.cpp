@@ -4,9 +4,11 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -136,6 +138,28 @@ TEST_F(FileSystem, WritingASaveReplacesItAndDropsItsCachedEntry) {
   ASSERT_TRUE(files->writeFile("savedata.bin", second.data(), second.size()));
   EXPECT_EQ(root.read("documents/savedata.bin"), second);
   EXPECT_EQ(textOf(files->loadFile("savedata.bin", true)), second);
+}
+
+// Saves killed in the middle leave ".savedata.bin.XXXXXX" files; start-up
+// removes those and nothing else.
+TEST_F(FileSystem, StartUpRemovesTheTemporaryFilesOfUnfinishedSaves) {
+  DriverFileSystem::shutdown();
+  for (const char* name : {".savedata.bin.a1B2c3", ".savedata.bin.ZZZZZZ", ".savedata.bin.toolong", ".savedata.bin.",
+                           "savedata.bin", ".other.bin.a1B2c3"})
+    documentsFile(name, "x");
+  root.makeFolder("documents/.savedata.bin.folder");
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(DriverFileSystem::initialise(), 0);
+  const std::string logged = testing::internal::GetCapturedStdout();
+  EXPECT_NE(logged.find("Warning: Removed 2 unfinished save file(s) beside \"" + root.pathOf("documents/savedata.bin")),
+            std::string::npos)
+      << logged;
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(root.pathOf("documents")))
+    left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{".other.bin.a1B2c3", ".savedata.bin.", ".savedata.bin.folder",
+                                            ".savedata.bin.toolong", "savedata.bin"}));
 }
 
 TEST_F(FileSystem, FailedWriteKeepsTheFileAndTheCache) {
