@@ -1,12 +1,16 @@
 #include "components/component_types.h"
 
 #include "components/camera_component.h"
+#include "components/editable.h"
 #include "components/event_listener.h"
 #include "components/particle_system_component.h"
+#include "components/range_listener.h"
+#include "components/render_primitives.h"
 #include "components/sprite_component.h"
 #include "components/text_box_component.h"
 #include "components/text_component.h"
 #include "components/text_field_component.h"
+#include "components/vanish_point.h"
 
 namespace Vesk {
 
@@ -14,9 +18,13 @@ void registerEngineComponentTypes(ComponentFactoryTable& table) {
   registerComponentSprite(table);
   registerComponentEventListener(table);
   registerComponentCamera(table);
+  registerComponentVanishPoint(table);
+  registerComponentRenderPrimitives(table);
+  registerComponentRangeListener(table);
   registerComponentText(table);
   registerComponentTextBox(table);
   registerComponentTextField(table);
+  registerComponentEditable(table);
   registerComponentParticleSystem(table);
 }
 

@@ -6,8 +6,9 @@
 
 namespace Vesk {
 
-// Registers, in order: "Sprite", "EventListener", "Camera", "Text", "TextBox",
-// "TextField", "ParticleSystem".
+// Registers, in order: "Sprite", "EventListener", "Camera", "VanishPoint",
+// "RenderPrimitives", "RangeListener", "Text", "TextBox", "TextField",
+// "Editable", "ParticleSystem".
 void registerEngineComponentTypes(ComponentFactoryTable& table);
 
 }  // namespace Vesk

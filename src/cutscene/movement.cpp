@@ -35,11 +35,13 @@ int64_t hermite64(int64_t p0, int64_t p1, int64_t p2, int64_t p3, int64_t t) {
          (((3 * t2 - 2 * t3) * p2) >> 8);
 }
 
-// The curve on values scaled by 8192 and t scaled to whole steps of 1/255.
+// The curve on values scaled by 8192 and t scaled to whole steps of 1/255. t
+// is held to 0..1 (NaN gives 0): beyond it the kernel's products overflow.
 float hermite(float p0, float p1, float p2, float p3, float t) {
   constexpr float kScale = 8192.0f;
+  const float segment = t > 0.0f ? std::min(t, 1.0f) : 0.0f;
   const int64_t value = hermite64(toInt32(p0 * kScale), toInt32(p1 * kScale), toInt32(p2 * kScale),
-                                  toInt32(p3 * kScale), toInt32(t * 255.0f));
+                                  toInt32(p3 * kScale), toInt32(segment * 255.0f));
   return static_cast<float>(value) * (1.0f / kScale);
 }
 

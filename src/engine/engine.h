@@ -93,8 +93,8 @@ class Engine : public Singleton<Engine> {
   // ---- scenes
   // Requests the scene "scenes/" + name: the game state loads it at its next
   // update (the load may save). The cameras are cleared; then, for at least
-  // minLoadTime seconds, the frame is held with the audio kept updated; the
-  // current name becomes the last one.
+  // minLoadTime seconds (at most 60), the frame is held with the audio kept
+  // updated; the current name becomes the last one.
   void switchScene(const std::string& name, bool purgeSprites, float minLoadTime = 0.0f);
   // Reloads the current scene without saving; the names stay.
   void restartScene(bool purgeSprites);

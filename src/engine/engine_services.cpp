@@ -28,6 +28,8 @@ namespace {
 // at least a millisecond, so a virtual clock always moves on.
 constexpr double kLongestWaitStep = 1.0 / 60.0;
 constexpr double kShortestWaitStep = 0.001;
+// The longest minimum load time a scene switch holds the frame for, in seconds.
+constexpr float kLongestMinLoadTime = 60.0f;
 constexpr std::time_t kSecondsPerDay = 86400;
 constexpr float kScreenWidth = 320.0f;
 constexpr float kScreenHeight = 480.0f;
@@ -68,6 +70,13 @@ void Engine::switchScene(const std::string& name, bool purgeSprites, float minLo
 
   // The frame is held on purpose: a loading screen stays up at least this
   // long. The audio kit is kept updated meanwhile.
+  // A NaN or negative time waits for nothing; a longer one than the bound
+  // (an infinite one included) is held to it.
+  if (minLoadTime > kLongestMinLoadTime) {
+    log(LOG_WARNING, "switchScene \"%s\": minimum load time %g clamped to %g seconds\n", name.c_str(),
+        static_cast<double>(minLoadTime), static_cast<double>(kLongestMinLoadTime));
+    minLoadTime = kLongestMinLoadTime;
+  }
   bool waited = false;
   const double wanted = static_cast<double>(minLoadTime) * 1000.0;
   while (platform != nullptr) {

@@ -1,8 +1,10 @@
 #include "engine/xml_document.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "drivers/file_system.h"
+#include "engine/log.h"
 
 namespace Vesk {
 
@@ -11,6 +13,51 @@ namespace {
 void fail(TiXmlDocument& document, int error) {
   document.ClearError();
   document.SetError(error, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+}
+
+// The deepest element nesting of the text, counted without recursion: comments,
+// CDATA sections, declarations and quoted attribute values are skipped. Stops
+// counting once the depth passes the limit.
+std::size_t elementDepth(std::string_view text, std::size_t limit) {
+  std::size_t depth = 0;
+  std::size_t position = 0;
+  const auto skipPast = [&](std::string_view end) {
+    const std::size_t found = text.find(end, position);
+    position = found == std::string_view::npos ? text.size() : found + end.size();
+  };
+  while (depth <= limit) {
+    position = text.find('<', position);
+    if (position == std::string_view::npos) break;
+    const std::string_view rest = text.substr(position);
+    if (rest.starts_with("<!--")) {
+      skipPast("-->");
+    } else if (rest.starts_with("<![CDATA[")) {
+      skipPast("]]>");
+    } else if (rest.starts_with("<!") || rest.starts_with("<?")) {
+      skipPast(">");
+    } else if (rest.starts_with("</")) {
+      if (depth > 0) --depth;
+      skipPast(">");
+    } else {
+      ++depth;
+      char quote = 0;
+      char last = 0;
+      for (++position; position < text.size(); ++position) {
+        const char c = text[position];
+        if (quote != 0) {
+          if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+          quote = c;
+        } else if (c == '>') {
+          break;
+        }
+        last = c;
+      }
+      if (last == '/' && depth > 0) --depth;
+      ++position;
+    }
+  }
+  return depth;
 }
 
 }  // namespace
@@ -50,6 +97,13 @@ bool loadXmlDocument(TiXmlDocument& document, const t_FileEntry* entry, TiXmlEnc
       normalised += '\n';
       if (i + 1 < length && text[i + 1] == '\n') ++i;
     }
+  }
+  // The parser recurses once per nested element, so a deep document would
+  // overflow the stack.
+  if (elementDepth(normalised, kMaxXmlDepth) > kMaxXmlDepth) {
+    log(LOG_ERROR, "XML file \"%s\" nests elements deeper than %zu levels\n", document.Value(), kMaxXmlDepth);
+    fail(document, TiXmlBase::TIXML_ERROR_PARSING_ELEMENT);
+    return false;
   }
   document.Parse(normalised.c_str(), nullptr, encoding);
   return !document.Error();

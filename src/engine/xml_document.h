@@ -6,11 +6,16 @@
 
 #include <tinyxml.h>
 
+#include <cstddef>
 #include <string>
 
 namespace Vesk {
 
 struct t_FileEntry;
+
+// Documents nesting elements deeper than this are refused before parsing (an
+// error naming the file is logged, and the error TIXML_ERROR_PARSING_ELEMENT set).
+inline constexpr std::size_t kMaxXmlDepth = 256;
 
 // Loads the bundle file named by the document's value.
 bool loadXmlDocument(TiXmlDocument& document, TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);

@@ -177,8 +177,8 @@ TEST_F(ParticleSystems, LeavesAndSparks) {
 TEST_F(ParticleSystems, RegisteredInItsPlaceInTheEngineTypes) {
   Vesk::ComponentFactoryTable table;
   Vesk::registerEngineComponentTypes(table);
-  ASSERT_GE(table.size(), 7u);
-  EXPECT_EQ(table[6]->getName(), "ParticleSystem");
+  ASSERT_GE(table.size(), 11u);
+  EXPECT_EQ(table[10]->getName(), "ParticleSystem");
   EXPECT_NE(dynamic_cast<ComponentParticleSystem*>(Vesk::createFromTable(table, "ParticleSystem").get()), nullptr);
   EXPECT_EQ(Vesk::registerComponentParticleSystem(table), 0);
 }

@@ -232,7 +232,8 @@ TEST_F(Texts, TheFactoryMakesTheTextAndCameraTypesInTheirPlaces) {
   Vesk::registerEngineComponentTypes(table);
   std::vector<std::string> names;
   for (const auto& entry : table) names.push_back(entry->getName());
-  EXPECT_EQ(names, (std::vector<std::string>{"Sprite", "EventListener", "Camera", "Text", "TextBox", "TextField",
+  EXPECT_EQ(names, (std::vector<std::string>{"Sprite", "EventListener", "Camera", "VanishPoint", "RenderPrimitives",
+                                             "RangeListener", "Text", "TextBox", "TextField", "Editable",
                                              "ParticleSystem"}));
   EXPECT_NE(dynamic_cast<ComponentText*>(Vesk::createFromTable(table, "Text").get()), nullptr);
   EXPECT_NE(dynamic_cast<Vesk::ComponentTextBox*>(Vesk::createFromTable(table, "TextBox").get()), nullptr);
@@ -244,7 +245,7 @@ TEST_F(Texts, TheFactoryMakesTheTextAndCameraTypesInTheirPlaces) {
   EXPECT_EQ(Vesk::registerComponentText(table), 0);
   EXPECT_EQ(Vesk::registerComponentTextBox(table), 0);
   EXPECT_EQ(Vesk::registerComponentTextField(table), 0);
-  EXPECT_EQ(table.size(), 7u);
+  EXPECT_EQ(table.size(), names.size());
 }
 
 }  // namespace

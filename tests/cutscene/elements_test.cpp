@@ -1,5 +1,6 @@
 // The element kinds against fake look and sprite components: moves, spline
 // moves, events, animations, texts and the tweens.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,35 @@ TEST_F(Elements, MoveSplineFarFromTheOriginDoesNotWrap) {
     thread->process(dt);
     thread->sendActions();
     EXPECT_EQ(look->getEntity()->getPosition(), nearPosition + Vector3(1500, 1500, 0)) << dt;
+    cutscene->destroyThread("t", true);
+  }
+}
+
+TEST_F(Elements, MoveSplineAtExtremeSpeedsStaysOnItsEndSegments) {
+  FakeLook* look = nullptr;
+  makeEntity("bird", &look);
+  load(R"(
+    <ActionChain name="fly" subject="bird"><MoveSpline>
+      <Point><Vector x="0" y="0"/></Point><Point><Vector x="10" y="0"/></Point>
+      <Point><Vector x="20" y="10"/></Point><Point><Vector x="30" y="10"/></Point>
+    </MoveSpline></ActionChain>)");
+  const Vector3 a(0, 0, 0), b(10, 0, 0), c(20, 10, 0), d(30, 10, 0);
+  const Vector3 atEnd = Vesk::HermiteInterpolate(c, d, d, d, 1.0f);
+  const Vector3 atStart = Vesk::HermiteInterpolate(a, b, c, d, 0.0f);
+  // Far past the end of the path, the curve is read at the end of its last
+  // segment; before its start (or at NaN), at the start of the first.
+  struct Case { float speed; Vector3 expected; };
+  const Case cases[] = {
+      {1e7f, atEnd}, {3e9f, atEnd}, {1e30f, atEnd}, {INFINITY, atEnd},
+      {-1e7f, atStart}, {-1e30f, atStart}, {NAN, atStart},
+  };
+  auto* spline = dynamic_cast<Vesk::CutsceneMovementSpline*>(cutscene->getAction("fly")->getChildren().front());
+  for (const Case& c : cases) {
+    spline->setSpeed(c.speed);
+    Vesk::CutsceneThread* thread = cutscene->createThread("t", "fly");
+    thread->process(0.25f);
+    thread->sendActions();
+    EXPECT_EQ(look->getEntity()->getPosition(), c.expected) << c.speed;
     cutscene->destroyThread("t", true);
   }
 }

@@ -98,6 +98,18 @@ TEST_F(EngineSceneTest, NoMinimumLoadTimeWaitsForNothing) {
   EXPECT_TRUE(host.waits().empty());
 }
 
+TEST_F(EngineSceneTest, AnEndlessMinimumLoadTimeIsHeldToAMinute) {
+  for (const float endless : {std::numeric_limits<float>::infinity(), 1e30f, 5e6f}) {
+    const uint32_t before = milliseconds();
+    const std::string printed = switchTo("cave", endless);
+    EXPECT_GE(milliseconds() - before, 60000u) << endless;
+    EXPECT_LE(milliseconds() - before, 60000u + 17u) << endless;
+    EXPECT_NE(printed.find("clamped to 60 seconds\n"), std::string::npos) << printed;
+    EXPECT_EQ(countOf(printed, "waiting for minLoadTime 60.000000\n"), 1u) << printed;
+    EXPECT_EQ(engine()->getSceneName(), "cave");
+  }
+}
+
 // The headless host's clock moves only by frames and by the moments waited,
 // so the wait must move it itself.
 TEST_F(EngineSceneTest, TheWaitEndsOnTheHeadlessClock) {

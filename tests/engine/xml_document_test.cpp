@@ -123,4 +123,46 @@ TEST_F(XmlDocument, TextEndsAtTheFirstNul) {
   EXPECT_EQ(document.RootElement()->ValueStr(), "A");
 }
 
+std::string nested(std::size_t depth, const std::string& open, const std::string& close) {
+  std::string text;
+  for (std::size_t i = 0; i < depth; ++i) text += open;
+  for (std::size_t i = 0; i < depth; ++i) text += close;
+  return text;
+}
+
+TEST_F(XmlDocument, RefusesDocumentsNestedDeeperThanTheBound) {
+  const std::size_t bound = Vesk::kMaxXmlDepth;
+  std::string siblings = "<Root>";
+  for (int i = 0; i < 5000; ++i) siblings += "<A/><!-- <B> --><C x=\"/>\"></C><![CDATA[<D>]]>";
+  siblings += "</Root>";
+  // Markup inside quotes, comments and CDATA opens nothing.
+  const std::string tricky = "<?xml version=\"1.0\"?>" +
+                             nested(bound - 1, "<A x='<B>' y=\"<C/>\"><!--<D>--><![CDATA[<E>]]>", "</A>");
+  struct Case { const char* name; std::string text; bool loads; };
+  const Case cases[] = {
+      {"at_bound.xml", nested(bound, "<A>", "</A>"), true},
+      {"siblings.xml", siblings, true},
+      {"tricky.xml", "<R>" + tricky + "</R>", true},
+      {"over_bound.xml", nested(bound + 1, "<A>", "</A>"), false},
+      {"entities.xml", nested(30000, "<Entity Name=\"e\">", "</Entity>"), false},
+      {"unclosed.xml", nested(40000, "<font>", ""), false},
+  };
+  for (const Case& c : cases) {
+    bundleFile(c.name, c.text);
+    TiXmlDocument document;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(loadXmlDocument(document, c.name), c.loads) << c.name;
+    const std::string logged = testing::internal::GetCapturedStdout();
+    if (c.loads) {
+      EXPECT_EQ(logged, "") << c.name;
+      continue;
+    }
+    EXPECT_EQ(document.ErrorId(), TiXmlBase::TIXML_ERROR_PARSING_ELEMENT) << c.name;
+    EXPECT_EQ(document.FirstChild(), nullptr) << c.name;
+    EXPECT_NE(logged.find(std::string("\"") + c.name + "\" nests elements deeper than 256 levels"),
+              std::string::npos)
+        << logged;
+  }
+}
+
 }  // namespace
