@@ -14,8 +14,9 @@ Vector3 getPosition(PositionManager* self, const char* name) {
   return self->getPosition(nameOf(name), kZeroVector).get();
 }
 
+// Always a named point, the empty name included.
 Vector3 getNamedPosition(PositionManager* self, const char* name, const Vector3*) {
-  return self->getPosition(nameOf(name), kZeroVector).get();
+  return self->getNamedPosition(nameOf(name)).get();
 }
 
 Vector3 getAnonymousPosition(PositionManager* self, const Vector3& value) {

@@ -4,6 +4,7 @@
 #include "components/editable.h"
 #include "components/event_listener.h"
 #include "components/particle_system_component.h"
+#include "components/proximity.h"
 #include "components/range_listener.h"
 #include "components/render_primitives.h"
 #include "components/sprite_component.h"
@@ -26,6 +27,8 @@ void registerEngineComponentTypes(ComponentFactoryTable& table) {
   registerComponentTextField(table);
   registerComponentEditable(table);
   registerComponentParticleSystem(table);
+  registerComponentScaleNear(table);
+  registerComponentFadeNear(table);
 }
 
 }  // namespace Vesk

@@ -8,7 +8,7 @@ namespace Vesk {
 
 // Registers, in order: "Sprite", "EventListener", "Camera", "VanishPoint",
 // "RenderPrimitives", "RangeListener", "Text", "TextBox", "TextField",
-// "Editable", "ParticleSystem".
+// "Editable", "ParticleSystem", "ScaleNear", "FadeNear".
 void registerEngineComponentTypes(ComponentFactoryTable& table);
 
 }  // namespace Vesk

@@ -220,10 +220,10 @@ bool Cutscene::destroyThread(const std::string& name, bool immediate) {
 
 bool Cutscene::destroyThread(CutsceneThread* thread, bool immediate) {
   if (thread == nullptr) return false;
-  for (const auto& [key, held] : threads) {
-    if (held == thread) return destroyThread(std::string(key), immediate);
-  }
-  return false;
+  // The thread's name as it is now: a renamed thread is not found under its
+  // old key, and a script-made thread names the managed thread of its name.
+  const std::string name = thread->getName();
+  return destroyThread(name, immediate);
 }
 
 CutsceneThread* Cutscene::getThread(const std::string& name) const {

@@ -87,7 +87,8 @@ class Cutscene {
   // cutscenes.threads at once and is deleted (after the walks on the stack).
   // Otherwise it is deleted by the first process() that finds it dead.
   bool destroyThread(const std::string& name, bool immediate);
-  // The same for the map's entry of that thread; false for one not in it.
+  // The same by the thread's name as it is now (a renamed thread is not found
+  // under its old key; any thread of a managed thread's name names that one).
   bool destroyThread(CutsceneThread* thread, bool immediate);
   // Borrowed; null when none.
   CutsceneThread* getThread(const std::string& name) const;

@@ -16,8 +16,9 @@ void CutsceneElement::setName(const std::string& name) { getWritableSettings().n
 
 const std::string& CutsceneElement::getName() const { return getSettings().name; }
 
+// An infinite span is accepted (it holds the action open); NaN is refused.
 void CutsceneElement::setDuration(float duration) {
-  if (!std::isfinite(duration)) {
+  if (std::isnan(duration)) {
     log(LOG_WARNING, "cutscene element \"%s\": duration %g refused\n", getName().c_str(), static_cast<double>(duration));
     return;
   }
@@ -27,7 +28,7 @@ void CutsceneElement::setDuration(float duration) {
 float CutsceneElement::getDuration() const { return getSettings().duration; }
 
 void CutsceneElement::setDelay(float delay) {
-  if (!std::isfinite(delay)) {
+  if (std::isnan(delay)) {
     log(LOG_WARNING, "cutscene element \"%s\": delay %g refused\n", getName().c_str(), static_cast<double>(delay));
     return;
   }

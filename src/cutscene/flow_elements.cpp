@@ -2,9 +2,10 @@
 
 #include <tinyxml.h>
 
+#include <cstdlib>
+
 #include "cutscene/action.h"
 #include "cutscene/cutscene.h"
-#include "cutscene/decimal_text.h"
 #include "cutscene/thread.h"
 #include "engine/lua_text.h"
 #include "engine/xml_values.h"
@@ -47,8 +48,12 @@ std::string CutsceneEvent::buildArguments(const std::vector<std::pair<std::strin
       text.code("[").quoted(name).code("]");
     }
     text.code("=");
-    if (const std::optional<double> number = leadingDecimal(value)) {
-      text.number(*number, 6);
+    // strtod's reading (the process runs in the C numeric locale): "0x1A",
+    // "inf" and "nan" are numbers too.
+    char* end = nullptr;
+    const double number = std::strtod(value.c_str(), &end);
+    if (end != value.c_str()) {
+      text.numberExpression(number, 6);
     } else if (value == "true" || value == "false") {
       text.code(value);
     } else {

@@ -159,7 +159,7 @@ Vector3& CutsceneMovement::Instance::getDestination() { return share.write().des
 const Vector3& CutsceneMovement::Instance::getDestination() const { return getSettings().destination; }
 
 void CutsceneMovement::Instance::setDuration(float duration) {
-  if (!std::isfinite(duration)) {
+  if (std::isnan(duration)) {
     log(LOG_WARNING, "cutscene move \"%s\": duration %g refused\n", getElement()->getName().c_str(),
         static_cast<double>(duration));
     return;

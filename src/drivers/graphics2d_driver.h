@@ -148,7 +148,10 @@ class DriverGraphics2d : public Singleton<DriverGraphics2d> {
   // Binds the default texture with nearest filtering and makes it current.
   void useDefaultTexture();
   void queue(const t_RenderItem& item);
-  void drawQueuedQuad(const t_RenderItem& item);
+  // The flush's runs of quads (see graphics2d_queue.cpp).
+  void setQueuedFilter(uint32_t flags);
+  void appendQueuedQuad(const t_RenderItem& item);
+  void drawQuadRun();
   // Binds the font's page texture itself.
   void drawQueuedText(const t_RenderItem& item);
   // The glyph loop: one strip per drawable code point, the pen moved after it.
@@ -176,6 +179,13 @@ class DriverGraphics2d : public Singleton<DriverGraphics2d> {
   // The queue in call order; the flush orders it by depth.
   std::vector<t_RenderItem> renderQueue;
   std::vector<std::wstring> queuedTexts;
+  // The run of quads being gathered by the flush; kept between flushes so a
+  // steady frame allocates nothing.
+  struct t_RunVertex {
+    float x, y, z, u, v;
+    Colour colour;
+  };
+  std::vector<t_RunVertex> quadRun;
   uint32_t lastFlushTextureBinds = 0;
   TConnection<DriverGraphics2d> luaLoadedConnection;
 };

@@ -22,6 +22,9 @@ float depthKey(const t_RenderItem& item) {
 
 bool drawsBefore(const t_RenderItem& a, const t_RenderItem& b) { return depthKey(a) > depthKey(b); }
 
+// No filter set since the last bind.
+constexpr uint32_t kNoRun = ~0u;
+
 }  // namespace
 
 void DriverGraphics2d::queue(const t_RenderItem& item) { renderQueue.push_back(item); }
@@ -106,68 +109,113 @@ void DriverGraphics2d::drawTexturedQuad(const Vector3& position, const Vector3& 
   queue(item);
 }
 
+// Quads are drawn in runs: consecutive quad items with the same texture and
+// filter become one triangle list whose vertices are moved on the CPU by the
+// same steps the matrix would take (translate to the centre, then the pivot
+// turn), with the colour per vertex. Items keep their order; a text item or a
+// change of texture or filter ends a run.
 void DriverGraphics2d::flushRenderQueue() {
   std::stable_sort(renderQueue.begin(), renderQueue.end(), drawsBefore);
   std::optional<uint32_t> lastTexture;
+  uint32_t runFlags = kNoRun;
   lastFlushTextureBinds = 0;
+  quadRun.clear();
   for (t_RenderItem& item : renderQueue) {
     item.colour.a = truncateClamped<uint8_t>(alphaFactor * static_cast<float>(item.colour.a));
     if (item.flags & kItemText) {
+      drawQuadRun();
       drawQueuedText(item);
       lastTexture = item.font->texture;
+      runFlags = kNoRun;  // the text set its own filter
       ++lastFlushTextureBinds;
       continue;
     }
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    if (lastTexture != item.texture) {
-      glBindTexture(GL_TEXTURE_2D, item.texture);
-      ++lastFlushTextureBinds;
-      lastTexture = item.texture;
+    const uint32_t filterFlags = item.flags & (kItemNearest | kItemLinear);
+    if (lastTexture != item.texture || runFlags != filterFlags) {
+      drawQuadRun();
+      if (lastTexture != item.texture) {
+        glBindTexture(GL_TEXTURE_2D, item.texture);
+        ++lastFlushTextureBinds;
+        lastTexture = item.texture;
+      }
+      setQueuedFilter(filterFlags);
+      runFlags = filterFlags;
     }
-    drawQueuedQuad(item);
+    appendQueuedQuad(item);
   }
-  glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-  glDisableClientState(GL_VERTEX_ARRAY);
+  drawQuadRun();
   renderQueue.clear();
   queuedTexts.clear();
 }
 
-void DriverGraphics2d::drawQueuedQuad(const t_RenderItem& item) {
-  if (item.flags & kItemNearest) {
+void DriverGraphics2d::setQueuedFilter(uint32_t flags) {
+  if (flags & kItemNearest) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  } else if (item.flags & kItemLinear) {
+  } else if (flags & kItemLinear) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   }
-  glColor4ub(item.colour.r, item.colour.g, item.colour.b, item.colour.a);
+}
 
+void DriverGraphics2d::appendQueuedQuad(const t_RenderItem& item) {
   const float hx = (item.bx - item.ax) / 2.0f;
   const float hy = (item.by - item.ay) / 2.0f;
   const float centreX = item.ax + hx;
   const float centreY = item.ay + hy;
-  // Interleaved position and texture coordinate: corner A carries (uA, vA),
+  // Corners relative to the centre in strip order; corner A carries (uA, vA),
   // corner B (uB, vB).
-  const GLfloat strip[20] = {
-      -hx, hy,  item.z, item.uA, item.vB,  //
-      -hx, -hy, item.z, item.uA, item.vA,  //
-      hx,  hy,  item.z, item.uB, item.vB,  //
-      hx,  -hy, item.z, item.uB, item.vA,
+  struct Corner {
+    float x, y, u, v;
   };
-  glVertexPointer(3, GL_FLOAT, 5 * sizeof(GLfloat), strip);
-  glTexCoordPointer(2, GL_FLOAT, 5 * sizeof(GLfloat), strip + 3);
-
-  glPushMatrix();
-  glTranslatef(centreX, centreY, 0.0f);
+  Corner corners[4] = {
+      {-hx, hy, item.uA, item.vB},
+      {-hx, -hy, item.uA, item.vA},
+      {hx, hy, item.uB, item.vB},
+      {hx, -hy, item.uB, item.vA},
+  };
   if (item.rotation != 0.0f) {
+    // translate(pivot), rotate, translate(-pivot); the overlay pass turns
+    // about the mirrored pivot.
     const float sign = overlayPass ? -1.0f : 1.0f;
-    glTranslatef(sign * item.pivotX, sign * item.pivotY, 0.0f);
-    glRotatef(item.rotation, 0.0f, 0.0f, 1.0f);
-    glTranslatef(-sign * item.pivotX, -sign * item.pivotY, 0.0f);
+    const float px = sign * item.pivotX;
+    const float py = sign * item.pivotY;
+    const double radians = static_cast<double>(item.rotation) * 3.14159265358979323846 / 180.0;
+    const auto c = static_cast<float>(std::cos(radians));
+    const auto sn = static_cast<float>(std::sin(radians));
+    for (Corner& corner : corners) {
+      const float x = corner.x - px;
+      const float y = corner.y - py;
+      corner.x = c * x - sn * y + px;
+      corner.y = sn * x + c * y + py;
+    }
   }
-  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-  glPopMatrix();
+  // Two triangles of the strip: 0 1 2 and 2 1 3.
+  static constexpr int kOrder[6] = {0, 1, 2, 2, 1, 3};
+  for (int index : kOrder) {
+    const Corner& corner = corners[index];
+    quadRun.push_back({centreX + corner.x, centreY + corner.y, item.z, corner.u, corner.v, item.colour});
+  }
+}
+
+void DriverGraphics2d::drawQuadRun() {
+  if (quadRun.empty()) return;
+  const GLsizei stride = sizeof(t_RunVertex);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  glEnableClientState(GL_COLOR_ARRAY);
+  glVertexPointer(3, GL_FLOAT, stride, &quadRun.front().x);
+  glTexCoordPointer(2, GL_FLOAT, stride, &quadRun.front().u);
+  glColorPointer(4, GL_UNSIGNED_BYTE, stride, &quadRun.front().colour);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(quadRun.size()));
+  glDisableClientState(GL_COLOR_ARRAY);
+  glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  glDisableClientState(GL_VERTEX_ARRAY);
+  // The current colour is left as the last quad's, as drawing them one by one
+  // would leave it.
+  const Colour& last = quadRun.back().colour;
+  glColor4ub(last.r, last.g, last.b, last.a);
+  quadRun.clear();
 }
 
 }  // namespace Vesk

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "drivers/file_system.h"
+#include "engine/time_manager.h"
 
 namespace Vesk {
 
@@ -42,6 +43,7 @@ ConfigFile::ConfigFile(std::string filePath, bool loadNow) : path(std::move(file
 
 void ConfigFile::load() {
   values.clear();
+  if (const TimeManager* time = TimeManager::getSingleton()) lastLoadTime = time->getAbsoluteTimeInSeconds();
   DriverFileSystem* files = DriverFileSystem::getSingleton();
   const t_FileEntry* entry = files != nullptr ? files->loadResource(path.c_str(), false) : nullptr;
   if (entry == nullptr) return;
@@ -62,18 +64,25 @@ void ConfigFile::parse(const std::string& text) {
   }
 }
 
+void ConfigFile::reloadIfDue() {
+  const TimeManager* time = TimeManager::getSingleton();
+  if (time != nullptr && !(lastLoadTime + reloadPeriod > time->getAbsoluteTimeInSeconds())) load();
+}
+
 const std::string* ConfigFile::find(const std::string& key) const {
   const auto found = values.find(key);
   return found != values.end() ? &found->second : nullptr;
 }
 
 float ConfigFile::get(const std::string& key, float defaultValue) {
+  reloadIfDue();
   const std::string* value = find(key);
   if (value == nullptr) {
     std::ostringstream written;
     written.imbue(std::locale::classic());
     written << defaultValue;
     values.emplace(key, written.str());
+    changed = true;
     return defaultValue;
   }
   std::istringstream reader(*value);
@@ -83,9 +92,11 @@ float ConfigFile::get(const std::string& key, float defaultValue) {
 }
 
 std::string ConfigFile::get(const std::string& key, const std::string& defaultValue) {
+  reloadIfDue();
   const std::string* value = find(key);
   if (value == nullptr) {
     values.emplace(key, defaultValue);
+    changed = true;
     return defaultValue;
   }
   const std::string_view word = firstWord(*value);
@@ -97,9 +108,11 @@ std::string ConfigFile::get(const std::string& key, const char* defaultValue) {
 }
 
 bool ConfigFile::get(const std::string& key, bool defaultValue) {
+  reloadIfDue();
   const std::string* value = find(key);
   if (value == nullptr) {
     values.emplace(key, defaultValue ? "true" : "false");
+    changed = true;
     return defaultValue;
   }
   const std::string_view word = firstWord(*value);

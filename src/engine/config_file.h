@@ -5,6 +5,7 @@
 // key (of any type) finds it. The file is never written.
 #pragma once
 
+#include <limits>
 #include <map>
 #include <string>
 
@@ -19,6 +20,8 @@ class ConfigFile {
   // replacing the table; a missing file (or no driver) leaves it empty.
   void load();
 
+  // Each getter first reloads the file when due (reloadIfDue); a missing key
+  // stores the default as text and sets the changed flag.
   // The value read as a decimal number; the default when it does not start
   // with one.
   float get(const std::string& key, float defaultValue);
@@ -30,6 +33,13 @@ class ConfigFile {
   // true for the first word "true", false for "false", else the default.
   bool get(const std::string& key, bool defaultValue);
 
+  // Loads again when a time manager exists and the last load time plus the
+  // reload period is not after its absolute seconds; with the period of
+  // +infinity that every file has, that time never comes.
+  void reloadIfDue();
+  // A getter has stored a default for a missing key since construction.
+  bool hasChanged() const { return changed; }
+
  private:
   void parse(const std::string& text);
   // Borrowed from the table; null when the key is missing.
@@ -37,6 +47,9 @@ class ConfigFile {
 
   std::string path;
   std::map<std::string, std::string, std::less<>> values;
+  float reloadPeriod = std::numeric_limits<float>::infinity();  // s
+  float lastLoadTime = 0.0f;  // the time manager's absolute seconds at the last load
+  bool changed = false;
 };
 
 }  // namespace Vesk

@@ -85,6 +85,12 @@ LuaText& LuaText::number(double value, int significantDigits) {
   return *this;
 }
 
+LuaText& LuaText::numberExpression(double value, int significantDigits) {
+  if (std::isnan(value)) return code("0/0");
+  if (std::isinf(value)) return code(value < 0 ? "-1/0" : "1/0");
+  return number(value, significantDigits);
+}
+
 bool LuaText::isIdentifier(std::string_view name) {
   if (name.empty() || !isLetter(name.front())) return false;
   if (!std::all_of(name.begin(), name.end(), [](char c) { return isLetter(c) || isDigit(c); })) return false;

@@ -30,6 +30,9 @@ class LuaText {
   // (digits 6 is how an output stream writes a float: 1.5, 100, 1e+06, -0);
   // infinities are "inf" and "-inf", NaN is "nan". digits is kept in 1..17.
   LuaText& number(double value, int significantDigits = 6);
+  // The same, but infinities and NaN as expressions Lua reads back as such:
+  // "1/0", "-1/0" and "0/0".
+  LuaText& numberExpression(double value, int significantDigits = 6);
 
   const std::string& str() const { return text; }
   const char* c_str() const { return text.c_str(); }

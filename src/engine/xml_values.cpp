@@ -92,8 +92,7 @@ bool readCorner(Vector3& out, const TiXmlElement* parent, bool first) {
 
 const char* attributeText(const TiXmlElement* element, const char* name) {
   if (element == nullptr || name == nullptr) return nullptr;
-  const char* text = element->Attribute(name);
-  return text != nullptr && text[0] != '\0' ? text : nullptr;
+  return element->Attribute(name);
 }
 
 bool readAttribute(const TiXmlElement* element, const char* name, float& out) {

@@ -1,10 +1,11 @@
 // Readers of the shared value shapes of scene and cutscene files: positions
 // ("Vector", "Random", "VectorRef", "VectorUni" children), vectors, colours,
 // alphas, rectangles, quads and easing curves. None reports an error: a null
-// element, a missing attribute or child, and an attribute or element without
-// text all leave the default in place. Numbers read as atof and atoi would
-// (leading number, trailing text ignored, no number gives 0) but with defined
-// results for out-of-range text. Main thread only.
+// element, a missing attribute or child, and an element without text leave
+// the default in place; an attribute that is present but empty is read like
+// any other text (0 as a number, the empty text as a name). Numbers read as
+// atof and atoi would (leading number, trailing text ignored, no number gives
+// 0) but with defined results for out-of-range text. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -22,12 +23,12 @@ namespace Vesk {
 
 class PositionHandle;
 
-// The one helper under every reader: the attribute's text, or null when the
-// element is null or the attribute is absent or empty. Valid while the
-// element lives.
+// The one helper under every reader: the attribute's text (possibly empty),
+// or null when the element is null or the attribute is absent. Valid while
+// the element lives.
 const char* attributeText(const TiXmlElement* element, const char* name);
 // Each sets out from the attribute and returns true, or leaves out unchanged
-// and returns false when the attribute has no text.
+// and returns false when the attribute is absent.
 bool readAttribute(const TiXmlElement* element, const char* name, float& out);
 bool readAttribute(const TiXmlElement* element, const char* name, int32_t& out);
 bool readAttribute(const TiXmlElement* element, const char* name, std::string& out);
@@ -63,7 +64,7 @@ void readRect(Rect& out, const TiXmlElement* parent);
 // child sets the colour.
 void readQuad(t_Quad& out, const TiXmlElement* parent);
 int32_t countAttributes(const TiXmlElement* element);
-// The attribute's value, or the default when it is absent or empty.
+// The attribute's value, or the default when it is absent.
 std::string getAttribute(const TiXmlElement* element, const char* name, const std::string& fallback);
 
 }  // namespace Vesk

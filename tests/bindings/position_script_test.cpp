@@ -31,6 +31,10 @@ TEST_F(PositionScripts, PointsComeBackAsCopies) {
   EXPECT_EQ(positions->getAnonymousCount(), anonymous + 2);
 
   EXPECT_EQ(eval("pm:getNamedPosition('Door', nil).x, pm:getNamedPosition('Door', Vesk.Vector3(5)).x"), "10, 10");
+  // The empty name is a name here: a named point, no anonymous one.
+  EXPECT_EQ(eval("pm:hasPosition('')"), "false, ");
+  EXPECT_EQ(eval("pm:getNamedPosition('', nil).x, pm:hasPosition('')"), "0, true, ");
+  EXPECT_EQ(positions->getAnonymousCount(), anonymous + 2);
   EXPECT_EQ(eval("pm:getNamedPosition('Door')"),
             "error: error in function 'getNamedPosition'.\n     argument #3 is '[no object]'; 'const Vesk::Vector3' "
             "expected.\n");

@@ -145,13 +145,18 @@ TEST_F(CutsceneFiles, LookupsAndThreadBookkeeping) {
   EXPECT_EQ(thread->getActiveElementCount(), 1u);
   EXPECT_EQ(cutscene->createThread("t", cutscene->getAction("run")), thread);  // restarted
 
-  // Renaming keeps the map key and the published name.
+  // Renaming keeps the map key and the published name; destroying by thread
+  // goes by the thread's name as it is now, so the renamed one is not found.
   thread->setName("renamed");
   EXPECT_EQ(cutscene->getThread("t"), thread);
   EXPECT_FALSE(cutscene->destroyThread("renamed", false));
+  EXPECT_FALSE(cutscene->destroyThread(thread, false));
+  EXPECT_EQ(cutscene->getThread("t"), thread);
 
+  // A thread the map does not hold, named "t", names the managed thread "t".
+  CutsceneThread namesake("t", cutscene.get(), nullptr);
   // Without the flag the thread runs dry first, then goes in that step.
-  EXPECT_TRUE(cutscene->destroyThread(thread, false));
+  EXPECT_TRUE(cutscene->destroyThread(&namesake, false));
   frame(0.5f);
   EXPECT_EQ(cutscene->getThread("t"), thread);
   EXPECT_EQ(eval("tolua.type(cutscenes.threads.t)"), "Vesk::CutsceneThread");

@@ -98,19 +98,38 @@ TEST_F(ElementTiming, FinishedLatchesAndRestartBeginsTheSpanAgain) {
   EXPECT_TRUE(instance->isFinished());
 }
 
-TEST_F(ElementTiming, NonFiniteDurationsAndDelaysAreRefused) {
+// An infinite duration or delay holds the element (and so its action) open;
+// NaN is refused and the earlier value stays.
+TEST_F(ElementTiming, InfiniteSpansHoldTheElementOpenAndNaNIsRefused) {
+  constexpr float kInfinity = std::numeric_limits<float>::infinity();
   Vesk::CutsceneAction action(cutscene.get());
   CutsceneWait element(&action);
   element.setDuration(2);
   element.setDelay(1);
   const std::string out = printed([&] {
-    element.setDuration(std::numeric_limits<float>::infinity());
     element.setDuration(std::nanf(""));
-    element.setDelay(-std::numeric_limits<float>::infinity());
+    element.setDelay(std::nanf(""));
   });
   EXPECT_EQ(element.getDuration(), 2.0f);
   EXPECT_EQ(element.getDelay(), 1.0f);
-  EXPECT_NE(out.find("Warning: cutscene element \"\": duration inf refused"), std::string::npos) << out;
+  EXPECT_NE(out.find("Warning: cutscene element \"\": duration nan refused"), std::string::npos) << out;
+  EXPECT_NE(out.find("Warning: cutscene element \"\": delay nan refused"), std::string::npos) << out;
+
+  element.setDuration(kInfinity);
+  EXPECT_EQ(element.getDuration(), kInfinity);
+  auto endless = copyAt(element, 1e30f);
+  EXPECT_TRUE(endless->isActive());
+  EXPECT_FALSE(endless->isPastEnd());
+  EXPECT_FALSE(endless->isFinished());
+  EXPECT_EQ(endless->getProgress(), 0.0f);
+
+  element.setDuration(2);
+  element.setDelay(kInfinity);
+  EXPECT_EQ(element.getDelay(), kInfinity);
+  auto waiting = copyAt(element, 1e30f);
+  EXPECT_FALSE(waiting->isActive());
+  EXPECT_FALSE(waiting->isPastEnd());
+  EXPECT_FALSE(waiting->isFinished());
 }
 
 TEST_F(ElementTiming, SettingsAreSharedWithRunningCopiesAndCopiedOnWrite) {

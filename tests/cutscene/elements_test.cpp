@@ -229,10 +229,18 @@ TEST_F(Elements, EventArgumentsAreALuaTable) {
       {{{"a", "1"}, {"b", "word"}, {"c", "true"}, {"d", "0.25x"}}, R"({a=1,b="word",c=true,d=0.25})"},
       {{{"name", "e1"}, {"duration", "2"}}, R"({name="e1",duration=2})"},
       {{{"n", "1234567"}, {"m", "12abc"}, {"k", " -3"}, {"f", "false"}}, R"({n=1.23457e+06,m=12,k=-3,f=false})"},
-      {{{"i", "inf"}, {"j", "nan"}, {"l", "Nancy"}, {"h", "0x1A"}, {"e", "1e5"}}, R"({i="inf",j="nan",l="Nancy",h="0x1A",e=100000})"},
+      // strtod's reading: hexadecimal, infinities and NaN are numbers; the
+      // text is written so that Lua reads the same values back.
+      {{{"h", "0x1A"}, {"o", "1e400"}, {"i", "inf"}, {"j", "nan"}, {"m", "12abc"}},
+       R"({h=26,o=1/0,i=1/0,j=0/0,m=12})"},
+      {{{"u", "-inf"}, {"l", "Nancy"}, {"e", "1e5"}, {"w", "  "}}, R"({u=-1/0,l=0/0,e=100000,w="  "})"},
       {{{"not a name", "say \"hi\"\n"}, {"end", "x"}}, R"({["not a name"]="say \"hi\"\n",["end"]="x"})"},
   };
   for (const Case& c : cases) EXPECT_EQ(Vesk::CutsceneEvent::buildArguments(c.attributes), c.text);
+
+  const std::string read = "local t = " + Vesk::CutsceneEvent::buildArguments(cases[3].attributes) +
+                           " return t.h, t.o == math.huge, t.i == math.huge, t.j ~= t.j, t.m";
+  EXPECT_EQ(eval("(function() " + read + " end)()"), "26, true, true, true, 12");
 }
 
 TEST_F(Elements, EventFiresAtItsFirstActiveSendAndDoesNotHoldItsAction) {

@@ -461,6 +461,40 @@ TEST_F(Drawing, AFlushBindsATextureOnlyWhenItChanges) {
   }
 }
 
+// The flush draws neighbours of one texture and filter together: each quad
+// keeps its own colour, turn and place in the order, and a change of filter
+// or a text item between them still takes effect.
+TEST_F(Drawing, QuadsDrawnTogetherKeepTheirColoursTurnsOrderAndFilters) {
+  startWorld();
+  const uint32_t white = drawing->getDefaultTexture();
+  drawing->setupTexturedQuadGX(white, kRed);
+  drawing->drawTexturedQuad(Vector3(-100.0f, 100.0f, 0.0f), Vector3(40.0f, 40.0f, 0.0f), kUv1, kUv2, kNoPivot, 0.0f);
+  drawing->setupTexturedQuadGX(white, kGreen);
+  drawing->drawTexturedQuad(Vector3(-80.0f, 100.0f, 0.0f), Vector3(40.0f, 40.0f, 0.0f), kUv1, kUv2, kNoPivot, 0.0f);
+  drawing->setupTexturedQuadGX(white, kBlue);
+  drawing->drawTexturedQuad(Vector3(-40.0f, -10.0f, 0.0f), Vector3(80.0f, 20.0f, 0.0f), kUv1, kUv2,
+                            Vector3(40.0f, 0.0f, 0.0f), 90.0f);
+  const uint32_t quarters = quartersTexture();
+  drawing->setupTexturedQuadGX(quarters, kWhite, DriverGraphics2d::kFilterLinear);
+  drawing->drawTexturedQuad(Vector3(60.0f, -100.0f, 0.0f), Vector3(40.0f, 40.0f, 0.0f), kUv1, kUv2, kNoPivot, 0.0f);
+  drawing->setupTexturedQuadGX(quarters, kWhite, DriverGraphics2d::kFilterNearest);
+  drawing->drawTexturedQuad(Vector3(-100.0f, -100.0f, 0.0f), Vector3(40.0f, 40.0f, 0.0f), kUv1, kUv2, kNoPivot,
+                            0.0f);
+  drawing->flushRenderQueue();
+
+  EXPECT_EQ(pixel(worldPixel(-95.0f, 120.0f)), kRed);
+  EXPECT_EQ(pixel(worldPixel(-70.0f, 120.0f)), kGreen) << "the later quad covers the earlier";
+  EXPECT_EQ(pixel(worldPixel(40.0f, -40.0f)), kBlue) << "turned about its moved pivot";
+  EXPECT_EQ(pixel(worldPixel(0.0f, 0.0f)), kBlack);
+  // Near the centre of the 2 x 2 texture: linear filtering mixes its four
+  // colours, nearest shows one of them.
+  const Colour mixed = pixel(worldPixel(80.5f, -79.5f));
+  EXPECT_FALSE(mixed == kRed || mixed == kGreen || mixed == kBlue || mixed == kYellow);
+  const Colour nearest = pixel(worldPixel(-80.5f, -79.5f));
+  EXPECT_TRUE(nearest == kRed || nearest == kGreen || nearest == kBlue || nearest == kYellow);
+  EXPECT_EQ(drawing->getLastFlushTextureBinds(), 2u);
+}
+
 // A font on a 4 x 4 white page: "A" is a 4 x 4 glyph advancing 6; "B" is not
 // defined and shows as a 10 x 10 box.
 class Text : public Drawing {

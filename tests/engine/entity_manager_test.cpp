@@ -177,6 +177,17 @@ TEST_F(EntityFiles, DuplicateNamesAreSkippedAndLoadingGoesOn) {
             std::string::npos);
 }
 
+// name="" is a name: the entity goes into the named map under the empty
+// name, so a second one is a duplicate, while an absent name is "NoName".
+TEST_F(EntityFiles, AnEmptyNameIsANameNotAnAbsentOne) {
+  const std::string log = printed([&] { loadText(R"(<Entity name=""/><Entity name=""/><Entity/>)"); });
+  Entity* empty = entities->findEntity("");
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->getName(), "");
+  EXPECT_EQ(entities->getEntityCount(), 2u);
+  EXPECT_NE(log.find("an entity named \"\" exists already"), std::string::npos);
+}
+
 TEST_F(EntityFiles, MultipleEntitiesCounts) {
   struct Case { const char* element; std::size_t made; bool warned; };
   const Case cases[] = {

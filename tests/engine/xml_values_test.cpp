@@ -36,13 +36,12 @@ class XmlValues : public testing::Test {
   std::unique_ptr<TiXmlDocument> document;
 };
 
-TEST_F(XmlValues, AttributesWithoutTextLeaveTheDefault) {
+TEST_F(XmlValues, AttributesReadAsAtofAndAtoiWouldRead) {
   const TiXmlElement* e = parse(R"(<E a="2.5junk" b="" n="-7x" big="99999999999" s="text" huge="1e300"/>)");
   float f = -1;
   EXPECT_TRUE(Vesk::readAttribute(e, "a", f));
   EXPECT_EQ(f, 2.5f);  // trailing text ignored
   f = -1;
-  EXPECT_FALSE(Vesk::readAttribute(e, "b", f));
   EXPECT_FALSE(Vesk::readAttribute(e, "missing", f));
   EXPECT_FALSE(Vesk::readAttribute(nullptr, "a", f));
   EXPECT_EQ(f, -1.0f);
@@ -58,9 +57,9 @@ TEST_F(XmlValues, AttributesWithoutTextLeaveTheDefault) {
   EXPECT_EQ(i, std::numeric_limits<int32_t>::max());
 
   std::string s = "default";
-  EXPECT_FALSE(Vesk::readAttribute(e, "b", s));
+  EXPECT_FALSE(Vesk::readAttribute(e, "missing", s));
   EXPECT_EQ(s, "default");
-  EXPECT_EQ(Vesk::getAttribute(e, "b", "fallback"), "fallback");
+  EXPECT_EQ(Vesk::getAttribute(e, "missing", "fallback"), "fallback");
   EXPECT_EQ(Vesk::getAttribute(e, "s", "fallback"), "text");
   EXPECT_EQ(Vesk::getAttribute(nullptr, "s", "fallback"), "fallback");
   EXPECT_EQ(Vesk::countAttributes(e), 6);
@@ -71,6 +70,39 @@ TEST_F(XmlValues, AttributesWithoutTextLeaveTheDefault) {
   EXPECT_EQ(s, "default");
   EXPECT_TRUE(Vesk::readText(parse("<E>hello</E>"), s));
   EXPECT_EQ(s, "hello");
+}
+
+// An attribute that is present but empty is text like any other: atof and
+// atoi give 0 for it, and as a name it is the empty name, not an absent one.
+TEST_F(XmlValues, PresentButEmptyAttributesAreNotAbsent) {
+  const TiXmlElement* e = parse(R"(<E b=""/>)");
+  float f = -1;
+  EXPECT_TRUE(Vesk::readAttribute(e, "b", f));
+  EXPECT_EQ(f, 0.0f);
+  int32_t i = 5;
+  EXPECT_TRUE(Vesk::readAttribute(e, "b", i));
+  EXPECT_EQ(i, 0);
+  std::string s = "default";
+  EXPECT_TRUE(Vesk::readAttribute(e, "b", s));
+  EXPECT_EQ(s, "");
+  EXPECT_EQ(Vesk::getAttribute(e, "b", "fallback"), "");
+  ASSERT_NE(Vesk::attributeText(e, "b"), nullptr);
+  EXPECT_EQ(Vesk::attributeText(e, "missing"), nullptr);
+
+  struct Case { const char* xml; Colour expected; };
+  const Case colours[] = {
+      {R"(<C r=""/>)", Colour(0, 255, 255, 255)},
+      {R"(<C r="" g="" b="" a=""/>)", Colour(0, 0, 0, 0)},
+  };
+  for (const Case& c : colours) {
+    Colour colour(1, 2, 3, 4);
+    Vesk::readColour(colour, parse(c.xml));
+    EXPECT_EQ(colour, c.expected) << c.xml;
+  }
+  EXPECT_EQ(Vesk::readAlpha(parse(R"(<A a=""/>)")), 0.0f);
+  Vector3 v(9, 9, 9);
+  Vesk::readVector(v, parse(R"(<V x="" y="2"/>)"));
+  EXPECT_EQ(v, Vector3(0, 2, 0));
 }
 
 TEST_F(XmlValues, VectorsColoursAndAlphas) {
@@ -84,7 +116,7 @@ TEST_F(XmlValues, VectorsColoursAndAlphas) {
   const Case colours[] = {
       {R"(<C a="128"/>)", Colour(255, 255, 255, 128)},
       {R"(<C r="300"/>)", Colour(44, 255, 255, 255)},
-      {R"(<C r="-1" g="0" b="12.9" a=""/>)", Colour(255, 0, 12, 255)},
+      {R"(<C r="-1" g="0" b="12.9"/>)", Colour(255, 0, 12, 255)},
       {R"(<C/>)", Colour(255, 255, 255, 255)},
   };
   for (const Case& c : colours) {

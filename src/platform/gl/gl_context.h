@@ -33,7 +33,7 @@ class GlContext {
   virtual int32_t framebufferHeight() const = 0;
 
   // Shows the framebuffer's picture. A headless context has nowhere to show it
-  // and only finishes the frame.
+  // and does not wait for the frame: readPixels does.
   virtual void present() = 0;
 
   // The framebuffer's pixels as RGBA bytes, framebufferWidth() x

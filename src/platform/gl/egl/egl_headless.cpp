@@ -98,7 +98,10 @@ class EglHeadlessContext final : public GlContext {
 
   ~EglHeadlessContext() override {
     EGLDisplay display = sharedDisplay()->display;
-    if (eglGetCurrentContext() == context) eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (eglGetCurrentContext() == context) {
+      glFinish();
+      eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
     eglDestroyContext(display, context);
     if (surface != EGL_NO_SURFACE) eglDestroySurface(display, surface);
   }
@@ -129,10 +132,9 @@ class EglHeadlessContext final : public GlContext {
   int32_t framebufferWidth() const override { return width; }
   int32_t framebufferHeight() const override { return height; }
 
-  void present() override {
-    glFinish();
-    ++view.presents;
-  }
+  // Nothing shows the picture, so the frame's work is not waited for here:
+  // reading the pixels finishes it, and so does the end of the context.
+  void present() override { ++view.presents; }
 
   std::vector<uint8_t> readPixels() override {
     std::vector<uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4u);
