@@ -179,10 +179,10 @@ void DriverAudio::onLuaLoaded(void*) {
 
 // ---- failures
 
-bool DriverAudio::check(FMOD_RESULT result, const char* function, std::source_location where) const {
+bool DriverAudio::check(FMOD_RESULT result, const char* function, int line) const {
   if (result == FMOD_OK) return true;
   setLastError("FMOD error = %s \n[file: %s\n   func: %s\n   line: %d]\n", FMOD_ErrorString(result), sourceName,
-               function, static_cast<int>(where.line()));
+               function, line);
   return false;
 }
 
