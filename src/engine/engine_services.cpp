@@ -11,6 +11,7 @@
 #include "components/moon_phase.h"
 #include "components/particle_system_component.h"
 #include "components/sprite_manager.h"
+#include "engine/bundle_names.h"
 #include "engine/engine.h"
 #include "engine/entity.h"
 #include "engine/event.h"
@@ -63,6 +64,7 @@ void requestSceneLoad(EventManager* events, const std::string& name, bool purgeS
 // ---- scenes
 
 void Engine::switchScene(const std::string& name, bool purgeSprites, float minLoadTime) {
+  if (!isValidSceneName(name, "switchScene")) return;
   const uint32_t start = platform != nullptr ? platform->getMilliseconds() : 0;
   activeCamera.reset();
   hudCamera.reset();
@@ -108,6 +110,7 @@ void Engine::reloadGameAndGoToScene(const std::string& name) {
 }
 
 void Engine::loadCommonPackage(const std::string& name) {
+  if (!isValidSceneName(name, "loadCommonPackage")) return;
   if (std::find(loadedPackages.begin(), loadedPackages.end(), name) != loadedPackages.end()) return;
   std::string path = "scenes/common/" + name;
   std::string packageName = name;
@@ -121,15 +124,11 @@ void Engine::loadCommonPackage(const std::string& name) {
 // ---- saving
 
 bool Engine::isSafeSavePath(const std::string& path, const char* operation) {
-  bool safe = !path.empty() && path.front() != '/' && path.find('\0') == std::string::npos;
-  for (std::size_t begin = 0; safe && begin <= path.size();) {
-    const std::size_t end = std::min(path.find('/', begin), path.size());
-    const std::string_view segment(path.data() + begin, end - begin);
-    if (segment == "." || segment == "..") safe = false;
-    begin = end + 1;
-  }
-  if (!safe) log(LOG_ERROR, "%s: the path \"%s\" is refused: it must stay inside its folder\n", operation, path.c_str());
-  return safe;
+  const std::string reason = path.empty() ? "it is empty" : unsafeNameReason(path, NameRule::Strict);
+  if (reason.empty()) return true;
+  log(LOG_ERROR, "%s: the path \"%s\" is refused: it must stay inside its folder (%s)\n", operation, path.c_str(),
+      reason.c_str());
+  return false;
 }
 
 void Engine::saveGame() { saveGame(kSaveFile, nullptr); }

@@ -162,6 +162,34 @@ TEST_F(FileSystem, StartUpRemovesTheTemporaryFilesOfUnfinishedSaves) {
                                             ".savedata.bin.toolong", "savedata.bin"}));
 }
 
+// Names from files and scripts never reach outside the bundle or Documents.
+TEST_F(FileSystem, NamesThatLeaveTheirFolderAreRefused) {
+  root.write("outside.txt", "secret");
+  root.write("bundle/sprites/x.txt", "inside");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(files->loadResource("sprites/../../outside.txt", true), nullptr);
+  EXPECT_EQ(files->loadResource("../outside.txt", false), nullptr);
+  EXPECT_EQ(files->loadResource(root.pathOf("outside.txt").c_str(), true), nullptr);
+  EXPECT_EQ(files->loadFile("savedata.bin/../../outside.txt", true), nullptr);
+  EXPECT_FALSE(files->writeFile("../outside.txt", "lost", 4));
+  std::vector<FilePath> listed;
+  files->listDirectory(FilePath("scenes/../.."), listed);
+  const std::string logged = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(listed.empty());
+  EXPECT_EQ(root.read("outside.txt"), "secret");
+  EXPECT_NE(logged.find("Error: File system: refused to open \"sprites/../../outside.txt\": it has a \"..\" segment\n"),
+            std::string::npos)
+      << logged;
+  EXPECT_NE(logged.find("refused to open \"" + root.pathOf("outside.txt") + "\": it is an absolute path\n"),
+            std::string::npos)
+      << logged;
+  EXPECT_NE(logged.find("refused to write \"../outside.txt\""), std::string::npos) << logged;
+  EXPECT_NE(logged.find("refused to list \"scenes/../..\""), std::string::npos) << logged;
+  // Names inside the bundle still load, "." and empty segments included.
+  ASSERT_NE(files->loadResource("sprites/./x.txt", true), nullptr);
+  EXPECT_EQ(textOf(files->loadResource("sprites//x.txt", true)), "inside");
+}
+
 TEST_F(FileSystem, FailedWriteKeepsTheFileAndTheCache) {
   documentsFile("savedata.bin", "kept");
   const t_FileEntry* cached = files->loadFile("savedata.bin", true);
