@@ -146,7 +146,11 @@ DriverAudio::~DriverAudio() {
 void DriverAudio::loadStartBank(const std::string& name, bool withSampleData) {
   const std::string path = DriverFileSystem::getSingleton()->getResourcePath(mediaPath + name);
   FMOD::Studio::Bank* bank = nullptr;
-  if (!check(studioSystem->loadBankFile(path.c_str(), FMOD_STUDIO_LOAD_BANK_NORMAL, &bank), "DriverAudio")) return;
+  const FMOD_RESULT result = studioSystem->loadBankFile(path.c_str(), FMOD_STUDIO_LOAD_BANK_NORMAL, &bank);
+  if (!check(result, "DriverAudio")) {
+    log(LOG_WARNING, "Bank \"%s\" not loaded: %s\n", path.c_str(), FMOD_ErrorString(result));
+    return;
+  }
   banks[path] = bank;
   if (withSampleData) check(bank->loadSampleData(), "DriverAudio");
 }
@@ -162,7 +166,10 @@ void DriverAudio::loadAllBanks(bool print) {
     if (relative.ends_with(std::string("/") + stringsBank)) continue;
     FMOD::Studio::Bank* bank = nullptr;
     const std::string path = files->getResourcePath(relative);
-    if (studioSystem->loadBankFile(path.c_str(), flags, &bank) != FMOD_OK) continue;
+    if (const FMOD_RESULT result = studioSystem->loadBankFile(path.c_str(), flags, &bank); result != FMOD_OK) {
+      log(LOG_WARNING, "Bank \"%s\" not loaded: %s\n", path.c_str(), FMOD_ErrorString(result));
+      continue;
+    }
     banks[relative] = bank;
   }
 }

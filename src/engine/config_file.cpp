@@ -46,7 +46,7 @@ void ConfigFile::load() {
   if (const TimeManager* time = TimeManager::getSingleton()) lastLoadTime = time->getAbsoluteTimeInSeconds();
   DriverFileSystem* files = DriverFileSystem::getSingleton();
   const t_FileEntry* entry = files != nullptr ? files->loadResource(path.c_str(), false) : nullptr;
-  found = entry != nullptr;
+  fileFound = entry != nullptr;
   keysOfTheFile.clear();
   if (entry == nullptr) return;
   // The text ends at the first NUL; every entry has one after its bytes.

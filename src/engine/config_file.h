@@ -21,7 +21,7 @@ class ConfigFile {
   // replacing the table; a missing file (or no driver) leaves it empty.
   void load();
   // Whether the last load found the file.
-  bool isFound() const { return found; }
+  bool isFound() const { return fileFound; }
   // Whether the file gave the key (a getter's stored default does not count
   // until the next load).
   bool has(const std::string& key) const;
@@ -54,7 +54,7 @@ class ConfigFile {
   std::string path;
   std::map<std::string, std::string, std::less<>> values;
   float reloadPeriod = std::numeric_limits<float>::infinity();  // s
-  bool found = false;
+  bool fileFound = false;
   std::set<std::string, std::less<>> keysOfTheFile;
   float lastLoadTime = 0.0f;  // the time manager's absolute seconds at the last load
   bool changed = false;
