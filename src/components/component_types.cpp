@@ -3,6 +3,8 @@
 #include "components/camera_component.h"
 #include "components/editable.h"
 #include "components/event_listener.h"
+#include "components/follow_alpha.h"
+#include "components/follow_properties.h"
 #include "components/particle_system_component.h"
 #include "components/proximity.h"
 #include "components/range_listener.h"
@@ -27,6 +29,10 @@ void registerEngineComponentTypes(ComponentFactoryTable& table) {
   registerComponentTextField(table);
   registerComponentEditable(table);
   registerComponentParticleSystem(table);
+  registerComponentGroupController(table);
+  registerComponentFollowAlpha(table);
+  registerComponentFollowScale(table);
+  registerComponentFollowColour(table);
   registerComponentScaleNear(table);
   registerComponentFadeNear(table);
 }

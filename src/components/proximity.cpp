@@ -3,8 +3,8 @@
 #include <tinyxml.h>
 
 #include <cmath>
-#include <iterator>
 
+#include "components/handler_table.h"
 #include "engine/entity.h"
 #include "engine/entity_manager.h"
 #include "engine/event.h"
@@ -18,23 +18,6 @@ namespace Vesk {
 namespace {
 
 Event& eventOf(void* data) { return *static_cast<Event*>(data); }
-
-template <typename T>
-struct Handler {
-  const char* event;
-  bool global;
-  void (T::*method)(void*);
-};
-
-template <typename T, std::size_t N>
-void connectAll(T& component, std::array<TConnection<T>, N>& connections, const Handler<T> (&handlers)[N]) {
-  for (std::size_t i = 0; i < N; ++i) {
-    const Handler<T>& handler = handlers[i];
-    connections[i].connect(handler.global ? component.getGlobalSignal(handler.event)
-                                          : component.getEntitySignal(handler.event),
-                           &component, handler.method);
-  }
-}
 
 constexpr Handler<ComponentScaleNear> kScaleNearHandlers[] = {
     {"onLateUpdate", true, &ComponentScaleNear::onLateUpdate},
@@ -54,7 +37,12 @@ constexpr Handler<ComponentFadeNear> kFadeNearHandlers[] = {
     {"onSetFarDistance", false, &ComponentFadeNear::onSetFarDistance},
 };
 
-// The axes named by the letters of "only"; the given axes when it has no text.
+const Entity* findEntityNamed(const std::string& name) {
+  const EntityManager* manager = EntityManager::getSingleton();
+  return manager != nullptr ? manager->findEntity(name) : nullptr;
+}
+
+// The axes named by the letters of "only"; the given axes when it is absent.
 int32_t readAxes(const TiXmlElement& element, int32_t axes) {
   const char* only = attributeText(&element, "only");
   if (only == nullptr) return axes;
@@ -95,7 +83,7 @@ float blendParameter(float d, float nearSquared, float farSquared) {
 
 void ComponentScaleNear::setEntity(Entity* entity) {
   Component::setEntity(entity);
-  connectAll(*this, connections, kScaleNearHandlers);
+  connectHandlers(*this, connections, kScaleNearHandlers);
 }
 
 void ComponentScaleNear::load(const TiXmlElement& element) {
@@ -142,7 +130,7 @@ void ComponentScaleNear::onDisable(void*) { enabled = false; }
 
 void ComponentFadeNear::setEntity(Entity* entity) {
   Component::setEntity(entity);
-  connectAll(*this, connections, kFadeNearHandlers);
+  connectHandlers(*this, connections, kFadeNearHandlers);
 }
 
 void ComponentFadeNear::load(const TiXmlElement& element) {
@@ -166,8 +154,7 @@ void ComponentFadeNear::onLateUpdate(void*) {
   if (!enabled || entity == nullptr) return;
   Vector3 p = entity->getPosition();
   if (followEntity) {
-    const EntityManager* manager = EntityManager::getSingleton();
-    const Entity* followed = manager != nullptr ? manager->findEntity(entityName) : nullptr;
+    const Entity* followed = findEntityNamed(entityName);
     if (followed == nullptr) return;
     point = followed->getPosition();
   }
@@ -217,8 +204,7 @@ void ComponentFadeNear::onGetFadeNearAlpha(void* data) {
   const Entity* entity = getEntity();
   if (entity == nullptr) return;
   if (followEntity) {
-    const EntityManager* manager = EntityManager::getSingleton();
-    const Entity* followed = manager != nullptr ? manager->findEntity(entityName) : nullptr;
+    const Entity* followed = findEntityNamed(entityName);
     if (followed == nullptr) return;
     point = followed->getPosition();
   }

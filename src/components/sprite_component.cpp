@@ -350,7 +350,7 @@ void ComponentSprite::onGetRotation(void* data) {
 }
 
 void ComponentSprite::onGetSprite(void* data) {
-  if (Event* event = eventOf(data)) event->answer(pointerToWord(this));
+  if (Event* event = eventOf(data)) event->answer(this);
 }
 
 void ComponentSprite::onGetBottomY(void* data) {
@@ -371,7 +371,7 @@ void ComponentSprite::onSetColour(void* data) {
 }
 
 void ComponentSprite::onGetColour(void* data) {
-  if (Event* event = eventOf(data)) event->answer(pointerToWord(&sprite.getColour()));
+  if (Event* event = eventOf(data)) event->answer(&sprite.getColour());
 }
 
 void ComponentSprite::onGetRenderPos(void* data) {

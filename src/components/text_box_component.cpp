@@ -98,8 +98,10 @@ void ComponentTextBox::setText(const std::string& utf8) {
   const Vector3 measured = measure(font, text) * fontScale;
   lineSpacing = fontScale * measured.y * scale.y - 3.0f;
   if (!isJapaneseText()) {
-    lines = breakAtSpaces(text, width,
-                          [this](const std::wstring& line) { return measure(font, line).x * fontScale; });
+    FontManager* fonts = FontManager::getSingleton();
+    const BitmapFont* loaded = fonts != nullptr ? fonts->getFont(font) : nullptr;
+    lines = breakAtSpaces(text, width, fontScale,
+                          [loaded](wchar_t character) { return loaded != nullptr ? loaded->advanceOf(character) : 0.0f; });
   } else {
     const bool anchoredLeft = anchor.x == 0.0f;
     if (anchoredLeft) lineSpacing += 2.0f;

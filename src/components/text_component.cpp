@@ -136,7 +136,9 @@ void ComponentText::onGetText(void* data) {
   if (auto* out = wordToPointer<std::string>(event.data2)) *out = font;
 }
 
-void ComponentText::onSetAlpha(void* data) { colour.a = alphaByte(wordToFloat(eventOf(data).data1)); }
+void ComponentText::setAlpha(float alpha) { colour.a = alphaByte(alpha); }
+
+void ComponentText::onSetAlpha(void* data) { setAlpha(wordToFloat(eventOf(data).data1)); }
 
 void ComponentText::onGetAlpha(void* data) { eventOf(data).answer(floatToWord(colour.a / 255.0f)); }
 
@@ -182,7 +184,7 @@ void ComponentText::onSetAnchor(void* data) {
   }
 }
 
-void ComponentText::onGetTextComponent(void* data) { eventOf(data).answer(pointerToWord(this)); }
+void ComponentText::onGetTextComponent(void* data) { eventOf(data).answer(this); }
 
 int32_t registerComponentText(ComponentFactoryTable& table) { return registerType<ComponentText>(table, "Text"); }
 

@@ -237,7 +237,7 @@ TEST_F(Proximity, OnlyTheNamedAxesCount) {
       {"x", 1, {50.0f, 0.0f, 0.0f}, false},
       {"y", 2, {500.0f, 5.0f, 0.0f}, true},
       {"Xz-y", 6, {500.0f, 5.0f, 0.0f}, true},
-      {"", 7, {500.0f, 5.0f, 0.0f}, false},  // no text: all axes
+      {"", 0, {500.0f, 5.0f, 0.0f}, true},  // present but empty: no axis counts
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.only);

@@ -234,7 +234,8 @@ TEST_F(Texts, TheFactoryMakesTheTextAndCameraTypesInTheirPlaces) {
   for (const auto& entry : table) names.push_back(entry->getName());
   EXPECT_EQ(names, (std::vector<std::string>{"Sprite", "EventListener", "Camera", "VanishPoint", "RenderPrimitives",
                                              "RangeListener", "Text", "TextBox", "TextField", "Editable",
-                                             "ParticleSystem", "ScaleNear", "FadeNear"}));
+                                             "ParticleSystem", "GroupController", "FollowAlpha", "FollowScale",
+                                             "FollowColour", "ScaleNear", "FadeNear"}));
   EXPECT_NE(dynamic_cast<ComponentText*>(Vesk::createFromTable(table, "Text").get()), nullptr);
   EXPECT_NE(dynamic_cast<Vesk::ComponentTextBox*>(Vesk::createFromTable(table, "TextBox").get()), nullptr);
   EXPECT_NE(dynamic_cast<Vesk::ComponentTextField*>(Vesk::createFromTable(table, "TextField").get()), nullptr);
