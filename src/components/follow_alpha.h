@@ -39,7 +39,7 @@ class ComponentFollowAlpha : public Component {
   bool isEnabled() const { return enabled; }
   bool writesBaseAlpha() const { return base; }
   bool readsFolloweeBaseAlpha() const { return followeeBase; }
-  // The followee; null while none is found (or once it is destroyed).
+  // The followee, borrowed; null while none is found (or once destroyed).
   Entity* getFollowee() const { return followee.get(); }
 
   // Handlers: the global "onLateUpdate", then the entity's

@@ -31,6 +31,7 @@ class ComponentFollowColour : public Component {
 
   bool copiesAlpha() const { return followAlpha; }
   bool isEnabled() const { return enabled; }
+  // The followee, borrowed; null while none is found (or once destroyed).
   Entity* getFollowee() const { return followee.get(); }
 
   // Handlers: the global "onLateUpdate" (sends the own entity "onSetColour"
@@ -60,6 +61,7 @@ class ComponentFollowScale : public Component {
   void load(const TiXmlElement& element) override;
 
   bool isEnabled() const { return enabled; }
+  // The followee, borrowed; null while none is found (or once destroyed).
   Entity* getFollowee() const { return followee.get(); }
 
   // Handlers: the global "onLateUpdate" (asks the followee "onGetScale" into
@@ -87,6 +89,7 @@ class ComponentGroupController : public Component {
   // channel as "onSetAlpha" does.
   void load(const TiXmlElement& element) override;
 
+  // The component's own colour, valid while it lives.
   const Colour& getColour() const { return colour; }
 
   // Handlers on the entity: "onSetAlpha" (data1: a float; the channel keeps

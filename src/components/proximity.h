@@ -37,6 +37,7 @@ class ComponentScaleNear : public Component {
   // "Disabled".
   void load(const TiXmlElement& element) override;
 
+  // The point measured from, valid while the component lives.
   const Vector3& getPoint() const { return point; }
   int32_t getAxes() const { return axes; }
   bool isEnabled() const { return enabled; }
@@ -72,6 +73,7 @@ class ComponentFadeNear : public Component {
   // an "Alpha" text), "Disabled".
   void load(const TiXmlElement& element) override;
 
+  // The point measured from, valid while the component lives.
   const Vector3& getPoint() const { return point; }
   int32_t getRange() const { return range; }
   int32_t getAxes() const { return axes; }

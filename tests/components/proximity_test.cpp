@@ -298,3 +298,22 @@ TEST_F(Proximity, ScaleNearCanBeSwitchedOffAndOn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Proximity, AScriptThatDestroysTheEntityOnItsNoticeEndsTheFrame) {
+  run(R"(
+    local record = notifyEntity
+    function notifyEntity(name, event, ...)
+      record(name, event, ...)
+      if event == 'onNear' then scene[name]:deleteThis() end
+    end)");
+  entityAt("moth", 0.0f, 0.0f, kFade);
+  lateUpdate();
+  EXPECT_EQ(notices(), Strings{"moth onNear"});
+  EXPECT_EQ(entities->findEntity("moth"), nullptr);
+  lateUpdate();
+  EXPECT_EQ(notices(), Strings{});
+}
+
+}  // namespace
