@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "drivers/app_shell.h"
 #include "drivers/audio_driver.h"
@@ -44,6 +45,37 @@ class Shell : public testing::Test {
   Vesk::Platform::ScopedHost installedHost{host};
   Vesk::Platform::EglHeadlessView view{320, 480};
 };
+
+// A bundle whose configuration or first scene is missing says so instead of
+// showing a blank screen in silence.
+TEST_F(Shell, AMissingConfigurationOrFirstSceneIsNamed) {
+  const struct {
+    const char* config;  // null: no file
+    const char* sceneFolder;
+    const char* expected;
+  } cases[] = {
+      {nullptr, "scenes/titlescreen", "Warning: The bundle has no readable \"config.txt\""},
+      {"", "scenes/titlescreen", "Warning: \"config.txt\" names no first scene (key \"scene\")"},
+      {"wid", "scenes/titlescreen", "Warning: \"config.txt\" names no first scene (key \"scene\")"},
+      {"scene cave\n", "scenes/meadow",
+       "Error: The first scene \"cave\" has no folder \"scenes/cave\" in the bundle\n"},
+  };
+  for (const auto& c : cases) {
+    Vesk::Platform::TemporaryFolder bundle;
+    if (c.config != nullptr) bundle.write("config.txt", c.config);
+    bundle.makeFolder(c.sceneFolder);
+    host.setBundleFolder(bundle.path());
+    const Vesk::Platform::ScopedGlView installedView(view);
+    std::string logged;
+    {
+      Vesk::AppShell shell;
+      testing::internal::CaptureStdout();
+      shell.launch([] { return std::make_unique<ScriptState>(); });
+      logged = testing::internal::GetCapturedStdout();
+    }
+    EXPECT_NE(logged.find(c.expected), std::string::npos) << c.expected << "\n" << logged;
+  }
+}
 
 TEST_F(Shell, NothingTicksBeforeTheLaunch) {
   Vesk::AppShell shell;

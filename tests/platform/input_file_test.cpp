@@ -4,6 +4,7 @@
 #include "platform/host/input_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "input_recorder.h"
+#include "platform/host/files.h"
 #include "platform/host/fake/temporary_folder.h"
 #include "platform/host/touch_tracker.h"
 
@@ -67,6 +69,28 @@ TEST(InputFile, AnEmptyFileHasNoEvents) {
   EXPECT_TRUE(file.records.empty());
 }
 
+// Files saved by other editors: a byte-order mark first, CR-only line ends
+// (old Mac), and a mix of all three line ends; errors still name the line.
+TEST(InputFile, AByteOrderMarkIsSkippedAndEveryLineEndEndsALine) {
+  const struct {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"\xEF\xBB\xBF" "0 down 0 1 2\n3 up 0 1 2\n", ""},
+      {"0 down 0 1 2\r3 up 0 1 2\r", ""},
+      {"\xEF\xBB\xBF# taps\r0 down 0 1 2\r\n\r3 up 0 1 2", ""},
+      {"0 down 0 1 2\r\r3 up 0 1\r", "in.txt:3: \"up\" needs FINGER X Y"},
+  };
+  for (const auto& c : cases) {
+    const auto file = parseInputFile(c.text, "in.txt");
+    EXPECT_EQ(file.error, c.error) << c.text;
+    if (!file.ok()) continue;
+    ASSERT_EQ(file.records.size(), 2u) << c.text;
+    EXPECT_EQ(file.records[1].frame, 3u) << c.text;
+    EXPECT_EQ(file.records[1].kind, InputEventKind::Up) << c.text;
+  }
+}
+
 TEST(InputFile, MalformedLinesNameTheFileAndLine) {
   struct Case {
     const char* text;
@@ -115,6 +139,14 @@ TEST(InputFile, ReadsFromDiskAndNamesAnUnreadableFile) {
 
   const auto missing = Vesk::Platform::readInputFile(folder.path() + "/none.txt");
   EXPECT_EQ(missing.error, "cannot read the input file \"" + folder.path() + "/none.txt\"");
+
+  // A FIFO with no writer would block the open for ever.
+  const std::string fifo = folder.path() + "/fifo.txt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(Vesk::Platform::readInputFile(fifo).error, "the input file \"" + fifo + "\" is not a regular file");
+  EXPECT_EQ(Vesk::Platform::readInputFile(folder.path()).error,
+            "the input file \"" + folder.path() + "\" is not a regular file");
+  EXPECT_FALSE(Vesk::Platform::readWholeFile(fifo).has_value());
 }
 
 class InputPlayerTest : public testing::Test {

@@ -1,5 +1,7 @@
 #include "platform/host/input_file.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -134,11 +136,15 @@ InputFile parseInputFile(std::string_view text, std::string_view fileName) {
     return file;
   };
 
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   while (!text.empty()) {
     ++lineNumber;
-    const size_t end = std::min(text.find('\n'), text.size());
+    // A line ends at LF, CR LF or a lone CR.
+    const size_t end = std::min(text.find_first_of("\r\n"), text.size());
     const std::string_view line = withoutComment(text.substr(0, end));
-    text.remove_prefix(std::min(end + 1, text.size()));
+    const bool crlf = text.substr(end).starts_with("\r\n");
+    text.remove_prefix(std::min(end + (crlf ? 2 : 1), text.size()));
     if (line.find_first_not_of(kBlanks) == std::string_view::npos) continue;
 
     InputRecord record;
@@ -165,6 +171,13 @@ InputFile parseInputFile(std::string_view text, std::string_view fileName) {
 }
 
 InputFile readInputFile(const std::string& path) {
+  // Opening a FIFO would wait for a writer.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    InputFile file;
+    file.error = "the input file " + quoted(path) + " is not a regular file";
+    return file;
+  }
   const std::optional<std::vector<uint8_t>> bytes = readWholeFile(path);
   if (!bytes) {
     InputFile file;
