@@ -9,6 +9,7 @@
 #include "engine/engine.h"
 #include "engine/entity_manager.h"
 #include "engine/game_state.h"
+#include "engine/log.h"
 #include "platform/host/text_field.h"
 #include "platform/social/main_queue.h"
 
@@ -126,5 +127,18 @@ void AppShell::becomeActive() {
     audio->setVolume(1.0f);
   }
 }
+
+void AppShell::audioInterruption(bool began) {
+  DriverAudio* audio = DriverAudio::getSingleton();
+  if (audio == nullptr) return;
+  if (began) {
+    audio->mixerSuspend();
+  } else {
+    audio->mixerResume();
+  }
+}
+
+// Level 0: the line stands without a prefix.
+void AppShell::memoryWarning() { log(0, "------------MEMORY WARNING!--------------\n"); }
 
 }  // namespace Vesk

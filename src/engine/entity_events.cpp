@@ -97,9 +97,9 @@ void Entity::emit(const char* event, Entity* other, float value, float* answer) 
   readAnswer(record, answer);
 }
 
-void Entity::emit(const char* event, const Vector3& value, float* answer) {
+void Entity::emit(const char* event, const Vector3* value, float* answer) {
   Event record;
-  record.data1 = pointerToWord(&value);
+  record.data1 = pointerToWord(value);
   dispatch(event, record);
   readAnswer(record, answer);
 }
@@ -133,52 +133,46 @@ void Entity::emit(const char* event, std::string& a, std::string& b) {
   dispatch(event, record);
 }
 
-void Entity::emit(const char* event, std::string& text, const Vector3& value) {
+void Entity::emit(const char* event, std::string& text, const Vector3* value) {
   Event record;
   record.data1 = pointerToWord(&text);
-  record.data2 = pointerToWord(&value);
+  record.data2 = pointerToWord(value);
   dispatch(event, record);
 }
 
-void Entity::emit(const char* event, std::string& text, const Vector3& a, const Vector3& b) {
+void Entity::emit(const char* event, std::string& text, const Vector3* a, const Vector3* b) {
   Event record;
   record.data1 = pointerToWord(&text);
-  record.data2 = pointerToWord(&a);
-  record.data3 = pointerToWord(&b);
+  record.data2 = pointerToWord(a);
+  record.data3 = pointerToWord(b);
   dispatch(event, record);
 }
 
-void Entity::emit(const char* event, Entity* other, const Vector3& a, const Vector3& b) {
+void Entity::emit(const char* event, Entity* other, const Vector3* a, const Vector3* b) {
   Event record;
   record.data1 = pointerToWord(other);
-  record.data2 = pointerToWord(&a);
-  record.data3 = pointerToWord(&b);
+  record.data2 = pointerToWord(a);
+  record.data3 = pointerToWord(b);
   dispatch(event, record);
 }
 
-void Entity::emit(const char* event, const Vector3& a, const Vector3& b) {
+void Entity::emit(const char* event, const Vector3* a, const Vector3* b) {
   Event record;
-  record.data1 = pointerToWord(&a);
-  record.data2 = pointerToWord(&b);
+  record.data1 = pointerToWord(a);
+  record.data2 = pointerToWord(b);
   dispatch(event, record);
 }
 
-void Entity::emit(const char* event, const Rect& rect) {
+void Entity::emit(const char* event, const Rect* rect) {
   Event record;
-  record.data1 = pointerToWord(&rect);
+  record.data1 = pointerToWord(rect);
   dispatch(event, record);
 }
 
-void Entity::emit(const char* event, const Colour& colour, bool flag) {
+void Entity::emit(const char* event, const Colour* colour, bool flag) {
   Event record;
-  record.data1 = pointerToWord(&colour);
+  record.data1 = pointerToWord(colour);
   record.data2 = flagWord(flag);
-  dispatch(event, record);
-}
-
-void Entity::emit(const char* event, const Colour& colour) {
-  Event record;
-  record.data1 = pointerToWord(&colour);
   dispatch(event, record);
 }
 

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "drivers/app_shell.h"
 #include "drivers/audio_driver.h"
 #include "drivers/input_driver.h"
 #include "engine/engine.h"
 #include "game/script_state.h"
+#include "platform/audiokit/call_recording.h"
 #include "platform/gl/egl/egl_headless.h"
 #include "platform/host/fake/fake_host.h"
 #include "platform/host/fake/temporary_folder.h"
@@ -92,6 +95,22 @@ TEST_F(Shell, ResigningStopsFramesAndSilencesAndBecomingActiveUndoesIt) {
   EXPECT_TRUE(shell.isAnimating());
   EXPECT_EQ(audio->getVolume(), 1.0f);
   EXPECT_EQ(ticked(shell, 2), 2);
+}
+
+// An audio interruption reaches the kit's mixer: its beginning suspends it,
+// its end resumes it; a memory warning is one line on standard output.
+TEST_F(Shell, InterruptionsSuspendAndResumeTheMixerAndAMemoryWarningIsALine) {
+  const Vesk::Platform::ScopedGlView installedView(view);
+  Vesk::AppShell shell;
+  ASSERT_EQ(launch(shell), 0);
+  FMOD::Studio::CallRecording kitCalls;
+  shell.audioInterruption(true);
+  shell.audioInterruption(false);
+  EXPECT_EQ(kitCalls.texts("System::mixer"),
+            (std::vector<std::string>{"System::mixerSuspend()", "System::mixerResume()"}));
+  testing::internal::CaptureStdout();
+  shell.memoryWarning();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "------------MEMORY WARNING!--------------\n");
 }
 
 TEST_F(Shell, AFailedStartReturnsTheEnginesCodeAndNothingTicks) {
