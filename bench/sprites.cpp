@@ -3,34 +3,23 @@
 // one 16 x 16 texture on the 320 x 480 logical screen drawn at 640 x 960
 // pixels (scale factor 2), moved by the script every frame with its own fixed
 // step and bouncing at the edges (fixed seed). After 60 untimed frames it
-// times 600 frames (script, tick, draw, present) on the wall clock and prints
+// times 600 frames (script, tick, draw, present) on the wall clock, waiting
+// for the GL work of the last one, and prints
 //   engine-sprites N=<n> frames=<f> seconds=<s> fps=<fps>
-// then a line with the heap allocations (operator new) per timed frame.
+// then the heap allocations (operator new) per timed frame.
 // A standalone driver, so the peer's harness can run it beside the peer:
 //   bench_sprites --n 2000 [--mode sprites] [--frames 600] [--warmup 60] [--screenshot PATH]
 #include <GLES/gl.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <new>
 #include <string>
 
-#include "drivers/app_shell.h"
 #include "drivers/graphics_driver.h"
-#include "game/script_state.h"
-#include "platform/gl/egl/egl_headless.h"
-#include "platform/host/fake/temporary_folder.h"
-#include "platform/host/headless_host.h"
-#include "sprite_writer.h"
+#include "sprite_scene.h"
 
 namespace {
-
-std::atomic<uint64_t> allocations{0};
 
 struct Options {
   long sprites = 500;
@@ -40,9 +29,9 @@ struct Options {
   std::string screenshot;
 };
 
-[[noreturn]] void usage(const char* problem) {
+[[noreturn]] void usage(const std::string& problem) {
   std::fprintf(stderr, "bench_sprites: %s\nusage: bench_sprites --n N [--mode sprites] [--frames F] [--warmup W] "
-               "[--screenshot PATH]\n", problem);
+               "[--screenshot PATH]\n", problem.c_str());
   std::exit(2);
 }
 
@@ -74,13 +63,8 @@ Options parse(int argc, char** argv) {
   return options;
 }
 
-void write(const std::filesystem::path& path, const std::string& text) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-// The scene script: a Park-Miller generator gives every sprite its start and
-// step, the same for every run; the frame hook moves them once per tick.
+// A Park-Miller generator gives every sprite its start and step, the same for
+// every run; the frame hook moves them once per tick.
 std::string sceneScript(long sprites) {
   return "local N = " + std::to_string(sprites) + R"(
 local es, xs, ys, vxs, vys = {}, {}, {}, {}, {}
@@ -114,74 +98,21 @@ end
 )";
 }
 
-// A bundle of one scene: config, the default texture, the sprite, the script,
-// and the demo bundle's helpers that the engine's Lua texts call.
-bool makeBundle(const std::filesystem::path& bundle, long sprites) {
-  std::filesystem::create_directories(bundle / "scenes/common");
-  std::error_code error;
-  std::filesystem::copy_file(std::filesystem::path(VESK_DEMO_DATA_DIR) / "scenes/common/helpers.lua",
-                             bundle / "scenes/common/helpers.lua", error);
-  if (error) return false;
-  write(bundle / "config.txt", "scene sprites\nwidth 640\nheight 960\nluaext lua\nxmlext xml\n");
-  write(bundle / "scenes/sprites/sprites.lua", sceneScript(sprites));
-  std::filesystem::create_directories(bundle / "scenes/sprites/entities");
-  std::filesystem::create_directories(bundle / "textures");
-  std::filesystem::create_directories(bundle / "sprites");
-  std::string problem;
-  Vesk::Tools::SpriteSheetDescription white;
-  if (!Vesk::Tools::parseSpriteDescription("sheet 8 8\nbackground 255 255 255 255\n", white, problem)) return false;
-  write(bundle / "textures/white.png", Vesk::Tools::encodeSheetPng(white));
-  // A square of 16 x 16 with a centre of another colour; every sprite draws
-  // it blended.
-  const char* description =
-      "sheet 16 16\n"
-      "animation still\n"
-      "frame 100 offset -8 -8 rect 0 0 16 16 fill 255 216 51 255\n"
-      "animation body\n"
-      "frame 100 rect 2 2 12 12 fill 80 102 200 255\n";
-  Vesk::Tools::SpriteSheetDescription disc;
-  if (!Vesk::Tools::parseSpriteDescription(description, disc, problem)) return false;
-  return Vesk::Tools::writeSprite(disc, (bundle / "sprites/disc").string(), false, problem);
-}
-
 }  // namespace
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 int main(int argc, char** argv) {
   const Options options = parse(argc, argv);
-  Vesk::Platform::TemporaryFolder folder;
-  const std::filesystem::path bundle = std::filesystem::path(folder.path()) / "bundle";
-  if (!makeBundle(bundle, options.sprites)) usage("cannot write the bundle");
-
-  Vesk::Platform::HostFolders folders{bundle.string(), (std::filesystem::path(folder.path()) / "documents").string()};
-  if (const std::string problem = Vesk::Platform::prepareHostFolders(folders); !problem.empty()) usage(problem.c_str());
-  Vesk::Platform::HeadlessHost host(folders);
-  const Vesk::Platform::ScopedHost installedHost(host);
-  Vesk::Platform::EglHeadlessView view(640, 960);
-  const Vesk::Platform::ScopedGlView installedView(view);
-
-  Vesk::AppShell shell;
-  if (shell.launch([] { return std::make_unique<ScriptState>(); }) != 0) usage("the engine failed to start");
-  auto frame = [&] {
-    host.advanceFrame();
-    shell.refresh();
-  };
-  for (long i = 0; i < options.warmup; ++i) frame();
+  SpriteScene::Stage stage({sceneScript(options.sprites), ""});
+  if (!stage.error().empty()) usage(stage.error());
+  for (long i = 0; i < options.warmup; ++i) stage.frame();
   glFinish();
 
-  const uint64_t allocationsBefore = allocations.load();
+  const uint64_t allocationsBefore = SpriteScene::allocations.load();
   const auto start = std::chrono::steady_clock::now();
-  for (long i = 0; i < options.frames; ++i) frame();
+  for (long i = 0; i < options.frames; ++i) stage.frame();
   glFinish();
   const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-  const uint64_t allocated = allocations.load() - allocationsBefore;
+  const uint64_t allocated = SpriteScene::allocations.load() - allocationsBefore;
 
   std::printf("engine-sprites N=%ld frames=%ld seconds=%.4f fps=%.1f\n", options.sprites, options.frames,
               seconds.count(), static_cast<double>(options.frames) / seconds.count());
@@ -189,7 +120,7 @@ int main(int argc, char** argv) {
               static_cast<double>(allocated) / static_cast<double>(options.frames));
   if (!options.screenshot.empty()) {
     Vesk::DriverGraphics::getSingleton()->requestScreenshot(options.screenshot);
-    frame();
+    stage.frame();
   }
   std::fflush(stdout);
   return 0;

@@ -23,6 +23,13 @@ class BitmapFont : public Vesk::t_FontGlyphs {
 
   float lineHeight = 0.0f;
 
+  // How far a character moves a measured line: xadvance - xoffset of the
+  // glyph of its low 16 bits.
+  float advanceOf(wchar_t character) const {
+    const Vesk::t_Glyph& glyph = glyphs[static_cast<uint32_t>(character) & 0xFFFFu];
+    return glyph.xadvance - glyph.xoffset;
+  }
+
  private:
   // Fills the glyph table from the children of "chars", in order: a child
   // without "id" takes the id of the child before it; children before the

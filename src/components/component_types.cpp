@@ -3,7 +3,10 @@
 #include "components/camera_component.h"
 #include "components/editable.h"
 #include "components/event_listener.h"
+#include "components/follow_alpha.h"
+#include "components/follow_properties.h"
 #include "components/particle_system_component.h"
+#include "components/proximity.h"
 #include "components/range_listener.h"
 #include "components/render_primitives.h"
 #include "components/sprite_component.h"
@@ -26,6 +29,12 @@ void registerEngineComponentTypes(ComponentFactoryTable& table) {
   registerComponentTextField(table);
   registerComponentEditable(table);
   registerComponentParticleSystem(table);
+  registerComponentGroupController(table);
+  registerComponentFollowAlpha(table);
+  registerComponentFollowScale(table);
+  registerComponentFollowColour(table);
+  registerComponentScaleNear(table);
+  registerComponentFadeNear(table);
 }
 
 }  // namespace Vesk

@@ -8,7 +8,8 @@ namespace Vesk {
 
 // Registers, in order: "Sprite", "EventListener", "Camera", "VanishPoint",
 // "RenderPrimitives", "RangeListener", "Text", "TextBox", "TextField",
-// "Editable", "ParticleSystem".
+// "Editable", "ParticleSystem", "GroupController", "FollowAlpha",
+// "FollowScale", "FollowColour", "ScaleNear", "FadeNear".
 void registerEngineComponentTypes(ComponentFactoryTable& table);
 
 }  // namespace Vesk

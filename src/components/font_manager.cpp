@@ -73,9 +73,6 @@ void FontManager::drawText(const std::string& font, const std::string& text, con
 Vesk::Vector3 FontManager::measureText(const std::string& font, const std::wstring& text) {
   const BitmapFont* loaded = getFont(font);
   float width = 0.0f;
-  for (const wchar_t character : text) {
-    const Vesk::t_Glyph& glyph = loaded->glyphs[static_cast<uint32_t>(character) & 0xFFFFu];
-    width += glyph.xadvance - glyph.xoffset;
-  }
+  for (const wchar_t character : text) width += loaded->advanceOf(character);
   return {width, loaded->lineHeight, 0.0f};
 }

@@ -2,8 +2,7 @@
 
 #include <tinyxml.h>
 
-#include <iterator>
-
+#include "components/handler_table.h"
 #include "engine/entity.h"
 #include "engine/entity_manager.h"
 #include "engine/event.h"
@@ -14,19 +13,12 @@ namespace Vesk {
 
 namespace {
 
-struct Handler {
-  const char* event;
-  bool global;
-  void (ComponentRangeListener::*method)(void*);
-};
-
-constexpr Handler kHandlers[] = {
+constexpr Handler<ComponentRangeListener> kHandlers[] = {
     {"onUpdate", true, &ComponentRangeListener::onUpdate},
     {"onSetRangeListenerEntityName", false, &ComponentRangeListener::onSetEntityName},
     {"onSetRangeListenerRange", false, &ComponentRangeListener::onSetRange},
     {"onRenotify", false, &ComponentRangeListener::onRenotify},
 };
-static_assert(std::size(kHandlers) == 4);
 
 Event& eventOf(void* data) { return *static_cast<Event*>(data); }
 
@@ -39,11 +31,7 @@ Vector3 flat(Vector3 v) {
 
 void ComponentRangeListener::setEntity(Entity* entity) {
   Component::setEntity(entity);
-  for (std::size_t i = 0; i < connections.size(); ++i) {
-    const Handler& handler = kHandlers[i];
-    connections[i].connect(handler.global ? getGlobalSignal(handler.event) : getEntitySignal(handler.event), this,
-                           handler.method);
-  }
+  connectHandlers(*this, connections, kHandlers);
 }
 
 void ComponentRangeListener::load(const TiXmlElement& element) {

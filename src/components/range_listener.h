@@ -36,8 +36,9 @@ class ComponentRangeListener : public Component {
 
   float getHigh() const { return high; }
   float getLow() const { return low; }
-  // The watched entity in range; null when none (or destroyed).
+  // The watched entity in range, borrowed; null when none (or destroyed).
   Entity* getCurrent() const { return current.get(); }
+  // The offset last sent, valid while the component lives.
   const Vector3& getOffset() const { return offset; }
 
   // Handlers: the global "onUpdate", then the entity's

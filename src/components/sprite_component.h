@@ -74,6 +74,7 @@ class ComponentSprite : public Component {
   void copySprite(const ComponentSprite& other) { sprite = other.sprite; }
   float getAlpha() const { return sprite.getAlpha(); }
   void setRenderAlpha(float alpha) { renderAlpha = alpha; }
+  float getRenderAlpha() const { return renderAlpha; }
 
   Sprite& getSprite() { return sprite; }
   const Sprite& getSprite() const { return sprite; }

@@ -63,6 +63,8 @@ class ComponentText : public Component {
   float getFontScale() const { return fontScale; }
   float getRotation() const { return rotation; }
   float getRenderAlpha() const { return renderAlpha; }
+  // The colour's alpha byte from 0 to 1 (truncated, clamped; NaN gives 0).
+  void setAlpha(float alpha);
 
   // Handlers; each event's words are described where they are connected.
   void onOverlayRenderText(void* data);

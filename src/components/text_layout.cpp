@@ -39,25 +39,44 @@ Colour withRenderAlpha(Colour colour, float renderAlpha) {
   return colour;
 }
 
-std::vector<std::wstring> breakAtSpaces(const std::wstring& text, float width, const LineWidth& lineWidth) {
-  if (lineWidth(text) <= width) return {text};
+std::vector<std::wstring> breakAtSpaces(const std::wstring& text, float width, float scale,
+                                        const GlyphAdvance& advance) {
+  const std::size_t end = text.size();
+  const auto wider = [&](float sum) { return sum * scale > width; };
+  // From this index on no advance is negative or NaN, so (with a scale that is
+  // not negative) a start of the rest that is too wide only gets wider when
+  // it grows: the scan of a line can stop there.
+  std::size_t growingFrom = 0;
+  for (std::size_t i = 0; i < end; ++i) {
+    if (!(advance(text[i]) >= 0.0f)) growingFrom = i + 1;
+  }
+  if (!(scale >= 0.0f)) growingFrom = end + 1;
+
   std::vector<std::wstring> lines;
   std::size_t start = 0;
-  std::wstring rest = text;
-  while (width < lineWidth(rest)) {
-    std::wstring line = rest;
-    for (std::size_t space = line.rfind(L' '); lineWidth(line) > width && space != std::wstring::npos;
-         space = line.rfind(L' ')) {
-      line.resize(space);
+  for (;;) {
+    // The cuts of the rest are its spaces and its end: the line ends at the
+    // last cut that fits, else at the first cut.
+    std::size_t lastFitting = std::wstring::npos;
+    std::size_t first = std::wstring::npos;
+    float sum = 0.0f;
+    for (std::size_t i = start;; ++i) {
+      if (i == end || text[i] == L' ') {
+        if (first == std::wstring::npos) first = i;
+        if (!wider(sum)) lastFitting = i;
+      }
+      if (i == end) break;
+      if (i >= growingFrom && wider(sum)) {
+        if (first == std::wstring::npos) first = std::min(text.find(L' ', i), end);
+        break;
+      }
+      sum += advance(text[i]);
     }
-    const bool usedUp = line.size() == rest.size();
-    lines.push_back(std::move(line));
-    if (usedUp) return lines;
-    start += lines.back().size() + 1;
-    rest = text.substr(start);
+    const std::size_t cut = lastFitting != std::wstring::npos ? lastFitting : first;
+    lines.push_back(text.substr(start, cut - start));
+    if (cut == end) return lines;
+    start = cut + 1;
   }
-  lines.push_back(std::move(rest));
-  return lines;
 }
 
 std::vector<std::wstring> splitJapaneseLines(const std::wstring& text, bool anchoredLeft) {

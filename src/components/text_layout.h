@@ -28,15 +28,18 @@ uint8_t alphaByte(float alpha);
 // byte (truncated, clamped).
 Colour withRenderAlpha(Colour colour, float renderAlpha);
 
-// Width of a line as the box measures it.
-using LineWidth = std::function<float(const std::wstring&)>;
+// How far one character moves a measured line, scale not applied.
+using GlyphAdvance = std::function<float(wchar_t)>;
 
-// Breaks at spaces: a text that fits stays one line; otherwise each line is
-// the longest start of the rest that fits (cut at its last space, the space
+// Breaks at spaces, a line's width being the sum of its characters' advances
+// (in order) times scale: a text that fits stays one line; otherwise each line
+// is the longest start of the rest that fits (cut at its last space, the space
 // dropped), and a word wider than the box stands alone on its line,
 // overflowing. Leading and doubled spaces are kept where they fall, so a cut
-// there gives an empty line.
-std::vector<std::wstring> breakAtSpaces(const std::wstring& text, float width, const LineWidth& lineWidth);
+// there gives an empty line. The work is linear in the text unless the font
+// has negative advances or the scale is negative.
+std::vector<std::wstring> breakAtSpaces(const std::wstring& text, float width, float scale,
+                                        const GlyphAdvance& advance);
 
 // Japanese lines. With a centred anchor every "~" is dropped and the lines
 // are the pieces between ";"; otherwise a text holding "~" drops every ";"

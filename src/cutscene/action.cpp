@@ -1,6 +1,7 @@
 #include "cutscene/action.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "cutscene/cutscene.h"
 #include "cutscene/element.h"
@@ -19,6 +20,8 @@ CutsceneAction::CutsceneAction(Cutscene* owner) : cutscene(owner) {
 }
 
 CutsceneAction::~CutsceneAction() {
+  dropAllLinks();
+  for (CutsceneAction* linker : std::exchange(linkers, {})) linker->dropLinksTo(this);
   if (cutscene != nullptr) cutscene->forgetAction(this);
   if (scriptVisible) detachScriptObject(this);
 }
@@ -163,8 +166,11 @@ std::unique_ptr<ActionInstance> CutsceneAction::createInstance(CutsceneThread* t
 }
 
 void CutsceneAction::copyFrom(const CutsceneAction& source) {
+  dropAllLinks();
   triggers = source.triggers;
   after = source.after;
+  for (const ActionRef& link : triggers) noteLinked(link.action);
+  for (const ActionRef& link : after) noteLinked(link.action);
   name = source.name;
   subject = source.subject;
   children = source.children;
@@ -177,11 +183,20 @@ void CutsceneAction::dropLinksTo(const CutsceneAction* action) {
   std::erase_if(after, linksTo);
 }
 
+void CutsceneAction::dropAllLinks() {
+  for (const std::vector<ActionRef>* links : {&triggers, &after}) {
+    for (const ActionRef& link : *links) {
+      if (link.action != nullptr) link.action->linkers.erase(this);
+    }
+  }
+  triggers.clear();
+  after.clear();
+}
+
 void CutsceneAction::detachFromCutscene() {
   cutscene = nullptr;
   children.clear();
-  triggers.clear();
-  after.clear();
+  dropAllLinks();
 }
 
 ActionInstance::ActionInstance(const CutsceneAction& source, CutsceneThread* runner)

@@ -5,15 +5,18 @@
 // action never runs by itself: a thread runs action instances, each a copy of
 // an action with one element instance per element.
 //
-// Every action of a manager is known to it while it lives, so that links to
-// an action deleted by a script are dropped and actions a script still holds
-// when the manager goes are cut loose. Main thread only.
+// Every action knows the actions that link to it, so that the links to an
+// action deleted by a script are dropped, whichever manager (or none) either
+// belongs to. Every action of a manager is known to it while it lives, so
+// that actions a script still holds when the manager goes are cut loose.
+// Main thread only.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -101,12 +104,9 @@ class CutsceneAction {
   bool isEngineOwned() const { return engineOwned; }
   void setEngineOwned(bool value) { engineOwned = value; }
 
-  // Called by the manager: drops every link to the action.
-  void dropLinksTo(const CutsceneAction* action);
   // Called by the manager when it goes while a script still holds this
   // action: no manager, no children and no links from now on.
   void detachFromCutscene();
-  bool isLinkTarget() const { return linkTarget; }
 
  protected:
   // The entity of the kept name; caches it and drops the name when found.
@@ -121,9 +121,14 @@ class CutsceneAction {
   void addLink(std::vector<ActionRef>& links, ActionRef link);
   // The link's action, looked up by name (and stored) when not known yet.
   CutsceneAction* resolve(ActionRef& link);
+  // Records this action among the linkers of the target (null: nothing).
   void noteLinked(CutsceneAction* target) {
-    if (target != nullptr) target->linkTarget = true;
+    if (target != nullptr) target->linkers.insert(this);
   }
+  // Leaves the linkers of every action this one links to and drops the links.
+  void dropAllLinks();
+  // Drops every link to the action, which is going.
+  void dropLinksTo(const CutsceneAction* action);
 
   std::string name;
   WeakEntityRef subject;
@@ -133,9 +138,8 @@ class CutsceneAction {
   Cutscene* cutscene;
   std::vector<CutsceneElement*> children;
   bool engineOwned = false;
-  // Some link once pointed here (the manager then looks for links to drop
-  // when this action goes).
-  bool linkTarget = false;
+  // The actions whose links point here.
+  std::unordered_set<CutsceneAction*> linkers;
 };
 
 // A running copy of an action, made for one thread, with one element

@@ -61,9 +61,16 @@ Cutscene::Cutscene() : adapter(std::make_unique<CutsceneEntityAdapter>()) {
 }
 
 Cutscene::~Cutscene() {
-  destroying = true;
   // Threads and actions that scripts made outlive the manager: cut them loose
-  // while the elements and signals their instances use still exist.
+  // while the elements and signals their instances use still exist. A thread
+  // of no manager may run copies of this one's actions too.
+  std::set<CutsceneThread*> strangers;
+  for (CutsceneAction* action : liveActions) {
+    const auto* instance = dynamic_cast<const ActionInstance*>(action);
+    CutsceneThread* thread = instance != nullptr ? instance->getThread() : nullptr;
+    if (thread != nullptr && thread->getCutscene() != this) strangers.insert(thread);
+  }
+  for (CutsceneThread* thread : strangers) thread->dropInstancesOf(this);
   for (CutsceneThread* thread : std::vector<CutsceneThread*>(liveThreads.begin(), liveThreads.end())) {
     if (!thread->isManaged() && !thread->isDestroyed()) thread->detachFromCutscene();
   }
@@ -72,8 +79,10 @@ Cutscene::~Cutscene() {
   pendingKills.clear();
   for (CutsceneThread* thread : buried) delete thread;
   buried.clear();
+  // The manager's own actions go next; any other (a script's, or a copy whose
+  // thread is walking) no longer names this manager.
   for (CutsceneAction* action : std::vector<CutsceneAction*>(liveActions.begin(), liveActions.end())) {
-    if (!action->isEngineOwned()) action->detachFromCutscene();
+    action->detachFromCutscene();
   }
   actions.clear();
   for (auto& element : elements) detachScriptObject(element.get());
@@ -296,10 +305,5 @@ void Cutscene::injectLuaVariables(lua_State* state) {
   for (std::size_t i = 0; i < elements.size(); ++i) elements[i]->injectLuaVariables(state);
 }
 
-void Cutscene::forgetAction(CutsceneAction* action) {
-  liveActions.erase(action);
-  if (destroying || !action->isLinkTarget()) return;
-  for (CutsceneAction* live : liveActions) live->dropLinksTo(action);
-}
 
 }  // namespace Vesk

@@ -119,7 +119,7 @@ class Cutscene {
   // Bookkeeping of the actions and threads made for this manager (by it or
   // by scripts), called by their constructors and destructors.
   void noteAction(CutsceneAction* action) { liveActions.insert(action); }
-  void forgetAction(CutsceneAction* action);
+  void forgetAction(CutsceneAction* action) { liveActions.erase(action); }
   void noteThread(CutsceneThread* thread) { liveThreads.insert(thread); }
   void forgetThread(CutsceneThread* thread) { liveThreads.erase(thread); }
   // Keeps a destroyed thread until the manager's walk ends.
@@ -158,7 +158,6 @@ class Cutscene {
   std::unordered_set<CutsceneThread*> liveThreads;
   std::vector<CutsceneThread*> buried;
   int32_t walkDepth = 0;
-  bool destroying = false;
 };
 
 }  // namespace Vesk

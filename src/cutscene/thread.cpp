@@ -68,6 +68,13 @@ void CutsceneThread::detachFromCutscene() {
   managed = false;
 }
 
+void CutsceneThread::dropInstancesOf(const Cutscene* owner) {
+  for (std::size_t i = 0; i < running.size(); ++i) {
+    if (running[i] && running[i]->getCutscene() == owner) dropAt(i);
+  }
+  settle();
+}
+
 void CutsceneThread::dropAt(std::size_t index) {
   std::unique_ptr<ActionInstance> instance = std::move(running[index]);
   if (!instance) return;
@@ -126,7 +133,12 @@ void CutsceneThread::step(float dt) {
     const ActionInstance* now = firstRunning();
     if (first != nullptr && now != nullptr && now != first) break;
   }
-  finished.clear();
+  // A send of a finished instance may be on the stack (a script stepped this
+  // thread from it): they go when the outermost walk ends, as dropped ones do.
+  for (std::unique_ptr<ActionInstance>& done : finished) {
+    done->setDropped();
+    dropped.push_back(std::move(done));
+  }
 
   if (!destroyRequested) runQueuedCalls();
   if (!destroyRequested && isEmpty()) notifyDead();

@@ -119,6 +119,9 @@ class CutsceneThread {
   // thread: the running instances are deleted and the thread has no manager
   // from now on.
   void detachFromCutscene();
+  // Called by a manager that goes: drops the running copies of its actions
+  // (this thread belonging to no manager or another).
+  void dropInstancesOf(const Cutscene* owner);
 
  private:
   struct QueuedCall {

@@ -11,15 +11,35 @@
 
 namespace Vesk {
 
+Signal* EventManager::SignalsByName::find(std::string_view name) {
+  const auto [first, last] = byHash.equal_range(std::hash<std::string_view>{}(name));
+  for (auto it = first; it != last; ++it) {
+    if (it->second.name == name) return &it->second.signal;
+  }
+  return nullptr;
+}
+
+Signal* EventManager::SignalsByName::findOrCreate(std::string_view name) {
+  if (Signal* found = find(name)) return found;
+  auto added = byHash.emplace(std::piecewise_construct, std::forward_as_tuple(std::hash<std::string_view>{}(name)),
+                              std::forward_as_tuple());
+  added->second.name = name;
+  return &added->second.signal;
+}
+
 namespace {
 
-Signal* findOrCreate(std::map<std::string, Signal, std::less<>>& signals, std::string_view name) {
-  auto found = signals.find(name);
-  if (found == signals.end()) {
-    found = signals.emplace(std::piecewise_construct, std::forward_as_tuple(name),
-                            std::forward_as_tuple()).first;
+// Fires the signal with the record named for its handlers' warnings; a record
+// fired again from a handler gets its outer name back afterwards.
+void fireNamed(Signal& signal, std::string_view name, Event* event) {
+  if (event == nullptr) {
+    signal.fire(nullptr);
+    return;
   }
-  return &found->second;
+  const std::string_view outer = event->name;
+  event->name = name;
+  signal.fire(event);
+  event->name = outer;
 }
 
 }  // namespace
@@ -42,35 +62,33 @@ int32_t EventManager::initialise() {
   return 0;
 }
 
-Signal* EventManager::getSignal(std::string_view name) { return findOrCreate(globalSignals, name); }
+Signal* EventManager::getSignal(std::string_view name) { return globalSignals.findOrCreate(name); }
 
 Signal* EventManager::getObjectSignal(const void* object, std::string_view name) {
-  return findOrCreate(objectSignals[object], name);
+  return objectSignals[object].findOrCreate(name);
 }
 
 Signal* EventManager::findComponentSignal(const void* object, std::string_view name) {
   const auto entry = objectSignals.find(object);
   if (entry == objectSignals.end()) return nullptr;
-  const auto found = entry->second.find(name);
-  return found == entry->second.end() ? nullptr : &found->second;
+  return entry->second.find(name);
 }
 
 void EventManager::emitGlobalEvent(std::string_view name, Event* event) {
-  const auto found = globalSignals.find(name);
-  if (found != globalSignals.end()) found->second.fire(event);
+  if (Signal* signal = globalSignals.find(name)) fireNamed(*signal, name, event);
 }
 
 void EventManager::emitGlobalEvent(std::string_view name, std::string_view text) {
-  const auto found = globalSignals.find(name);
-  if (found == globalSignals.end()) return;
+  Signal* signal = globalSignals.find(name);
+  if (signal == nullptr) return;
   std::string copy(text);
   Event event;
-  event.data1 = pointerToWord(&copy);
-  found->second.fire(&event);
+  event.setPointer(Event::DATA1, &copy);
+  fireNamed(*signal, name, &event);
 }
 
 void EventManager::emitObjectEvent(const void* object, std::string_view name, Event* event) {
-  if (Signal* signal = findComponentSignal(object, name)) signal->fire(event);
+  if (Signal* signal = findComponentSignal(object, name)) fireNamed(*signal, name, event);
 }
 
 void EventManager::clearObjectSignals() { objectSignals.clear(); }

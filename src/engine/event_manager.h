@@ -1,14 +1,15 @@
 // The registry of named signals: global ones by name, per-object ones by an
 // object's address and a name. Emits only look signals up and never create
-// them; lookups take string views, so an emit allocates nothing. Both
-// registries are node-based maps: a signal keeps its address for as long as
-// its entry exists. Main thread only.
+// them; lookups take string views, so an emit allocates nothing. Signals are
+// found by the hash of their name (objects by address first), so an emit that
+// nobody listens to compares no names. Both registries are node-based: a
+// signal keeps its address for as long as its entry exists. Main thread only.
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "engine/connection.h"
 #include "engine/event.h"
@@ -54,10 +55,24 @@ class EventManager : public Singleton<EventManager> {
   // Registers the events script API into each new Lua state.
   void onLuaLoaded(void* data);
 
-  using SignalsByName = std::map<std::string, Signal, std::less<>>;
+  // Signals by name, keyed by the name's hash: a lookup compares a name only
+  // with those of equal hash.
+  class SignalsByName {
+   public:
+    Signal* find(std::string_view name);
+    Signal* findOrCreate(std::string_view name);
+
+   private:
+    struct Named {
+      std::string name;
+      Signal signal;
+    };
+    std::unordered_multimap<std::size_t, Named> byHash;
+  };
+
 
   SignalsByName globalSignals;
-  std::map<const void*, SignalsByName> objectSignals;
+  std::unordered_map<const void*, SignalsByName> objectSignals;
   // Last, so that it disconnects while the signals still exist.
   TConnection<EventManager> luaLoadedConnection;
 };

@@ -2,6 +2,8 @@
 // taking the event pointer. Signals compare delegates by target only.
 #pragma once
 
+#include <cstddef>
+
 namespace Vesk {
 
 class TFunctor {
@@ -10,6 +12,11 @@ class TFunctor {
   // The object the delegate calls into.
   virtual const void* getTarget() const = 0;
   virtual ~TFunctor() = default;
+
+ private:
+  friend class Signal;
+  // The delegate's position in the signal that owns it.
+  std::size_t signalSlot = 0;
 };
 
 template <typename T>

@@ -4,11 +4,15 @@
 // current position skips the one that moves into its place. Delegates removed
 // while the signal is firing leave the list at once but are freed only when
 // the outermost fire of this signal returns, so no running delegate is ever
-// freed under its own call. Main thread only.
+// freed under its own call. Delegates are found by target through an index,
+// and removals outside a fire leave holes closed in one pass later, so
+// dropping every delegate of a long list costs time in proportion to its
+// length. Main thread only.
 #pragma once
 
 #include <cstddef>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/functor.h"
@@ -30,10 +34,19 @@ class Signal {
   // Calls every delegate with data, in order.
   void fire(void* data);
 
-  std::size_t size() const { return delegates.size(); }
+  std::size_t size() const { return delegates.size() - holes; }
 
  private:
+  // Closes the holes, keeping the order.
+  void compact();
+
+  // In connection order; null entries are holes (never while firing).
   std::vector<std::unique_ptr<TFunctor>> delegates;
+  std::size_t holes = 0;
+  // The delegates in the list by target.
+  std::unordered_multimap<const void*, TFunctor*> byTarget;
+  // Scratch of disconnect during a fire.
+  std::vector<std::size_t> removalSlots;
   // Delegates removed during a fire, freed when fireDepth returns to 0.
   std::vector<std::unique_ptr<TFunctor>> removedDuringFire;
   int fireDepth = 0;

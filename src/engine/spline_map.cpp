@@ -94,6 +94,7 @@ bool SplineMap::add(const SplineFile& file, std::string& error) {
     spline.first->splines.push_back(&spline);
     spline.second->splines.push_back(&spline);
   }
+  rebuildLinks();
   return true;
 }
 
@@ -102,6 +103,7 @@ void SplineMap::clear() {
   nodes.clear();
   splines.clear();
   lockedGroups.clear();
+  rebuildLinks();
 }
 
 void SplineMap::detachScriptHandles() {

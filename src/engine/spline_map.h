@@ -130,9 +130,48 @@ class SplineMap {
 
   TConnection<SplineMap> renderTextConnection;
   TConnection<SplineMap> debugModeConnection;
+  // The links of the search: node id i's neighbours (the other ends of its
+  // splines, in its list's order) are linkTarget[linkStart[i] ..
+  // linkStart[i + 1]); -1 for a spline without that end. Rebuilt whenever
+  // splines are added or dropped.
+  void rebuildLinks();
+
   std::deque<Node> nodes;
   std::deque<Spline> splines;
   std::set<uint16_t> lockedGroups;
+  std::vector<int32_t> linkStart{0};
+  std::vector<int32_t> linkTarget;
+
+  // What a search keeps between searches (main thread only).
+  struct SearchRecord {
+    enum Visit : uint8_t { kUnseen, kOpen, kClosed };
+    float g = 0.0f;
+    float h = 0.0f;
+    int32_t parent = -1;
+    uint32_t stamp = 0;  // the search that wrote the record; others read as unseen
+    Visit visit = kUnseen;
+  };
+  // (f, node id, g): the g tells a current entry from one its record outgrew.
+  struct SearchEntry {
+    float f;
+    int32_t id;
+    float g;
+    bool operator>(const SearchEntry& other) const {
+      return f != other.f ? f > other.f : id != other.id ? id > other.id : g > other.g;
+    }
+  };
+  struct SearchPoint {
+    Vector3 position;
+    uint16_t lockGroup = 0;
+  };
+  struct SearchScratch {
+    std::vector<SearchPoint> points;
+    std::vector<SearchRecord> records;
+    std::vector<SearchEntry> open;
+    std::vector<uint16_t> locked;
+    uint32_t stamp = 0;
+  };
+  mutable SearchScratch search;
 };
 
 }  // namespace Vesk

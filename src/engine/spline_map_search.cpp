@@ -3,13 +3,17 @@
 // all stay in the search and are taken in id order, which keeps results the
 // same from run to run. A record whose cost improves is pushed again and its
 // older heap entries are skipped when they come up; a closed node whose cost
-// improves is opened again.
+// improves is opened again. The search walks the map's table of links (node
+// ids, not splines) over a copy of the nodes' positions and groups made at
+// its start (contiguous, so the walk stays in cache; scripts may move nodes
+// between searches, never during one). Records and heap are kept between
+// searches, each record stamped with the search that wrote it, so a search
+// allocates nothing once the map has been searched.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <functional>
-#include <queue>
-#include <tuple>
+#include <limits>
 #include <vector>
 
 #include "engine/spline_map.h"
@@ -18,19 +22,10 @@ namespace Vesk {
 
 namespace {
 
-enum class Visit : uint8_t { kUnseen, kOpen, kClosed };
-
-struct Record {
-  float g = 0.0f;
-  float h = 0.0f;
-  const SplineMap::Node* parent = nullptr;
-  Visit visit = Visit::kUnseen;
-};
-
 // NaN costs (from positions a script made NaN) sort last instead of breaking
 // the set's order.
-float orderOf(const Record& record) {
-  const float f = record.g + record.h;
+float orderOf(float g, float h) {
+  const float f = g + h;
   return std::isnan(f) ? std::numeric_limits<float>::infinity() : f;
 }
 
@@ -47,45 +42,82 @@ SplineMap::Spline* joining(const SplineMap::Node& node, const SplineMap::Node* p
 
 }  // namespace
 
+void SplineMap::rebuildLinks() {
+  linkStart.assign(nodes.size() + 1, 0);
+  linkTarget.clear();
+  for (const Node& node : nodes) {
+    linkStart[static_cast<std::size_t>(node.id)] = static_cast<int32_t>(linkTarget.size());
+    for (const Spline* spline : node.splines) {
+      const Node* next = spline->otherEnd(&node);
+      linkTarget.push_back(next != nullptr ? next->id : -1);
+    }
+  }
+  linkStart[nodes.size()] = static_cast<int32_t>(linkTarget.size());
+}
+
 void SplineMap::findPath(const Node* start, const Node* goal, Path& path, const LockSet* locks) const {
   path.clear();
   if (!belongs(start) || !belongs(goal) || start == goal) return;
 
-  std::vector<Record> records(nodes.size());
-  // (f, node id, g): the g tells a current entry from one its record outgrew.
-  using Entry = std::tuple<float, int, float>;
-  std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
-  auto openRecord = [&](const Node& node, const Node* parent, float g, float h) {
-    Record& record = records[static_cast<std::size_t>(node.id)];
-    record = Record{g, h, parent, Visit::kOpen};
-    open.emplace(orderOf(record), node.id, g);
+  SearchScratch& scratch = search;
+  if (scratch.records.size() != nodes.size()) {
+    scratch.records.assign(nodes.size(), SearchRecord{});
+    scratch.stamp = 0;
+  }
+  if (++scratch.stamp == 0) {
+    std::fill(scratch.records.begin(), scratch.records.end(), SearchRecord{});
+    scratch.stamp = 1;
+  }
+  const uint32_t stamp = scratch.stamp;
+  scratch.points.resize(nodes.size());
+  for (const Node& node : nodes) scratch.points[static_cast<std::size_t>(node.id)] = {node.position, node.lockGroup};
+  scratch.locked.clear();
+  if (locks != nullptr) scratch.locked.assign(locks->begin(), locks->end());
+  const auto isLocked = [&](uint16_t group) {
+    return !scratch.locked.empty() && std::binary_search(scratch.locked.begin(), scratch.locked.end(), group);
   };
 
-  openRecord(*start, nullptr, 0.0f, start->position.getDistanceBetween(goal->position));
+  std::vector<SearchEntry>& open = scratch.open;
+  open.clear();
+  const auto later = std::greater<>();
+  auto openRecord = [&](int id, int parent, float g, float h) {
+    scratch.records[static_cast<std::size_t>(id)] = SearchRecord{g, h, parent, stamp, SearchRecord::kOpen};
+    open.push_back(SearchEntry{orderOf(g, h), id, g});
+    std::push_heap(open.begin(), open.end(), later);
+  };
+
+  const Vector3 goalPosition = goal->position;
+  openRecord(start->id, -1, 0.0f, start->position.getDistanceBetween(goalPosition));
   bool reached = false;
   while (!open.empty()) {
-    const int id = std::get<1>(open.top());
-    const float entryCost = std::get<2>(open.top());
-    open.pop();
-    Record& current = records[static_cast<std::size_t>(id)];
-    if (current.visit != Visit::kOpen || !sameCost(current.g, entryCost)) continue;
-    const Node& node = nodes[static_cast<std::size_t>(id)];
-    current.visit = Visit::kClosed;
-    if (&node == goal) {
+    std::pop_heap(open.begin(), open.end(), later);
+    const SearchEntry entry = open.back();
+    open.pop_back();
+    SearchRecord& current = scratch.records[static_cast<std::size_t>(entry.id)];
+    if (current.visit != SearchRecord::kOpen || !sameCost(current.g, entry.g)) continue;
+    current.visit = SearchRecord::kClosed;
+    if (entry.id == goal->id) {
       reached = true;
       break;
     }
-    for (const Spline* spline : node.splines) {
-      const Node* next = spline->otherEnd(&node);
-      if (next == nullptr || (locks != nullptr && locks->count(next->lockGroup) != 0)) continue;
-      const float g = current.g + node.position.getDistanceBetween(next->position);
-      Record& record = records[static_cast<std::size_t>(next->id)];
-      if (record.visit == Visit::kOpen) {
-        if (g < record.g) openRecord(*next, &node, g, record.h);
+    const Vector3 position = scratch.points[static_cast<std::size_t>(entry.id)].position;
+    const float currentG = current.g;
+    const auto first = static_cast<std::size_t>(linkStart[static_cast<std::size_t>(entry.id)]);
+    const auto last = static_cast<std::size_t>(linkStart[static_cast<std::size_t>(entry.id) + 1]);
+    for (std::size_t link = first; link < last; ++link) {
+      const int nextId = linkTarget[link];
+      if (nextId < 0) continue;
+      const SearchPoint& next = scratch.points[static_cast<std::size_t>(nextId)];
+      if (isLocked(next.lockGroup)) continue;
+      const float g = currentG + position.getDistanceBetween(next.position);
+      SearchRecord& record = scratch.records[static_cast<std::size_t>(nextId)];
+      const bool seen = record.stamp == stamp;
+      if (seen && record.visit == SearchRecord::kOpen) {
+        if (g < record.g) openRecord(nextId, entry.id, g, record.h);
         continue;
       }
-      if (record.visit == Visit::kClosed && !(g < record.g)) continue;
-      openRecord(*next, &node, g, next->position.getDistanceBetween(goal->position));
+      if (seen && record.visit == SearchRecord::kClosed && !(g < record.g)) continue;
+      openRecord(nextId, entry.id, g, next.position.getDistanceBetween(goalPosition));
     }
   }
   if (!reached) return;
@@ -94,7 +126,8 @@ void SplineMap::findPath(const Node* start, const Node* goal, Path& path, const 
   // start within one step per node gives no path rather than a loop.
   const Node* node = goal;
   for (std::size_t steps = 0; node != start; ++steps) {
-    const Node* parent = records[static_cast<std::size_t>(node->id)].parent;
+    const int parentId = scratch.records[static_cast<std::size_t>(node->id)].parent;
+    const Node* parent = parentId >= 0 ? &nodes[static_cast<std::size_t>(parentId)] : nullptr;
     Spline* spline = steps < nodes.size() && parent != nullptr ? joining(*node, parent) : nullptr;
     if (spline == nullptr) {
       path.clear();

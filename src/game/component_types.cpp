@@ -1,7 +1,25 @@
 #include "game/component_types.h"
 
 #include "components/component_types.h"
+#include "game/finger_shadow.h"
+#include "game/ghoul_camera.h"
+#include "game/laser.h"
+#include "game/point_of_interest.h"
+#include "game/sight_line.h"
+#include "game/stag_puzzle.h"
+#include "game/touch_hum.h"
+#include "game/vertical_bar_gate.h"
 
 // The game's own types follow the engine's, each added in its place by the
 // code that defines its class.
-void registerComponentTypes(Vesk::ComponentFactoryTable& table) { Vesk::registerEngineComponentTypes(table); }
+void registerComponentTypes(Vesk::ComponentFactoryTable& table) {
+  Vesk::registerEngineComponentTypes(table);
+  registerComponentFingerShadow(table);
+  registerComponentPointOfInterest(table);
+  registerComponentSightLine(table);
+  registerComponentVerticalBarGate(table);
+  registerComponentLaser(table);
+  registerComponentGhoulCamera(table);
+  registerComponentTouchHum(table);
+  registerComponentStagPuzzle(table);
+}

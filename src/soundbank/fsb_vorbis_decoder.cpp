@@ -6,6 +6,30 @@
 
 namespace Vesk::SoundBank {
 
+namespace {
+
+// Channel planes to interleaved frames; mono and stereo, by far the most
+// common, get loops of their own.
+void interleave(float* const* planes, uint32_t channels, uint32_t frames, float* out) {
+  if (channels == 1) {
+    std::memcpy(out, planes[0], std::size_t{frames} * sizeof(float));
+  } else if (channels == 2) {
+    const float* left = planes[0];
+    const float* right = planes[1];
+    for (uint32_t i = 0; i < frames; ++i) {
+      out[2 * i] = left[i];
+      out[2 * i + 1] = right[i];
+    }
+  } else {
+    for (uint32_t c = 0; c < channels; ++c) {
+      const float* plane = planes[c];
+      for (uint32_t i = 0; i < frames; ++i) out[std::size_t{i} * channels + c] = plane[i];
+    }
+  }
+}
+
+}  // namespace
+
 FsbVorbisDecoder::~FsbVorbisDecoder() {
   if (bound_) {
     vorbis_block_clear(&block_);
@@ -79,8 +103,7 @@ FMOD_RESULT FsbVorbisDecoder::read(float* out, uint32_t frames, uint32_t* got) {
     const int available = vorbis_synthesis_pcmout(&dsp_, &pcm);
     if (available > 0) {
       const uint32_t n = std::min({static_cast<uint32_t>(available), frames - *got, sample_.lengthpcm - position_});
-      for (uint32_t i = 0; i < n; ++i)
-        for (uint32_t c = 0; c < channels; ++c) out[(*got + i) * channels + c] = pcm[c][i];
+      interleave(pcm, channels, n, out + std::size_t{*got} * channels);
       vorbis_synthesis_read(&dsp_, static_cast<int>(n));
       *got += n;
       position_ += n;

@@ -19,7 +19,7 @@ using Vesk::Vector3;
 using Lines = std::vector<std::wstring>;
 
 // Ten pixels a character, spaces included.
-float tenEach(const std::wstring& line) { return 10.0f * static_cast<float>(line.size()); }
+float tenEach(wchar_t) { return 10.0f; }
 
 TEST(TextBreaking, LinesBreakAtSpacesByWidth) {
   struct Case {
@@ -38,7 +38,58 @@ TEST(TextBreaking, LinesBreakAtSpacesByWidth) {
       {L"", 100, {L""}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Vesk::breakAtSpaces(c.text, c.width, tenEach), c.lines) << testing::PrintToString(std::wstring(c.text));
+    EXPECT_EQ(Vesk::breakAtSpaces(c.text, c.width, 1.0f, tenEach), c.lines)
+        << testing::PrintToString(std::wstring(c.text));
+  }
+}
+
+// Widths that fall again (a negative advance) or a negative scale make every
+// cut of a line count, not only those before the line got too wide.
+TEST(TextBreaking, ShrinkingWidthsStillGiveTheLongestFittingStart) {
+  // "<" moves back 30 pixels, every other character ten forward.
+  const auto withBackstep = [](wchar_t character) { return character == L'<' ? -30.0f : 10.0f; };
+  struct Case {
+    const wchar_t* text;
+    float width;
+    float scale;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {L"abcd ef<<< gh ijklmn", 50, 1, {L"abcd ef<<< gh", L"ijklmn"}},  // 80; 40, -20, 10 at the spaces
+      {L"abcd ef<<< gh ijklmn", 50, 0.5f, {L"abcd ef<<< gh ijklmn"}},  // 60 x 0.5 fits
+      {L"ab cd ef", -50, -1, {L"ab cd ef"}},                           // -80 is not wider than -50
+      {L"ab cd ef", -85, -1, {L"ab", L"cd", L"ef"}},                    // every start is wider
+      {L"ab cd ef", 10, std::nanf(""), {L"ab cd ef"}},                  // NaN is never wider
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Vesk::breakAtSpaces(c.text, c.width, c.scale, withBackstep), c.lines)
+        << testing::PrintToString(std::wstring(c.text)) << " " << c.width << " " << c.scale;
+  }
+}
+
+// The breaking used to measure every candidate line from its start: cubic in
+// the text for a narrow box. Counted in characters measured, it is linear.
+TEST(TextBreaking, WorkIsLinearInTheText) {
+  std::wstring words;
+  for (int i = 0; i < 2000; ++i) words += L"word" + std::to_wstring(i % 10) + L" ";
+  std::wstring megabyte;
+  while (megabyte.size() < (1u << 20)) megabyte += L"a few words in a long text ";
+  struct Case {
+    const std::wstring* text;
+    float width;
+  };
+  const Case cases[] = {{&words, 1.0f}, {&words, 60.0f}, {&megabyte, 300.0f}, {&megabyte, 1e9f}};
+  for (const Case& c : cases) {
+    std::size_t measured = 0;
+    const auto counting = [&measured](wchar_t) {
+      ++measured;
+      return 10.0f;
+    };
+    const Lines lines = Vesk::breakAtSpaces(*c.text, c.width, 1.0f, counting);
+    EXPECT_LE(measured, 3 * c.text->size()) << c.width;
+    std::size_t characters = 0;
+    for (const std::wstring& line : lines) characters += line.size() + 1;
+    EXPECT_EQ(characters, c.text->size() + 1) << c.width;  // every character kept but the cut spaces
   }
 }
 
@@ -191,7 +242,7 @@ TEST_F(TextBoxes, EveryLineIsDrawnAtItsOffset) {
 
   Event question;
   entity->emit("onGetTextBox", &question);
-  EXPECT_EQ(Vesk::wordToPointer<ComponentTextBox>(question.data1), component);
+  EXPECT_EQ(question.pointer<ComponentTextBox>(Vesk::Event::DATA1), component);
 }
 
 }  // namespace

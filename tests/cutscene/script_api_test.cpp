@@ -292,4 +292,47 @@ TEST_F(CutsceneScripts, ObjectsAScriptKeepsOutliveTheManagerSafely) {
   EXPECT_EQ(run("loose:play() loose:process(1) looseAction:delete() loose = nil collectgarbage()"), "");
 }
 
+TEST_F(CutsceneScripts, ADeletedScriptActionLeavesNoLinkBehind) {
+  // An action of no manager as the after link of the manager's action, and
+  // of another such action whose copy is running.
+  ASSERT_EQ(run("orphan = Vesk.CutsceneAction:new(nil)  cutscenes.run.after = orphan  orphan:delete()"), "");
+  ASSERT_EQ(run("cutscenes:createThread('t', 'run')"), "");
+  frame(2.0f);
+  EXPECT_TRUE(cutscene->getThread("t")->isEmpty());
+  EXPECT_TRUE(cutscene->getAction("run")->getAfterLinks().empty());
+
+  ASSERT_EQ(run(R"(
+    first = Vesk.CutsceneAction:new(nil)  second = Vesk.CutsceneAction:new(nil)
+    first.after = second
+    loose = Vesk.CutsceneThread('loose', nil, nil)
+    loose:addCurrent(first)
+    second:delete()
+    loose:play()  loose:process(1)
+  )"),
+            "");
+  EXPECT_EQ(eval("loose:isEmpty()"), "true");
+  EXPECT_EQ(run("first:delete()  loose:delete()"), "");
+}
+
+TEST_F(CutsceneScripts, AThreadOfNoManagerLosesTheManagersCopiesWhenItGoes) {
+  ASSERT_EQ(run("t = cutscenes:createThread('t', 'shapes')  copy = Vesk.CutsceneThread('copy', nil, t:getCurrent())"),
+            "");
+  EXPECT_EQ(eval("copy:isEmpty()"), "false");
+  cutscene.reset();
+  EXPECT_EQ(eval("copy:isEmpty()"), "true");
+  EXPECT_EQ(run("copy:play()  copy:process(1)  copy:sendActions()  copy = nil  collectgarbage()"), "");
+}
+
+TEST_F(CutsceneScripts, AThreadSteppedFromTheSendOfItsInstanceFinishesItAfterTheSend) {
+  load(R"(<ActionChain name="nested" subject="hero"><DoAction name="d" duration="1"/><Wait duration="1"/></ActionChain>)");
+  // The DoAction without an action reports the stack; the report steps the
+  // thread past the end of the instance whose send is running.
+  ASSERT_EQ(run("function printStack() journal('printStack')  cutscenes.threads.t:process(1) end"), "");
+  ASSERT_EQ(run("cutscenes:createThread('t', 'nested')"), "");
+  take();
+  frame(0.5f);
+  EXPECT_EQ(take(), (Lines{"printStack", "notifyAction nested onDone", "notifyThread t onDead"}));
+  EXPECT_TRUE(cutscene->getThread("t")->isEmpty());
+}
+
 }  // namespace

@@ -194,6 +194,38 @@ TEST(SignalFire, DisconnectRemovesEveryDelegateOfTheTarget) {
   EXPECT_EQ(board.fire(), "BD");
 }
 
+// Removals outside a fire leave holes that a later pass closes: the order,
+// the count and the index rule of a fire that follows are those of a list
+// that shrank at once.
+TEST(SignalFire, ManyRemovalsOutsideAFireKeepTheOrderAndTheIndexRule) {
+  Signal signal;
+  std::string calls;
+  std::vector<std::unique_ptr<Listener>> listeners;
+  for (char name = 'a'; name <= 'z'; ++name) {
+    listeners.emplace_back(new Listener{std::string(1, name), &calls, {}, false, {}, {}});
+    listeners.back()->connection.connect(&signal, listeners.back().get(), &Listener::handle);
+  }
+  auto fire = [&] {
+    calls.clear();
+    signal.fire(nullptr);
+    return calls;
+  };
+  // Every third from the end, then the first two.
+  for (int i = 25; i >= 0; i -= 3) listeners[static_cast<std::size_t>(i)]->connection.disconnect();
+  listeners[0]->connection.disconnect();
+  listeners[1]->connection.disconnect();
+  EXPECT_EQ(signal.size(), 16u);
+  listeners[2]->second.connect(&signal, listeners[2].get(), &Listener::handle);  // c twice, at the end
+  // d removes itself during the fire: f moves into its place and is skipped.
+  listeners[3]->action = [&] { listeners[3]->connection.disconnect(); };
+  EXPECT_EQ(fire(), "cdgijlmoprsuvxyc");
+  EXPECT_EQ(fire(), "cfgijlmoprsuvxyc");
+  listeners[2]->second.disconnect();  // both of c's delegates go
+  for (int i = 4; i < 26; ++i) listeners[static_cast<std::size_t>(i)]->connection.disconnect();
+  EXPECT_EQ(signal.size(), 0u);
+  EXPECT_EQ(fire(), "");
+}
+
 TEST(SignalFire, ReconnectingMovesTheTargetToTheNewSignal) {
   Signal other;  // outlives the board's listeners
   Board board;

@@ -405,6 +405,45 @@ TEST(SplineMapPath, EmptyPaths) {
   EXPECT_EQ(search(other.getNode(0), map.getNode(2), nullptr), 0u);  // a node of another map
 }
 
+// Searches keep their working state between calls: what one search saw of
+// the map must not leak into the next after the map grows, is cleared, or a
+// node moves or changes group.
+TEST(SplineMapPath, EachSearchSeesTheMapAsItIsNow) {
+  SplineMap map;
+  add(map, bytesOf("node 0 0\nnode 10 0\nnode 20 0\nspline 0 1\nspline 1 2\n"));
+  SplineMap::Path path;
+  map.findPath(map.getNode(0), map.getNode(2), path, nullptr);
+  EXPECT_EQ(path.size(), 2u);
+
+  // A later file joined by nothing: its nodes are out of reach.
+  add(map, bytesOf("node 0 10\nnode 20 10\nspline 0 1\n"));
+  map.findPath(map.getNode(0), map.getNode(4), path, nullptr);
+  EXPECT_TRUE(path.empty());
+  // Two equal ways from node 5 to node 8, through 6 (taken: the lower id) or
+  // 7, until node 6 moves away.
+  add(map, bytesOf("node 0 10\nnode 10 15\nnode 10 5\nnode 20 10\n"
+                   "spline 0 1\nspline 1 3\nspline 0 2\nspline 2 3\n"));
+  ASSERT_EQ(map.getNodeCount(), 9);
+  map.findPath(map.getNode(5), map.getNode(8), path, nullptr);
+  ASSERT_EQ(path.size(), 2u);
+  EXPECT_EQ(path.front()->otherEnd(map.getNode(5)), map.getNode(6));
+  map.getNode(6)->position.y = 500.0f;
+  map.findPath(map.getNode(5), map.getNode(8), path, nullptr);
+  ASSERT_EQ(path.size(), 2u);
+  EXPECT_EQ(path.front()->otherEnd(map.getNode(5)), map.getNode(7));
+
+  const SplineMap::LockSet lockedGroup{9};
+  ASSERT_TRUE(map.setLockGroup(7, 9));
+  map.findPath(map.getNode(5), map.getNode(8), path, &lockedGroup);
+  ASSERT_EQ(path.size(), 2u);
+  EXPECT_EQ(path.front()->otherEnd(map.getNode(5)), map.getNode(6));
+
+  map.clear();
+  add(map, bytesOf("node 0 0\nnode 5 0\nspline 0 1\n"));
+  map.findPath(map.getNode(0), map.getNode(1), path, nullptr);
+  EXPECT_EQ(path.size(), 1u);
+}
+
 TEST(SplineMapPath, SharedPositionsAndParallelSplines) {
   // Nodes 1 and 2 stand on one point (a zero-length step), and 2 and 3 are
   // joined twice: the path takes the first of the two.

@@ -1,0 +1,30 @@
+// A component's handlers as a table: each row names the event, whether it is
+// the global signal or the owner's own, and the member that handles it.
+// connectHandlers connects row i through connection i, at attachment.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+#include "engine/connection.h"
+
+namespace Vesk {
+
+template <typename T>
+struct Handler {
+  const char* event;
+  bool global;
+  void (T::*method)(void*);
+};
+
+template <typename T, std::size_t N>
+void connectHandlers(T& component, std::array<TConnection<T>, N>& connections, const Handler<T> (&handlers)[N]) {
+  for (std::size_t i = 0; i < N; ++i) {
+    const Handler<T>& handler = handlers[i];
+    connections[i].connect(
+        handler.global ? component.getGlobalSignal(handler.event) : component.getEntitySignal(handler.event),
+        &component, handler.method);
+  }
+}
+
+}  // namespace Vesk

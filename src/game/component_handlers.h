@@ -1,0 +1,45 @@
+// The handler table that a game component connects when it is attached: one
+// row per event, on the owner's signal or a global one, each kept by its own
+// connection (which disconnects when the component is destroyed); and the
+// record and its first word as handlers read them.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+#include "engine/component.h"
+#include "engine/connection.h"
+#include "engine/event.h"
+#include "engine/event_words.h"
+
+namespace Vesk {
+class Entity;
+}
+
+template <typename T>
+struct ComponentHandler {
+  const char* event;
+  bool global;
+  void (T::*method)(void*);
+};
+
+// Connects row i of the table through connection i.
+template <typename T, std::size_t N>
+void connectHandlers(T& component, const std::array<ComponentHandler<T>, N>& handlers,
+                     std::array<Vesk::TConnection<T>, N>& connections) {
+  for (std::size_t i = 0; i < N; ++i) {
+    const ComponentHandler<T>& handler = handlers[i];
+    Vesk::Signal* signal =
+        handler.global ? component.getGlobalSignal(handler.event) : component.getEntitySignal(handler.event);
+    connections[i].connect(signal, &component, handler.method);
+  }
+}
+
+// The record a handler is given.
+inline Vesk::Event& eventRecord(void* data) { return *static_cast<Vesk::Event*>(data); }
+// data1 as a float.
+inline float eventFloat(void* data) { return Vesk::wordToFloat(eventRecord(data).data1); }
+// The entity data1 points at; null for anything else.
+inline Vesk::Entity* eventEntity(void* data) { return eventRecord(data).pointer<Vesk::Entity>(Vesk::Event::DATA1); }
+// Answers the question with a float.
+inline void answerFloat(void* data, float value) { eventRecord(data).answer(Vesk::floatToWord(value)); }

@@ -1,0 +1,56 @@
+#include "game/point_of_interest.h"
+
+#include <tinyxml.h>
+
+#include "engine/event.h"
+#include "engine/event_words.h"
+#include "engine/xml_values.h"
+#include "game/component_handlers.h"
+#include "game/poi_manager.h"
+
+namespace {
+
+constexpr std::array<ComponentHandler<ComponentPointOfInterest>, 4> kHandlers{{
+    {"onInterestStart", false, &ComponentPointOfInterest::onInterestStart},
+    {"onInterestStop", false, &ComponentPointOfInterest::onInterestStop},
+    {"onSetInterestWeight", false, &ComponentPointOfInterest::onSetInterestWeight},
+    {"onSetInterestRange", false, &ComponentPointOfInterest::onSetInterestRange},
+}};
+
+}  // namespace
+
+ComponentPointOfInterest::~ComponentPointOfInterest() {
+  if (!registered) return;
+  if (POIManager* registry = POIManager::getSingleton()) registry->remove(this);
+}
+
+void ComponentPointOfInterest::setEntity(Vesk::Entity* entity) {
+  Component::setEntity(entity);
+  connectHandlers(*this, kHandlers, connections);
+}
+
+void ComponentPointOfInterest::load(const TiXmlElement& element) {
+  Vesk::readText(element.FirstChildElement("Weight"), weight);
+  Vesk::readText(element.FirstChildElement("Range"), range);
+}
+
+void ComponentPointOfInterest::onInterestStart(void* /*data*/) {
+  POIManager* registry = POIManager::getSingleton();
+  if (registered || registry == nullptr) return;
+  registry->add(this);
+  registered = true;
+}
+
+void ComponentPointOfInterest::onInterestStop(void* /*data*/) {
+  POIManager* registry = POIManager::getSingleton();
+  if (!registered || registry == nullptr) return;
+  registry->remove(this);
+  registered = false;
+}
+
+void ComponentPointOfInterest::onSetInterestWeight(void* data) { weight = eventFloat(data); }
+void ComponentPointOfInterest::onSetInterestRange(void* data) { range = eventFloat(data); }
+
+int32_t registerComponentPointOfInterest(Vesk::ComponentFactoryTable& table) {
+  return Vesk::registerType<ComponentPointOfInterest>(table, "PointOfInterest");
+}
