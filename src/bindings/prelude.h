@@ -6,7 +6,8 @@
 // A class parameter taken by reference or by value accepts nil in the
 // overload check (generator.lua); the chosen wrapper refuses a nil or
 // detached object there with refuseNullObject, so no null is dereferenced.
-// A property setter of a class type refuses both in its check. Only
+// A property setter of a class type refuses both in its check. Objects that
+// constructors make are marked as the script's own (see generator.lua). Only
 // generated units include this header.
 #pragma once
 
@@ -14,6 +15,7 @@
 
 #include <string>
 
+#include "bindings/script_objects.h"
 #include "bindings/script_values.h"
 
 namespace Vesk::ScriptApi {

@@ -5,10 +5,12 @@
 #include "game/ghoul_camera.h"
 #include "game/laser.h"
 #include "game/point_of_interest.h"
+#include "game/push_button.h"
 #include "game/sight_line.h"
 #include "game/stag_puzzle.h"
 #include "game/touch_hum.h"
 #include "game/vertical_bar_gate.h"
+#include "game/visual_helper.h"
 
 // The game's own types follow the engine's, each added in its place by the
 // code that defines its class.
@@ -18,7 +20,9 @@ void registerComponentTypes(Vesk::ComponentFactoryTable& table) {
   registerComponentPointOfInterest(table);
   registerComponentSightLine(table);
   registerComponentVerticalBarGate(table);
+  registerComponentVisualHelper(table);
   registerComponentLaser(table);
+  registerComponentPushButton(table);
   registerComponentGhoulCamera(table);
   registerComponentTouchHum(table);
   registerComponentStagPuzzle(table);
