@@ -146,4 +146,17 @@ void AppShell::becomeActive() {
   }
 }
 
+void AppShell::audioInterruption(bool began) {
+  DriverAudio* audio = DriverAudio::getSingleton();
+  if (audio == nullptr) return;
+  if (began) {
+    audio->mixerSuspend();
+  } else {
+    audio->mixerResume();
+  }
+}
+
+// Level 0: the line stands without a prefix.
+void AppShell::memoryWarning() { log(0, "------------MEMORY WARNING!--------------\n"); }
+
 }  // namespace Vesk

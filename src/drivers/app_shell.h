@@ -78,6 +78,11 @@ class AppShell final : public Platform::InputSink {
   // frames started, music resumed, master volume 1.
   void resignActive() override;
   void becomeActive() override;
+  // An interruption's beginning suspends the audio kit's mixer, its end
+  // resumes it.
+  void audioInterruption(bool began) override;
+  // Writes "------------MEMORY WARNING!--------------" to standard output.
+  void memoryWarning() override;
 
  private:
   std::unique_ptr<GameState> state;

@@ -98,9 +98,9 @@ void Entity::emit(const char* event, Entity* other, float value, float* answer) 
   readAnswer(record, answer);
 }
 
-void Entity::emit(const char* event, const Vector3& value, float* answer) {
+void Entity::emit(const char* event, const Vector3* value, float* answer) {
   Event record;
-  record.setPointer(Event::DATA1, &value);
+  record.setPointer(Event::DATA1, value);
   dispatch(event, record);
   readAnswer(record, answer);
 }
@@ -134,52 +134,46 @@ void Entity::emit(const char* event, std::string& a, std::string& b) {
   dispatch(event, record);
 }
 
-void Entity::emit(const char* event, std::string& text, const Vector3& value) {
+void Entity::emit(const char* event, std::string& text, const Vector3* value) {
   Event record;
   record.setPointer(Event::DATA1, &text);
-  record.setPointer(Event::DATA2, &value);
+  record.setPointer(Event::DATA2, value);
   dispatch(event, record);
 }
 
-void Entity::emit(const char* event, std::string& text, const Vector3& a, const Vector3& b) {
+void Entity::emit(const char* event, std::string& text, const Vector3* a, const Vector3* b) {
   Event record;
   record.setPointer(Event::DATA1, &text);
-  record.setPointer(Event::DATA2, &a);
-  record.setPointer(Event::DATA3, &b);
+  record.setPointer(Event::DATA2, a);
+  record.setPointer(Event::DATA3, b);
   dispatch(event, record);
 }
 
-void Entity::emit(const char* event, Entity* other, const Vector3& a, const Vector3& b) {
+void Entity::emit(const char* event, Entity* other, const Vector3* a, const Vector3* b) {
   Event record;
   record.setPointer(Event::DATA1, other);
-  record.setPointer(Event::DATA2, &a);
-  record.setPointer(Event::DATA3, &b);
+  record.setPointer(Event::DATA2, a);
+  record.setPointer(Event::DATA3, b);
   dispatch(event, record);
 }
 
-void Entity::emit(const char* event, const Vector3& a, const Vector3& b) {
+void Entity::emit(const char* event, const Vector3* a, const Vector3* b) {
   Event record;
-  record.setPointer(Event::DATA1, &a);
-  record.setPointer(Event::DATA2, &b);
+  record.setPointer(Event::DATA1, a);
+  record.setPointer(Event::DATA2, b);
   dispatch(event, record);
 }
 
-void Entity::emit(const char* event, const Rect& rect) {
+void Entity::emit(const char* event, const Rect* rect) {
   Event record;
-  record.setPointer(Event::DATA1, &rect);
+  record.setPointer(Event::DATA1, rect);
   dispatch(event, record);
 }
 
-void Entity::emit(const char* event, const Colour& colour, bool flag) {
+void Entity::emit(const char* event, const Colour* colour, bool flag) {
   Event record;
-  record.setPointer(Event::DATA1, &colour);
+  record.setPointer(Event::DATA1, colour);
   record.data2 = flagWord(flag);
-  dispatch(event, record);
-}
-
-void Entity::emit(const char* event, const Colour& colour) {
-  Event record;
-  record.setPointer(Event::DATA1, &colour);
   dispatch(event, record);
 }
 

@@ -85,6 +85,13 @@ class LuaManager : public Singleton<LuaManager> {
   static constexpr size_t kSmallestMemoryBudget = size_t{16} << 20;
   void setMemoryBudget(size_t bytes);
 
+  // tolua keeps one box of userdata by pointer per class tree, so a push of
+  // a type of another tree would make a second userdata for the object, of
+  // its own type. This moves the object's userdata, wherever it is, into the
+  // box that a push of type looks in: the push then finds it and changes its
+  // type for every reference to it. The state's tolua.cast does this first.
+  static void shareObjectWithType(lua_State* state, const void* object, const char* type);
+
   // The Lua heap in kilobytes.
   int32_t getMemoryUsage() const;
 

@@ -5,12 +5,14 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "drivers/app_shell.h"
 #include "drivers/audio_driver.h"
 #include "drivers/input_driver.h"
 #include "engine/engine.h"
 #include "game/script_state.h"
+#include "platform/audiokit/call_recording.h"
 #include "platform/gl/egl/egl_headless.h"
 #include "platform/host/fake/fake_host.h"
 #include "platform/host/fake/temporary_folder.h"
@@ -140,6 +142,22 @@ TEST_F(Shell, BecomingActiveSyncsTheMoonToTheClock) {
   shell.becomeActive();
   EXPECT_TRUE(engine->isMoonSynced());
   EXPECT_EQ(engine->getMoonSegment(), 4);
+}
+
+// An audio interruption reaches the kit's mixer: its beginning suspends it,
+// its end resumes it; a memory warning is one line on standard output.
+TEST_F(Shell, InterruptionsSuspendAndResumeTheMixerAndAMemoryWarningIsALine) {
+  const Vesk::Platform::ScopedGlView installedView(view);
+  Vesk::AppShell shell;
+  ASSERT_EQ(launch(shell), 0);
+  FMOD::Studio::CallRecording kitCalls;
+  shell.audioInterruption(true);
+  shell.audioInterruption(false);
+  EXPECT_EQ(kitCalls.texts("System::mixer"),
+            (std::vector<std::string>{"System::mixerSuspend()", "System::mixerResume()"}));
+  testing::internal::CaptureStdout();
+  shell.memoryWarning();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "------------MEMORY WARNING!--------------\n");
 }
 
 TEST_F(Shell, AFailedStartReturnsTheEnginesCodeAndNothingTicks) {

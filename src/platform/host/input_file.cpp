@@ -77,7 +77,7 @@ std::string parseLine(std::string_view rest, InputRecord& record) {
   const std::optional<InputEventKind> kind = kindNamed(kindWord);
   if (!kind) {
     return "unknown event " + quoted(kindWord) +
-           " (down, move, up, tilt, shake, text, return, background or foreground)";
+           " (down, move, up, tilt, shake, text, return, background, foreground, interruption or memorywarning)";
   }
   record.kind = *kind;
 
@@ -114,6 +114,12 @@ std::string parseLine(std::string_view rest, InputRecord& record) {
         g[i] = *value;
       }
       record.value = Vector3(g[0], g[1], g[2]);
+      return "";
+    }
+    case InputEventKind::Interruption: {
+      const std::string_view phase = nextWord(rest);
+      if ((phase != "begin" && phase != "end") || !rest.empty()) return "\"interruption\" needs begin or end";
+      record.begins = phase == "begin";
       return "";
     }
     default:
@@ -221,6 +227,12 @@ void InputFilePlayer::deliver(const InputRecord& record, InputSink& sink) {
       break;
     case InputEventKind::Foreground:
       sink.becomeActive();
+      break;
+    case InputEventKind::Interruption:
+      sink.audioInterruption(record.begins);
+      break;
+    case InputEventKind::MemoryWarning:
+      sink.memoryWarning();
       break;
     case InputEventKind::Count:
       break;
