@@ -3,12 +3,16 @@
 #include "components/component_types.h"
 #include "game/finger_shadow.h"
 #include "game/ghoul_camera.h"
+#include "game/gourd.h"
 #include "game/laser.h"
+#include "game/pinch_point.h"
 #include "game/point_of_interest.h"
+#include "game/puzzle_helper.h"
 #include "game/sight_line.h"
 #include "game/stag_puzzle.h"
 #include "game/touch_hum.h"
 #include "game/vertical_bar_gate.h"
+#include "game/world_mover.h"
 
 // The game's own types follow the engine's, each added in its place by the
 // code that defines its class.
@@ -17,9 +21,13 @@ void registerComponentTypes(Vesk::ComponentFactoryTable& table) {
   registerComponentFingerShadow(table);
   registerComponentPointOfInterest(table);
   registerComponentSightLine(table);
+  registerComponentGourd(table);
   registerComponentVerticalBarGate(table);
+  registerComponentPuzzleHelper(table);
+  registerComponentWorldMover(table);
   registerComponentLaser(table);
   registerComponentGhoulCamera(table);
+  registerComponentPinchPoint(table);
   registerComponentTouchHum(table);
   registerComponentStagPuzzle(table);
 }
