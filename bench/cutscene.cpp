@@ -61,14 +61,14 @@ struct Look : Vesk::Component {
   void getAlpha(void* data) { event(data).answer(Vesk::floatToWord(alpha)); }
   void setAlpha(void* data) { alpha = Vesk::wordToFloat(event(data).data1); }
   void getScale(void* data) {
-    *Vesk::wordToPointer<Vesk::Vector3>(event(data).data1) = scale;
+    *event(data).pointer<Vesk::Vector3>(Vesk::Event::DATA1) = scale;
     event(data).data2 = Vesk::PARAM_GIVEN;
   }
-  void setScale(void* data) { scale = *Vesk::wordToPointer<const Vesk::Vector3>(event(data).data1); }
+  void setScale(void* data) { scale = *event(data).pointer<const Vesk::Vector3>(Vesk::Event::DATA1); }
   void getRotation(void* data) { event(data).answer(Vesk::floatToWord(rotation)); }
   void setRotation(void* data) { rotation = Vesk::wordToFloat(event(data).data1); }
-  void getColour(void* data) { event(data).answer(Vesk::pointerToWord(&colour)); }
-  void setColour(void* data) { colour = *Vesk::wordToPointer<const Vesk::Colour>(event(data).data1); }
+  void getColour(void* data) { event(data).answer(&colour); }
+  void setColour(void* data) { colour = *event(data).pointer<const Vesk::Colour>(Vesk::Event::DATA1); }
 
   float alpha = 1.0f;
   float rotation = 0.0f;

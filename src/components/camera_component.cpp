@@ -116,10 +116,10 @@ void ComponentCamera::onSetHudCamera(void*) {
 }
 
 void ComponentCamera::onSetZoom(void* data) {
-  if (const auto* value = wordToPointer<const Vector3>(eventOf(data).data1)) zoom = *value;
+  if (const auto* value = eventOf(data).pointer<const Vector3>(Event::DATA1)) zoom = *value;
 }
 
-void ComponentCamera::onGetZoom(void* data) { eventOf(data).answer(pointerToWord(&zoom)); }
+void ComponentCamera::onGetZoom(void* data) { eventOf(data).answer(&zoom); }
 
 void ComponentCamera::onGetZoomX(void* data) { eventOf(data).answer(floatToWord(zoom.x)); }
 
@@ -130,11 +130,11 @@ void ComponentCamera::onSetRotation(void* data) { rotation = wordToFloat(eventOf
 void ComponentCamera::onGetRotation(void* data) { eventOf(data).answer(floatToWord(rotation)); }
 
 void ComponentCamera::onGetLocalViewport(void* data) {
-  if (auto* out = wordToPointer<Rect>(eventOf(data).data1)) *out = getLocalViewport();
+  if (auto* out = eventOf(data).pointer<Rect>(Event::DATA1)) *out = getLocalViewport();
 }
 
 void ComponentCamera::onGetWorldViewport(void* data) {
-  auto* out = wordToPointer<Rect>(eventOf(data).data1);
+  auto* out = eventOf(data).pointer<Rect>(Event::DATA1);
   if (out == nullptr) return;
   *out = getLocalViewport();
   if (const Entity* entity = getEntity()) out->move(entity->getPosition());

@@ -142,7 +142,7 @@ const ComponentSprite* ComponentEventListener::askSprite() {
   if (entity == nullptr) return nullptr;
   Event question;
   entity->emit("onGetSprite", &question);
-  return question.isAnswered() ? wordToPointer<const ComponentSprite>(question.data1) : nullptr;
+  return question.answered<const ComponentSprite>();
 }
 
 bool ComponentEventListener::containsPoint(const Vector3& point) {
@@ -194,7 +194,7 @@ bool ComponentEventListener::intersectsSegment(const Vector3& start, const Vecto
 void ComponentEventListener::onSetHitbox(void* data) {
   const auto* event = static_cast<const Event*>(data);
   if (event == nullptr) return;
-  if (const Rect* hitbox = wordToPointer<const Rect>(event->data1)) rect = *hitbox;
+  if (const Rect* hitbox = event->pointer<const Rect>(Event::DATA1)) rect = *hitbox;
 }
 
 void ComponentEventListener::onSetListenerIsBlocking(void* data) {
@@ -234,7 +234,7 @@ void ComponentEventListener::onRenotify(void* /*data*/) {
 
 void ComponentEventListener::onGetEventListener(void* data) {
   auto* event = static_cast<Event*>(data);
-  if (event != nullptr) event->answer(pointerToWord(static_cast<TouchListener*>(this)));
+  if (event != nullptr) event->answer(static_cast<TouchListener*>(this));
 }
 
 void ComponentEventListener::onMultiTouchReleased(void* data) {

@@ -60,7 +60,7 @@ Vector3 parallaxOrigin(const WeakEntityRef& reference, const Vector3& position) 
   if (entity == nullptr) return Vector3();
   Vector3 origin = position;
   Event question;
-  question.data1 = pointerToWord(&origin);
+  question.setPointer(Event::DATA1, &origin);
   {
     const EntityManager::DispatchScope dispatching;
     entity->emit("onGetRenderPos", &question);

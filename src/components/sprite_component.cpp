@@ -193,7 +193,7 @@ void ComponentSprite::preRender() {
       camera = cameraEntity->getPosition();
       Event question;
       cameraEntity->emit("onGetZoom", &question);
-      const Vector3* answered = question.isAnswered() ? wordToPointer<const Vector3>(question.data1) : nullptr;
+      const Vector3* answered = question.answered<const Vector3>();
       if (answered != nullptr) zoom = *answered;
     }
     const Vector3 q(camera.x * parallaxScale.x, camera.y * parallaxScale.y, camera.z * parallaxScale.z);
@@ -261,7 +261,7 @@ void ComponentSprite::onRender(void*) { render(); }
 
 void ComponentSprite::onSetScale(void* data) {
   const Event* event = eventOf(data);
-  if (const Vector3* scale = event != nullptr ? wordToPointer<const Vector3>(event->data1) : nullptr) {
+  if (const Vector3* scale = event != nullptr ? event->pointer<const Vector3>(Event::DATA1) : nullptr) {
     sprite.setScale(*scale);
   }
 }
@@ -276,7 +276,7 @@ void ComponentSprite::onSetScaleY(void* data) {
 
 void ComponentSprite::onGetScale(void* data) {
   Event* event = eventOf(data);
-  Vector3* out = event != nullptr ? wordToPointer<Vector3>(event->data1) : nullptr;
+  Vector3* out = event != nullptr ? event->pointer<Vector3>(Event::DATA1) : nullptr;
   if (out == nullptr) return;
   *out = sprite.getScale();
   event->data2 = PARAM_GIVEN;
@@ -296,9 +296,9 @@ void ComponentSprite::onGetScaleZ(void* data) {
 
 void ComponentSprite::onSetAnimation(void* data) {
   Event* event = eventOf(data);
-  const std::string* animationText = event != nullptr ? wordToPointer<const std::string>(event->data2) : nullptr;
+  const std::string* animationText = event != nullptr ? event->pointer<const std::string>(Event::DATA2) : nullptr;
   if (animationText == nullptr) return;
-  const std::string* spriteText = wordToPointer<const std::string>(event->data1);
+  const std::string* spriteText = event->pointer<const std::string>(Event::DATA1);
   // Copies: the sender's strings are not ours to keep across the calls below.
   const std::string animationName = *animationText;
   const std::string spriteName = spriteText != nullptr ? *spriteText : std::string();
@@ -323,8 +323,8 @@ void ComponentSprite::onSetAnimation(void* data) {
 void ComponentSprite::onGetAnimation(void* data) {
   const Event* event = eventOf(data);
   if (event == nullptr) return;
-  if (std::string* out = wordToPointer<std::string>(event->data1)) *out = state;
-  if (std::string* out = wordToPointer<std::string>(event->data2)) *out = sprite.getName();
+  if (std::string* out = event->pointer<std::string>(Event::DATA1)) *out = state;
+  if (std::string* out = event->pointer<std::string>(Event::DATA2)) *out = sprite.getName();
 }
 
 void ComponentSprite::onSetAnimationSpeed(void* data) {
@@ -363,7 +363,7 @@ void ComponentSprite::onSetRenderAlpha(void* data) {
 
 void ComponentSprite::onSetColour(void* data) {
   const Event* event = eventOf(data);
-  const Colour* colour = event != nullptr ? wordToPointer<const Colour>(event->data1) : nullptr;
+  const Colour* colour = event != nullptr ? event->pointer<const Colour>(Event::DATA1) : nullptr;
   if (colour == nullptr) return;
   Colour next = *colour;
   if (event->data2 != 0) next.a = sprite.getColour().a;
@@ -376,7 +376,7 @@ void ComponentSprite::onGetColour(void* data) {
 
 void ComponentSprite::onGetRenderPos(void* data) {
   Event* event = eventOf(data);
-  Vector3* out = event != nullptr ? wordToPointer<Vector3>(event->data1) : nullptr;
+  Vector3* out = event != nullptr ? event->pointer<Vector3>(Event::DATA1) : nullptr;
   if (out == nullptr) return;
   *out = renderPosition;
   event->data2 = PARAM_GIVEN;
@@ -388,7 +388,7 @@ void ComponentSprite::onUnMute(void*) { mute = false; }
 
 void ComponentSprite::onSetFilter(void* data) {
   const Event* event = eventOf(data);
-  if (const std::string* name = event != nullptr ? wordToPointer<const std::string>(event->data1) : nullptr) {
+  if (const std::string* name = event != nullptr ? event->pointer<const std::string>(Event::DATA1) : nullptr) {
     sprite.setFilter(*name);
   }
 }
@@ -399,7 +399,7 @@ void ComponentSprite::onDisableSprite(void*) { disabled = true; }
 
 void ComponentSprite::onSetSoundFolderSuffix(void* data) {
   const Event* event = eventOf(data);
-  if (const std::string* suffix = event != nullptr ? wordToPointer<const std::string>(event->data1) : nullptr) {
+  if (const std::string* suffix = event != nullptr ? event->pointer<const std::string>(Event::DATA1) : nullptr) {
     soundFolderSuffix = *suffix;
   }
 }

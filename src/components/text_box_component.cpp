@@ -144,8 +144,8 @@ void ComponentTextBox::onOverlayRenderText(void*) {
 
 void ComponentTextBox::onSetText(void* data) {
   const Event& event = eventOf(data);
-  if (const auto* name = wordToPointer<const std::string>(event.data2)) font = localeFont(*name);
-  if (const auto* utf8 = wordToPointer<const std::string>(event.data1)) setText(*utf8);
+  if (const auto* name = event.pointer<const std::string>(Event::DATA2)) font = localeFont(*name);
+  if (const auto* utf8 = event.pointer<const std::string>(Event::DATA1)) setText(*utf8);
 }
 
 void ComponentTextBox::onSetAlpha(void* data) { colour.a = alphaByte(wordToFloat(eventOf(data).data1)); }
@@ -162,7 +162,7 @@ void ComponentTextBox::setScaleX(float scaledX) {
 }
 
 void ComponentTextBox::onSetScale(void* data) {
-  if (const auto* value = wordToPointer<const Vector3>(eventOf(data).data1)) {
+  if (const auto* value = eventOf(data).pointer<const Vector3>(Event::DATA1)) {
     const Vector3 scaled = *value * sizeFactor();
     setScaleX(scaled.x);
     scale = scaled;
@@ -182,7 +182,7 @@ void ComponentTextBox::onSetScaleY(void* data) {
 
 void ComponentTextBox::onGetScale(void* data) {
   Event& event = eventOf(data);
-  if (auto* out = wordToPointer<Vector3>(event.data1)) {
+  if (auto* out = event.pointer<Vector3>(Event::DATA1)) {
     *out = scale * (1.0f / sizeFactor());
     event.data2 = PARAM_GIVEN;
   }
@@ -192,7 +192,7 @@ void ComponentTextBox::onSetRenderAlpha(void* data) { renderAlpha = wordToFloat(
 
 void ComponentTextBox::onSetFontScale(void* data) { fontScale = wordToFloat(eventOf(data).data1); }
 
-void ComponentTextBox::onGetTextBox(void* data) { eventOf(data).answer(pointerToWord(this)); }
+void ComponentTextBox::onGetTextBox(void* data) { eventOf(data).answer(this); }
 
 void ComponentTextBox::onSetTextWidth(void* data) { width = widthInTextUnits(wordToFloat(eventOf(data).data1)); }
 

@@ -126,14 +126,14 @@ void ComponentText::onOverlayRenderText(void*) {
 
 void ComponentText::onSetText(void* data) {
   const Event& event = eventOf(data);
-  if (const auto* name = wordToPointer<const std::string>(event.data2)) font = localeFont(*name);
-  if (const auto* utf8 = wordToPointer<const std::string>(event.data1)) setText(*utf8);
+  if (const auto* name = event.pointer<const std::string>(Event::DATA2)) font = localeFont(*name);
+  if (const auto* utf8 = event.pointer<const std::string>(Event::DATA1)) setText(*utf8);
 }
 
 void ComponentText::onGetText(void* data) {
   const Event& event = eventOf(data);
-  if (auto* out = wordToPointer<std::string>(event.data1)) *out = wideToUtf8(text);
-  if (auto* out = wordToPointer<std::string>(event.data2)) *out = font;
+  if (auto* out = event.pointer<std::string>(Event::DATA1)) *out = wideToUtf8(text);
+  if (auto* out = event.pointer<std::string>(Event::DATA2)) *out = font;
 }
 
 void ComponentText::setAlpha(float alpha) { colour.a = alphaByte(alpha); }
@@ -147,7 +147,7 @@ void ComponentText::onSetRotation(void* data) { rotation = wordToFloat(eventOf(d
 void ComponentText::onGetRotation(void* data) { eventOf(data).answer(floatToWord(rotation)); }
 
 void ComponentText::onSetScale(void* data) {
-  if (const auto* value = wordToPointer<const Vector3>(eventOf(data).data1)) {
+  if (const auto* value = eventOf(data).pointer<const Vector3>(Event::DATA1)) {
     scale = *value * sizeFactor();
     updateLayout();
   }
@@ -165,7 +165,7 @@ void ComponentText::onSetScaleY(void* data) {
 
 void ComponentText::onGetScale(void* data) {
   Event& event = eventOf(data);
-  if (auto* out = wordToPointer<Vector3>(event.data1)) {
+  if (auto* out = event.pointer<Vector3>(Event::DATA1)) {
     *out = scale * (1.0f / sizeFactor());
     event.data2 = PARAM_GIVEN;
   }
@@ -175,10 +175,10 @@ void ComponentText::onSetRenderAlpha(void* data) { renderAlpha = wordToFloat(eve
 
 void ComponentText::onSetFontScale(void* data) { fontScale = wordToFloat(eventOf(data).data1); }
 
-void ComponentText::onGetAnchor(void* data) { eventOf(data).answer(pointerToWord(&anchor)); }
+void ComponentText::onGetAnchor(void* data) { eventOf(data).answer(&anchor); }
 
 void ComponentText::onSetAnchor(void* data) {
-  if (const auto* value = wordToPointer<const Vector3>(eventOf(data).data1)) {
+  if (const auto* value = eventOf(data).pointer<const Vector3>(Event::DATA1)) {
     anchor = *value;
     updateLayout();
   }

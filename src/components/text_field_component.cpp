@@ -239,7 +239,7 @@ void ComponentTextField::onPositionChanged(void*) {
 }
 
 void ComponentTextField::onSetTextColour(void* data) {
-  if (const auto* colour = wordToPointer<const Colour>(eventOf(data).data1)) {
+  if (const auto* colour = eventOf(data).pointer<const Colour>(Event::DATA1)) {
     field->setTextColour({channel(colour->r), channel(colour->g), channel(colour->b), channel(colour->a)});
   }
 }
@@ -251,15 +251,15 @@ void ComponentTextField::onHideKeyboard(void*) {
 }
 
 void ComponentTextField::onSetText(void* data) {
-  if (const auto* text = wordToPointer<const std::string>(eventOf(data).data1)) field->setText(*text);
+  if (const auto* text = eventOf(data).pointer<const std::string>(Event::DATA1)) field->setText(*text);
 }
 
 void ComponentTextField::onGetText(void* data) {
-  if (auto* out = wordToPointer<std::string>(eventOf(data).data1)) *out = field->getText();
+  if (auto* out = eventOf(data).pointer<std::string>(Event::DATA1)) *out = field->getText();
 }
 
 void ComponentTextField::onSetTextHint(void* data) {
-  if (const auto* hint = wordToPointer<const std::string>(eventOf(data).data1)) field->setPlaceholder(*hint);
+  if (const auto* hint = eventOf(data).pointer<const std::string>(Event::DATA1)) field->setPlaceholder(*hint);
 }
 
 void ComponentTextField::onShow(void* data) {

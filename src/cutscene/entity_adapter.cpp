@@ -39,14 +39,14 @@ template <typename T>
 T askAddress(Entity* entity, const char* question, const T& fallback) {
   Event record;
   emitOn(entity, question, record);
-  const T* answer = wordToPointer<const T>(record.data1);
-  return record.isAnswered() && answer != nullptr ? *answer : fallback;
+  const T* answer = record.answered<const T>();
+  return answer != nullptr ? *answer : fallback;
 }
 
 template <typename T>
 void sendAddress(Entity* entity, const char* name, const T& value) {
   Event record;
-  record.data1 = pointerToWord(&value);
+  record.setPointer(Event::DATA1, &value);
   emitOn(entity, name, record);
 }
 
@@ -77,7 +77,7 @@ void CutsceneEntityAdapter::setZoom(Entity* entity, const Vector3& value) const 
 void CutsceneEntityAdapter::getScale(Entity* entity, Vector3& result) const {
   Vector3 answer = result;
   Event record;
-  record.data1 = pointerToWord(&answer);
+  record.setPointer(Event::DATA1, &answer);
   emitOn(entity, "onGetScale", record);
   if (record.isAnswered()) result = answer;
 }
@@ -111,21 +111,21 @@ void CutsceneEntityAdapter::setRotation(Entity* entity, float degrees) const {
 
 void CutsceneEntityAdapter::setFont(Entity* entity, const std::string& font) const {
   Event record;
-  record.data2 = pointerToWord(&font);
+  record.setPointer(Event::DATA2, &font);
   emitOn(entity, "onSetText", record);
 }
 
 void CutsceneEntityAdapter::setText(Entity* entity, const std::string& text) const {
   Event record;
-  record.data1 = pointerToWord(&text);
+  record.setPointer(Event::DATA1, &text);
   emitOn(entity, "onSetText", record);
 }
 
 bool CutsceneEntityAdapter::setAnimation(Entity* entity, const std::string& sprite, const std::string& animation,
                                          bool keepTime) const {
   Event record;
-  record.data1 = pointerToWord(&sprite);
-  record.data2 = pointerToWord(&animation);
+  record.setPointer(Event::DATA1, &sprite);
+  record.setPointer(Event::DATA2, &animation);
   record.data3 = keepTime ? 1 : 0;
   emitOn(entity, "onSetAnimation", record);
   return record.numRecipients != 0;

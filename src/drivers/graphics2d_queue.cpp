@@ -20,18 +20,28 @@ float depthKey(const t_RenderItem& item) {
   return std::isnan(item.z) ? -std::numeric_limits<float>::infinity() : item.z;
 }
 
-bool drawsBefore(const t_RenderItem& a, const t_RenderItem& b) { return depthKey(a) > depthKey(b); }
+// Greater depth first, equal depth in call order: a plain sort by depth and
+// then the queueing sequence orders as a stable sort by depth would, without
+// the stable sort's buffer.
+bool drawsBefore(const t_RenderItem& a, const t_RenderItem& b) {
+  const float da = depthKey(a);
+  const float db = depthKey(b);
+  return da != db ? da > db : a.sequence < b.sequence;
+}
 
 // No filter set since the last bind.
 constexpr uint32_t kNoRun = ~0u;
 
 }  // namespace
 
-void DriverGraphics2d::queue(const t_RenderItem& item) { renderQueue.push_back(item); }
+void DriverGraphics2d::queue(const t_RenderItem& item) {
+  renderQueue.push_back(item);
+  renderQueue.back().sequence = static_cast<uint32_t>(renderQueue.size());
+}
 
 std::vector<t_RenderItem> DriverGraphics2d::getQueuedItems() const {
   std::vector<t_RenderItem> ordered = renderQueue;
-  std::stable_sort(ordered.begin(), ordered.end(), drawsBefore);
+  std::sort(ordered.begin(), ordered.end(), drawsBefore);
   return ordered;
 }
 
@@ -115,7 +125,7 @@ void DriverGraphics2d::drawTexturedQuad(const Vector3& position, const Vector3& 
 // turn), with the colour per vertex. Items keep their order; a text item or a
 // change of texture or filter ends a run.
 void DriverGraphics2d::flushRenderQueue() {
-  std::stable_sort(renderQueue.begin(), renderQueue.end(), drawsBefore);
+  std::sort(renderQueue.begin(), renderQueue.end(), drawsBefore);
   std::optional<uint32_t> lastTexture;
   uint32_t runFlags = kNoRun;
   lastFlushTextureBinds = 0;

@@ -48,6 +48,8 @@ struct t_RenderItem {
   uint32_t flags = 0;
   const t_FontGlyphs* font = nullptr;
   uint32_t text = 0;
+  // The item's place in the pass's call order, from 1 (set by the queue).
+  uint32_t sequence = 0;
 };
 
 }  // namespace Vesk

@@ -184,7 +184,7 @@ Vector3 Engine::askZoom(WeakEntityRef& camera, Event& record) {
   record.data1 = 0;
   record.data2 = 0;
   if (Entity* entity = camera.get()) entity->emit("onGetZoom", &record);
-  const Vector3* zoom = record.isAnswered() ? wordToPointer<const Vector3>(record.data1) : nullptr;
+  const Vector3* zoom = record.answered<const Vector3>();
   if (zoom != nullptr && camera.get() != nullptr) return *zoom;
   camera.reset();
   return Vector3(1.0f, 1.0f, 1.0f);

@@ -51,7 +51,7 @@ void requestSceneLoad(EventManager* events, const std::string& name, bool purgeS
   if (events == nullptr) return;
   std::string path = "scenes/" + name;
   Event record;
-  record.data1 = pointerToWord(&path);
+  record.setPointer(Event::DATA1, &path);
   record.data2 = purgeSprites ? 1 : 0;
   record.data3 = save ? 1 : 0;
   events->emitGlobalEvent("onLoadScene", &record);
@@ -111,8 +111,8 @@ void Engine::loadCommonPackage(const std::string& name) {
   std::string path = "scenes/common/" + name;
   std::string packageName = name;
   Event record;
-  record.data1 = pointerToWord(&path);
-  record.data2 = pointerToWord(&packageName);
+  record.setPointer(Event::DATA1, &path);
+  record.setPointer(Event::DATA2, &packageName);
   if (eventManager != nullptr) eventManager->emitGlobalEvent("onLoadCommonPackage", &record);
   loadedPackages.push_back(name);
 }
@@ -226,7 +226,7 @@ Engine::CameraView Engine::viewOfActiveCamera() const {
   if (camera->getPositionHandle().isSet()) view.position = camera->getPosition();
   Event zoom;
   camera->emit("onGetZoom", &zoom);
-  if (const Vector3* answered = zoom.isAnswered() ? wordToPointer<const Vector3>(zoom.data1) : nullptr) {
+  if (const Vector3* answered = zoom.answered<const Vector3>()) {
     view.zoom = *answered;
   }
   Event rotation;
@@ -427,7 +427,7 @@ void Engine::setRenderStyle(const std::string& name) {
 SplineMap* Engine::getSplineMap() {
   Event record;
   if (eventManager != nullptr) eventManager->emitGlobalEvent("onGetSplineMap", &record);
-  return wordToPointer<SplineMap>(record.data1);
+  return record.pointer<SplineMap>(Event::DATA1);
 }
 
 Entity* Engine::createSpriteEntity(const std::string& name, const std::string& sprite, const std::string& animation) {
@@ -441,7 +441,7 @@ void Engine::preloadSprite(const std::string& name) {
 void Engine::loadSounds(const std::string& path) {
   std::string bank = path;
   Event record;
-  record.data1 = pointerToWord(&bank);
+  record.setPointer(Event::DATA1, &bank);
   if (eventManager != nullptr) eventManager->emitGlobalEvent("onLoadSound", &record);
 }
 

@@ -84,14 +84,14 @@ void Entity::emit(const char* event, bool flag, float* answer) {
 
 void Entity::emit(const char* event, Entity* other, float* answer) {
   Event record;
-  record.data1 = pointerToWord(other);
+  record.setPointer(Event::DATA1, other);
   dispatch(event, record);
   readAnswer(record, answer);
 }
 
 void Entity::emit(const char* event, Entity* other, float value, float* answer) {
   Event record;
-  record.data1 = pointerToWord(other);
+  record.setPointer(Event::DATA1, other);
   record.data2 = floatToWord(value);
   dispatch(event, record);
   readAnswer(record, answer);
@@ -99,7 +99,7 @@ void Entity::emit(const char* event, Entity* other, float value, float* answer) 
 
 void Entity::emit(const char* event, const Vector3& value, float* answer) {
   Event record;
-  record.data1 = pointerToWord(&value);
+  record.setPointer(Event::DATA1, &value);
   dispatch(event, record);
   readAnswer(record, answer);
 }
@@ -107,20 +107,20 @@ void Entity::emit(const char* event, const Vector3& value, float* answer) {
 void Entity::emit(const char* event, std::string& text) {
   Event record;
   const bool animation = event != nullptr && std::string_view(event) == "onSetAnimation";
-  (animation ? record.data2 : record.data1) = pointerToWord(&text);
+  record.setPointer(animation ? Event::DATA2 : Event::DATA1, &text);
   dispatch(event, record);
 }
 
 void Entity::emit(const char* event, std::string& text, float value) {
   Event record;
-  record.data1 = pointerToWord(&text);
+  record.setPointer(Event::DATA1, &text);
   record.data2 = floatToWord(value);
   dispatch(event, record);
 }
 
 void Entity::emit(const char* event, std::string& text, float a, float b) {
   Event record;
-  record.data1 = pointerToWord(&text);
+  record.setPointer(Event::DATA1, &text);
   record.data2 = floatToWord(a);
   record.data3 = floatToWord(b);
   dispatch(event, record);
@@ -128,70 +128,70 @@ void Entity::emit(const char* event, std::string& text, float a, float b) {
 
 void Entity::emit(const char* event, std::string& a, std::string& b) {
   Event record;
-  record.data1 = pointerToWord(&a);
-  record.data2 = pointerToWord(&b);
+  record.setPointer(Event::DATA1, &a);
+  record.setPointer(Event::DATA2, &b);
   dispatch(event, record);
 }
 
 void Entity::emit(const char* event, std::string& text, const Vector3& value) {
   Event record;
-  record.data1 = pointerToWord(&text);
-  record.data2 = pointerToWord(&value);
+  record.setPointer(Event::DATA1, &text);
+  record.setPointer(Event::DATA2, &value);
   dispatch(event, record);
 }
 
 void Entity::emit(const char* event, std::string& text, const Vector3& a, const Vector3& b) {
   Event record;
-  record.data1 = pointerToWord(&text);
-  record.data2 = pointerToWord(&a);
-  record.data3 = pointerToWord(&b);
+  record.setPointer(Event::DATA1, &text);
+  record.setPointer(Event::DATA2, &a);
+  record.setPointer(Event::DATA3, &b);
   dispatch(event, record);
 }
 
 void Entity::emit(const char* event, Entity* other, const Vector3& a, const Vector3& b) {
   Event record;
-  record.data1 = pointerToWord(other);
-  record.data2 = pointerToWord(&a);
-  record.data3 = pointerToWord(&b);
+  record.setPointer(Event::DATA1, other);
+  record.setPointer(Event::DATA2, &a);
+  record.setPointer(Event::DATA3, &b);
   dispatch(event, record);
 }
 
 void Entity::emit(const char* event, const Vector3& a, const Vector3& b) {
   Event record;
-  record.data1 = pointerToWord(&a);
-  record.data2 = pointerToWord(&b);
+  record.setPointer(Event::DATA1, &a);
+  record.setPointer(Event::DATA2, &b);
   dispatch(event, record);
 }
 
 void Entity::emit(const char* event, const Rect& rect) {
   Event record;
-  record.data1 = pointerToWord(&rect);
+  record.setPointer(Event::DATA1, &rect);
   dispatch(event, record);
 }
 
 void Entity::emit(const char* event, const Colour& colour, bool flag) {
   Event record;
-  record.data1 = pointerToWord(&colour);
+  record.setPointer(Event::DATA1, &colour);
   record.data2 = flagWord(flag);
   dispatch(event, record);
 }
 
 void Entity::emit(const char* event, const Colour& colour) {
   Event record;
-  record.data1 = pointerToWord(&colour);
+  record.setPointer(Event::DATA1, &colour);
   dispatch(event, record);
 }
 
 void Entity::emit(const char* event, Colour* colour) {
   Event record;
-  record.data1 = pointerToWord(colour);
+  record.setPointer(Event::DATA1, colour);
   dispatch(event, record);
 }
 
 std::string Entity::getAnimationName() {
   std::string result;
   Event record;
-  record.data1 = pointerToWord(&result);
+  record.setPointer(Event::DATA1, &result);
   dispatch("onGetAnimation", record);
   return result;
 }
@@ -199,7 +199,7 @@ std::string Entity::getAnimationName() {
 std::string Entity::getAnimationType() {
   std::string result;
   Event record;
-  record.data2 = pointerToWord(&result);
+  record.setPointer(Event::DATA2, &result);
   dispatch("onGetAnimation", record);
   return result;
 }
@@ -207,7 +207,7 @@ std::string Entity::getAnimationType() {
 std::string Entity::getText() {
   std::string result;
   Event record;
-  record.data1 = pointerToWord(&result);
+  record.setPointer(Event::DATA1, &result);
   dispatch("onGetText", record);
   return result;
 }
@@ -215,7 +215,7 @@ std::string Entity::getText() {
 Vector3 Entity::getScale() {
   Vector3 result;
   Event record;
-  record.data1 = pointerToWord(&result);
+  record.setPointer(Event::DATA1, &result);
   dispatch("onGetScale", record);
   return result;
 }
@@ -223,14 +223,14 @@ Vector3 Entity::getScale() {
 Colour Entity::getColour() {
   Event record;
   dispatch("onGetColour", record);
-  const Colour* answered = record.isAnswered() ? wordToPointer<const Colour>(record.data1) : nullptr;
+  const Colour* answered = record.answered<const Colour>();
   return answered != nullptr ? *answered : Colour();
 }
 
 Vector3 Entity::askVector(const char* question) {
   Event record;
   dispatch(question, record);
-  const Vector3* answered = record.isAnswered() ? wordToPointer<const Vector3>(record.data1) : nullptr;
+  const Vector3* answered = record.answered<const Vector3>();
   return answered != nullptr ? *answered : kZeroVector;
 }
 
@@ -241,7 +241,7 @@ Vector3 Entity::getCornerNoteOffset() { return askVector("onGetCornerNoteOffset"
 Sprite* Entity::getSprite() {
   Event record;
   dispatch("onGetSprite", record);
-  ComponentSprite* answered = record.isAnswered() ? wordToPointer<ComponentSprite>(record.data1) : nullptr;
+  ComponentSprite* answered = record.answered<ComponentSprite>();
   return answered != nullptr ? &answered->getSprite() : nullptr;
 }
 

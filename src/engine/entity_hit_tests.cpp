@@ -14,7 +14,7 @@ namespace {
 TouchListener* askListener(Entity& entity) {
   Event question;
   entity.emit("onGetEventListener", &question);
-  return question.isAnswered() ? wordToPointer<TouchListener>(question.data1) : nullptr;
+  return question.answered<TouchListener>();
 }
 
 }  // namespace

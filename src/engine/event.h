@@ -8,10 +8,12 @@
 // pointer), which marks it with the pointee's type and the word's value. A
 // reader asks for the address with pointer<T>(), which gives null unless the
 // word still holds what was marked for T: a number a script wrote into the
-// word is never taken for an address.
+// word is never taken for an address. A word that is neither 0 nor a T is
+// logged as a warning naming the event.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <type_traits>
 
 #include "engine/event_words.h"
@@ -44,22 +46,29 @@ struct Event {
     uint64_t word = 0;
   };
   Mark marks[3] = {};
+  // The event's name while the event manager fires the record; empty
+  // otherwise. Borrowed from the emitter.
+  std::string_view name = {};
 
   uint64_t& at(Word w) { return w == DATA1 ? data1 : w == DATA2 ? data2 : data3; }
   uint64_t at(Word w) const { return w == DATA1 ? data1 : w == DATA2 ? data2 : data3; }
 
   template <typename T>
   void setPointer(Word w, T* pointer) {
-    at(w) = pointerToWord(pointer);
+    at(w) = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pointer));
     marks[w] = {eventWordType<T>(), at(w)};
   }
 
-  // The address in word w when it was set for a T and still holds it; else null.
+  // The address in word w when it was set for a T and still holds it; else
+  // null, with a warning unless the word is 0.
   template <typename T>
   T* pointer(Word w) const {
     const Mark& mark = marks[w];
-    if (mark.type != eventWordType<T>() || mark.word != at(w)) return nullptr;
-    return wordToPointer<T>(at(w));
+    if (mark.type != eventWordType<T>() || mark.word != at(w)) {
+      if (at(w) != 0) warnWrongKind(w);
+      return nullptr;
+    }
+    return reinterpret_cast<T*>(static_cast<uintptr_t>(at(w)));
   }
 
   // The type word w was marked with while it still holds that value; null
@@ -84,6 +93,9 @@ struct Event {
   T* answered() const {
     return isAnswered() ? pointer<T>(DATA1) : nullptr;
   }
+
+ private:
+  void warnWrongKind(Word w) const;
 };
 
 }  // namespace Vesk

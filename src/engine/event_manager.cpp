@@ -27,6 +27,23 @@ Signal* EventManager::SignalsByName::findOrCreate(std::string_view name) {
   return &added->second.signal;
 }
 
+namespace {
+
+// Fires the signal with the record named for its handlers' warnings; a record
+// fired again from a handler gets its outer name back afterwards.
+void fireNamed(Signal& signal, std::string_view name, Event* event) {
+  if (event == nullptr) {
+    signal.fire(nullptr);
+    return;
+  }
+  const std::string_view outer = event->name;
+  event->name = name;
+  signal.fire(event);
+  event->name = outer;
+}
+
+}  // namespace
+
 EventManager::EventManager() {
   luaLoadedConnection.connect(getSignal("onLuaLoaded"), this, &EventManager::onLuaLoaded);
 }
@@ -58,7 +75,7 @@ Signal* EventManager::findComponentSignal(const void* object, std::string_view n
 }
 
 void EventManager::emitGlobalEvent(std::string_view name, Event* event) {
-  if (Signal* signal = globalSignals.find(name)) signal->fire(event);
+  if (Signal* signal = globalSignals.find(name)) fireNamed(*signal, name, event);
 }
 
 void EventManager::emitGlobalEvent(std::string_view name, std::string_view text) {
@@ -66,12 +83,12 @@ void EventManager::emitGlobalEvent(std::string_view name, std::string_view text)
   if (signal == nullptr) return;
   std::string copy(text);
   Event event;
-  event.data1 = pointerToWord(&copy);
-  signal->fire(&event);
+  event.setPointer(Event::DATA1, &copy);
+  fireNamed(*signal, name, &event);
 }
 
 void EventManager::emitObjectEvent(const void* object, std::string_view name, Event* event) {
-  if (Signal* signal = findComponentSignal(object, name)) signal->fire(event);
+  if (Signal* signal = findComponentSignal(object, name)) fireNamed(*signal, name, event);
 }
 
 void EventManager::clearObjectSignals() { objectSignals.clear(); }

@@ -25,9 +25,6 @@ namespace {
 
 Vesk::Engine& engine() { return *Vesk::Engine::getSingleton(); }
 
-// The text an event word points at; null when the word holds none.
-const std::string* textAt(uint64_t word) { return Vesk::wordToPointer<const std::string>(word); }
-
 // The bank of a sound's event path: the text after the first "ORV/", or the
 // whole path.
 std::string bankOf(const std::string& path) {
@@ -100,7 +97,7 @@ void ScriptState::update(float dt) {
 
 void ScriptState::onLoadScene(void* data) {
   const auto* record = static_cast<const Vesk::Event*>(data);
-  const std::string* path = record != nullptr ? textAt(record->data1) : nullptr;
+  const std::string* path = record != nullptr ? record->pointer<const std::string>(Vesk::Event::DATA1) : nullptr;
   if (path == nullptr) return;
   pendingScenePath = *path;
   purgeSprites = record->data2 != 0;
@@ -110,8 +107,8 @@ void ScriptState::onLoadScene(void* data) {
 
 void ScriptState::onLoadCommonPackage(void* data) {
   const auto* record = static_cast<const Vesk::Event*>(data);
-  const std::string* folder = record != nullptr ? textAt(record->data1) : nullptr;
-  const std::string* packageName = record != nullptr ? textAt(record->data2) : nullptr;
+  const std::string* folder = record != nullptr ? record->pointer<const std::string>(Vesk::Event::DATA1) : nullptr;
+  const std::string* packageName = record != nullptr ? record->pointer<const std::string>(Vesk::Event::DATA2) : nullptr;
   if (folder == nullptr || packageName == nullptr) return;
   if (Vesk::PositionManager* positions = Vesk::PositionManager::getSingleton()) {
     positions->loadPointFile((*folder + "/positions.pnt").c_str(), *packageName);
@@ -123,18 +120,18 @@ void ScriptState::onLoadCommonPackage(void* data) {
 }
 
 void ScriptState::onGetSplineMap(void* data) {
-  if (auto* record = static_cast<Vesk::Event*>(data)) record->data1 = Vesk::pointerToWord(splineMap.get());
+  if (auto* record = static_cast<Vesk::Event*>(data)) record->setPointer(Vesk::Event::DATA1, splineMap.get());
 }
 
 void ScriptState::onLoadSprite(void* data) {
   const auto* record = static_cast<const Vesk::Event*>(data);
-  const std::string* sprite = record != nullptr ? textAt(record->data1) : nullptr;
+  const std::string* sprite = record != nullptr ? record->pointer<const std::string>(Vesk::Event::DATA1) : nullptr;
   if (sprite != nullptr && requestedNames) requestedNames->insert(*sprite);
 }
 
 void ScriptState::onLoadSound(void* data) {
   const auto* record = static_cast<const Vesk::Event*>(data);
-  const std::string* path = record != nullptr ? textAt(record->data1) : nullptr;
+  const std::string* path = record != nullptr ? record->pointer<const std::string>(Vesk::Event::DATA1) : nullptr;
   if (path == nullptr) return;
   const std::string bank = bankOf(*path);
   if (requestedNames) {

@@ -27,10 +27,10 @@ class TextEventRecorder {
  public:
   explicit TextEventRecorder(CallLog& calls) {
     listen(calls, "onLoadScene", [](const Vesk::Event& e) {
-      return text(e.data1) + " " + std::to_string(e.data2) + " " + std::to_string(e.data3);
+      return text(e, Vesk::Event::DATA1) + " " + std::to_string(e.data2) + " " + std::to_string(e.data3);
     });
-    listen(calls, "onLoadCommonPackage", [](const Vesk::Event& e) { return text(e.data1) + " " + text(e.data2); });
-    listen(calls, "onLoadSound", [](const Vesk::Event& e) { return text(e.data1); });
+    listen(calls, "onLoadCommonPackage", [](const Vesk::Event& e) { return text(e, Vesk::Event::DATA1) + " " + text(e, Vesk::Event::DATA2); });
+    listen(calls, "onLoadSound", [](const Vesk::Event& e) { return text(e, Vesk::Event::DATA1); });
     listen(calls, "onDebugMode", [](const Vesk::Event& e) { return std::to_string(e.data1); });
   }
 
@@ -47,8 +47,8 @@ class TextEventRecorder {
     }
   };
 
-  static std::string text(uint64_t word) {
-    const auto* string = Vesk::wordToPointer<const std::string>(word);
+  static std::string text(const Vesk::Event& record, Vesk::Event::Word word) {
+    const auto* string = record.pointer<const std::string>(word);
     return string != nullptr ? *string : "(null)";
   }
   void listen(CallLog& calls, const char* name, Describe describe) {

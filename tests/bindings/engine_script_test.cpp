@@ -237,7 +237,7 @@ TEST_F(EngineApiTest, Properties) {
 struct SplineMapAnswer {
   Vesk::SplineMap map;
   Vesk::TConnection<SplineMapAnswer> connection;
-  void answer(void* data) { static_cast<Vesk::Event*>(data)->data1 = Vesk::pointerToWord(&map); }
+  void answer(void* data) { static_cast<Vesk::Event*>(data)->setPointer(Vesk::Event::DATA1, &map); }
 };
 
 TEST_F(EngineApiTest, SplineMapIsTheAnsweredOne) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "components/sprite_component.h"
+#include "components/text_component.h"
 #include "engine/colour.h"
 #include "engine/connection.h"
 #include "engine/event.h"
@@ -36,31 +37,29 @@ struct Recorder : Vesk::Component {
   void handle(void* data) {
     auto* event = static_cast<Event*>(data);
     std::ostringstream text;
-    const uint64_t words[] = {event->data1, event->data2, event->data3};
-    for (int i = 0; i < 3; ++i) {
-      if (i > 0) text << ' ';
-      const char kind = i < static_cast<int>(kinds.size()) ? kinds[i] : '0';
-      const uint64_t word = words[i];
+    for (const Event::Word word : {Event::DATA1, Event::DATA2, Event::DATA3}) {
+      if (word != Event::DATA1) text << ' ';
+      const char kind = static_cast<std::size_t>(word) < kinds.size() ? kinds[word] : '0';
       if (kind == 'f') {
-        text << Vesk::wordToFloat(word);
+        text << Vesk::wordToFloat(event->at(word));
       } else if (kind == 'e') {
-        const Entity* other = Vesk::wordToPointer<const Entity>(word);
+        const Entity* other = event->pointer<const Entity>(word);
         text << (other != nullptr ? other->getName() : "null");
       } else if (kind == 's') {
-        auto* value = Vesk::wordToPointer<std::string>(word);
+        auto* value = event->pointer<std::string>(word);
         text << *value;
         *value += "!";
       } else if (kind == 'v') {
-        const auto* v = Vesk::wordToPointer<const Vesk::Vector3>(word);
+        const auto* v = event->pointer<const Vesk::Vector3>(word);
         text << '(' << v->x << ',' << v->y << ',' << v->z << ')';
       } else if (kind == 'c') {
-        const auto* c = Vesk::wordToPointer<const Vesk::Colour>(word);
+        const auto* c = event->pointer<const Vesk::Colour>(word);
         text << '(' << int{c->r} << ',' << int{c->g} << ',' << int{c->b} << ',' << int{c->a} << ')';
       } else if (kind == 'r') {
-        const auto* r = Vesk::wordToPointer<const Vesk::Rect>(word);
+        const auto* r = event->pointer<const Vesk::Rect>(word);
         text << '(' << r->topLeft.x << ',' << r->topLeft.y << ")-(" << r->bottomRight.x << ',' << r->bottomRight.y << ')';
       } else {
-        text << word;
+        text << event->at(word);
       }
     }
     if (event->numRecipients != 0) text << " +" << event->numRecipients;
@@ -177,6 +176,41 @@ TEST_F(EntityScripts, EachEmitShapeFillsItsWords) {
   EXPECT_EQ(eval("scene.door:emit('onTest', {})"),
             "error: error in function 'emit'.\n     argument #3 is 'table'; 'Vesk::Entity' expected.\n");
   EXPECT_EQ(eval("Vesk.Entity.emit(nil, 'onTest', 1)"), "error: invalid 'self' in function 'emit'");
+}
+
+// The numbers travel as numbers: a handler that reads an address from the
+// word warns, naming the event, and does nothing.
+TEST_F(EntityScripts, NumbersWhereAnEventExpectsAnAddressAreWarnedAndIgnored) {
+  auto text = std::make_unique<Vesk::ComponentText>();
+  const Vesk::ComponentText* textComponent = text.get();
+  entities->findEntity("gate")->addComponent(std::move(text));
+  auto sprite = std::make_unique<Vesk::ComponentSprite>();
+  const Vesk::ComponentSprite* spriteComponent = sprite.get();
+  door->addComponent(std::move(sprite));
+  const Vesk::Vector3 textScale = textComponent->getScale();
+  const Vesk::Vector3 spriteScale = spriteComponent->getScale();
+
+  struct Case {
+    const char* code;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"scene.gate:emit('onSetText', 12345)", "onSetText"},
+      {"scene.gate:emit('onGetScale', 1, 2)", "onGetScale"},
+      {"scene.door:emit('onSetScale', 2)", "onSetScale"},
+      {"scene.door:emit('onGetScale', 1, 2)", "onGetScale"},
+  };
+  for (const Case& c : cases) {
+    std::string result;
+    const std::string log = printed([&] { result = run(c.code); });
+    EXPECT_EQ(result, "") << c.code;
+    EXPECT_EQ(log, std::string("Warning: event \"") + c.warning +
+                       "\": data1 does not hold an address of the kind its handler reads; ignored\n")
+        << c.code;
+  }
+  EXPECT_EQ(textComponent->getText(), L"");
+  EXPECT_EQ(textComponent->getScale(), textScale);
+  EXPECT_EQ(spriteComponent->getScale(), spriteScale);
 }
 
 TEST_F(EntityScripts, AnswersNeedTheMarker) {

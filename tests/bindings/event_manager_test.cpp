@@ -25,7 +25,7 @@ struct Answerer {
   void onText(void* data) {
     auto* event = static_cast<Event*>(data);
     seen = *event;
-    const std::string* text = Vesk::wordToPointer<std::string>(event->data1);
+    const std::string* text = event->pointer<std::string>(Vesk::Event::DATA1);
     seenText = text != nullptr ? *text : "<none>";
     ++calls;
   }

@@ -72,7 +72,7 @@ TEST_F(Cameras, ACameraWithoutSettingsAnswersItsDefaults) {
   Event question;
   entity->emit("onGetZoom", &question);
   ASSERT_TRUE(question.isAnswered());
-  EXPECT_EQ(*Vesk::wordToPointer<const Vector3>(question.data1), Vector3(1.0f));
+  EXPECT_EQ(*question.pointer<const Vector3>(Vesk::Event::DATA1), Vector3(1.0f));
   float answer = -1.0f;
   entity->emit("onGetRotation", &answer);
   EXPECT_EQ(answer, 0.0f);
@@ -86,7 +86,7 @@ TEST_F(Cameras, SettersChangeWhatTheQuestionsAnswer) {
   Entity* entity = camera("eye", "")->getEntity();
   Event question;
   entity->emit("onGetZoom", &question);
-  const Vector3* held = Vesk::wordToPointer<const Vector3>(question.data1);
+  const Vector3* held = question.pointer<const Vector3>(Vesk::Event::DATA1);
   entity->emit("onSetZoom", Vector3(2.0f, 3.0f, 4.0f));
   EXPECT_EQ(*held, Vector3(2.0f, 3.0f, 4.0f));  // the answer points into the camera
   float answer = 0.0f;
@@ -122,7 +122,7 @@ TEST_F(Cameras, ViewportsUseTheDriversMarginsAndTheEntitysPosition) {
   Entity* entity = camera("eye", "", 100.0f, 50.0f)->getEntity();
   Rect local;
   Event question;
-  question.data1 = Vesk::pointerToWord(&local);
+  question.setPointer(Vesk::Event::DATA1, &local);
   entity->emit("onGetLocalViewport", &question);
   EXPECT_FALSE(question.isAnswered());  // the asker reads its own rectangle
   EXPECT_EQ(local.topLeft, Vector3(-320.0f, 502.0f, 0.0f));

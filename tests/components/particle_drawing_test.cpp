@@ -38,7 +38,7 @@ constexpr const char* kSpark =
 struct RenderPosAnswer {
   void onGetRenderPos(void* data) {
     auto* record = static_cast<Vesk::Event*>(data);
-    if (auto* out = Vesk::wordToPointer<Vector3>(record->data1)) *out = point;
+    if (auto* out = record->pointer<Vector3>(Vesk::Event::DATA1)) *out = point;
     record->data2 = Vesk::PARAM_GIVEN;
   }
   Vector3 point;

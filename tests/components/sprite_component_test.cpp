@@ -58,7 +58,7 @@ struct ZoomAnswer : Vesk::Component {
     Component::setEntity(entity);
     connection.connect(getEntitySignal("onGetZoom"), this, &ZoomAnswer::onGetZoom);
   }
-  void onGetZoom(void* data) { static_cast<Event*>(data)->answer(Vesk::pointerToWord(&zoom)); }
+  void onGetZoom(void* data) { static_cast<Event*>(data)->answer(&zoom); }
   Vector3 zoom{1.0f, 1.0f, 1.0f};
   Vesk::TConnection<ZoomAnswer> connection;
 };
@@ -402,14 +402,14 @@ TEST_F(SpriteComponentTest, AnswersItsQuestionsAndSetters) {
 
   Event sprite;
   entity->emit("onGetSprite", &sprite);
-  EXPECT_EQ(Vesk::wordToPointer<ComponentSprite>(sprite.data1), &component);
+  EXPECT_EQ(sprite.pointer<ComponentSprite>(Vesk::Event::DATA1), &component);
   std::string linear = "Linear";
   entity->emit("onSetFilter", linear);
   EXPECT_EQ(component.getSprite().getFilter(), Vesk::Sprite::kLinear);
 
   Event animation;
   std::string run = "run";
-  animation.data2 = Vesk::pointerToWord(&run);
+  animation.setPointer(Vesk::Event::DATA2, &run);
   entity->emit("onSetAnimation", &animation);
   EXPECT_EQ(animation.numRecipients, 1u);
 }

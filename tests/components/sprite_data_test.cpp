@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct LoadListener {
   void onLoadSprite(void* data) {
     const auto* event = static_cast<const Vesk::Event*>(data);
-    names.push_back(*Vesk::wordToPointer<const std::string>(event->data1));
+    names.push_back(*event->pointer<const std::string>(Vesk::Event::DATA1));
   }
   std::vector<std::string> names;
   Vesk::TConnection<LoadListener> connection;

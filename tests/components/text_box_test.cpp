@@ -242,7 +242,7 @@ TEST_F(TextBoxes, EveryLineIsDrawnAtItsOffset) {
 
   Event question;
   entity->emit("onGetTextBox", &question);
-  EXPECT_EQ(Vesk::wordToPointer<ComponentTextBox>(question.data1), component);
+  EXPECT_EQ(question.pointer<ComponentTextBox>(Vesk::Event::DATA1), component);
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ TEST_F(Texts, EventsChangeAndAnswer) {
   // A font alone does not lay the text out again.
   Event fontOnly;
   std::string wide = "wide";
-  fontOnly.data2 = Vesk::pointerToWord(&wide);
+  fontOnly.setPointer(Vesk::Event::DATA2, &wide);
   entity->emit("onSetText", &fontOnly);
   EXPECT_EQ(component->getFont(), "wide");
   EXPECT_EQ(component->getOffset(), Vector3(-80, 0, 0));
@@ -142,10 +142,10 @@ TEST_F(Texts, EventsChangeAndAnswer) {
   Event question;
   entity->emit("onGetAnchor", &question);
   ASSERT_TRUE(question.isAnswered());
-  EXPECT_EQ(*Vesk::wordToPointer<const Vector3>(question.data1), Vector3(0.5f, 1.0f, 0.0f));
+  EXPECT_EQ(*question.pointer<const Vector3>(Vesk::Event::DATA1), Vector3(0.5f, 1.0f, 0.0f));
   question = {};
   entity->emit("onGetTextComponent", &question);
-  EXPECT_EQ(Vesk::wordToPointer<ComponentText>(question.data1), component);
+  EXPECT_EQ(question.pointer<ComponentText>(Vesk::Event::DATA1), component);
 
   std::string utf8 = "\xE2\x82\xAC 5";
   entity->emit("onSetText", utf8);
@@ -153,8 +153,8 @@ TEST_F(Texts, EventsChangeAndAnswer) {
   Event both;
   std::string textOut;
   std::string fontOut;
-  both.data1 = Vesk::pointerToWord(&textOut);
-  both.data2 = Vesk::pointerToWord(&fontOut);
+  both.setPointer(Vesk::Event::DATA1, &textOut);
+  both.setPointer(Vesk::Event::DATA2, &fontOut);
   entity->emit("onGetText", &both);
   EXPECT_EQ(textOut, utf8);
   EXPECT_EQ(fontOut, "wide");

@@ -133,18 +133,18 @@ void FakeLook::onSetBaseAlpha(void* data) {
 }
 void FakeLook::onGetScale(void* data) {
   if (!answers) return;
-  *Vesk::wordToPointer<Vector3>(eventOf(data).data1) = scale;
+  *eventOf(data).pointer<Vector3>(Vesk::Event::DATA1) = scale;
   eventOf(data).data2 = Vesk::PARAM_GIVEN;
 }
 void FakeLook::onSetScale(void* data) {
-  scale = *Vesk::wordToPointer<const Vector3>(eventOf(data).data1);
+  scale = *eventOf(data).pointer<const Vector3>(Vesk::Event::DATA1);
   record("scale " + vector(scale));
 }
 void FakeLook::onGetColour(void* data) {
-  if (answers) eventOf(data).answer(Vesk::pointerToWord(&colour));
+  if (answers) eventOf(data).answer(&colour);
 }
 void FakeLook::onSetColour(void* data) {
-  colour = *Vesk::wordToPointer<const Vesk::Colour>(eventOf(data).data1);
+  colour = *eventOf(data).pointer<const Vesk::Colour>(Vesk::Event::DATA1);
   record("colour " + std::to_string(colour.r) + "," + std::to_string(colour.g) + "," + std::to_string(colour.b) +
          "," + std::to_string(colour.a));
 }
@@ -156,26 +156,26 @@ void FakeLook::onSetRotation(void* data) {
   record("rotation " + number(rotation));
 }
 void FakeLook::onGetFollowOffset(void* data) {
-  if (answers) eventOf(data).answer(Vesk::pointerToWord(&followOffset));
+  if (answers) eventOf(data).answer(&followOffset);
 }
 void FakeLook::onSetFollowOffset(void* data) {
-  followOffset = *Vesk::wordToPointer<const Vector3>(eventOf(data).data1);
+  followOffset = *eventOf(data).pointer<const Vector3>(Vesk::Event::DATA1);
   record("offset " + vector(followOffset));
 }
 void FakeLook::onGetZoom(void* data) {
-  if (answers) eventOf(data).answer(Vesk::pointerToWord(&zoom));
+  if (answers) eventOf(data).answer(&zoom);
 }
 void FakeLook::onSetZoom(void* data) {
-  zoom = *Vesk::wordToPointer<const Vector3>(eventOf(data).data1);
+  zoom = *eventOf(data).pointer<const Vector3>(Vesk::Event::DATA1);
   record("zoom " + vector(zoom));
 }
 void FakeLook::onSetText(void* data) {
   const Event& event = eventOf(data);
-  if (const auto* newText = Vesk::wordToPointer<const std::string>(event.data1)) {
+  if (const auto* newText = event.pointer<const std::string>(Vesk::Event::DATA1)) {
     text = *newText;
     record("text " + text);
   }
-  if (const auto* newFont = Vesk::wordToPointer<const std::string>(event.data2)) {
+  if (const auto* newFont = event.pointer<const std::string>(Vesk::Event::DATA2)) {
     font = *newFont;
     record("font " + font);
   }
@@ -183,8 +183,8 @@ void FakeLook::onSetText(void* data) {
 void FakeLook::onSetAnimation(void* data) {
   if (!sprite) return;
   Event& event = eventOf(data);
-  view = *Vesk::wordToPointer<const std::string>(event.data1);
-  state = *Vesk::wordToPointer<const std::string>(event.data2);
+  view = *event.pointer<const std::string>(Vesk::Event::DATA1);
+  state = *event.pointer<const std::string>(Vesk::Event::DATA2);
   keepTime = event.data3 != 0;
   event.numRecipients += 1;
   record("animation " + view + "/" + state + (keepTime ? " keepTime" : ""));

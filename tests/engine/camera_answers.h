@@ -21,7 +21,7 @@ struct CameraAnswers {
   }
   void onGetZoom(void* data) {
     log.add(name + " onGetZoom");
-    if (answersZoom) static_cast<Vesk::Event*>(data)->answer(Vesk::pointerToWord(&zoom));
+    if (answersZoom) static_cast<Vesk::Event*>(data)->answer(&zoom);
   }
   void onGetRotation(void* data) {
     if (answersRotation) static_cast<Vesk::Event*>(data)->answer(Vesk::floatToWord(rotation));

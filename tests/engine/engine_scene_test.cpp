@@ -31,9 +31,9 @@ struct SceneRequests {
   void heard(void* data) {
     const auto* event = static_cast<const Vesk::Event*>(data);
     Request request;
-    request.text1 = *Vesk::wordToPointer<const std::string>(event->data1);
+    request.text1 = *event->pointer<const std::string>(Vesk::Event::DATA1);
     request.data2 = event->data2;
-    if (textInData2) request.text2 = *Vesk::wordToPointer<const std::string>(event->data2);
+    if (textInData2) request.text2 = *event->pointer<const std::string>(Vesk::Event::DATA2);
     request.data3 = event->data3;
     heardRequests.push_back(request);
   }

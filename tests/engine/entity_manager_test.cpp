@@ -45,8 +45,8 @@ struct SpriteStub : Vesk::Component {
   }
   void onSetAnimation(void* data) {
     const auto* event = static_cast<Event*>(data);
-    if (const auto* sheet = Vesk::wordToPointer<const std::string>(event->data1)) sheetName = *sheet;
-    if (const auto* name = Vesk::wordToPointer<const std::string>(event->data2)) animationName = *name;
+    if (const auto* sheet = event->pointer<const std::string>(Vesk::Event::DATA1)) sheetName = *sheet;
+    if (const auto* name = event->pointer<const std::string>(Vesk::Event::DATA2)) animationName = *name;
   }
   std::string file;
   std::string sheetName;

@@ -22,7 +22,16 @@ using Vesk::Entity;
 using Vesk::Event;
 using Vesk::Vector3;
 using Vesk::floatToWord;
-using Vesk::pointerToWord;
+
+// A word as the handler sees it: its value and the type it is marked with
+// (none for a number).
+struct Word {
+  Word(uint64_t number) : value(number) {}
+  template <typename T>
+  Word(T* pointer) : value(reinterpret_cast<uintptr_t>(pointer)), type(Vesk::eventWordType<T>()) {}
+  uint64_t value;
+  const void* type = nullptr;
+};
 
 // Records what reaches one signal of its entity and answers when told to.
 struct Recorder : Vesk::Component {
@@ -72,7 +81,7 @@ TEST_F(Entities, EmitFillsTheWordsOfEachShape) {
   struct Case {
     const char* shape;
     std::function<void()> emit;
-    uint64_t data1, data2, data3;
+    Word data1, data2, data3;
   };
   const Case cases[] = {
       {"record", [&] { Event e{7, 8, 9, 0}; door->emit("onTest", &e); }, 7, 8, 9},
@@ -83,32 +92,34 @@ TEST_F(Entities, EmitFillsTheWordsOfEachShape) {
       {"three floats", [&] { door->emit("onTest", 1.5f, -2.0f, 8.0f, &answer); }, f1, f2, f3},
       {"float and flag", [&] { door->emit("onTest", 1.5f, true, &answer); }, f1, 1, 0},
       {"flag", [&] { door->emit("onTest", true, &answer); }, 1, 0, 0},
-      {"entity", [&] { door->emit("onTest", other, &answer); }, pointerToWord(other), 0, 0},
-      {"entity and float", [&] { door->emit("onTest", other, -2.0f, &answer); }, pointerToWord(other), f2, 0},
-      {"vector", [&] { door->emit("onTest", u, &answer); }, pointerToWord(&u), 0, 0},
-      {"text", [&] { door->emit("onTest", s1); }, pointerToWord(&s1), 0, 0},
-      {"text, animation", [&] { door->emit("onSetAnimation", s1); }, 0, pointerToWord(&s1), 0},
-      {"text and float", [&] { door->emit("onTest", s1, 1.5f); }, pointerToWord(&s1), f1, 0},
-      {"text and two floats", [&] { door->emit("onTest", s1, 1.5f, 8.0f); }, pointerToWord(&s1), f1, f3},
-      {"two texts", [&] { door->emit("onTest", s1, s2); }, pointerToWord(&s1), pointerToWord(&s2), 0},
-      {"two texts, animation", [&] { door->emit("onSetAnimation", s1, s2); }, pointerToWord(&s1), pointerToWord(&s2), 0},
-      {"text and vector", [&] { door->emit("onTest", s1, u); }, pointerToWord(&s1), pointerToWord(&u), 0},
-      {"text and two vectors", [&] { door->emit("onTest", s1, u, w); }, pointerToWord(&s1), pointerToWord(&u), pointerToWord(&w)},
-      {"entity and two vectors", [&] { door->emit("onTest", other, u, w); }, pointerToWord(other), pointerToWord(&u), pointerToWord(&w)},
-      {"two vectors", [&] { door->emit("onTest", u, w); }, pointerToWord(&u), pointerToWord(&w), 0},
-      {"rect", [&] { door->emit("onTest", rect); }, pointerToWord(&rect), 0, 0},
-      {"colour and flag", [&] { door->emit("onTest", static_cast<const Colour&>(colour), true); }, pointerToWord(&colour), 1, 0},
-      {"colour", [&] { door->emit("onTest", static_cast<const Colour&>(colour)); }, pointerToWord(&colour), 0, 0},
-      {"colour pointer", [&] { door->emit("onTest", &colour); }, pointerToWord(&colour), 0, 0},
+      {"entity", [&] { door->emit("onTest", other, &answer); }, other, 0, 0},
+      {"entity and float", [&] { door->emit("onTest", other, -2.0f, &answer); }, other, f2, 0},
+      {"vector", [&] { door->emit("onTest", u, &answer); }, &u, 0, 0},
+      {"text", [&] { door->emit("onTest", s1); }, &s1, 0, 0},
+      {"text, animation", [&] { door->emit("onSetAnimation", s1); }, 0, &s1, 0},
+      {"text and float", [&] { door->emit("onTest", s1, 1.5f); }, &s1, f1, 0},
+      {"text and two floats", [&] { door->emit("onTest", s1, 1.5f, 8.0f); }, &s1, f1, f3},
+      {"two texts", [&] { door->emit("onTest", s1, s2); }, &s1, &s2, 0},
+      {"two texts, animation", [&] { door->emit("onSetAnimation", s1, s2); }, &s1, &s2, 0},
+      {"text and vector", [&] { door->emit("onTest", s1, u); }, &s1, &u, 0},
+      {"text and two vectors", [&] { door->emit("onTest", s1, u, w); }, &s1, &u, &w},
+      {"entity and two vectors", [&] { door->emit("onTest", other, u, w); }, other, &u, &w},
+      {"two vectors", [&] { door->emit("onTest", u, w); }, &u, &w, 0},
+      {"rect", [&] { door->emit("onTest", rect); }, &rect, 0, 0},
+      {"colour and flag", [&] { door->emit("onTest", static_cast<const Colour&>(colour), true); }, &colour, 1, 0},
+      {"colour", [&] { door->emit("onTest", static_cast<const Colour&>(colour)); }, &colour, 0, 0},
+      {"colour pointer", [&] { door->emit("onTest", &colour); }, &colour, 0, 0},
   };
   for (const Case& c : cases) {
     recorder->seen.clear();
     c.emit();
     ASSERT_EQ(recorder->seen.size(), 1u) << c.shape;
     const Event& e = recorder->seen[0];
-    EXPECT_EQ(e.data1, c.data1) << c.shape;
-    EXPECT_EQ(e.data2, c.data2) << c.shape;
-    EXPECT_EQ(e.data3, c.data3) << c.shape;
+    const Word* expected[] = {&c.data1, &c.data2, &c.data3};
+    for (const Event::Word word : {Event::DATA1, Event::DATA2, Event::DATA3}) {
+      EXPECT_EQ(e.at(word), expected[word]->value) << c.shape << " data" << word + 1;
+      EXPECT_EQ(e.markedType(word), expected[word]->type) << c.shape << " data" << word + 1;
+    }
     EXPECT_EQ(e.numRecipients, 0u) << c.shape;
   }
 }
@@ -169,15 +180,15 @@ TEST_F(Entities, QuestionsGiveTheAnswerOrTheirDefault) {
   static const Vector3 kOffset(-4, 5, 0);
   Recorder* sprite = attachRecorder(door, {"onGetAnimation", "onGetText", "onGetColour"});
   sprite->reply = [](Event& e) {
-    if (auto* name = Vesk::wordToPointer<std::string>(e.data1); name != nullptr && e.data2 == 0) *name = "walk";
-    if (auto* sheet = Vesk::wordToPointer<std::string>(e.data2)) *sheet = "hero";
-    if (e.data1 == 0 && e.data2 == 0) e.answer(pointerToWord(&kRed));
+    if (auto* name = e.pointer<std::string>(Vesk::Event::DATA1); name != nullptr && e.data2 == 0) *name = "walk";
+    if (auto* sheet = e.pointer<std::string>(Vesk::Event::DATA2)) *sheet = "hero";
+    if (e.data1 == 0 && e.data2 == 0) e.answer(&kRed);
   };
   Recorder* scale = attachRecorder(door, {"onGetScale"});
-  scale->reply = [](Event& e) { *Vesk::wordToPointer<Vector3>(e.data1) = Vector3(2, 2, 1); };
+  scale->reply = [](Event& e) { *e.pointer<Vector3>(Vesk::Event::DATA1) = Vector3(2, 2, 1); };
   Recorder* mover = attachRecorder(door, {"onGetVelocity", "onGetCornerNoteOffset", "onGetPositionIconComponent"});
   int asked = 0;
-  mover->reply = [&asked](Event& e) { e.answer(pointerToWord(++asked == 1 ? &kVelocity : &kOffset)); };
+  mover->reply = [&asked](Event& e) { e.answer(++asked == 1 ? &kVelocity : &kOffset); };
 
   EXPECT_EQ(door->getAnimationName(), "walk");
   EXPECT_EQ(door->getAnimationType(), "hero");

@@ -44,7 +44,7 @@ class Probe final : public TouchListener {
     EventListenerManager::getSingleton()->registerListener(this);
   }
   void onGetEventListener(void* data) {
-    static_cast<Vesk::Event*>(data)->answer(Vesk::pointerToWord(static_cast<TouchListener*>(this)));
+    static_cast<Vesk::Event*>(data)->answer(static_cast<TouchListener*>(this));
   }
 
   void onPositionChanged(void*) { EventListenerManager::getSingleton()->markForResort(this); }

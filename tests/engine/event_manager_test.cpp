@@ -4,11 +4,13 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/connection.h"
 #include "engine/event.h"
 #include "engine/event_words.h"
+#include "engine/vector3.h"
 
 namespace {
 
@@ -47,7 +49,7 @@ struct Recorder {
   void readText(void* data) {
     auto* event = static_cast<Event*>(data);
     seen.push_back(*event);
-    if (const auto* text = Vesk::wordToPointer<const std::string>(event->data1)) texts.push_back(*text);
+    if (const auto* text = event->pointer<const std::string>(Vesk::Event::DATA1)) texts.push_back(*text);
   }
 };
 
@@ -140,7 +142,7 @@ TEST_F(Events, TextEmitPassesTheAddressOfACopy) {
   manager->emitGlobalEvent("onKeyReleased", text);
   ASSERT_EQ(recorder.texts, std::vector<std::string>{"return"});
   const Event& seen = recorder.seen[0];
-  EXPECT_NE(seen.data1, Vesk::pointerToWord(text));
+  EXPECT_NE(seen.data1, reinterpret_cast<uintptr_t>(text));
   EXPECT_EQ(seen.data2, 0u);
   EXPECT_EQ(seen.data3, 0u);
   EXPECT_EQ(seen.numRecipients, 0u);
@@ -190,7 +192,66 @@ TEST(EventWords, FloatsTravelInTheLowHalf) {
     EXPECT_EQ(Vesk::floatToWord(Vesk::wordToFloat(c.word | 0xdeadbeef00000000u)), c.word)
         << "the high half is ignored";
   }
-  EXPECT_EQ(Vesk::wordToPointer<int>(0), nullptr);
+}
+
+// Reads word w of the record as a T and gives what was read and the log.
+template <typename T>
+std::pair<T*, std::string> readLogged(const Event& record, Event::Word w) {
+  testing::internal::CaptureStdout();
+  T* read = record.pointer<T>(w);
+  std::fflush(stdout);
+  return {read, testing::internal::GetCapturedStdout()};
+}
+
+TEST(EventWords, AnAddressReadsBackOnlyAsItsTypeWhileTheWordHoldsIt) {
+  std::string text = "door";
+  Event record;
+  record.setPointer(Event::DATA1, &text);
+  EXPECT_EQ(readLogged<std::string>(record, Event::DATA1).first, &text);
+  EXPECT_EQ(readLogged<const std::string>(record, Event::DATA1).first, &text) << "cv is ignored";
+
+  const std::string kWrongKind = "Warning: event \"(unnamed)\": data1 does not hold an address of the kind its "
+                                 "handler reads; ignored\n";
+  EXPECT_EQ(readLogged<Vesk::Vector3>(record, Event::DATA1), std::make_pair<Vesk::Vector3*>(nullptr, kWrongKind));
+
+  record.data1 = 12345;  // a number written over the address, as a script does
+  EXPECT_EQ(readLogged<std::string>(record, Event::DATA1), std::make_pair<std::string*>(nullptr, kWrongKind));
+  EXPECT_EQ(record.markedType(Event::DATA1), nullptr);
+
+  record.data1 = 0;  // nothing given: no warning
+  EXPECT_EQ(readLogged<std::string>(record, Event::DATA1), std::make_pair<std::string*>(nullptr, std::string()));
+
+  record.data2 = reinterpret_cast<uintptr_t>(&text);  // the right address, but unmarked
+  EXPECT_EQ(readLogged<std::string>(record, Event::DATA2).first, nullptr);
+}
+
+TEST(EventWords, AnAnswerIsReadOnlyWithTheMarkerAndItsType) {
+  Vesk::Vector3 zoom(2, 2, 1);
+  Event record;
+  record.setPointer(Event::DATA1, &zoom);
+  EXPECT_EQ(record.answered<Vesk::Vector3>(), nullptr) << "no PARAM_GIVEN";
+  record.answer(&zoom);
+  EXPECT_EQ(record.answered<const Vesk::Vector3>(), &zoom);
+  record.answer(Vesk::floatToWord(2.0f));
+  EXPECT_EQ(record.answered<const Vesk::Vector3>(), nullptr) << "a number answer";
+}
+
+TEST_F(Events, AWrongKindOfWordIsAWarningNamingTheEvent) {
+  struct Reader {
+    TConnection<Reader> connection;
+    std::vector<const std::string*> read;
+    void onSetText(void* data) { read.push_back(static_cast<Event*>(data)->pointer<const std::string>(Event::DATA1)); }
+  } reader;
+  reader.connection.connect(manager->getSignal("onSetText"), &reader, &Reader::onSetText);
+  Event record;
+  record.data1 = 12345;
+  testing::internal::CaptureStdout();
+  manager->emitGlobalEvent("onSetText", &record);
+  std::fflush(stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Warning: event \"onSetText\": data1 does not hold an address of the kind its handler reads; ignored\n");
+  EXPECT_EQ(reader.read, std::vector<const std::string*>{nullptr});
+  EXPECT_TRUE(record.name.empty()) << "the name lives only while the record is fired";
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ class SceneTest : public ::testing::Test, protected FakeEngineWorld {
 
   void onTrace(void* data) {
     const auto* record = static_cast<const Vesk::Event*>(data);
-    const std::string* text = Vesk::wordToPointer<const std::string>(record->data1);
+    const std::string* text = record->pointer<const std::string>(Vesk::Event::DATA1);
     log.add("trace " + (text != nullptr ? *text : std::string("?")));
   }
 

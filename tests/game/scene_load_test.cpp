@@ -191,7 +191,7 @@ TEST_F(SaveDecisionTest, WhichSwitchesSaveAndWhatTheyRecord) {
       if (!c.saveFlag) {
         std::string path = std::string("scenes/") + c.scene;
         Vesk::Event record;
-        record.data1 = Vesk::pointerToWord(&path);
+        record.setPointer(Vesk::Event::DATA1, &path);
         Vesk::EventManager::getSingleton()->emitGlobalEvent("onLoadScene", &record);
       }
       engine().update();
@@ -217,7 +217,7 @@ TEST_F(SaveDecisionTest, ARestartDoesNotSaveAndTheNextSwitchMayAgain) {
   logged([&] {
     std::string path = "scenes/intro";
     Vesk::Event record;
-    record.data1 = Vesk::pointerToWord(&path);
+    record.setPointer(Vesk::Event::DATA1, &path);
     Vesk::EventManager::getSingleton()->emitGlobalEvent("onLoadScene", &record);
     engine().update();
   });
@@ -329,8 +329,8 @@ TEST_F(SceneTest, ACommonPackageLoadsItsPointsEntitiesAndScripts) {
     std::string folder = "scenes/common/tools";
     std::string name = "tools";
     Vesk::Event record;
-    record.data1 = Vesk::pointerToWord(&folder);
-    record.data2 = Vesk::pointerToWord(&name);
+    record.setPointer(Vesk::Event::DATA1, &folder);
+    record.setPointer(Vesk::Event::DATA2, &name);
     Vesk::EventManager::getSingleton()->emitGlobalEvent("onLoadCommonPackage", &record);
   });
   EXPECT_EQ(loadCalls(), (std::vector<std::string>{"trace tools/entities kit=true", "trace tools"}));
@@ -426,7 +426,7 @@ TEST_F(SceneTest, TheSplineMapIsAnsweredAndTheStateDropsTheEntitiesWhenDeleted) 
   start();
   Vesk::Event record;
   Vesk::EventManager::getSingleton()->emitGlobalEvent("onGetSplineMap", &record);
-  EXPECT_EQ(Vesk::wordToPointer<Vesk::SplineMap>(record.data1), &state->getSplineMap());
+  EXPECT_EQ(record.pointer<Vesk::SplineMap>(Vesk::Event::DATA1), &state->getSplineMap());
   EXPECT_NE(record.data2, Vesk::PARAM_GIVEN);
   Vesk::EntityManager::getSingleton()->createEntity(nullptr);
   logged([&] { state.reset(); });

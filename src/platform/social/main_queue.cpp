@@ -10,6 +10,8 @@ void MainQueue::post(std::function<void()> work) {
 }
 
 int MainQueue::drain() {
+  // Most frames have nothing to run; an empty deque would still allocate.
+  if (empty()) return 0;
   std::deque<std::function<void()>> batch;
   {
     const std::lock_guard<std::mutex> lock(mutex);
