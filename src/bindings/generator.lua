@@ -49,5 +49,9 @@ function classFunction:supcode(...)
       code = string.sub(code, 1, first - 1) .. block .. string.sub(code, first)
     end
   end
+  -- An object a constructor made is the script's own: only such objects may
+  -- be handed to Lua's collector with tolua.takeownership.
+  code = string.gsub(code, '(Mtolua_new[^\n]*\n%s*tolua_pushusertype%(tolua_S,[^\n]*%);\n)',
+                     '%1    ::Vesk::ScriptApi::markMadeByScript(tolua_S);\n')
   write(code)
 end

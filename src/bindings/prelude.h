@@ -5,14 +5,16 @@
 // numbers passed where a text is expected become "%.14g" of their float.
 // An object the engine destroyed while a script held it (its userdata
 // detached) counts as nil where a unit takes an object by reference, so the
-// call is refused instead of reading through a null pointer. Only generated
-// units include this header.
+// call is refused instead of reading through a null pointer. Objects that
+// constructors make are marked as the script's own (see generator.lua). Only
+// generated units include this header.
 #pragma once
 
 #include <tolua++.h>
 
 #include <string>
 
+#include "bindings/script_objects.h"
 #include "bindings/script_values.h"
 
 namespace Vesk::ScriptApi {

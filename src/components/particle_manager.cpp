@@ -75,8 +75,6 @@ Vector3 parallaxOrigin(const WeakEntityRef& reference, const Vector3& position) 
 Particle::~Particle() { deleteSprite(); }
 
 void Particle::deleteSprite() {
-  if (pSprite == nullptr) return;
-  detachFromScripts(pSprite.get());
   pSprite.reset();
 }
 

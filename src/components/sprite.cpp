@@ -49,7 +49,10 @@ Sprite& Sprite::operator=(const Sprite& other) {
   return *this;
 }
 
-Sprite::~Sprite() { holdData(nullptr); }
+Sprite::~Sprite() {
+  if (LuaManager* lua = LuaManager::getSingleton()) lua->detachObject(this, "Vesk::Sprite");
+  holdData(nullptr);
+}
 
 void Sprite::holdData(SpriteData* newData) {
   if (newData != nullptr) newData->addRef();

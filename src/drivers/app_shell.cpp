@@ -1,5 +1,7 @@
 #include "drivers/app_shell.h"
 
+#include <cstdlib>
+
 #include "drivers/audio_driver.h"
 #include "drivers/graphics2d_driver.h"
 #include "drivers/graphics_driver.h"
@@ -24,6 +26,11 @@ AppShell::~AppShell() {
 int32_t AppShell::launch(const StateMaker& makeState) {
   engineStarted = true;
   if (const int32_t code = Engine::initialise(kTitle); code != 0) return code;
+  // An exit from inside the frame (a script's os.exit, a Lua panic) skips this
+  // shell's destructor: the engine is then stopped at exit in its own order,
+  // before the static holders of its parts (made above) are destroyed.
+  static const bool stopsAtExit = std::atexit([] { Engine::stopAll(); }) == 0;
+  static_cast<void>(stopsAtExit);
   Engine& engine = *Engine::getSingleton();
   engine.syncMoonSegment();
 

@@ -13,6 +13,8 @@
 #include "engine/event_words.h"
 #include "engine/game_state.h"
 #include "engine/log.h"
+#include "engine/lua_manager.h"
+#include "engine/numeric.h"
 
 namespace Vesk {
 
@@ -118,6 +120,11 @@ int32_t Engine::initialise(const char* title, const EngineParts& parts) {
   engine->serveParts();
   engine->loadGame(kSaveFile);
   engine->configFile.load();
+  if (engine->luaManager != nullptr) {
+    const float defaultMegabytes = static_cast<float>(LuaManager::kDefaultMemoryBudget >> 20);
+    const uint32_t megabytes = toUInt32(engine->configFile.get("luaMemoryBudget", defaultMegabytes));
+    engine->luaManager->setMemoryBudget(size_t{megabytes} << 20);
+  }
   engine->japanese = engine->getLanguage() == "Japanese";
   log(LOG_DEBUG, "Engine::initialise() ok!\n");
   if (engine->eventManager != nullptr) {

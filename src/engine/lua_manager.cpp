@@ -4,10 +4,12 @@
 #include <tolua++.h>
 
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
 #include "bindings/bindings.h"
+#include "bindings/script_objects.h"
 #include "bindings/script_values.h"
 #include "drivers/file_system.h"
 #include "engine/event.h"
@@ -44,6 +46,28 @@ int traceback(lua_State* state) {
 const char* errorText(lua_State* state) {
   const char* text = lua_tostring(state, -1);
   return text != nullptr ? text : "(error object is not a string)";
+}
+
+// Runs body(state) inside a protected call, so that an error Lua raises on
+// the way (a metamethod of a global, a full memory budget) comes back as a
+// status with the error text on the stack instead of a panic. The body holds
+// nothing with a destructor across its Lua calls.
+template <typename Body>
+int runProtected(lua_State* state, Body& body) {
+  return lua_cpcall(
+      state,
+      [](lua_State* inner) -> int {
+        (*static_cast<Body*>(lua_touserdata(inner, 1)))(inner);
+        return 0;
+      },
+      &body);
+}
+
+// Lua's last resort when an error escapes every protected call: log it; Lua
+// then ends the process.
+int panic(lua_State* state) {
+  log(LOG_ERROR, "Lua panic: %s\n", errorText(state));
+  return 0;
 }
 
 // Lua 5.1 precompiled chunks start with a 12-byte header: signature, version,
@@ -210,12 +234,38 @@ void LuaManager::closeState() {
   resultTexts.clear();
 }
 
+void* LuaManager::allocate(void* manager, void* block, size_t oldSize, size_t newSize) {
+  auto* self = static_cast<LuaManager*>(manager);
+  if (newSize == 0) {
+    std::free(block);
+    self->memoryUsed -= oldSize;
+    return nullptr;
+  }
+  if (newSize > oldSize && newSize - oldSize > self->memoryBudget - std::min(self->memoryUsed, self->memoryBudget)) {
+    return nullptr;
+  }
+  void* moved = std::realloc(block, newSize);
+  if (moved != nullptr) self->memoryUsed = self->memoryUsed - oldSize + newSize;
+  return moved;
+}
+
+void LuaManager::setMemoryBudget(size_t bytes) { memoryBudget = std::max(bytes, kSmallestMemoryBudget); }
+
 int32_t LuaManager::resetState() {
   closeState();
-  state = luaL_newstate();
+  state = lua_newstate(&LuaManager::allocate, this);
   if (state == nullptr) return 6;
-  luaL_openlibs(state);
-  registerLuaManagerBindings(state);
+  lua_atpanic(state, panic);
+  auto open = [](lua_State* fresh) {
+    luaL_openlibs(fresh);
+    registerLuaManagerBindings(fresh);
+    ScriptApi::guardOwnership(fresh);
+  };
+  if (runProtected(state, open) != 0) {
+    log(LOG_ERROR, "LuaManager: a new state could not be set up: %s\n", errorText(state));
+    closeState();
+    return 6;
+  }
   if (EventManager* events = EventManager::getSingleton()) {
     Event loaded;
     events->emitGlobalEvent("onLuaLoaded", &loaded);
@@ -227,25 +277,30 @@ int32_t LuaManager::resetState() {
 
 void LuaManager::runChunk(const char* bytes, size_t length, const char* chunkName) {
   if (state == nullptr || bytes == nullptr) return;
-  const char* name = chunkName != nullptr ? chunkName : "line";
-  const int base = lua_gettop(state);
-  lua_pushcfunction(state, traceback);
-
-  int status = 0;
+  const std::string name = chunkName != nullptr ? chunkName : "line";
+  std::string wide;
+  std::string problem;
   if (ChunkWidener::isNarrowChunk(bytes, length)) {
-    std::string wide;
-    std::string problem;
     if (ChunkWidener(bytes, length).widen(wide, problem)) {
-      status = luaL_loadbuffer(state, wide.data(), wide.size(), name);
+      bytes = wide.data();
+      length = wide.size();
     } else {
-      lua_pushstring(state, (std::string(name) + ": " + problem + " in precompiled chunk").c_str());
-      status = LUA_ERRSYNTAX;
+      problem = name + ": " + problem + " in precompiled chunk";
     }
-  } else {
-    status = luaL_loadbuffer(state, bytes, length, name);
   }
-  if (status == 0) status = lua_pcall(state, 0, 0, base + 1);
-  if (status != 0) log(LOG_ERROR, "%s\n", errorText(state));
+  const int base = lua_gettop(state);
+  auto run = [&](lua_State* inner) {
+    lua_pushcfunction(inner, traceback);
+    int status = LUA_ERRSYNTAX;
+    if (problem.empty()) {
+      status = luaL_loadbuffer(inner, bytes, length, name.c_str());
+    } else {
+      lua_pushlstring(inner, problem.data(), problem.size());
+    }
+    if (status == 0) status = lua_pcall(inner, 0, 0, 2);
+    if (status != 0) lua_error(inner);
+  };
+  if (runProtected(state, run) != 0) log(LOG_ERROR, "%s\n", errorText(state));
   lua_settop(state, base);
 }
 
@@ -381,13 +436,6 @@ float resultNumber(lua_State* state, int index) {
 void LuaManager::callFunction(const char* name, const char* signature, ...) {
   if (state == nullptr || name == nullptr) return;
   resultTexts.clear();
-  const int base = lua_gettop(state);
-  lua_getglobal(state, name);
-  if (lua_isnil(state, -1)) {
-    lua_pop(state, 1);
-    return;
-  }
-
   const std::string_view letters = signature != nullptr ? signature : "";
   const size_t split = letters.find('>');
   const std::string_view argumentLetters = letters.substr(0, split);
@@ -396,44 +444,51 @@ void LuaManager::callFunction(const char* name, const char* signature, ...) {
 
   va_list args;
   va_start(args, signature);
-  const char* problem = nullptr;
-  if (!lua_checkstack(state, 2) || !pushArguments(state, argumentLetters, args, problem)) {
-    log(LOG_ERROR, "%s", (std::string("Lua Funct: ") + name + " msg: " + (problem ? problem : "too many arguments")).c_str());
-    va_end(args);
-    lua_settop(state, base);
-    return;
-  }
-
-  lua_pushcfunction(state, traceback);
-  lua_insert(state, base + 1);
-  const int resultCount = static_cast<int>(resultLetters.size());
-  if (lua_pcall(state, static_cast<int>(argumentLetters.size()), resultCount, base + 1) != 0) {
+  // Inside the protected call the stack holds the call's own record at 1, the
+  // traceback handler at 2 and the function at 3.
+  auto call = [&](lua_State* inner) {
+    lua_getglobal(inner, name);
+    if (lua_isnil(inner, -1)) return;
+    const char* problem = nullptr;
+    if (!lua_checkstack(inner, 2) || !pushArguments(inner, argumentLetters, args, problem)) {
+      lua_pushstring(inner, problem != nullptr ? problem : "too many arguments");
+      lua_error(inner);
+    }
+    lua_pushcfunction(inner, traceback);
+    lua_insert(inner, 2);
+    const int resultCount = static_cast<int>(resultLetters.size());
+    if (lua_pcall(inner, static_cast<int>(argumentLetters.size()), resultCount, 2) != 0) lua_error(inner);
+    readResults(inner, 3, resultLetters, args);
+  };
+  const int base = lua_gettop(state);
+  if (runProtected(state, call) != 0) {
     log(LOG_ERROR, "%s", (std::string("Lua Funct: ") + name + " msg: " + errorText(state)).c_str());
-    va_end(args);
-    lua_settop(state, base);
-    return;
   }
+  va_end(args);
+  lua_settop(state, base);
+}
 
-  for (int i = 0; i < resultCount; ++i) {
-    const int index = base + 2 + i;
-    switch (resultLetters[i]) {
+void LuaManager::readResults(lua_State* inner, int first, std::string_view letters, va_list& args) {
+  for (size_t i = 0; i < letters.size(); ++i) {
+    const int index = first + static_cast<int>(i);
+    switch (letters[i]) {
       case 'F':
       case 'f':
-        if (float* out = va_arg(args, float*)) *out = resultNumber(state, index);
+        if (float* out = va_arg(args, float*)) *out = resultNumber(inner, index);
         break;
       case 'I':
       case 'i':
-        if (int32_t* out = va_arg(args, int32_t*)) *out = toInt32(resultNumber(state, index));
+        if (int32_t* out = va_arg(args, int32_t*)) *out = toInt32(resultNumber(inner, index));
         break;
       case 'T':
         if (std::string* out = va_arg(args, std::string*)) {
-          const char* text = ScriptApi::toText(state, index);
+          const char* text = ScriptApi::toText(inner, index);
           *out = text != nullptr ? text : "";
         }
         break;
       case 's':
         if (const char** out = va_arg(args, const char**)) {
-          const char* text = ScriptApi::toText(state, index);
+          const char* text = ScriptApi::toText(inner, index);
           if (text != nullptr) {
             resultTexts.emplace_back(text);
             *out = resultTexts.back().c_str();
@@ -445,81 +500,59 @@ void LuaManager::callFunction(const char* name, const char* signature, ...) {
       default: static_cast<void>(va_arg(args, void*)); break;
     }
   }
-  va_end(args);
-  lua_settop(state, base);
+}
+
+template <typename Body>
+void LuaManager::runReported(const char* what, const char* name, Body& body) {
+  if (runProtected(state, body) == 0) return;
+  log(LOG_ERROR, "%s", (std::string("LuaManager: ") + what + " \"" + name + "\" failed: " + errorText(state) + "\n").c_str());
+  lua_pop(state, 1);
 }
 
 void LuaManager::setGlobalUsertype(void* object, const char* name, const char* type) {
   if (state == nullptr || name == nullptr || type == nullptr) return;
-  pushObject(state, object, type);
-  lua_setglobal(state, name);
+  auto set = [&](lua_State* inner) {
+    pushObject(inner, object, type);
+    lua_setglobal(inner, name);
+  };
+  runReported("setting the global", name, set);
 }
 
 void LuaManager::setGlobalNumber(const char* name, float value) {
   if (state == nullptr || name == nullptr) return;
-  lua_pushnumber(state, value);
-  lua_setglobal(state, name);
+  auto set = [&](lua_State* inner) {
+    lua_pushnumber(inner, value);
+    lua_setglobal(inner, name);
+  };
+  runReported("setting the global", name, set);
 }
 
 void LuaManager::setTableField(const char* table, const char* key, void* object, const char* type) {
   if (state == nullptr || table == nullptr || key == nullptr || type == nullptr) return;
-  lua_getglobal(state, table);
-  if (!lua_istable(state, -1)) {
-    lua_pop(state, 1);
-    lua_newtable(state);
-    lua_pushvalue(state, -1);
-    lua_setglobal(state, table);
-  }
-  pushObject(state, object, type);
-  lua_setfield(state, -2, key);
-  lua_pop(state, 1);
+  auto set = [&](lua_State* inner) {
+    lua_getglobal(inner, table);
+    if (!lua_istable(inner, -1)) {
+      lua_pop(inner, 1);
+      lua_newtable(inner);
+      lua_pushvalue(inner, -1);
+      lua_setglobal(inner, table);
+    }
+    pushObject(inner, object, type);
+    lua_setfield(inner, -2, key);
+  };
+  runReported("setting a field of the table", table, set);
 }
-
-namespace {
-
-// Clears the object's entry in one tolua box table (at the top of the stack)
-// and nulls the userdata it held.
-void detachFromBox(lua_State* state, const void* object) {
-  lua_pushlightuserdata(state, const_cast<void*>(object));
-  lua_rawget(state, -2);
-  if (void** slot = static_cast<void**>(lua_touserdata(state, -1))) *slot = nullptr;
-  lua_pop(state, 1);
-  lua_pushlightuserdata(state, const_cast<void*>(object));
-  lua_pushnil(state);
-  lua_rawset(state, -3);
-}
-
-}  // namespace
 
 void LuaManager::detachObject(const void* object) {
   if (state == nullptr || object == nullptr) return;
-  const int base = lua_gettop(state);
-  // tolua keeps one box of userdata by pointer per class tree (in the class
-  // metatables, which live in the registry) besides a common one, and owned
-  // objects in "tolua_gc".
-  lua_pushstring(state, "tolua_gc");
-  lua_rawget(state, LUA_REGISTRYINDEX);
-  if (lua_istable(state, -1)) {
-    lua_pushlightuserdata(state, const_cast<void*>(object));
-    lua_pushnil(state);
-    lua_rawset(state, -3);
-  }
-  lua_settop(state, base);
-  lua_pushstring(state, "tolua_ubox");
-  lua_rawget(state, LUA_REGISTRYINDEX);
-  if (lua_istable(state, -1)) detachFromBox(state, object);
-  lua_settop(state, base);
-  lua_pushnil(state);
-  while (lua_next(state, LUA_REGISTRYINDEX) != 0) {
-    if (lua_istable(state, -1)) {
-      lua_pushstring(state, "tolua_ubox");
-      lua_rawget(state, -2);
-      if (lua_istable(state, -1)) detachFromBox(state, object);
-      lua_pop(state, 1);
-    }
-    lua_pop(state, 1);
-  }
-  lua_settop(state, base);
+  auto detach = [object](lua_State* inner) { ScriptApi::detachObject(inner, object); };
+  runReported("detaching a script object", "", detach);
+}
+
+void LuaManager::detachObject(const void* object, const char* type) {
+  if (state == nullptr || object == nullptr || type == nullptr) return;
+  auto detach = [object, type](lua_State* inner) { ScriptApi::detachObject(inner, object, type); };
+  runReported("detaching a script object of the type", type, detach);
 }
 
 int32_t LuaManager::getMemoryUsage() const { return state != nullptr ? lua_gc(state, LUA_GCCOUNT, 0) : 0; }

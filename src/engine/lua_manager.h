@@ -1,15 +1,19 @@
 // The owner of the one Lua state. It makes a fresh state at start-up and at
 // every scene load (announced with "onLuaLoaded" so that every owner registers
 // its script API), runs script files and text, and calls script functions by
-// name with a type-letter signature. Every run is a protected call with a
-// traceback handler; errors are logged and the Lua stack is left as it was.
-// Main thread only.
+// name with a type-letter signature. Every call into the state, global
+// lookups included, is a protected call; errors are logged and the Lua stack
+// is left as it was. The state's heap has a budget: an allocation beyond it
+// fails, so a runaway script meets Lua's "not enough memory" error. Main
+// thread only.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
 
 #include "engine/singleton.h"
 
@@ -72,6 +76,15 @@ class LuaManager : public Singleton<LuaManager> {
   // "invalid 'self' ..." instead of touching freed memory, and Lua's collector
   // no longer deletes it. No effect when no script holds the object.
   void detachObject(const void* object);
+  // The same for an object that scripts see only as that script type (a
+  // cheaper search, for objects that die often).
+  void detachObject(const void* object, const char* type);
+
+  // The most bytes the Lua heap may hold (at least kSmallestMemoryBudget);
+  // applies from the next allocation on.
+  static constexpr size_t kDefaultMemoryBudget = size_t{256} << 20;
+  static constexpr size_t kSmallestMemoryBudget = size_t{16} << 20;
+  void setMemoryBudget(size_t bytes);
 
   // The Lua heap in kilobytes.
   int32_t getMemoryUsage() const;
@@ -83,8 +96,18 @@ class LuaManager : public Singleton<LuaManager> {
   void closeState();
   // Loads the chunk and runs it with no arguments and no results.
   void runChunk(const char* bytes, size_t length, const char* chunkName);
+  // Reads callFunction's results from index first on into the arguments.
+  void readResults(lua_State* inner, int first, std::string_view letters, va_list& args);
+  // Runs body(state) protected; an error is logged as
+  // "LuaManager: <what> \"<name>\" failed: <error>".
+  template <typename Body>
+  void runReported(const char* what, const char* name, Body& body);
+  // The state's allocator: the C heap within the budget.
+  static void* allocate(void* manager, void* block, size_t oldSize, size_t newSize);
 
   lua_State* state = nullptr;
+  size_t memoryBudget = kDefaultMemoryBudget;
+  size_t memoryUsed = 0;
   // Texts handed out for 's' results of the last callFunction.
   std::deque<std::string> resultTexts;
 };

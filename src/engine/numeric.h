@@ -45,4 +45,10 @@ inline uint8_t toByteWrapped(double value) {
   return static_cast<uint8_t>(static_cast<uint32_t>(toInt32Wrapped(value)) & 0xFFu);
 }
 
+// The value limited to [low, high]; NaN gives low.
+inline float clampFloat(float value, float low, float high) {
+  if (!(value > low)) return low;
+  return value < high ? value : high;
+}
+
 }  // namespace Vesk

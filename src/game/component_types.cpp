@@ -7,11 +7,13 @@
 #include "game/laser.h"
 #include "game/pinch_point.h"
 #include "game/point_of_interest.h"
+#include "game/push_button.h"
 #include "game/puzzle_helper.h"
 #include "game/sight_line.h"
 #include "game/stag_puzzle.h"
 #include "game/touch_hum.h"
 #include "game/vertical_bar_gate.h"
+#include "game/visual_helper.h"
 #include "game/world_mover.h"
 
 // The game's own types follow the engine's, each added in its place by the
@@ -25,7 +27,9 @@ void registerComponentTypes(Vesk::ComponentFactoryTable& table) {
   registerComponentVerticalBarGate(table);
   registerComponentPuzzleHelper(table);
   registerComponentWorldMover(table);
+  registerComponentVisualHelper(table);
   registerComponentLaser(table);
+  registerComponentPushButton(table);
   registerComponentGhoulCamera(table);
   registerComponentPinchPoint(table);
   registerComponentTouchHum(table);

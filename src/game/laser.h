@@ -26,6 +26,7 @@ class ComponentLaser : public Vesk::Component {
   // on; every child "Vector" sets the aim offset (the last one counts).
   void load(const TiXmlElement& element) override;
 
+  // The component's own, valid while it lives.
   const std::string& getTargetName() const { return targetName; }
   // Borrowed; null until found, and once destroyed.
   Vesk::Entity* getTarget() const { return target.get(); }

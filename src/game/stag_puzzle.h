@@ -51,7 +51,8 @@ class ComponentStagPuzzle : public Vesk::Component {
   float getMaxDistance() const { return maxDistance; }
   float getMinDistance() const { return minDistance; }
   float getNotifyRange() const { return notifyRange; }
-  // Blot index 0 to 2.
+  // Blot and triangle index 0 to 2 (others throw std::out_of_range). The
+  // references and vectors are the component's own, valid while it lives.
   const Blot& getBlot(std::size_t index) const { return blots.at(index); }
   const Triangle& getTriangle(std::size_t index) const { return triangles.at(index); }
   int32_t getStage() const { return stage; }

@@ -20,7 +20,8 @@ class ComponentVerticalBarGate : public Vesk::Component {
   ComponentVerticalBarGate() = default;
   void setEntity(Vesk::Entity* entity) override;
 
-  // The position without the jitter (only y changes), and the closed one.
+  // The position without the jitter (only y changes), and the closed one;
+  // the component's own, valid while it lives.
   const Vesk::Vector3& getCurrent() const { return current; }
   const Vesk::Vector3& getRest() const { return rest; }
   float getLiftSpeed() const { return liftSpeed; }

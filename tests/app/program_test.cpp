@@ -66,4 +66,13 @@ TEST_F(Program, ABundleWithoutScenesStillRunsItsFramesAndExitsWithZero) {
   EXPECT_THAT(run.output, HasSubstr("Loading scene: scenes/nowhere"));
 }
 
+TEST_F(Program, AScriptEndingTheProcessKeepsItsExitCodeAndExitsCleanly) {
+  folder.write("exiting/config.txt", "scene bye\nluaext lua\nxmlext xml\n");
+  folder.write("exiting/scenes/bye/bye.lua", "os.exit(3)\n");
+  const ProgramRun run = runProgram("--frames 2 --data " + quoted(folder.pathOf("exiting")));
+  EXPECT_EQ(run.status, 3) << run.output;
+  EXPECT_THAT(run.output, Not(HasSubstr("Sanitizer"))) << run.output;
+  EXPECT_THAT(run.output, Not(HasSubstr("runtime error"))) << run.output;
+}
+
 }  // namespace

@@ -76,7 +76,7 @@ TEST_F(StringsScriptTest, TheGamesTableIsNotDeletedByScripts) {
   newState();
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "Warning: LocaleStrings: the game's own table is not deleted by scripts\n"
-            "Warning: LocaleStrings: the game's own table is not deleted by scripts\n");
+            "Warning: tolua.takeownership: refused, the engine owns this LocaleStrings\n");
   EXPECT_EQ(LocaleStrings::getSingleton(), game.get());
   EXPECT_EQ(eval("LocaleStrings:getSingleton():getString('hello')"), "こんにちは");
 }

@@ -97,6 +97,27 @@ TEST_F(MathScriptTest, RectAndItsCornerViews) {
   expectAll(cases);
 }
 
+TEST_F(MathScriptTest, ADeletedRectIsFreedOnceAndDetachedWithItsViews) {
+  ASSERT_EQ(run("r = Vesk.Rect(0, 10, 0, 20, 5, 0) tl = r:getTopLeft() br = r:getBottomRight() r:delete()"), "");
+  EXPECT_EQ(run("collectgarbage('collect')"), "");  // the collector leaves it alone
+  const Case cases[] = {
+      {"r:getWidth()", "error: invalid 'self' in function 'getWidth'"},
+      {"r:delete()", "error: invalid 'self' in function 'delete'"},
+      {"tl.x", "error: invalid 'self' in accessing variable 'x'"},
+      {"br:getY()", "error: invalid 'self' in function 'getY'"},
+  };
+  expectAll(cases);
+  EXPECT_EQ(run("local q = Vesk.Rect:new(1, 2, 0, 3, 4, 0) q:delete() collectgarbage('collect')"), "");
+}
+
+TEST_F(MathScriptTest, ACornerViewKeepsItsRectAlive) {
+  ASSERT_EQ(run("br = Vesk.Rect(0, 10, 0, 20, 5, 0):getBottomRight() tl = Vesk.Rect(1, 2, 0, 3, 4, 0):getTopLeft() "
+                "collectgarbage('collect') collectgarbage('collect')"),
+            "");
+  EXPECT_EQ(eval("br.x, br.y, tl.x, tl.y"), "20, 5, 1, 2");
+  EXPECT_EQ(run("br = nil tl = nil collectgarbage('collect')"), "");
+}
+
 TEST_F(MathScriptTest, ModuleFunctions) {
   const Case cases[] = {
       {"Vesk.HermiteInterpolate(0, 0, 1, 1, 1), Vesk.HermiteInterpolate(0, 0, 1, 1, 0.5)", "0.998046875, 0.49609375"},

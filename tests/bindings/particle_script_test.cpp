@@ -163,6 +163,17 @@ TEST_F(ParticleScripts, ASpriteHeldPastItsParticleIsRefused) {
   EXPECT_EQ(failure("pool:createParticleFromSprite(held)"), "error in function 'createParticleFromSprite'.");
 }
 
+TEST_F(ParticleScripts, AnEntitysSpriteHeldPastTheEntityIsRefused) {
+  auto component = std::make_unique<Vesk::ComponentSprite>();
+  component->getSprite().setSprite("spark", "walk", false);
+  entities->findEntity("gate")->addComponent(std::move(component));
+  ASSERT_EQ(run("held = scene.gate:getSprite() p = pool:createParticleWithSprite('spark', 'walk')"), "");
+  entities->destroyEntity(entities->findEntity("gate"));  // the component and its sprite go
+  EXPECT_EQ(failure("pool:createParticleFromSprite(held)"), "error in function 'createParticleFromSprite'.");
+  EXPECT_EQ(run("p.pSprite = held"), "");  // as nil: the particle drops its sprite
+  EXPECT_EQ(eval("p.pSprite"), "nil");
+}
+
 TEST_F(ParticleScripts, CopyFromCopiesTheFieldsAndKeepsTheTargetsSprite) {
   ASSERT_EQ(run("a = pool:createParticle() a.fLife = 3 a.vVelocity.y = 4 a.screenSpace = true "
                 "b = pool:createParticleWithSprite('spark', 'walk') b:copyFrom(a)"),

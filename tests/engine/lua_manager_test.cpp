@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "drivers/file_system.h"
@@ -199,6 +200,43 @@ TEST_F(LuaManagerTest, FailingFunctionLogsOneLineAndKeepsTheStack) {
   EXPECT_EQ(logged([&] { lua->callFunction("notAFunction", nullptr); }),
             "Error: Lua Funct: notAFunction msg: attempt to call a number value");
   EXPECT_EQ(lua_gettop(state()), top);
+}
+
+TEST_F(LuaManagerTest, CallsIntoAStrictGlobalsStateAreReportedNotPanics) {
+  // Reading or writing an undeclared global raises, as strict-globals scripts
+  // make it; the engine's own lookups and writes come back as logged errors.
+  lua->executeString(
+      "setmetatable(_G, {__index = function(_, name) error('undeclared global ' .. name, 2) end, "
+      "__newindex = function(_, name) error('assigned undeclared global ' .. name, 2) end})");
+  struct Case {
+    std::function<void()> call;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {[&] { lua->callFunction("getStats", nullptr); }, "Error: Lua Funct: getStats msg: undeclared global getStats"},
+      {[&] { lua->setGlobalNumber("screenWidth", 320.0f); },
+       "Error: LuaManager: setting the global \"screenWidth\" failed: assigned undeclared global screenWidth\n"},
+      {[&] { lua->setGlobalUsertype(lua, "manager", "Vesk::LuaManager"); },
+       "Error: LuaManager: setting the global \"manager\" failed: assigned undeclared global manager\n"},
+      {[&] { lua->setTableField("scene", "door", nullptr, "Vesk::Entity"); },
+       "Error: LuaManager: setting a field of the table \"scene\" failed: undeclared global scene\n"},
+  };
+  const int top = lua_gettop(state());
+  for (const Case& c : cases) {
+    EXPECT_EQ(logged(c.call), c.logged);
+    EXPECT_EQ(lua_gettop(state()), top);
+  }
+  lua->executeString("rawset(_G, 'alive', 1 + 1)");
+  EXPECT_EQ(global("alive"), "2");
+}
+
+TEST_F(LuaManagerTest, AScriptPastTheMemoryBudgetMeetsNotEnoughMemory) {
+  lua->setMemoryBudget(LuaManager::kSmallestMemoryBudget);
+  const std::string failed = logged([&] { lua->executeString("local s = 'x' for i = 1, 40 do s = s .. s end"); });
+  EXPECT_EQ(failed.rfind("Error: not enough memory", 0), 0u) << failed;
+  lua->executeString("collectgarbage('collect') after = 1 + 1");
+  EXPECT_EQ(global("after"), "2");  // the state goes on
+  EXPECT_LT(lua->getMemoryUsage(), 4 * 1024);  // kilobytes: the string is gone
 }
 
 TEST_F(LuaManagerTest, ArgumentLettersPushTheirValues) {

@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 #include "game/touch_hum.h"
 #include "game_world_fixture.h"
 
@@ -54,6 +56,7 @@ TEST_F(TouchHumTest, PanFollowsTheHeightOfTheTouch) {
 }
 
 TEST_F(TouchHumTest, ANewHumReplacesThePlayingOneWhichFadesOut) {
+  touch(TouchPhase::Began, 100.0f, 120.0f);
   startHum("event:/game/hum");
   FMOD::Studio::EventInstance* first = hum->getHumInstance();
   ASSERT_NE(first, nullptr);
@@ -68,7 +71,10 @@ TEST_F(TouchHumTest, ANewHumReplacesThePlayingOneWhichFadesOut) {
   const auto start = at("EventInstance::start(event:/game/hum_high#2)");
   ASSERT_LT(stop, static_cast<long>(calls.size()));
   ASSERT_LT(start, static_cast<long>(calls.size()));
+  const auto pan = at("EventInstance::setParameterByName(event:/game/hum_high#2, pan, 0.75, false)");
+  ASSERT_LT(pan, static_cast<long>(calls.size()));
   EXPECT_LT(stop, start);
+  EXPECT_LT(start, pan);  // the new one starts with the current pan
 }
 
 TEST_F(TouchHumTest, StopFadesOutAndAnUnplayablePathLeavesNoHum) {

@@ -99,9 +99,11 @@ class HandleTable {
     std::vector<uint32_t> generations;  // per slot
   };
 
+  // Never destroyed, like the runtime list: tables may go in static
+  // destructors at exit.
   static std::vector<std::unique_ptr<Space>>& spareSpaces() {
-    static std::vector<std::unique_ptr<Space>> spares;
-    return spares;
+    static auto* spares = new std::vector<std::unique_ptr<Space>>();
+    return *spares;
   }
 
   static std::unique_ptr<Space> takeSpace(uint32_t slotCount, uint32_t span) {

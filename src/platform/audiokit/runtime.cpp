@@ -20,9 +20,11 @@ constexpr size_t maxPathLength = 512;
 
 int64_t highestBytes = 0;
 
+// Never destroyed: a runtime may be released by a static destructor while the
+// process exits (a script's os.exit), after this list would be gone.
 std::vector<Runtime*>& liveRuntimes() {
-  static std::vector<Runtime*> runtimes;
-  return runtimes;
+  static auto* runtimes = new std::vector<Runtime*>();
+  return *runtimes;
 }
 
 template <typename Handle, typename Table>

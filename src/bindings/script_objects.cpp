@@ -1,0 +1,142 @@
+#include "bindings/script_objects.h"
+
+#include <tolua++.h>
+
+#include "engine/log.h"
+
+namespace Vesk::ScriptApi {
+
+namespace {
+
+constexpr const char* kMadeByScript = "vesk_made_by_script";
+constexpr const char* kViews = "vesk_views";
+
+// registry[name], a table with weak keys (made when missing), pushed.
+void pushWeakKeyedTable(lua_State* state, const char* name) {
+  lua_getfield(state, LUA_REGISTRYINDEX, name);
+  if (lua_istable(state, -1)) return;
+  lua_pop(state, 1);
+  lua_newtable(state);
+  lua_newtable(state);
+  lua_pushliteral(state, "k");
+  lua_setfield(state, -2, "__mode");
+  lua_setmetatable(state, -2);
+  lua_pushvalue(state, -1);
+  lua_setfield(state, LUA_REGISTRYINDEX, name);
+}
+
+// Clears the object's entry in the tolua box table at the top of the stack
+// and nulls the userdata it held.
+void detachFromBox(lua_State* state, const void* object) {
+  lua_pushlightuserdata(state, const_cast<void*>(object));
+  lua_rawget(state, -2);
+  if (void** slot = static_cast<void**>(lua_touserdata(state, -1))) *slot = nullptr;
+  lua_pop(state, 1);
+  lua_pushlightuserdata(state, const_cast<void*>(object));
+  lua_pushnil(state);
+  lua_rawset(state, -3);
+}
+
+// Detaches the object from the box of the table at the top of the stack, if
+// it has one.
+void detachFromBoxOf(lua_State* state, const void* object) {
+  if (lua_istable(state, -1)) {
+    lua_pushliteral(state, "tolua_ubox");
+    lua_rawget(state, -2);
+    if (lua_istable(state, -1)) detachFromBox(state, object);
+    lua_pop(state, 1);
+  }
+}
+
+// tolua keeps the objects that Lua owns in "tolua_gc", the one userdata of
+// each pointer in a box per class tree (in the class metatables, which live
+// in the registry) and in a common one.
+void forgetOwnershipAndCommonBox(lua_State* state, const void* object) {
+  lua_getfield(state, LUA_REGISTRYINDEX, "tolua_gc");
+  if (lua_istable(state, -1)) {
+    lua_pushlightuserdata(state, const_cast<void*>(object));
+    lua_pushnil(state);
+    lua_rawset(state, -3);
+  }
+  lua_pop(state, 1);
+  lua_getfield(state, LUA_REGISTRYINDEX, "tolua_ubox");
+  if (lua_istable(state, -1)) detachFromBox(state, object);
+  lua_pop(state, 1);
+}
+
+// tolua.takeownership for objects a script made with a constructor; refused
+// with a warning for any other object (the engine owns it).
+int takeOwnership(lua_State* state) {
+  if (lua_isuserdata(state, 1) && tolua_tousertype(state, 1, nullptr) != nullptr) {
+    pushWeakKeyedTable(state, kMadeByScript);
+    lua_pushvalue(state, 1);
+    lua_rawget(state, -2);
+    const bool made = lua_toboolean(state, -1) != 0;
+    lua_pop(state, 2);
+    if (!made) {
+      tolua_typename(state, 1);
+      log(LOG_WARNING, "tolua.takeownership: refused, the engine owns this %s\n", lua_tostring(state, -1));
+      lua_pushboolean(state, 0);
+      return 1;
+    }
+  }
+  lua_pushvalue(state, lua_upvalueindex(1));
+  lua_insert(state, 1);
+  lua_call(state, lua_gettop(state) - 1, LUA_MULTRET);
+  return lua_gettop(state);
+}
+
+}  // namespace
+
+void detachObject(lua_State* state, const void* object) {
+  const int base = lua_gettop(state);
+  forgetOwnershipAndCommonBox(state, object);
+  lua_pushnil(state);
+  while (lua_next(state, LUA_REGISTRYINDEX) != 0) {
+    detachFromBoxOf(state, object);
+    lua_pop(state, 1);
+  }
+  lua_settop(state, base);
+}
+
+void detachObject(lua_State* state, const void* object, const char* type) {
+  const int base = lua_gettop(state);
+  forgetOwnershipAndCommonBox(state, object);
+  luaL_getmetatable(state, type);
+  detachFromBoxOf(state, object);
+  lua_pushfstring(state, "const %s", type);
+  lua_rawget(state, LUA_REGISTRYINDEX);
+  detachFromBoxOf(state, object);
+  lua_settop(state, base);
+}
+
+void markMadeByScript(lua_State* state) {
+  pushWeakKeyedTable(state, kMadeByScript);
+  lua_pushvalue(state, -2);
+  lua_pushboolean(state, 1);
+  lua_rawset(state, -3);
+  lua_pop(state, 1);
+}
+
+void keepAlive(lua_State* state, int viewIndex, int ownerIndex) {
+  const int top = lua_gettop(state);
+  if (viewIndex < 0) viewIndex = top + 1 + viewIndex;
+  if (ownerIndex < 0) ownerIndex = top + 1 + ownerIndex;
+  pushWeakKeyedTable(state, kViews);
+  lua_pushvalue(state, viewIndex);
+  lua_pushvalue(state, ownerIndex);
+  lua_rawset(state, -3);
+  lua_pop(state, 1);
+}
+
+void guardOwnership(lua_State* state) {
+  lua_getglobal(state, "tolua");
+  if (lua_istable(state, -1)) {
+    lua_getfield(state, -1, "takeownership");
+    lua_pushcclosure(state, takeOwnership, 1);
+    lua_setfield(state, -2, "takeownership");
+  }
+  lua_pop(state, 1);
+}
+
+}  // namespace Vesk::ScriptApi
