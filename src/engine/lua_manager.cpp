@@ -16,11 +16,11 @@
 #include "engine/event_manager.h"
 #include "engine/log.h"
 #include "engine/numeric.h"
+#include "engine/vector3.h"
 
 namespace Vesk {
 
 class Entity;
-struct Vector3;
 
 namespace {
 
@@ -375,6 +375,27 @@ void pushObject(lua_State* state, void* object, const char* type) {
   }
 }
 
+// A copy of the vector that Lua owns and collects, so a script may keep it;
+// nil for a null vector or while the maths unit (whose collector deletes the
+// copy) is not registered.
+void pushCopy(lua_State* state, const Vector3* value) {
+  luaL_getmetatable(state, "Vesk::Vector3");
+  bool collected = false;
+  if (lua_istable(state, -1)) {
+    lua_pushstring(state, ".collector");
+    lua_rawget(state, -2);
+    collected = lua_isfunction(state, -1);
+    lua_pop(state, 1);
+  }
+  lua_pop(state, 1);
+  if (value == nullptr || !collected) {
+    lua_pushnil(state);
+    return;
+  }
+  tolua_pushusertype(state, new Vector3(*value), "Vesk::Vector3");
+  tolua_register_gc(state, lua_gettop(state));
+}
+
 // Pushes one argument per letter; false with the reason for a bad signature
 // or a full stack.
 bool pushArguments(lua_State* state, std::string_view letters, va_list& args, const char*& problem) {
@@ -424,6 +445,7 @@ bool pushArguments(lua_State* state, std::string_view letters, va_list& args, co
         break;
       }
       case 'v': pushObject(state, va_arg(args, Vector3*), "Vesk::Vector3"); break;
+      case 'V': pushCopy(state, va_arg(args, const Vector3*)); break;
       default: problem = "bad signature letter"; return false;
     }
     if (!lua_checkstack(state, 1)) {
