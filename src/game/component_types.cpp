@@ -1,6 +1,7 @@
 #include "game/component_types.h"
 
 #include "components/component_types.h"
+#include "game/blood_shadow.h"
 #include "game/corner_note.h"
 #include "game/finger_shadow.h"
 #include "game/ghoul_camera.h"
@@ -15,6 +16,7 @@
 #include "game/sight_line.h"
 #include "game/stag_puzzle.h"
 #include "game/touch_hum.h"
+#include "game/traveller_ghoul.h"
 #include "game/vertical_bar_gate.h"
 #include "game/visual_helper.h"
 #include "game/world_mover.h"
@@ -24,9 +26,11 @@
 void registerComponentTypes(Vesk::ComponentFactoryTable& table) {
   Vesk::registerEngineComponentTypes(table);
   registerComponentFingerShadow(table);
+  registerComponentBloodShadow(table);
   registerComponentPointOfInterest(table);
   registerComponentMirror(table);
   registerComponentSightLine(table);
+  registerComponentTravellerGhoul(table);
   registerComponentGourd(table);
   registerComponentVerticalBarGate(table);
   registerComponentPuzzleHelper(table);
