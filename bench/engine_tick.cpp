@@ -9,9 +9,6 @@
 // the best of five runs.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -27,6 +24,7 @@
 #include "game/script_state.h"
 #include "platform/host/fake/fake_host.h"
 #include "platform/host/fake/temporary_folder.h"
+#include "quiet.h"
 
 namespace {
 
@@ -65,7 +63,7 @@ class World {
     host.setBundleFolder(root.pathOf("bundle"));
     host.setDocumentsFolder(root.pathOf("documents"));
     host.setNow(1.0);
-    quiet([this] {
+    VeskBench::quiet([this] {
       Vesk::EngineParts parts;
       parts.input = {};
       parts.audio = {};
@@ -84,19 +82,6 @@ class World {
     Vesk::Engine::stopAll();
   }
 
-  // Runs body with standard output sent to /dev/null.
-  template <typename Body>
-  static void quiet(Body&& body) {
-    std::fflush(stdout);
-    const int saved = ::dup(STDOUT_FILENO);
-    const int sink = ::open("/dev/null", O_WRONLY);
-    if (sink >= 0) ::dup2(sink, STDOUT_FILENO);
-    body();
-    std::fflush(stdout);
-    if (saved >= 0) ::dup2(saved, STDOUT_FILENO);
-    if (sink >= 0) ::close(sink);
-    if (saved >= 0) ::close(saved);
-  }
 
   Vesk::Platform::TemporaryFolder root;
   Vesk::Platform::FakeHost host;
@@ -107,7 +92,7 @@ class World {
 void FrameTick(benchmark::State& run) {
   World world;
   Vesk::Engine& engine = *Vesk::Engine::getSingleton();
-  World::quiet([&] {
+  VeskBench::quiet([&] {
     engine.switchScene("empty", false);
     engine.update();
   });
@@ -130,12 +115,12 @@ void FrameTick(benchmark::State& run) {
 void SceneSwitch(benchmark::State& run) {
   World world;
   Vesk::Engine& engine = *Vesk::Engine::getSingleton();
-  World::quiet([&] {
+  VeskBench::quiet([&] {
     engine.switchScene("bench", false);
     engine.update();
   });
   for (auto _ : run) {
-    World::quiet([&] {
+    VeskBench::quiet([&] {
       engine.switchScene("bench", false);
       engine.update();
     });

@@ -1,7 +1,9 @@
 // Writes the fuzz seed corpora: soundbank_fuzz_seeds DIR makes DIR/chunk_stream,
-// DIR/string_table, DIR/fsb5 and DIR/bank from the test-side writer's fixtures.
+// DIR/string_table, DIR/fsb5, DIR/bank and DIR/model_writer from the test-side
+// writer's fixtures.
 #include "demo_banks.h"
 #include "fixtures.h"
+#include "model_fixture.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -36,6 +38,18 @@ int main(int argc, char** argv) {
     ok = write(dir / "bank", name.c_str(), wholeBank(version).write()) && ok;
   }
   for (const auto& [name, bytes] : demoBanks()) ok = write(dir / "bank", name.c_str(), bytes) && ok;
+  // One item of every kind: the index of its list, then the list behind its
+  // "LIST", size and form (the layout model_writer_fuzz reads).
+  const std::vector<SoundBankTest::ListAccess>& lists = SoundBankTest::listAccess();
+  for (const ItemCase& item : itemOfEveryKind(142)) {
+    uint8_t index = 0;
+    while (index < lists.size() && item.list != lists[index].form) ++index;
+    const BankWriter::Bytes list = BankBuilder::list(item.list, {item.chunk}).write();
+    BankWriter::Bytes seed;
+    seed.data.push_back(index);
+    seed.data.insert(seed.data.end(), list.data.begin() + 12, list.data.end());
+    ok = write(dir / "model_writer", (item.list + ".bin").c_str(), seed) && ok;
+  }
   if (!ok) {
     std::fprintf(stderr, "Error: could not write the seeds under %s\n", argv[1]);
     return 1;

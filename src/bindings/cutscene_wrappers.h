@@ -22,13 +22,9 @@ bool addFactory(Cutscene* self, Cutscene::ElementFactory* entry, bool replace);
 // The element, made ready to be pushed as "Vesk::CutsceneElement".
 CutsceneElement* getElement(Cutscene* self, lua_State* state, const std::string& name);
 
-// tolua keeps one box of userdata by pointer for each class tree, and each
-// element kind whose script base is the bare "CutsceneElement" (a type with
-// no box of its own) has a box apart from "Vesk::CutsceneElement". So that
-// scripts see one object with one type, an element's userdata in such a box
-// moves to the base class's box before the element is pushed as the base
-// class; the push then retypes it for every reference, its published field
-// included.
+// Makes the element's one userdata, wherever tolua keeps it, the one that a
+// push as "Vesk::CutsceneElement" finds (LuaManager::shareObjectWithType):
+// the push then retypes it for every reference, its published field included.
 void prepareBasePush(lua_State* state, const CutsceneElement* element);
 
 }  // namespace Vesk::ScriptApi

@@ -110,27 +110,26 @@ void emit(Entity* self, const char* event, std::string& s) { self->emit(event, s
 void emit(Entity* self, const char* event, std::string& s1, std::string& s2) { self->emit(event, s1, s2); }
 void emit(Entity* self, const char* event, std::string& s, float a, float b) { self->emit(event, s, a, b); }
 void emit(Entity* self, const char* event, std::string& s, float a) { self->emit(event, s, a); }
-void emit(Entity* self, const char* event, std::string& s, const Vector3& v) { self->emit(event, s, v); }
-void emit(Entity* self, const char* event, std::string& s, const Vector3& u, const Vector3& w) {
+void emit(Entity* self, const char* event, std::string& s, const Vector3* v) { self->emit(event, s, v); }
+void emit(Entity* self, const char* event, std::string& s, const Vector3* u, const Vector3* w) {
   self->emit(event, s, u, w);
 }
-void emit(Entity* self, const char* event, const Colour& c, bool flag) { self->emit(event, c, flag); }
-void emit(Entity* self, const char* event, const Colour& c) { self->emit(event, c); }
-void emit(Entity* self, const char* event, const Rect& r) { self->emit(event, r); }
+void emit(Entity* self, const char* event, const Colour* c, bool flag) { self->emit(event, c, flag); }
+void emit(Entity* self, const char* event, const Rect* r) { self->emit(event, r); }
 
-float emit(Entity* self, const char* event, const Vector3& v, float answer) {
+float emit(Entity* self, const char* event, const Vector3* v, float answer) {
   self->emit(event, v, &answer);
   return answer;
 }
 
-void emit(Entity* self, const char* event, const Vector3& u, const Vector3& w) { self->emit(event, u, w); }
+void emit(Entity* self, const char* event, const Vector3* u, const Vector3* w) { self->emit(event, u, w); }
 
 float emit(Entity* self, const char* event, Entity* other, float a, float answer) {
   self->emit(event, other, a, &answer);
   return answer;
 }
 
-void emit(Entity* self, const char* event, Entity* other, const Vector3& u, const Vector3& w) {
+void emit(Entity* self, const char* event, Entity* other, const Vector3* u, const Vector3* w) {
   self->emit(event, other, u, w);
 }
 

@@ -59,27 +59,27 @@ float getPosZ(Entity* self);
 
 // The emit shapes. Answered ones return the answer (the given one when nobody
 // answers with PARAM_GIVEN); texts come back changed as listeners left them.
+// A nil object (which passes the object checks) goes into its word as 0.
 float emit(Entity* self, const char* event, Entity* other, float answer);
 void emit(Entity* self, const char* event, std::string& s);
 void emit(Entity* self, const char* event, std::string& s1, std::string& s2);
 void emit(Entity* self, const char* event, std::string& s, float a, float b);
 void emit(Entity* self, const char* event, std::string& s, float a);
-void emit(Entity* self, const char* event, std::string& s, const Vector3& v);
-void emit(Entity* self, const char* event, std::string& s, const Vector3& u, const Vector3& w);
-void emit(Entity* self, const char* event, const Colour& c, bool flag);
-void emit(Entity* self, const char* event, const Colour& c);
-void emit(Entity* self, const char* event, const Rect& r);
-float emit(Entity* self, const char* event, const Vector3& v, float answer);
-void emit(Entity* self, const char* event, const Vector3& u, const Vector3& w);
+void emit(Entity* self, const char* event, std::string& s, const Vector3* v);
+void emit(Entity* self, const char* event, std::string& s, const Vector3* u, const Vector3* w);
+void emit(Entity* self, const char* event, const Colour* c, bool flag);
+void emit(Entity* self, const char* event, const Rect* r);
+float emit(Entity* self, const char* event, const Vector3* v, float answer);
+void emit(Entity* self, const char* event, const Vector3* u, const Vector3* w);
 float emit(Entity* self, const char* event, Entity* other, float a, float answer);
-void emit(Entity* self, const char* event, Entity* other, const Vector3& u, const Vector3& w);
+void emit(Entity* self, const char* event, Entity* other, const Vector3* u, const Vector3* w);
 float emit(Entity* self, const char* event, float answer);
 float emit(Entity* self, const char* event, float a, float answer);
 float emit(Entity* self, const char* event, float a, float b, float answer);
 float emit(Entity* self, const char* event, float a, float b, float c, float answer);
 float emit(Entity* self, const char* event, float a, bool flag, float answer);
 float emit(Entity* self, const char* event, bool flag, float answer);
-// A nil colour sends data1 = 0.
+// Shapes 9 and 21: data1 the colour's address.
 void emit(Entity* self, const char* event, const Colour* c);
 
 }  // namespace Vesk::ScriptApi

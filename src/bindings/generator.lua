@@ -20,6 +20,31 @@ function get_property_methods_hook(ptype, name)
   end
 end
 
+-- A class parameter taken by reference or by value: nil (like a detached
+-- object) passes its overload check, as any object test does, so it takes
+-- part in the choice of overload. The chosen wrapper then refuses a null
+-- there with its own "#ferror" text before converting anything, since the
+-- generated call would dereference it.
+local function withNullObjectsRefused(wrapper, code)
+  local refusals = {}
+  code = string.gsub(code,
+    '%(tolua_isvaluenil%(tolua_S,(%d+),&tolua_err%) || !(tolua_is%w+)%(tolua_S,%d+,"([^"]*)",(%d),&tolua_err%)%)',
+    function(index, test, type, default)
+      refusals[#refusals + 1] = '  ::Vesk::ScriptApi::refuseNullObject(tolua_S,' .. index .. ',"' .. type ..
+        '","#ferror in function \'' .. wrapper.lname .. '\'.");\n'
+      return '!' .. test .. '(tolua_S,' .. index .. ',"' .. type .. '",' .. default .. ',&tolua_err)'
+    end)
+  if #refusals == 0 then return code end
+  local block = table.concat(refusals)
+  -- After the self check when there is one, else first in the body.
+  local _, selfEnd = string.find(code, 'if %(!self%) tolua_error%(tolua_S,"invalid \'self\' in function \'[^\']*\'", NULL%);\n#endif\n')
+  for _, opening in ipairs({'\n else\n#endif\n {\n', '\n else\n {\n'}) do
+    if selfEnd == nil then _, selfEnd = string.find(code, opening, 1, true) end
+  end
+  if selfEnd == nil then error('no place for the null checks of ' .. wrapper.lname) end
+  return string.sub(code, 1, selfEnd) .. block .. string.sub(code, selfEnd + 1)
+end
+
 -- Every wrapper must check its object before it converts an argument into
 -- anything with a destructor: the self error is a longjmp, which would skip
 -- the destructor of a std::string argument and leak it. The generator puts
@@ -53,5 +78,5 @@ function classFunction:supcode(...)
   -- be handed to Lua's collector with tolua.takeownership.
   code = string.gsub(code, '(Mtolua_new[^\n]*\n%s*tolua_pushusertype%(tolua_S,[^\n]*%);\n)',
                      '%1    ::Vesk::ScriptApi::markMadeByScript(tolua_S);\n')
-  write(code)
+  write(withNullObjectsRefused(self, code))
 end

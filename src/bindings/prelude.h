@@ -3,9 +3,10 @@
 // through script_values.h, so every unit keeps the 32-bit border: numbers are
 // read and pushed through float, integers truncate with defined results, and
 // numbers passed where a text is expected become "%.14g" of their float.
-// An object the engine destroyed while a script held it (its userdata
-// detached) counts as nil where a unit takes an object by reference, so the
-// call is refused instead of reading through a null pointer. Objects that
+// A class parameter taken by reference or by value accepts nil in the
+// overload check (generator.lua); the chosen wrapper refuses a nil or
+// detached object there with refuseNullObject, so no null is dereferenced.
+// A property setter of a class type refuses both in its check. Objects that
 // constructors make are marked as the script's own (see generator.lua). Only
 // generated units include this header.
 #pragma once
@@ -37,6 +38,18 @@ inline int isNilOrDetached(lua_State* state, int index, tolua_Error* error) {
   error->array = 0;
   error->type = "value";
   return 1;
+}
+
+// A class argument taken by reference or by value that is nil or detached
+// (present, but no object): raises message, a "#ferror" text, naming the
+// argument and type. An absent argument is left to its default.
+inline void refuseNullObject(lua_State* state, int index, const char* type, const char* message) {
+  if (lua_gettop(state) < index || tolua_tousertype(state, index, nullptr) != nullptr) return;
+  tolua_Error error{};
+  error.index = index;
+  error.array = 0;
+  error.type = type;
+  tolua_error(state, message, &error);
 }
 
 }  // namespace Vesk::ScriptApi

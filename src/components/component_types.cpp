@@ -5,13 +5,17 @@
 #include "components/editable.h"
 #include "components/event_listener.h"
 #include "components/follow_alpha.h"
+#include "components/follow_component.h"
 #include "components/follow_properties.h"
 #include "components/generic_data_component.h"
 #include "components/gesture_listeners.h"
+#include "components/moon_component.h"
+#include "components/node_walker.h"
 #include "components/particle_system_component.h"
 #include "components/proximity.h"
 #include "components/range_listener.h"
 #include "components/render_primitives.h"
+#include "components/rotation_follower.h"
 #include "components/sound_emitter_component.h"
 #include "components/spinnable_component.h"
 #include "components/sprite_component.h"
@@ -26,14 +30,18 @@ void registerEngineComponentTypes(ComponentFactoryTable& table) {
   registerComponentSprite(table);
   registerComponentEventListener(table);
   registerComponentCamera(table);
+  registerComponentFollow(table);
   registerComponentVanishPoint(table);
   registerComponentRenderPrimitives(table);
+  registerComponentNodeWalker(table);
+  registerComponentRotationFollower(table);
   registerComponentRangeListener(table);
   registerComponentText(table);
   registerComponentTextBox(table);
   registerComponentTextField(table);
   registerComponentEditable(table);
   registerComponentParticleSystem(table);
+  registerComponentMoon(table);
   registerComponentGroupController(table);
   registerComponentFollowAlpha(table);
   registerComponentFollowScale(table);

@@ -6,12 +6,13 @@
 
 namespace Vesk {
 
-// Registers, in order: "Sprite", "EventListener", "Camera", "VanishPoint",
-// "RenderPrimitives", "RangeListener", "Text", "TextBox", "TextField",
-// "Editable", "ParticleSystem", "GroupController", "FollowAlpha",
-// "FollowScale", "FollowColour", "Draggable", "SoundEmitter", "ScaleNear",
-// "Spinnable", "FadeNear", "GenericData", "RubListener", "TraceListener",
-// "ShakeListener".
+// Registers, in order: "Sprite", "EventListener", "Camera", "Follow",
+// "VanishPoint", "RenderPrimitives", "NodeWalker", "RotationFollower",
+// "RangeListener", "Text", "TextBox", "TextField", "Editable",
+// "ParticleSystem", "Moon", "GroupController", "FollowAlpha", "FollowScale",
+// "FollowColour", "Draggable", "SoundEmitter", "ScaleNear", "Spinnable",
+// "FadeNear", "GenericData", "RubListener", "TraceListener", "ShakeListener":
+// the 28 engine types.
 void registerEngineComponentTypes(ComponentFactoryTable& table);
 
 }  // namespace Vesk

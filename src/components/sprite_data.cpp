@@ -53,13 +53,21 @@ std::string SpriteData::toLowerCase(std::string_view text) {
   return lower;
 }
 
-void SpriteData::read(const Vesk::t_FileEntry& file, uint32_t textureWidth, uint32_t textureHeight) {
+bool SpriteData::hasMagicNumber(const Vesk::t_FileEntry& file) {
+  static constexpr uint8_t kMagic[6] = {'V', 'S', 'P', 'R', 'T', 0};
+  return file.data != nullptr && file.size >= sizeof kMagic && std::equal(kMagic, kMagic + sizeof kMagic, file.data);
+}
+
+bool SpriteData::read(const Vesk::t_FileEntry& file, uint32_t textureWidth, uint32_t textureHeight) {
   animations.clear();
   byName.clear();
   Vesk::Stream stream(file);
   stream.skip(6);
   stream.readUInt32();
-  const uint32_t count = std::min(stream.readUInt32(), bytesLeft(file, stream) / kAnimationRecordSize);
+  const uint32_t announced = stream.readUInt32();
+  bool whole = stream.getPosition() <= file.size;
+  const uint32_t count = std::min(announced, bytesLeft(file, stream) / kAnimationRecordSize);
+  whole = whole && count == announced;
   animationCount = static_cast<int32_t>(count);
   animations.resize(count);
   for (uint32_t i = 0; i < count; ++i) {
@@ -72,6 +80,7 @@ void SpriteData::read(const Vesk::t_FileEntry& file, uint32_t textureWidth, uint
     const uint8_t density = stream.readUInt8();
     animation.scale = 1.0f / static_cast<float>(density != 0 ? density : 1);
     const uint32_t framesHeld = std::min(frameCount, bytesLeft(file, stream) / kFrameRecordSize);
+    whole = whole && framesHeld == frameCount;
     animation.frameCount = static_cast<int32_t>(framesHeld);
     animation.frames.reserve(framesHeld);
     int64_t totalMs = 0;
@@ -81,6 +90,7 @@ void SpriteData::read(const Vesk::t_FileEntry& file, uint32_t textureWidth, uint
     }
     animation.duration = static_cast<float>(totalMs) / 1000.0f;
   }
+  return whole && stream.getPosition() <= file.size;
 }
 
 const SpriteAnimation* SpriteData::getAnimation(std::string_view animationName) const {

@@ -62,8 +62,12 @@ class SpriteData {
   // Reads the animations from a sprite file's bytes, for a texture of that
   // size in pixels: texture coordinates are the frame's pixels over the size,
   // and 0 on an axis whose size is 0 (a texture that failed to load). Replaces
-  // what was read before.
-  void read(const Vesk::t_FileEntry& file, uint32_t textureWidth, uint32_t textureHeight);
+  // what was read before. Returns false when the file ends before the
+  // records it announces (what it holds is still read).
+  bool read(const Vesk::t_FileEntry& file, uint32_t textureWidth, uint32_t textureHeight);
+  // True when the bytes start with the sprite file's magic number, the
+  // letters "VSPRT" and a zero byte.
+  static bool hasMagicNumber(const Vesk::t_FileEntry& file);
   // The texture id from the 2-D drawing driver, which this data now owns.
   void setTexture(uint32_t id) { texture = id; }
 

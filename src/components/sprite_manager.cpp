@@ -42,7 +42,12 @@ SpriteData* SpriteManager::loadSpriteData(const std::string& name) {
   std::string tried;
   for (std::string_view suffix : variantSuffixes(drawing != nullptr ? drawing->getScaleFactor() : 1.0f)) {
     const std::string base = "sprites/" + lower + std::string(suffix);
-    file = files != nullptr ? files->loadResource((base + ".sdat").c_str(), true) : nullptr;
+    const std::string path = base + ".sdat";
+    file = files != nullptr ? files->loadResource(path.c_str(), true) : nullptr;
+    if (file != nullptr && !SpriteData::hasMagicNumber(*file)) {
+      Vesk::log(Vesk::LOG_WARNING, "Sprite file \"%s\" refused: it does not start with \"VSPRT\"\n", path.c_str());
+      break;
+    }
     if (file != nullptr) {
       uint32_t width = 0;
       uint32_t height = 0;
@@ -51,7 +56,10 @@ SpriteData* SpriteManager::loadSpriteData(const std::string& name) {
         width = drawing->getTextureWidth(data->getTexture());
         height = drawing->getTextureHeight(data->getTexture());
       }
-      data->read(*file, width, height);
+      if (!data->read(*file, width, height)) {
+        Vesk::log(Vesk::LOG_WARNING, "Sprite file \"%s\" is damaged: it ends before the records it announces\n",
+                  path.c_str());
+      }
       break;
     }
     tried += (tried.empty() ? "\"" : ", \"") + base + ".sdat\"";

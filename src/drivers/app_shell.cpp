@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "drivers/audio_driver.h"
+#include "drivers/file_system.h"
 #include "drivers/graphics2d_driver.h"
 #include "drivers/graphics_driver.h"
 #include "drivers/input_driver.h"
@@ -11,6 +12,7 @@
 #include "engine/engine.h"
 #include "engine/entity_manager.h"
 #include "engine/game_state.h"
+#include "engine/log.h"
 #include "platform/host/text_field.h"
 #include "platform/social/main_queue.h"
 
@@ -40,7 +42,15 @@ int32_t AppShell::launch(const StateMaker& makeState) {
   engine.pushState(state.get());
 
   ConfigFile config("config.txt", true);
+  if (!config.isFound()) {
+    log(LOG_WARNING, "The bundle has no readable \"config.txt\": every setting takes its default\n");
+  } else if (!config.has("scene")) {
+    log(LOG_WARNING, "\"config.txt\" names no first scene (key \"scene\"): starting with \"titlescreen\"\n");
+  }
   firstScene = config.get("scene", "titlescreen");
+  if (const std::string folder = "scenes/" + firstScene; !FilePath(folder).isDirectory()) {
+    log(LOG_ERROR, "The first scene \"%s\" has no folder \"%s\" in the bundle\n", firstScene.c_str(), folder.c_str());
+  }
   engine.switchScene(firstScene, false);
 
   // Touches land on the drawable as the graphics drivers fit the logical
@@ -127,11 +137,26 @@ void AppShell::resignActive() {
 }
 
 void AppShell::becomeActive() {
+  // Coming back from the background: the moon may have moved on meanwhile.
+  if (Engine* engine = launched ? Engine::getSingleton() : nullptr) engine->syncMoonSegment();
   startAnimation();
   if (DriverAudio* audio = DriverAudio::getSingleton()) {
     audio->resumeMusic();
     audio->setVolume(1.0f);
   }
 }
+
+void AppShell::audioInterruption(bool began) {
+  DriverAudio* audio = DriverAudio::getSingleton();
+  if (audio == nullptr) return;
+  if (began) {
+    audio->mixerSuspend();
+  } else {
+    audio->mixerResume();
+  }
+}
+
+// Level 0: the line stands without a prefix.
+void AppShell::memoryWarning() { log(0, "------------MEMORY WARNING!--------------\n"); }
 
 }  // namespace Vesk

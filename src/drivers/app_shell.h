@@ -74,9 +74,15 @@ class AppShell final : public Platform::InputSink {
   void backspacePressed() override;
   void returnPressed() override;
   // Resigning: music paused, master volume 0, frames stopped. Becoming
-  // active: frames started, music resumed, master volume 1.
+  // active: the engine's moon segment synced to the clock (after a launch),
+  // frames started, music resumed, master volume 1.
   void resignActive() override;
   void becomeActive() override;
+  // An interruption's beginning suspends the audio kit's mixer, its end
+  // resumes it.
+  void audioInterruption(bool began) override;
+  // Writes "------------MEMORY WARNING!--------------" to standard output.
+  void memoryWarning() override;
 
  private:
   std::unique_ptr<GameState> state;

@@ -137,7 +137,11 @@ DriverAudio::~DriverAudio() {
 void DriverAudio::loadStartBank(const std::string& name, bool withSampleData) {
   const std::string path = DriverFileSystem::getSingleton()->getResourcePath(mediaPath + name);
   FMOD::Studio::Bank* bank = nullptr;
-  if (!check(studioSystem->loadBankFile(path.c_str(), FMOD_STUDIO_LOAD_BANK_NORMAL, &bank), "DriverAudio")) return;
+  const FMOD_RESULT result = studioSystem->loadBankFile(path.c_str(), FMOD_STUDIO_LOAD_BANK_NORMAL, &bank);
+  if (!check(result, "DriverAudio")) {
+    log(LOG_WARNING, "Bank \"%s\" not loaded: %s\n", path.c_str(), FMOD_ErrorString(result));
+    return;
+  }
   banks[path] = bank;
   if (withSampleData) check(bank->loadSampleData(), "DriverAudio");
 }
@@ -153,7 +157,10 @@ void DriverAudio::loadAllBanks(bool print) {
     if (relative.ends_with(std::string("/") + stringsBank)) continue;
     FMOD::Studio::Bank* bank = nullptr;
     const std::string path = files->getResourcePath(relative);
-    if (studioSystem->loadBankFile(path.c_str(), flags, &bank) != FMOD_OK) continue;
+    if (const FMOD_RESULT result = studioSystem->loadBankFile(path.c_str(), flags, &bank); result != FMOD_OK) {
+      log(LOG_WARNING, "Bank \"%s\" not loaded: %s\n", path.c_str(), FMOD_ErrorString(result));
+      continue;
+    }
     banks[relative] = bank;
   }
 }
@@ -170,10 +177,10 @@ void DriverAudio::onLuaLoaded(void*) {
 
 // ---- failures
 
-bool DriverAudio::check(FMOD_RESULT result, const char* function, std::source_location where) const {
+bool DriverAudio::check(FMOD_RESULT result, const char* function, int line) const {
   if (result == FMOD_OK) return true;
   setLastError("FMOD error = %s \n[file: %s\n   func: %s\n   line: %d]\n", FMOD_ErrorString(result), sourceName,
-               function, static_cast<int>(where.line()));
+               function, line);
   return false;
 }
 

@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <source_location>
 #include <string>
 #include <vector>
 
@@ -190,8 +189,8 @@ class DriverAudio : public Singleton<DriverAudio> {
 
   // Records a failed result in lastError; true when the result is 0. The
   // record of failures is kept by const operations too.
-  bool check(FMOD_RESULT result, const char* function,
-             std::source_location where = std::source_location::current()) const;
+  // line is the caller's (clang 14 has no std::source_location).
+  bool check(FMOD_RESULT result, const char* function, int line = __builtin_LINE()) const;
   void setLastError(const char* format, ...) const __attribute__((format(printf, 2, 3)));
   // Runs a call on an instance; a null handle answers as the kit answers a
   // stale one.

@@ -2,12 +2,14 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 #include <string_view>
 #include <type_traits>
 
+#include "engine/bundle_names.h"
 #include "engine/log.h"
 #include "platform/host/files.h"
 #include "platform/host/host.h"
@@ -18,8 +20,19 @@ static_assert(std::is_same_v<decltype(&DriverFileSystem::pngReadCallback), png_r
               "pngReadCallback must be usable as libpng's read function");
 
 namespace {
+
 constexpr std::string_view kSaveFilePrefix = "savedata.bin";
+
+// Names reach the driver from files and scripts; none may lead outside the
+// bundle or the Documents folder.
+bool isInsideFolder(std::string_view name, const char* operation) {
+  const std::string reason = unsafeNameReason(name, NameRule::Resource);
+  if (reason.empty()) return true;
+  log(LOG_ERROR, "File system: refused to %s \"%s\": %s\n", operation, std::string(name).c_str(), reason.c_str());
+  return false;
 }
+
+}  // namespace
 
 std::string FilePath::getExtension() const {
   const std::string extension = std::filesystem::path(text).extension().string();
@@ -33,6 +46,11 @@ bool FilePath::isDirectory() const {
 
 int32_t DriverFileSystem::initialise() {
   create();
+  // Saves killed in the middle leave their temporary files.
+  const std::string saveFile = getSingleton()->getDocumentPath(std::string(kSaveFilePrefix));
+  if (const int removed = Platform::removeLeftoverTemporaryFiles(saveFile); removed > 0) {
+    log(LOG_WARNING, "Removed %d unfinished save file(s) beside \"%s\"\n", removed, saveFile.c_str());
+  }
   log(LOG_DEBUG, "Vesk::DriverFileSystem::initialise() OK!\n");
   return 0;
 }
@@ -47,7 +65,7 @@ const t_FileEntry* DriverFileSystem::loadFile(const char* name, bool binary) {
 }
 
 const t_FileEntry* DriverFileSystem::load(const char* name, bool binary, bool fromDocuments) {
-  if (name == nullptr) return nullptr;
+  if (name == nullptr || !isInsideFolder(name, "open")) return nullptr;
   auto found = cache.find(std::string_view(name));
   if (found == cache.end()) found = cache.emplace_hint(found, name, CachedFile{});
   CachedFile& cached = found->second;
@@ -70,6 +88,10 @@ const t_FileEntry* DriverFileSystem::load(const char* name, bool binary, bool fr
 }
 
 bool DriverFileSystem::writeFile(const std::string& name, const void* bytes, std::size_t length) {
+  if (!isInsideFolder(name, "write")) {
+    errno = EINVAL;
+    return false;
+  }
   if (!Platform::writeFileAtomically(getDocumentPath(name), bytes, length)) return false;
   const auto found = cache.find(name);
   if (found != cache.end()) cache.erase(found);
@@ -79,6 +101,7 @@ bool DriverFileSystem::writeFile(const std::string& name, const void* bytes, std
 void DriverFileSystem::releaseAll() { cache.clear(); }
 
 void DriverFileSystem::listDirectory(const FilePath& folder, std::vector<FilePath>& out) const {
+  if (!isInsideFolder(folder.toString(), "list")) return;
   for (const std::string& name : Platform::listFolder(getResourcePath(folder.toString())))
     out.emplace_back(folder.toString() + "/" + name);
 }

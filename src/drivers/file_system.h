@@ -59,8 +59,9 @@ class FilePath {
 
 class DriverFileSystem : public Singleton<DriverFileSystem> {
  public:
-  // Makes the driver with an empty cache (replacing an earlier one) and returns
-  // 0. The folders come from the installed Platform::Host.
+  // Makes the driver with an empty cache (replacing an earlier one), removes
+  // the temporary files of save writes that never finished, and returns 0.
+  // The folders come from the installed Platform::Host.
   static int32_t initialise();
 
   // A file of the bundle through the cache; null when it cannot be read. The
@@ -73,7 +74,7 @@ class DriverFileSystem : public Singleton<DriverFileSystem> {
   // from the Documents folder.
   const t_FileEntry* loadFile(const char* name, bool binary);
   // Replaces the Documents file of that name atomically; false (and the old
-  // file kept) when it cannot be written. The bytes are not copied or kept. A
+  // file kept, errno telling why) when it cannot be written. The bytes are not copied or kept. A
   // successful write drops the cached entry of that name, so the next load
   // reads the new contents.
   bool writeFile(const std::string& name, const void* bytes, std::size_t length);

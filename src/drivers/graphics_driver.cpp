@@ -3,7 +3,9 @@
 #include <GLES/gl.h>
 #include <GLES/glext.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -35,6 +37,16 @@ void flipRows(std::vector<uint8_t>& pixels, std::size_t rowBytes, std::size_t ro
     std::memcpy(swap.data(), top, rowBytes);
     std::memcpy(top, bottom, rowBytes);
     std::memcpy(bottom, swap.data(), rowBytes);
+  }
+}
+
+// Turns RGBA pixels by 180 degrees: the last pixel becomes the first.
+void turnHalfWay(std::vector<uint8_t>& pixels) {
+  const std::size_t count = pixels.size() / 4u;
+  for (std::size_t i = 0; i < count / 2; ++i) {
+    std::swap_ranges(pixels.begin() + static_cast<std::ptrdiff_t>(i * 4u),
+                     pixels.begin() + static_cast<std::ptrdiff_t>(i * 4u + 4u),
+                     pixels.begin() + static_cast<std::ptrdiff_t>((count - 1 - i) * 4u));
   }
 }
 
@@ -132,6 +144,11 @@ void DriverGraphics::requestScreenshot(const std::string& path) {
   screenshotPath = path;
 }
 
+void DriverGraphics::setViewRotation(float degrees) {
+  viewRotation = degrees;
+  if (context != nullptr) context->setViewRotation(degrees);
+}
+
 void DriverGraphics::writeScreenshot() {
   std::string path = screenshotPath;
   if (path.empty() || path.front() != '/') {
@@ -148,6 +165,7 @@ void DriverGraphics::writeScreenshot() {
   std::vector<uint8_t> file;
   if (pixels.size() == static_cast<std::size_t>(w) * h * 4u) {
     flipRows(pixels, static_cast<std::size_t>(w) * 4u, h);
+    if (std::fabs(std::remainder(viewRotation, 360.0f)) == 180.0f) turnHalfWay(pixels);
     encodePngRgb(pixels.data(), w, h, file);
   }
   if (file.empty() || !Platform::writeFileAtomically(path, file.data(), file.size())) {

@@ -59,6 +59,12 @@ class DriverGraphics : public Singleton<DriverGraphics> {
   // Where the last screenshot went; empty until one has been written.
   const std::string& getLastScreenshotPath() const { return lastScreenshotPath; }
 
+  // The view turned by degrees about its centre (the platform driver's
+  // rotateView): the context shows the picture turned, and a screenshot,
+  // being of the picture shown, is turned too when the turn is a half turn
+  // (the only turns the game makes); other angles leave it upright.
+  void setViewRotation(float degrees);
+
   // Stored for the script API; nothing reads it.
   void setClearBackBuffer(bool clear) { clearBackBuffer = clear; }
 
@@ -85,6 +91,7 @@ class DriverGraphics : public Singleton<DriverGraphics> {
   float width = 320.0f;
   float pixelScale = 1.0f;
   float lastRotation = 0.0f;
+  float viewRotation = 0.0f;  // degrees
   bool clearBackBuffer = false;
   std::unique_ptr<Platform::GlContext> context;
   bool screenshotPending = false;

@@ -36,7 +36,7 @@ FMOD_RESULT onMusicTimeline(FMOD_STUDIO_EVENT_CALLBACK_TYPE type, FMOD::Studio::
     for (const Segment& segment : segments) {
       if (std::strcmp(marker->name, segment.marker) != 0) continue;
       int32_t id = segment.id;
-      lua->callFunction("notifyObject", "ssInnn", "audio", segment.event, &id);
+      lua->callFunction("notifyObject", "ssInnn", "audio", segment.event, &id, nullptr, nullptr, nullptr);
       break;
     }
   } else if (type == FMOD_STUDIO_EVENT_CALLBACK_TIMELINE_BEAT) {
@@ -46,7 +46,7 @@ FMOD_RESULT onMusicTimeline(FMOD_STUDIO_EVENT_CALLBACK_TYPE type, FMOD::Studio::
     if (position < 2) return FMOD_OK;
     int32_t bar = static_cast<int32_t>(position / 4 + 1);
     int32_t beatInBar = static_cast<int32_t>(position % 4 + 1);
-    lua->callFunction("notifyObject", "ssIInn", "audio", "onBeat", &bar, &beatInBar);
+    lua->callFunction("notifyObject", "ssIInn", "audio", "onBeat", &bar, &beatInBar, nullptr, nullptr);
   }
   return FMOD_OK;
 }

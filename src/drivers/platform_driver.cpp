@@ -2,8 +2,12 @@
 
 #include <cstdlib>
 
+#include "drivers/graphics_driver.h"
+#include "engine/component.h"
+#include "engine/entity.h"
 #include "engine/log.h"
 #include "engine/numeric.h"
+#include "engine/weak_entity_ref.h"
 #include "platform/host/host.h"
 
 namespace Vesk {
@@ -60,8 +64,19 @@ void DriverPlatform::setStatusBarOrientation(float rotation) {
 
 void DriverPlatform::rotateView(float degrees) {
   Platform::Host& host = Platform::host();
-  if (host.isKeyboardShown()) host.duckKeyboard();
+  // The shell's duck: the focused text field's entity hears "onHideKeyboard"
+  // before the view turns and, once the keyboard has gone (here at once),
+  // "onGainFocus", so the field takes the keyboard back with its settings.
+  WeakEntityRef ducked;
+  if (host.isKeyboardShown()) {
+    host.duckKeyboard();
+    if (focusedTextField != nullptr) ducked = focusedTextField->getEntity();
+    if (Entity* entity = ducked.get()) entity->emit("onHideKeyboard");
+  }
   host.rotateView(degrees, degrees == 180.0f ? 3 : 4);
+  if (DriverGraphics* graphics = DriverGraphics::getSingleton()) graphics->setViewRotation(degrees);
+  if (host.isKeyboardShown()) return;
+  if (Entity* entity = ducked.get()) entity->emit("onGainFocus");
 }
 
 }  // namespace Vesk

@@ -54,8 +54,11 @@ class DriverPlatform : public Singleton<DriverPlatform> {
   // second of each when the screen is flipped.
   static int statusBarMask(float rotation, bool flipped);
 
-  // Ducks the keyboard when it is shown, then turns the view by degrees with
-  // status-bar orientation 3 when degrees is exactly 180, else 4.
+  // Ducks the keyboard when it is shown (the host's notice, then
+  // "onHideKeyboard" to the focused text field's entity), turns the view by
+  // degrees (the host, with status-bar orientation 3 when degrees is exactly
+  // 180, else 4, and the graphics driver's shown picture) and, when the
+  // keyboard has gone, gives that entity "onGainFocus".
   void rotateView(float degrees);
 
  private:

@@ -66,6 +66,8 @@ class Component {
   // The vector goes as a script object that refers to the caller's vector.
   void notifyEntity(const char* event, const Vector3* value) const;                           // "ssvnnn"
   void notifyEntity(const char* event, const std::string* text, const Vector3* value) const;  // "ssTvnn"
+  // The vector goes as a copy that Lua owns, which the script may keep.
+  void notifyEntityWithCopy(const char* event, const Vector3& value) const;  // "ssVnnn"
 
   // Runs scene.<owner>.<name>=<value>, the value as an output stream writes a
   // float (six significant digits, C locale, "nan" for NaN). A null value or

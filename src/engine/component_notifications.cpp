@@ -71,6 +71,10 @@ void Component::notifyEntity(const char* event, const std::string* text, const V
   callNotify(event, 'T', text, 'v', const_cast<Vector3*>(value));
 }
 
+void Component::notifyEntityWithCopy(const char* event, const Vector3& value) const {
+  callNotify(event, 'V', &value, 'n', nullptr);
+}
+
 void Component::setScriptVariable(const char* name, const float* value) const {
   LuaManager* lua = LuaManager::getSingleton();
   if (owner == nullptr || lua == nullptr || name == nullptr || value == nullptr) return;

@@ -46,6 +46,8 @@ void ConfigFile::load() {
   if (const TimeManager* time = TimeManager::getSingleton()) lastLoadTime = time->getAbsoluteTimeInSeconds();
   DriverFileSystem* files = DriverFileSystem::getSingleton();
   const t_FileEntry* entry = files != nullptr ? files->loadResource(path.c_str(), false) : nullptr;
+  fileFound = entry != nullptr;
+  keysOfTheFile.clear();
   if (entry == nullptr) return;
   // The text ends at the first NUL; every entry has one after its bytes.
   parse(std::string(reinterpret_cast<const char*>(entry->data)));
@@ -61,8 +63,11 @@ void ConfigFile::parse(const std::string& text) {
     std::string_view value;
     if (line.empty() || !parseLine(line, key, value)) continue;
     if (values.find(key) == values.end()) values.emplace(key, value);
+    keysOfTheFile.emplace(key);
   }
 }
+
+bool ConfigFile::has(const std::string& key) const { return keysOfTheFile.find(key) != keysOfTheFile.end(); }
 
 void ConfigFile::reloadIfDue() {
   const TimeManager* time = TimeManager::getSingleton();

@@ -7,6 +7,7 @@
 
 #include <limits>
 #include <map>
+#include <set>
 #include <string>
 
 namespace Vesk {
@@ -19,6 +20,11 @@ class ConfigFile {
   // Reads the file through the file-system driver's cache and parses it,
   // replacing the table; a missing file (or no driver) leaves it empty.
   void load();
+  // Whether the last load found the file.
+  bool isFound() const { return fileFound; }
+  // Whether the file gave the key (a getter's stored default does not count
+  // until the next load).
+  bool has(const std::string& key) const;
 
   // Each getter first reloads the file when due (reloadIfDue); a missing key
   // stores the default as text and sets the changed flag.
@@ -48,6 +54,8 @@ class ConfigFile {
   std::string path;
   std::map<std::string, std::string, std::less<>> values;
   float reloadPeriod = std::numeric_limits<float>::infinity();  // s
+  bool fileFound = false;
+  std::set<std::string, std::less<>> keysOfTheFile;
   float lastLoadTime = 0.0f;  // the time manager's absolute seconds at the last load
   bool changed = false;
 };

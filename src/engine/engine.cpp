@@ -6,6 +6,7 @@
 
 #include "bindings/bindings.h"
 #include "components/camera_component.h"
+#include "components/moon_component.h"
 #include "components/sprite_component.h"
 #include "components/text_services.h"
 #include "engine/entity.h"
@@ -34,6 +35,7 @@ Engine::~Engine() {
   setCameraSeats({});
   setTextServices({});
   ComponentSprite::setActiveCameraSource(nullptr);
+  ComponentMoon::setMoonSegmentSource(nullptr);
   if (EntityManager* entities = EntityManager::getSingleton()) entities->setServices({});
 }
 
@@ -69,6 +71,10 @@ void Engine::serveParts() {
                     if (Engine* engine = getSingleton()) engine->setHudCamera(camera);
                   }});
   ComponentSprite::setActiveCameraSource(activeCameraNow);
+  ComponentMoon::setMoonSegmentSource([] {
+    const Engine* engine = getSingleton();
+    return engine != nullptr ? engine->getMoonSegment() : 0;
+  });
   setTextServices({[] {
                      const Engine* engine = getSingleton();
                      return engine != nullptr && engine->isJapanese();

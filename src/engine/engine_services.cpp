@@ -3,6 +3,7 @@
 // and the cursor, the moon, the social facade, debug and platform questions,
 // and the ambiance.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "components/moon_phase.h"
 #include "components/particle_system_component.h"
 #include "components/sprite_manager.h"
+#include "engine/bundle_names.h"
 #include "engine/engine.h"
 #include "engine/entity.h"
 #include "engine/event.h"
@@ -62,6 +64,7 @@ void requestSceneLoad(EventManager* events, const std::string& name, bool purgeS
 // ---- scenes
 
 void Engine::switchScene(const std::string& name, bool purgeSprites, float minLoadTime) {
+  if (!isValidSceneName(name, "switchScene")) return;
   const uint32_t start = platform != nullptr ? platform->getMilliseconds() : 0;
   activeCamera.reset();
   hudCamera.reset();
@@ -107,6 +110,7 @@ void Engine::reloadGameAndGoToScene(const std::string& name) {
 }
 
 void Engine::loadCommonPackage(const std::string& name) {
+  if (!isValidSceneName(name, "loadCommonPackage")) return;
   if (std::find(loadedPackages.begin(), loadedPackages.end(), name) != loadedPackages.end()) return;
   std::string path = "scenes/common/" + name;
   std::string packageName = name;
@@ -120,15 +124,11 @@ void Engine::loadCommonPackage(const std::string& name) {
 // ---- saving
 
 bool Engine::isSafeSavePath(const std::string& path, const char* operation) {
-  bool safe = !path.empty() && path.front() != '/' && path.find('\0') == std::string::npos;
-  for (std::size_t begin = 0; safe && begin <= path.size();) {
-    const std::size_t end = std::min(path.find('/', begin), path.size());
-    const std::string_view segment(path.data() + begin, end - begin);
-    if (segment == "." || segment == "..") safe = false;
-    begin = end + 1;
-  }
-  if (!safe) log(LOG_ERROR, "%s: the path \"%s\" is refused: it must stay inside its folder\n", operation, path.c_str());
-  return safe;
+  const std::string reason = path.empty() ? "it is empty" : unsafeNameReason(path, NameRule::Strict);
+  if (reason.empty()) return true;
+  log(LOG_ERROR, "%s: the path \"%s\" is refused: it must stay inside its folder (%s)\n", operation, path.c_str(),
+      reason.c_str());
+  return false;
 }
 
 void Engine::saveGame() { saveGame(kSaveFile, nullptr); }
@@ -165,7 +165,8 @@ void Engine::saveGame(const std::string& path, const char* scene) {
   buffer.writeFrom(*persistentData);
   const std::vector<uint8_t>& bytes = buffer.endWrite();
   if (!fileSystem->writeFile(path, bytes.data(), bytes.size())) {
-    log(LOG_ERROR, "The game could not be saved to \"%s\"\n", fileSystem->getDocumentPath(path).c_str());
+    const char* reason = std::strerror(errno);
+    log(LOG_ERROR, "The game could not be saved to \"%s\": %s\n", fileSystem->getDocumentPath(path).c_str(), reason);
   }
 }
 
@@ -177,10 +178,21 @@ void Engine::loadGame(const std::string& path) {
   SaveBuffer buffer;
   buffer.assign(entry->data, entry->size);
   std::string error;
-  if (!buffer.readInto(*persistentData, error)) {
-    const bool documents = path.starts_with(kSaveFile);
-    const std::string where = documents ? fileSystem->getDocumentPath(path) : fileSystem->getResourcePath(path);
-    log(LOG_WARNING, "Save file \"%s\" ignored: %s\n", where.c_str(), error.c_str());
+  if (buffer.readInto(*persistentData, error)) return;
+  if (!path.starts_with(kSaveFile)) {
+    log(LOG_WARNING, "Save file \"%s\" ignored: %s\n", fileSystem->getResourcePath(path).c_str(), error.c_str());
+    return;
+  }
+  // The next save replaces the file, so the progress in it is kept beside it.
+  const std::string where = fileSystem->getDocumentPath(path);
+  const std::string kept = path + ".damaged";
+  if (fileSystem->writeFile(kept, entry->data, entry->size)) {
+    log(LOG_WARNING, "Save file \"%s\" ignored: %s; it is kept as \"%s\"\n", where.c_str(), error.c_str(),
+        fileSystem->getDocumentPath(kept).c_str());
+  } else {
+    const char* reason = std::strerror(errno);
+    log(LOG_WARNING, "Save file \"%s\" ignored: %s; it could not be kept as \"%s\": %s\n", where.c_str(),
+        error.c_str(), fileSystem->getDocumentPath(kept).c_str(), reason);
   }
 }
 
@@ -199,7 +211,9 @@ void Engine::restoreGame(const std::string& path) {
 void Engine::deleteSave() {
   if (fileSystem == nullptr) return;
   if (!fileSystem->writeFile(kSaveFile, " ", 1)) {
-    log(LOG_ERROR, "The save \"%s\" could not be deleted\n", fileSystem->getDocumentPath(kSaveFile).c_str());
+    const char* reason = std::strerror(errno);
+    log(LOG_ERROR, "The save \"%s\" could not be deleted: %s\n", fileSystem->getDocumentPath(kSaveFile).c_str(),
+        reason);
   }
 }
 

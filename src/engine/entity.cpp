@@ -32,6 +32,7 @@ Entity::~Entity() {
   retire();
   deleteComponents();
   moveToCursor.disconnect();
+  if (EventManager* events = EventManager::getSingleton()) events->dropObjectSignals(this);
 }
 
 void Entity::addComponent(std::unique_ptr<Component> component) {

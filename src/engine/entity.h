@@ -125,20 +125,28 @@ class Entity : public ComponentContainer {
   void emit(const char* event, bool flag, float* answer = nullptr);
   void emit(const char* event, Entity* other, float* answer = nullptr);
   void emit(const char* event, Entity* other, float value, float* answer = nullptr);
-  void emit(const char* event, const Vector3& value, float* answer = nullptr);
   // For "onSetAnimation" the text goes into data2 and data1 stays 0.
   void emit(const char* event, std::string& text);
   void emit(const char* event, std::string& text, float value);
   void emit(const char* event, std::string& text, float a, float b);
   void emit(const char* event, std::string& a, std::string& b);
-  void emit(const char* event, std::string& text, const Vector3& value);
-  void emit(const char* event, std::string& text, const Vector3& a, const Vector3& b);
-  void emit(const char* event, Entity* other, const Vector3& a, const Vector3& b);
-  void emit(const char* event, const Vector3& a, const Vector3& b);
-  void emit(const char* event, const Rect& rect);
-  void emit(const char* event, const Colour& colour, bool flag);
-  void emit(const char* event, const Colour& colour);
+  // Object forms: a null address goes into its word as 0.
+  void emit(const char* event, const Vector3* value, float* answer = nullptr);
+  void emit(const char* event, std::string& text, const Vector3* value);
+  void emit(const char* event, std::string& text, const Vector3* a, const Vector3* b);
+  void emit(const char* event, Entity* other, const Vector3* a, const Vector3* b);
+  void emit(const char* event, const Vector3* a, const Vector3* b);
+  void emit(const char* event, const Rect* rect);
+  void emit(const char* event, const Colour* colour, bool flag);
   void emit(const char* event, Colour* colour);
+  void emit(const char* event, const Vector3& value, float* answer = nullptr) { emit(event, &value, answer); }
+  void emit(const char* event, std::string& text, const Vector3& value) { emit(event, text, &value); }
+  void emit(const char* event, std::string& text, const Vector3& a, const Vector3& b) { emit(event, text, &a, &b); }
+  void emit(const char* event, Entity* other, const Vector3& a, const Vector3& b) { emit(event, other, &a, &b); }
+  void emit(const char* event, const Vector3& a, const Vector3& b) { emit(event, &a, &b); }
+  void emit(const char* event, const Rect& rect) { emit(event, &rect); }
+  void emit(const char* event, const Colour& colour, bool flag) { emit(event, &colour, flag); }
+  void emit(const char* event, const Colour& colour) { emit(event, const_cast<Colour*>(&colour)); }
 
   // Questions to the components; each returns its default when nobody
   // answers.

@@ -1,7 +1,8 @@
 // The emit family and the questions of Vesk::Entity. Each builds a zeroed
 // record, fills its words in argument order and fires the entity's own signal.
 // Nothing of the entity is touched after the fire: a handler may have
-// destroyed it.
+// destroyed it. A question whose answer points into a component holds a
+// dispatch scope until the answer is read, so the answerer is still there.
 #include <string>
 
 #include "components/sprite_component.h"
@@ -97,9 +98,9 @@ void Entity::emit(const char* event, Entity* other, float value, float* answer) 
   readAnswer(record, answer);
 }
 
-void Entity::emit(const char* event, const Vector3& value, float* answer) {
+void Entity::emit(const char* event, const Vector3* value, float* answer) {
   Event record;
-  record.setPointer(Event::DATA1, &value);
+  record.setPointer(Event::DATA1, value);
   dispatch(event, record);
   readAnswer(record, answer);
 }
@@ -133,52 +134,46 @@ void Entity::emit(const char* event, std::string& a, std::string& b) {
   dispatch(event, record);
 }
 
-void Entity::emit(const char* event, std::string& text, const Vector3& value) {
+void Entity::emit(const char* event, std::string& text, const Vector3* value) {
   Event record;
   record.setPointer(Event::DATA1, &text);
-  record.setPointer(Event::DATA2, &value);
+  record.setPointer(Event::DATA2, value);
   dispatch(event, record);
 }
 
-void Entity::emit(const char* event, std::string& text, const Vector3& a, const Vector3& b) {
+void Entity::emit(const char* event, std::string& text, const Vector3* a, const Vector3* b) {
   Event record;
   record.setPointer(Event::DATA1, &text);
-  record.setPointer(Event::DATA2, &a);
-  record.setPointer(Event::DATA3, &b);
+  record.setPointer(Event::DATA2, a);
+  record.setPointer(Event::DATA3, b);
   dispatch(event, record);
 }
 
-void Entity::emit(const char* event, Entity* other, const Vector3& a, const Vector3& b) {
+void Entity::emit(const char* event, Entity* other, const Vector3* a, const Vector3* b) {
   Event record;
   record.setPointer(Event::DATA1, other);
-  record.setPointer(Event::DATA2, &a);
-  record.setPointer(Event::DATA3, &b);
+  record.setPointer(Event::DATA2, a);
+  record.setPointer(Event::DATA3, b);
   dispatch(event, record);
 }
 
-void Entity::emit(const char* event, const Vector3& a, const Vector3& b) {
+void Entity::emit(const char* event, const Vector3* a, const Vector3* b) {
   Event record;
-  record.setPointer(Event::DATA1, &a);
-  record.setPointer(Event::DATA2, &b);
+  record.setPointer(Event::DATA1, a);
+  record.setPointer(Event::DATA2, b);
   dispatch(event, record);
 }
 
-void Entity::emit(const char* event, const Rect& rect) {
+void Entity::emit(const char* event, const Rect* rect) {
   Event record;
-  record.setPointer(Event::DATA1, &rect);
+  record.setPointer(Event::DATA1, rect);
   dispatch(event, record);
 }
 
-void Entity::emit(const char* event, const Colour& colour, bool flag) {
+void Entity::emit(const char* event, const Colour* colour, bool flag) {
   Event record;
-  record.setPointer(Event::DATA1, &colour);
+  record.setPointer(Event::DATA1, colour);
   record.data2 = flagWord(flag);
-  dispatch(event, record);
-}
-
-void Entity::emit(const char* event, const Colour& colour) {
-  Event record;
-  record.setPointer(Event::DATA1, &colour);
   dispatch(event, record);
 }
 
@@ -221,6 +216,7 @@ Vector3 Entity::getScale() {
 }
 
 Colour Entity::getColour() {
+  EntityManager::DispatchScope scope;
   Event record;
   dispatch("onGetColour", record);
   const Colour* answered = record.answered<const Colour>();
@@ -228,6 +224,7 @@ Colour Entity::getColour() {
 }
 
 Vector3 Entity::askVector(const char* question) {
+  EntityManager::DispatchScope scope;
   Event record;
   dispatch(question, record);
   const Vector3* answered = record.answered<const Vector3>();
@@ -239,10 +236,12 @@ Vector3 Entity::getVelocity() { return askVector("onGetVelocity"); }
 Vector3 Entity::getCornerNoteOffset() { return askVector("onGetCornerNoteOffset"); }
 
 Sprite* Entity::getSprite() {
+  EntityManager::DispatchScope scope;
   Event record;
   dispatch("onGetSprite", record);
   ComponentSprite* answered = record.answered<ComponentSprite>();
-  return answered != nullptr ? &answered->getSprite() : nullptr;
+  // An entity destroyed by the question takes its sprite along.
+  return answered != nullptr && !isDestroyed() ? &answered->getSprite() : nullptr;
 }
 
 bool Entity::isPositionIcon() {

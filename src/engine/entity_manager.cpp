@@ -8,6 +8,7 @@
 
 #include "drivers/audio_driver.h"
 #include "drivers/file_system.h"
+#include "engine/bundle_names.h"
 #include "engine/component.h"
 #include "engine/entity.h"
 #include "engine/event.h"
@@ -238,6 +239,7 @@ void EntityManager::onSavePointFile(void* data) {
     log(LOG_WARNING, "EntityManager: no scene is loaded; the editor file is not written\n");
     return;
   }
+  if (!isValidSceneName(scene, "the editor file")) return;
   const int32_t result = saveEditorFile(editorFilePath(scene));
   auto* event = static_cast<Event*>(data);
   if (result >= 0 && event != nullptr) event->data3 = static_cast<uint64_t>(result);

@@ -116,6 +116,14 @@ class EntityManager : public Singleton<EntityManager> {
   ComponentFactoryTable& getComponentFactory() { return componentFactory; }
   const Services& getServices() const { return services; }
   void setServices(Services newServices) { services = std::move(newServices); }
+  // Convert in place between the logical screen and world space through the
+  // services; the point is left unchanged without them.
+  void screenToWorld(Vector3& point) const {
+    if (services.screenToWorld) services.screenToWorld(point);
+  }
+  void worldToScreen(Vector3& point) const {
+    if (services.worldToScreen) services.worldToScreen(point);
+  }
 
   // The entities, borrowed (named in name order; unnamed in creation order).
   std::vector<Entity*> getEntities() const;

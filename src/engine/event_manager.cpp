@@ -91,6 +91,14 @@ void EventManager::emitObjectEvent(const void* object, std::string_view name, Ev
   if (Signal* signal = findComponentSignal(object, name)) fireNamed(*signal, name, event);
 }
 
-void EventManager::clearObjectSignals() { objectSignals.clear(); }
+void EventManager::dropObjectSignals(const void* object) {
+  auto entry = objectSignals.extract(object);
+  if (!entry.empty()) droppedObjectSignals.push_back(std::move(entry.mapped()));
+}
+
+void EventManager::clearObjectSignals() {
+  objectSignals.clear();
+  droppedObjectSignals.clear();
+}
 
 }  // namespace Vesk

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <list>
 #include <unordered_map>
 
 #include "engine/connection.h"
@@ -43,9 +44,14 @@ class EventManager : public Singleton<EventManager> {
   // Fires the object's signal of that name when it exists.
   void emitObjectEvent(const void* object, std::string_view name, Event* event);
 
-  // Drops every per-object signal. Whoever still holds a connection to one
-  // must have disconnected it before (the scene switch destroys the entities
-  // first).
+  // Called when the object is destroyed: its signals leave the registry, so
+  // an object made later at the same address starts with none. They are kept
+  // (unfired) until clearObjectSignals(), as listeners elsewhere may still
+  // hold connections to them.
+  void dropObjectSignals(const void* object);
+  // Drops every per-object signal, dropped ones included. Whoever still holds
+  // a connection to one must have disconnected it before (the scene switch
+  // destroys the entities first).
   void clearObjectSignals();
 
  private:
@@ -73,6 +79,9 @@ class EventManager : public Singleton<EventManager> {
 
   SignalsByName globalSignals;
   std::unordered_map<const void*, SignalsByName> objectSignals;
+  // The signals of destroyed objects (moving a registry keeps its nodes, so
+  // the signals keep their addresses).
+  std::list<SignalsByName> droppedObjectSignals;
   // Last, so that it disconnects while the signals still exist.
   TConnection<EventManager> luaLoadedConnection;
 };

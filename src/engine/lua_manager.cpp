@@ -16,11 +16,11 @@
 #include "engine/event_manager.h"
 #include "engine/log.h"
 #include "engine/numeric.h"
+#include "engine/vector3.h"
 
 namespace Vesk {
 
 class Entity;
-struct Vector3;
 
 namespace {
 
@@ -234,6 +234,28 @@ void LuaManager::closeState() {
   resultTexts.clear();
 }
 
+namespace {
+
+// tolua.cast(object, type): the object's one userdata, of that type from now
+// on (a type it derives from already changes nothing); nil for no object or
+// an unknown type.
+int castObject(lua_State* state) {
+  void* object = lua_islightuserdata(state, 1) ? lua_touserdata(state, 1) : tolua_tousertype(state, 1, nullptr);
+  const char* type = lua_tostring(state, 2);
+  luaL_getmetatable(state, type != nullptr ? type : "");
+  const bool known = lua_istable(state, -1);
+  lua_pop(state, 1);
+  if (object == nullptr || !known) {
+    lua_pushnil(state);
+    return 1;
+  }
+  LuaManager::shareObjectWithType(state, object, type);
+  tolua_pushusertype(state, object, type);
+  return 1;
+}
+
+}  // namespace
+
 void* LuaManager::allocate(void* manager, void* block, size_t oldSize, size_t newSize) {
   auto* self = static_cast<LuaManager*>(manager);
   if (newSize == 0) {
@@ -260,6 +282,13 @@ int32_t LuaManager::resetState() {
     luaL_openlibs(fresh);
     registerLuaManagerBindings(fresh);
     ScriptApi::guardOwnership(fresh);
+    // The first unit made the tolua table; later units leave it as it is.
+    lua_getglobal(fresh, "tolua");
+    if (lua_istable(fresh, -1)) {
+      lua_pushcfunction(fresh, castObject);
+      lua_setfield(fresh, -2, "cast");
+    }
+    lua_pop(fresh, 1);
   };
   if (runProtected(state, open) != 0) {
     log(LOG_ERROR, "LuaManager: a new state could not be set up: %s\n", errorText(state));
@@ -346,6 +375,27 @@ void pushObject(lua_State* state, void* object, const char* type) {
   }
 }
 
+// A copy of the vector that Lua owns and collects, so a script may keep it;
+// nil for a null vector or while the maths unit (whose collector deletes the
+// copy) is not registered.
+void pushCopy(lua_State* state, const Vector3* value) {
+  luaL_getmetatable(state, "Vesk::Vector3");
+  bool collected = false;
+  if (lua_istable(state, -1)) {
+    lua_pushstring(state, ".collector");
+    lua_rawget(state, -2);
+    collected = lua_isfunction(state, -1);
+    lua_pop(state, 1);
+  }
+  lua_pop(state, 1);
+  if (value == nullptr || !collected) {
+    lua_pushnil(state);
+    return;
+  }
+  tolua_pushusertype(state, new Vector3(*value), "Vesk::Vector3");
+  tolua_register_gc(state, lua_gettop(state));
+}
+
 // Pushes one argument per letter; false with the reason for a bad signature
 // or a full stack.
 bool pushArguments(lua_State* state, std::string_view letters, va_list& args, const char*& problem) {
@@ -395,6 +445,7 @@ bool pushArguments(lua_State* state, std::string_view letters, va_list& args, co
         break;
       }
       case 'v': pushObject(state, va_arg(args, Vector3*), "Vesk::Vector3"); break;
+      case 'V': pushCopy(state, va_arg(args, const Vector3*)); break;
       default: problem = "bad signature letter"; return false;
     }
     if (!lua_checkstack(state, 1)) {
@@ -531,6 +582,65 @@ void LuaManager::detachObject(const void* object, const char* type) {
   if (state == nullptr || object == nullptr || type == nullptr) return;
   auto detach = [object, type](lua_State* inner) { ScriptApi::detachObject(inner, object, type); };
   runReported("detaching a script object of the type", type, detach);
+}
+
+void LuaManager::shareObjectWithType(lua_State* state, const void* object, const char* type) {
+  if (state == nullptr || object == nullptr || type == nullptr) return;
+  const int base = lua_gettop(state);
+  void* key = const_cast<void*>(object);
+  // The box a push of type looks in: its metatable's, else the common one.
+  luaL_getmetatable(state, type);
+  if (!lua_istable(state, -1)) return lua_settop(state, base);
+  lua_pushstring(state, "tolua_ubox");
+  lua_rawget(state, -2);
+  if (!lua_istable(state, -1)) {
+    lua_pop(state, 1);
+    lua_pushstring(state, "tolua_ubox");
+    lua_rawget(state, LUA_REGISTRYINDEX);
+  }
+  const int target = lua_gettop(state);
+  if (!lua_istable(state, target)) return lua_settop(state, base);
+  lua_pushlightuserdata(state, key);
+  lua_rawget(state, target);
+  const bool present = !lua_isnil(state, -1);
+  lua_pop(state, 1);
+  if (present) return lua_settop(state, base);
+  // Take it from the first other box that holds it: the common box, then
+  // those of the class metatables in the registry.
+  auto takeFrom = [&](int box) {
+    if (!lua_istable(state, box) || lua_rawequal(state, box, target)) return false;
+    lua_pushlightuserdata(state, key);
+    lua_rawget(state, box);
+    if (lua_isnil(state, -1)) {
+      lua_pop(state, 1);
+      return false;
+    }
+    lua_pushlightuserdata(state, key);
+    lua_insert(state, -2);
+    lua_rawset(state, target);
+    lua_pushlightuserdata(state, key);
+    lua_pushnil(state);
+    lua_rawset(state, box);
+    return true;
+  };
+  lua_pushstring(state, "tolua_ubox");
+  lua_rawget(state, LUA_REGISTRYINDEX);
+  const bool moved = takeFrom(lua_gettop(state));
+  lua_settop(state, target);
+  if (moved) return lua_settop(state, base);
+  lua_pushnil(state);
+  while (lua_next(state, LUA_REGISTRYINDEX) != 0) {
+    bool done = false;
+    if (lua_istable(state, -1)) {
+      lua_pushstring(state, "tolua_ubox");
+      lua_rawget(state, -2);
+      done = takeFrom(lua_gettop(state));
+      lua_pop(state, 1);
+    }
+    lua_pop(state, 1);
+    if (done) break;
+  }
+  lua_settop(state, base);
 }
 
 int32_t LuaManager::getMemoryUsage() const { return state != nullptr ? lua_gc(state, LUA_GCCOUNT, 0) : 0; }

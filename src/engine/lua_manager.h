@@ -56,7 +56,8 @@ class LuaManager : public Singleton<LuaManager> {
   //   F float*, I int32_t*, T std::string*, e Vesk::Entity*, f double (pushed
   //   as float), i int32_t, n one slot that is not read (pass nullptr; pushes
   //   nil), s const char*,
-  //   v Vesk::Vector3* (pushed as a script object that refers to it).
+  //   v Vesk::Vector3* (pushed as a script object that refers to it),
+  //   V const Vesk::Vector3* (pushed as a copy that Lua owns).
   // Letters after '>' read the results into the next arguments:
   //   F, f float*; I, i int32_t*; T std::string*; s const char** (a copy owned
   //   by the manager, valid until the next callFunction or resetState).
@@ -84,6 +85,13 @@ class LuaManager : public Singleton<LuaManager> {
   static constexpr size_t kDefaultMemoryBudget = size_t{256} << 20;
   static constexpr size_t kSmallestMemoryBudget = size_t{16} << 20;
   void setMemoryBudget(size_t bytes);
+
+  // tolua keeps one box of userdata by pointer per class tree, so a push of
+  // a type of another tree would make a second userdata for the object, of
+  // its own type. This moves the object's userdata, wherever it is, into the
+  // box that a push of type looks in: the push then finds it and changes its
+  // type for every reference to it. The state's tolua.cast does this first.
+  static void shareObjectWithType(lua_State* state, const void* object, const char* type);
 
   // The Lua heap in kilobytes.
   int32_t getMemoryUsage() const;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 #include "bindings/bindings.h"
 #include "engine/engine.h"
@@ -179,11 +180,19 @@ float parseFloat(const std::string& text) {
   return static_cast<float>(value);
 }
 
+// The file has no lengths: on reading, a key ends at its first "=" and the
+// value at the next terminator byte, and whatever follows is taken for more
+// entries. So a byte equal to the terminator behind the first "=" would make
+// the whole file unreadable; the text is cut there instead.
+std::string_view cutAt(std::string_view text, uint8_t terminator, std::size_t from = 0) {
+  return text.substr(0, text.find(static_cast<char>(terminator), from));
+}
+
 void appendEntry(std::vector<uint8_t>& out, uint8_t kind, const std::string& key, const std::string& value) {
+  const std::string body = key + "=" + value;
+  const std::string_view cut = cutAt(body, kind, body.find('=') + 1);
   out.push_back(kind);
-  out.insert(out.end(), key.begin(), key.end());
-  out.push_back('=');
-  out.insert(out.end(), value.begin(), value.end());
+  out.insert(out.end(), cut.begin(), cut.end());
   out.push_back(kind);
 }
 
@@ -321,8 +330,9 @@ void PersistentData::syncLuaTables() {
 
 void PersistentData::serialize(std::vector<uint8_t>& out) const {
   for (const auto& [name, scene] : scenes) {
+    const std::string_view cutName = cutAt(name, kSceneByte);
     out.push_back(kSceneByte);
-    out.insert(out.end(), name.begin(), name.end());
+    out.insert(out.end(), cutName.begin(), cutName.end());
     out.push_back(kSceneByte);
     for (const auto& [key, entry] : scene.strings) {
       if (entry.persistent) appendEntry(out, kStringByte, key, entry.value);

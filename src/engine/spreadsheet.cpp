@@ -1,5 +1,7 @@
 #include "engine/spreadsheet.h"
 
+#include "engine/log.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -40,7 +42,12 @@ Spreadsheet::Spreadsheet(int rowsToReserve, int cellsToReserve) : cellsPerRow(st
 bool Spreadsheet::load(const std::string& path) {
   DriverFileSystem* files = DriverFileSystem::getSingleton();
   const t_FileEntry* entry = files != nullptr ? files->loadResource(path.c_str(), false) : nullptr;
-  if (entry != nullptr) parse(std::string_view(reinterpret_cast<const char*>(entry->data), entry->size));
+  if (entry == nullptr) {
+    log(LOG_WARNING, "Table \"%s\" not loaded: the file is missing or unreadable\n", path.c_str());
+    return true;
+  }
+  parse(std::string_view(reinterpret_cast<const char*>(entry->data), entry->size));
+  if (rows.empty()) log(LOG_WARNING, "Table \"%s\" is damaged: it holds no rows\n", path.c_str());
   return true;
 }
 

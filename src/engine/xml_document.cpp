@@ -10,6 +10,8 @@ namespace Vesk {
 
 namespace {
 
+constexpr std::size_t kLongestUtf8Sequence = 4;
+
 void fail(TiXmlDocument& document, int error) {
   document.ClearError();
   document.SetError(error, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
@@ -105,6 +107,10 @@ bool loadXmlDocument(TiXmlDocument& document, const t_FileEntry* entry, TiXmlEnc
     fail(document, TiXmlBase::TIXML_ERROR_PARSING_ELEMENT);
     return false;
   }
+  // The parser steps over a UTF-8 sequence by its lead byte's length without
+  // looking for the end, so a lead byte among the last bytes would take it
+  // past the terminator: the longest sequence's worth of NULs stops it.
+  normalised.append(kLongestUtf8Sequence, '\0');
   document.Parse(normalised.c_str(), nullptr, encoding);
   return !document.Error();
 }

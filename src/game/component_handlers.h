@@ -11,6 +11,7 @@
 #include "engine/connection.h"
 #include "engine/event.h"
 #include "engine/event_words.h"
+#include "engine/weak_entity_ref.h"
 
 namespace Vesk {
 class Entity;
@@ -43,3 +44,13 @@ inline float eventFloat(void* data) { return Vesk::wordToFloat(eventRecord(data)
 inline Vesk::Entity* eventEntity(void* data) { return eventRecord(data).pointer<Vesk::Entity>(Vesk::Event::DATA1); }
 // Answers the question with a float.
 inline void answerFloat(void* data, float value) { eventRecord(data).answer(Vesk::floatToWord(value)); }
+
+// Runs notify (a script notice or an emit that may destroy the owner, and
+// this component with it); false when the owner is gone afterwards, and the
+// caller must then return without touching the component.
+template <typename Notify>
+bool ownerSurvives(const Vesk::Component& component, Notify&& notify) {
+  const Vesk::WeakEntityRef owner = component.getEntity();
+  notify();
+  return owner.get() != nullptr;
+}

@@ -146,7 +146,7 @@ FsbSharedHeaderCache* FsbCodecFactory::findCached(const uint8_t hash[16]) {
 void FsbCodecFactory::releaseHeader(FsbSharedHeaderCache* header) {
   FMOD::ScopedCriticalSection hold(lock_);
   if (--header->references > 0) return;
-  for (uint32_t key : header->vorbisKeys) vorbisSetups_.releaseSetup(key);
+  for (const auto& [key, channels] : header->vorbisSetups) vorbisSetups_.releaseSetup(key, channels);
   for (auto* list : {&cache_, &unshared_}) {
     for (auto it = list->begin(); it != list->end(); ++it) {
       if (it->get() == header) {
@@ -209,11 +209,11 @@ FMOD_RESULT FsbCodec::open(FMOD::File& file, FMOD_MODE mode, FMOD_CREATESOUNDEXI
           FMOD_RESULT r = vorbisSample(static_cast<int>(i), sample);
           if (r == FMOD_OK) r = factory_.vorbisSetups_.findSetup(sample.channels, sample.frequency, sample.key);
           if (r != FMOD_OK) {
-            for (uint32_t key : entry->vorbisKeys) factory_.vorbisSetups_.releaseSetup(key);
+            for (const auto& [key, channels] : entry->vorbisSetups) factory_.vorbisSetups_.releaseSetup(key, channels);
             header_ = nullptr;
             return r;
           }
-          entry->vorbisKeys.push_back(sample.key);
+          entry->vorbisSetups.emplace_back(sample.key, sample.channels);
         }
       }
       FMOD::ScopedCriticalSection hold(factory_.lock_);

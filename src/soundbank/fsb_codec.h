@@ -14,6 +14,7 @@
 #include <array>
 #include <list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace Vesk::SoundBank {
@@ -34,7 +35,8 @@ struct FsbSharedHeaderCache {
   std::vector<uint32_t> headerOffsets;  // per sample, into sampleHeaders
   std::vector<uint8_t> nameTable;      // empty when not loaded
   bool namesLoaded = false;
-  std::vector<uint32_t> vorbisKeys;  // setups referenced by this entry (mode 15)
+  // Setups referenced by this entry (mode 15): key and channel count.
+  std::vector<std::pair<uint32_t, int>> vorbisSetups;
 };
 
 // A sample's codec-data chunk: the bytes of its first chunk of type 6, 9, 11 or 15.

@@ -39,10 +39,10 @@ FsbVorbisDecoder::~FsbVorbisDecoder() {
 
 FMOD_RESULT FsbVorbisDecoder::initialise(FsbVorbisSetups& setups, FMOD::File& file, const FsbVorbisSample& sample) {
   if (bound_) return FMOD_ERR_INTERNAL;
-  if (FMOD_RESULT r = setups.initialiseDecoder(sample.key, dsp_, block_); r != FMOD_OK) return r;
+  if (FMOD_RESULT r = setups.initialiseDecoder(sample.key, sample.channels, dsp_, block_); r != FMOD_OK) return r;
   bound_ = true;
-  info_ = setups.parsedSetup(sample.key);
-  longBlock_ = setups.longBlockSize(sample.key);
+  info_ = setups.parsedSetup(sample.key, sample.channels);
+  longBlock_ = setups.longBlockSize(sample.key, sample.channels);
   file_ = &file;
   sample_ = sample;
   filePosition_ = 0;

@@ -47,9 +47,9 @@ void FsbVorbisSetups::setTable(FsbVorbisSetupTable table) {
   table_ = std::move(table);
 }
 
-FsbVorbisSetups::Parsed* FsbVorbisSetups::cached(uint32_t key) {
+FsbVorbisSetups::Parsed* FsbVorbisSetups::cached(uint32_t key, int channels) {
   for (auto& parsed : cache_)
-    if (parsed->key == key) return parsed.get();
+    if (parsed->key == key && parsed->channels == channels) return parsed.get();
   return nullptr;
 }
 
@@ -72,7 +72,7 @@ FMOD_RESULT FsbVorbisSetups::assemble(const FsbVorbisSetupEntry& entry, std::vec
 
 FMOD_RESULT FsbVorbisSetups::findSetup(int channels, int rate, uint32_t key) {
   FMOD::ScopedCriticalSection hold(lock_);
-  if (Parsed* parsed = cached(key)) {
+  if (Parsed* parsed = cached(key, channels)) {
     ++parsed->references;
     return FMOD_OK;
   }
@@ -87,6 +87,7 @@ FMOD_RESULT FsbVorbisSetups::findSetup(int channels, int rate, uint32_t key) {
     if (setup.size() < 7 || setup[0] != 5 || std::memcmp(setup.data() + 1, "vorbis", 6) != 0) return FMOD_ERR_INTERNAL;
     auto parsed = std::make_unique<Parsed>();
     parsed->key = key;
+    parsed->channels = channels;
     parsed->references = 1;
     vorbis_info_init(&parsed->info);
     vorbis_comment_init(&parsed->comment);
@@ -105,10 +106,10 @@ FMOD_RESULT FsbVorbisSetups::findSetup(int channels, int rate, uint32_t key) {
   return FMOD_OK;
 }
 
-FMOD_RESULT FsbVorbisSetups::releaseSetup(uint32_t key) {
+FMOD_RESULT FsbVorbisSetups::releaseSetup(uint32_t key, int channels) {
   FMOD::ScopedCriticalSection hold(lock_);
   for (auto it = cache_.begin(); it != cache_.end(); ++it) {
-    if ((*it)->key != key) continue;
+    if ((*it)->key != key || (*it)->channels != channels) continue;
     if (--(*it)->references == 0) {
       vorbis_comment_clear(&(*it)->comment);
       vorbis_info_clear(&(*it)->info);
@@ -119,11 +120,11 @@ FMOD_RESULT FsbVorbisSetups::releaseSetup(uint32_t key) {
   return FMOD_ERR_INTERNAL;
 }
 
-FMOD_RESULT FsbVorbisSetups::initialiseDecoder(uint32_t key, vorbis_dsp_state& vd, vorbis_block& vb) {
+FMOD_RESULT FsbVorbisSetups::initialiseDecoder(uint32_t key, int channels, vorbis_dsp_state& vd, vorbis_block& vb) {
   // libvorbis completes the shared codebooks on a setup's first decoder, so
   // binding happens under the lock.
   FMOD::ScopedCriticalSection hold(lock_);
-  Parsed* parsed = cached(key);
+  Parsed* parsed = cached(key, channels);
   if (!parsed) return FMOD_ERR_INTERNAL;
   if (vorbis_synthesis_init(&vd, &parsed->info) != 0) return FMOD_ERR_INTERNAL;
   if (vorbis_block_init(&vd, &vb) != 0) {
@@ -133,21 +134,21 @@ FMOD_RESULT FsbVorbisSetups::initialiseDecoder(uint32_t key, vorbis_dsp_state& v
   return FMOD_OK;
 }
 
-const vorbis_info* FsbVorbisSetups::parsedSetup(uint32_t key) {
+const vorbis_info* FsbVorbisSetups::parsedSetup(uint32_t key, int channels) {
   FMOD::ScopedCriticalSection hold(lock_);
-  Parsed* parsed = cached(key);
+  Parsed* parsed = cached(key, channels);
   return parsed ? &parsed->info : nullptr;
 }
 
-int FsbVorbisSetups::longBlockSize(uint32_t key) {
+int FsbVorbisSetups::longBlockSize(uint32_t key, int channels) {
   FMOD::ScopedCriticalSection hold(lock_);
-  Parsed* parsed = cached(key);
+  Parsed* parsed = cached(key, channels);
   return parsed ? static_cast<int>(vorbis_info_blocksize(&parsed->info, 1)) : 0;
 }
 
-int FsbVorbisSetups::referenceCount(uint32_t key) {
+int FsbVorbisSetups::referenceCount(uint32_t key, int channels) {
   FMOD::ScopedCriticalSection hold(lock_);
-  Parsed* parsed = cached(key);
+  Parsed* parsed = cached(key, channels);
   return parsed ? parsed->references : 0;
 }
 

@@ -2,7 +2,8 @@
 // of theirs. The table of known headers is data that does not ship with this
 // program: it is injected with setTable and is empty by default, so a sample
 // whose key is unknown cannot be opened (69). Parsed setups are cached by key
-// and shared by every sample that names it, under one lock.
+// and channel count (the parsed form is laid out for its channels) and shared
+// by every sample that names both, under one lock.
 #pragma once
 
 #include "platform/audiokit/lock.h"
@@ -42,27 +43,29 @@ class FsbVorbisSetups {
   // The entries' bytes are borrowed and must outlive every cached setup.
   void setTable(FsbVorbisSetupTable table);
 
-  // Takes a reference to the parsed setup of key, parsing it on first use.
+  // Takes a reference to the parsed setup of key for that many channels,
+  // parsing it on first use (at the first sample's rate).
   FMOD_RESULT findSetup(int channels, int rate, uint32_t key);
-  FMOD_RESULT releaseSetup(uint32_t key);
-  // Binds a decoder state to the cached setup of key (28 when not cached).
-  // The setup is borrowed: the caller holds a reference while vd lives.
-  FMOD_RESULT initialiseDecoder(uint32_t key, vorbis_dsp_state& vd, vorbis_block& vb);
+  FMOD_RESULT releaseSetup(uint32_t key, int channels);
+  // Binds a decoder state to the cached setup (28 when not cached). The setup
+  // is borrowed: the caller holds a reference while vd lives.
+  FMOD_RESULT initialiseDecoder(uint32_t key, int channels, vorbis_dsp_state& vd, vorbis_block& vb);
   // The parsed setup while a reference is held, else null. Borrowed.
-  const vorbis_info* parsedSetup(uint32_t key);
+  const vorbis_info* parsedSetup(uint32_t key, int channels);
   // The long block size of a cached setup (0 when not cached).
-  int longBlockSize(uint32_t key);
-  int referenceCount(uint32_t key);
+  int longBlockSize(uint32_t key, int channels);
+  int referenceCount(uint32_t key, int channels);
 
  private:
   struct Parsed {
     uint32_t key = 0;
+    int channels = 0;
     int references = 0;
     vorbis_info info;
     vorbis_comment comment;
   };
   FMOD_RESULT assemble(const FsbVorbisSetupEntry& entry, std::vector<uint8_t>& out) const;
-  Parsed* cached(uint32_t key);
+  Parsed* cached(uint32_t key, int channels);
 
   FMOD::CriticalSection lock_;
   FsbVorbisSetupTable table_;

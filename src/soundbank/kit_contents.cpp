@@ -94,16 +94,9 @@ FMOD_RESULT describeBank(const BankModel& bank, FMOD::Studio::BankContents& cont
     }
     for (const auto& vca : bank.vcas) contents.vcas.push_back({kitGuid(vca->guid)});
     if (bank.strings) {
-      const StringTable& table = *bank.strings;
-      for (uint32_t i = 0; i < table.guids().size(); ++i) {
-        int length = 0;
-        Guid id;
-        if (table.buildPath(i, &id, nullptr, 0, &length) != FMOD_OK || length <= 1) continue;
-        std::string path(static_cast<size_t>(length), '\0');
-        if (table.buildPath(i, nullptr, path.data(), length, &length) != FMOD_OK) continue;
-        path.resize(static_cast<size_t>(length - 1));
-        contents.paths.push_back({std::move(path), kitGuid(id)});
-      }
+      std::vector<std::pair<std::string, Guid>> paths;
+      if (FMOD_RESULT r = bank.strings->allPaths(paths); r != FMOD_OK) return r;
+      for (auto& [path, id] : paths) contents.paths.push_back({std::move(path), kitGuid(id)});
     }
   } catch (const std::bad_alloc&) {
     return FMOD_ERR_MEMORY;

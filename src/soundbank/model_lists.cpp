@@ -41,11 +41,38 @@ FMOD_RESULT readList(RiffReader& reader, ModelArray<Item>& array, uint32_t listI
       return FMOD_ERR_MEMORY;
     }
   }
-  for (uint32_t i = 0; i < count; ++i) {
+  // Items are appended and sorted once at the end when they came out of
+  // order: inserting each in place would be quadratic on a hostile file. A
+  // duplicate GUID found then fails the list (28) as an insertion would have,
+  // also when a read error followed it.
+  bool inOrder = true;
+  FMOD_RESULT read = FMOD_OK;
+  for (uint32_t i = 0; i < count && read == FMOD_OK; ++i) {
     std::shared_ptr<Item> item;
-    SOUNDBANK_TRY(readItem(item));
-    if (item) SOUNDBANK_TRY(insertSortedByGuid(array, std::move(item)));
+    read = readItem(item);
+    if (read != FMOD_OK || !item) continue;
+    if (inOrder && (array.empty() || compareModelOrder(array.back()->guid, item->guid) < 0)) {
+      read = insertSortedByGuid(array, std::move(item));
+      continue;
+    }
+    inOrder = false;
+    try {
+      array.push_back(std::move(item));
+    } catch (const std::bad_alloc&) {
+      read = FMOD_ERR_MEMORY;
+    }
   }
+  if (!inOrder) {
+    const auto before = [](const std::shared_ptr<Item>& a, const std::shared_ptr<Item>& b) {
+      return compareModelOrder(a->guid, b->guid) < 0;
+    };
+    std::stable_sort(array.begin(), array.end(), before);
+    const auto same = [](const std::shared_ptr<Item>& a, const std::shared_ptr<Item>& b) {
+      return compareModelOrder(a->guid, b->guid) == 0;
+    };
+    if (std::adjacent_find(array.begin(), array.end(), same) != array.end()) return FMOD_ERR_INTERNAL;
+  }
+  SOUNDBANK_TRY(read);
   return reader.closeChunk(list);
 }
 

@@ -1,13 +1,20 @@
 #include "soundbank/properties.h"
 
+#include <algorithm>
 #include <new>
+#include <vector>
 
 namespace Vesk::SoundBank::Serialization {
 
 FMOD_RESULT findOrAddProperty(PropertyList& properties, uint32_t id, PropertyRecord** out) {
   *out = nullptr;
+  // Ids mostly come in ascending order: the end is looked at first.
   auto it = properties.begin();
-  while (it != properties.end() && it->id < id) ++it;
+  if (!properties.empty() && properties.back().id < id) {
+    it = properties.end();
+  } else {
+    while (it != properties.end() && it->id < id) ++it;
+  }
   if (it != properties.end() && it->id == id) {
     *out = &*it;
     return FMOD_OK;
@@ -32,6 +39,52 @@ FMOD_RESULT readPropertyBody(PropertyRecord& property, RiffReader& reader) {
   return FMOD_OK;
 }
 
+namespace {
+
+// Puts the records (in file order) into the list by id: a record replaces the
+// list's record of its id, a later record of an id an earlier one. Sorting
+// first keeps this O(n log n) whatever order the file has.
+FMOD_RESULT mergeProperties(PropertyList& properties, std::vector<PropertyRecord>& records) {
+  std::stable_sort(records.begin(), records.end(),
+                   [](const PropertyRecord& a, const PropertyRecord& b) { return a.id < b.id; });
+  auto it = properties.begin();
+  try {
+    for (size_t i = 0; i < records.size(); ++i) {
+      if (i + 1 < records.size() && records[i + 1].id == records[i].id) continue;
+      while (it != properties.end() && it->id < records[i].id) ++it;
+      if (it != properties.end() && it->id == records[i].id) {
+        *it = std::move(records[i]);
+      } else {
+        properties.insert(it, std::move(records[i]));
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return FMOD_ERR_MEMORY;
+  }
+  return FMOD_OK;
+}
+
+// The "PROP" records of the list, each pushed before its body is read, so a
+// failure leaves the ones read so far (the last one partly read).
+FMOD_RESULT readPropertyRecords(std::vector<PropertyRecord>& records, RiffReader& reader, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) {
+    RiffChunk prop;
+    if (FMOD_RESULT r = reader.findChunk(prop, ChunkKind::Plain, fourCC("PROP")); r != FMOD_OK) return r;
+    uint32_t id = 0;
+    if (FMOD_RESULT r = reader.readUInt32(id); r != FMOD_OK) return r;
+    try {
+      records.emplace_back().id = id;
+    } catch (const std::bad_alloc&) {
+      return FMOD_ERR_MEMORY;
+    }
+    if (FMOD_RESULT r = readPropertyBody(records.back(), reader); r != FMOD_OK) return r;
+    if (FMOD_RESULT r = reader.closeChunk(prop); r != FMOD_OK) return r;
+  }
+  return FMOD_OK;
+}
+
+}  // namespace
+
 FMOD_RESULT readProperties(PropertyList& properties, RiffReader& reader) {
   RiffChunk list;
   if (FMOD_RESULT r = reader.findChunk(list, ChunkKind::List, fourCC("PRPS")); r != FMOD_OK) return r;
@@ -39,16 +92,11 @@ FMOD_RESULT readProperties(PropertyList& properties, RiffReader& reader) {
   const FMOD_RESULT counted = reader.readCountChunk(count);
   if (counted == FMOD_ERR_FILE_NOTFOUND) return reader.closeChunk(list);
   if (counted != FMOD_OK) return counted;
-  for (uint32_t i = 0; i < count; ++i) {
-    RiffChunk prop;
-    if (FMOD_RESULT r = reader.findChunk(prop, ChunkKind::Plain, fourCC("PROP")); r != FMOD_OK) return r;
-    uint32_t id = 0;
-    if (FMOD_RESULT r = reader.readUInt32(id); r != FMOD_OK) return r;
-    PropertyRecord* property = nullptr;
-    if (FMOD_RESULT r = findOrAddProperty(properties, id, &property); r != FMOD_OK) return r;
-    if (FMOD_RESULT r = readPropertyBody(*property, reader); r != FMOD_OK) return r;
-    if (FMOD_RESULT r = reader.closeChunk(prop); r != FMOD_OK) return r;
-  }
+  std::vector<PropertyRecord> records;
+  const FMOD_RESULT read = readPropertyRecords(records, reader, count);
+  const FMOD_RESULT merged = mergeProperties(properties, records);
+  if (read != FMOD_OK) return read;
+  if (merged != FMOD_OK) return merged;
   return reader.closeChunk(list);
 }
 

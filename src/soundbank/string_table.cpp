@@ -115,32 +115,50 @@ FMOD_RESULT StringTable::findPathByGuid(const Guid& guid, char* buffer, int size
   return FMOD_ERR_EVENT_NOTFOUND;
 }
 
+uint64_t StringTable::byteSize() const {
+  return uint64_t{nodes_.size()} * sizeof(Node) + uint64_t{guids_.size()} * sizeof(Guid) + characters_.size() +
+         (uint64_t{leafIndices_.size()} + parentIndices_.size()) * 3;
+}
+
+FMOD_RESULT StringTable::measurePath(uint32_t index, uint64_t* length, uint64_t* steps) const {
+  // The characters of a path come from labels the table holds: a path longer
+  // than the whole table is a chain of labels read over and over.
+  const uint64_t bound = byteSize();
+  *length = 0;
+  *steps = 0;
+  for (uint32_t node = leafIndices_[index].value(); node != kNoIndex; node = parentIndices_[node].value()) {
+    if (node >= nodes_.size() || node >= parentIndices_.size() || ++*steps > nodes_.size()) return FMOD_ERR_INTERNAL;
+    const uint32_t offset = labelOffset(nodes_[node].w0);
+    if (offset == kNoIndex) continue;
+    size_t n = 0;
+    if (!label(offset, &n)) return FMOD_ERR_INTERNAL;
+    *length += n;
+    if (*length > bound) return FMOD_ERR_INTERNAL;
+  }
+  return FMOD_OK;
+}
+
 FMOD_RESULT StringTable::buildPath(uint32_t index, Guid* guid, char* buffer, int size, int* length) const {
   if (index >= guids_.size()) return FMOD_ERR_INVALID_PARAM;
   if (size < 0 || (size > 0 && !buffer)) return FMOD_ERR_INVALID_PARAM;
   if (index >= leafIndices_.size()) return FMOD_ERR_INTERNAL;
+  uint64_t pathLength = 0;
+  uint64_t steps = 0;
+  if (FMOD_RESULT r = measurePath(index, &pathLength, &steps); r != FMOD_OK) return r;
+  if (pathLength + 1 > static_cast<uint64_t>(INT32_MAX)) return FMOD_ERR_INTERNAL;
   if (guid) *guid = guids_[index];
+  if (length) *length = static_cast<int>(pathLength + 1);
   // Labels are appended leaf first, each reversed, into a ring of size bytes
   // that always holds the last size characters written: the path's start.
   const size_t ring = static_cast<size_t>(size);
   uint64_t written = 0;
-  uint32_t node = leafIndices_[index].value();
-  size_t steps = 0;
-  while (node != kNoIndex) {
-    if (node >= nodes_.size() || node >= parentIndices_.size() || ++steps > nodes_.size()) return FMOD_ERR_INTERNAL;
+  for (uint32_t node = leafIndices_[index].value(); ring > 0 && node != kNoIndex; node = parentIndices_[node].value()) {
     const uint32_t offset = labelOffset(nodes_[node].w0);
-    if (offset != kNoIndex) {
-      size_t n = 0;
-      const char* text = label(offset, &n);
-      if (!text) return FMOD_ERR_INTERNAL;
-      for (size_t i = n; i > 0; --i, ++written) {
-        if (ring > 0) buffer[written % ring] = text[i - 1];
-      }
-    }
-    node = parentIndices_[node].value();
+    if (offset == kNoIndex) continue;
+    size_t n = 0;
+    const char* text = label(offset, &n);
+    for (size_t i = n; i > 0; --i, ++written) buffer[written % ring] = text[i - 1];
   }
-  if (written + 1 > static_cast<uint64_t>(INT32_MAX)) return FMOD_ERR_INTERNAL;
-  if (length) *length = static_cast<int>(written + 1);
   if (ring == 0) return FMOD_OK;
   if (written < ring) {
     std::reverse(buffer, buffer + written);
@@ -152,6 +170,25 @@ FMOD_RESULT StringTable::buildPath(uint32_t index, Guid* guid, char* buffer, int
   std::reverse(buffer, buffer + ring);
   buffer[ring - 1] = '\0';
   return FMOD_ERR_TRUNCATED;
+}
+
+FMOD_RESULT StringTable::allPaths(std::vector<std::pair<std::string, Guid>>& out) const {
+  const uint64_t budget = kPathWorkPerByte * byteSize();
+  uint64_t work = 0;
+  for (uint32_t i = 0; i < guids_.size() && i < leafIndices_.size(); ++i) {
+    uint64_t length = 0;
+    uint64_t steps = 0;
+    const FMOD_RESULT measured = measurePath(i, &length, &steps);
+    work += steps + length;
+    if (work > budget) return FMOD_ERR_INTERNAL;
+    if (measured != FMOD_OK || length == 0) continue;
+    std::string path(static_cast<size_t>(length) + 1, '\0');
+    int written = 0;
+    if (buildPath(i, nullptr, path.data(), static_cast<int>(path.size()), &written) != FMOD_OK) continue;
+    path.resize(static_cast<size_t>(length));
+    out.emplace_back(std::move(path), guids_[i]);
+  }
+  return FMOD_OK;
 }
 
 FMOD_RESULT Serialization::readStringData(std::unique_ptr<StringTable>& out, RiffReader& reader) {

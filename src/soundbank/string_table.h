@@ -7,6 +7,8 @@
 #include "soundbank/riff_reader.h"
 
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace Vesk::SoundBank {
@@ -21,8 +23,17 @@ class StringTable {
   // Writes the path into buffer (size bytes) as buildPath does.
   FMOD_RESULT findPathByGuid(const Guid& guid, char* buffer, int size, int* length) const;
   // The path of GUID index: 0 and the whole path NUL-terminated, or 65 with
-  // its first size - 1 characters; *length is always the path length + 1.
+  // its first size - 1 characters; *length is always the path length + 1. A
+  // path longer than the table's bytes is refused (28) before it is built.
   FMOD_RESULT buildPath(uint32_t index, Guid* guid, char* buffer, int size, int* length) const;
+  // Every GUID's path, in GUID order (those that fail or are empty left out).
+  // The parent steps and characters of all of them together are bounded by
+  // kPathWorkPerByte times the table's bytes: beyond that, 28 and out is left
+  // with the paths rebuilt so far.
+  FMOD_RESULT allPaths(std::vector<std::pair<std::string, Guid>>& out) const;
+  static constexpr uint64_t kPathWorkPerByte = 64;
+  // The bytes of the table's arrays as read.
+  uint64_t byteSize() const;
 
   struct Node {
     uint32_t w0 = 0;
@@ -37,6 +48,9 @@ class StringTable {
   // The NUL-terminated label at offset, bounded by the characters block; null
   // when the offset lies outside it.
   const char* label(uint32_t offset, size_t* length) const;
+  // The length of the path of GUID index and the parent steps walked; 28 for
+  // a broken chain or a path longer than byteSize().
+  FMOD_RESULT measurePath(uint32_t index, uint64_t* length, uint64_t* steps) const;
 
   std::vector<Node> nodes_;
   std::vector<Guid> guids_;

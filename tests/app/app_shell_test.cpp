@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "drivers/app_shell.h"
 #include "drivers/audio_driver.h"
 #include "drivers/input_driver.h"
 #include "engine/engine.h"
 #include "game/script_state.h"
+#include "platform/audiokit/call_recording.h"
 #include "platform/gl/egl/egl_headless.h"
 #include "platform/host/fake/fake_host.h"
 #include "platform/host/fake/temporary_folder.h"
@@ -44,6 +47,37 @@ class Shell : public testing::Test {
   Vesk::Platform::ScopedHost installedHost{host};
   Vesk::Platform::EglHeadlessView view{320, 480};
 };
+
+// A bundle whose configuration or first scene is missing says so instead of
+// showing a blank screen in silence.
+TEST_F(Shell, AMissingConfigurationOrFirstSceneIsNamed) {
+  const struct {
+    const char* config;  // null: no file
+    const char* sceneFolder;
+    const char* expected;
+  } cases[] = {
+      {nullptr, "scenes/titlescreen", "Warning: The bundle has no readable \"config.txt\""},
+      {"", "scenes/titlescreen", "Warning: \"config.txt\" names no first scene (key \"scene\")"},
+      {"wid", "scenes/titlescreen", "Warning: \"config.txt\" names no first scene (key \"scene\")"},
+      {"scene cave\n", "scenes/meadow",
+       "Error: The first scene \"cave\" has no folder \"scenes/cave\" in the bundle\n"},
+  };
+  for (const auto& c : cases) {
+    Vesk::Platform::TemporaryFolder bundle;
+    if (c.config != nullptr) bundle.write("config.txt", c.config);
+    bundle.makeFolder(c.sceneFolder);
+    host.setBundleFolder(bundle.path());
+    const Vesk::Platform::ScopedGlView installedView(view);
+    std::string logged;
+    {
+      Vesk::AppShell shell;
+      testing::internal::CaptureStdout();
+      shell.launch([] { return std::make_unique<ScriptState>(); });
+      logged = testing::internal::GetCapturedStdout();
+    }
+    EXPECT_NE(logged.find(c.expected), std::string::npos) << c.expected << "\n" << logged;
+  }
+}
 
 TEST_F(Shell, NothingTicksBeforeTheLaunch) {
   Vesk::AppShell shell;
@@ -92,6 +126,38 @@ TEST_F(Shell, ResigningStopsFramesAndSilencesAndBecomingActiveUndoesIt) {
   EXPECT_TRUE(shell.isAnimating());
   EXPECT_EQ(audio->getVolume(), 1.0f);
   EXPECT_EQ(ticked(shell, 2), 2);
+}
+
+// Back from the background the moon segment is taken from the clock again:
+// 2000-01-21 04:00 is a full moon (segment 4).
+TEST_F(Shell, BecomingActiveSyncsTheMoonToTheClock) {
+  const Vesk::Platform::ScopedGlView installedView(view);
+  Vesk::AppShell shell;
+  ASSERT_EQ(launch(shell), 0);
+  Vesk::Engine* engine = Vesk::Engine::getSingleton();
+  shell.resignActive();
+  engine->setMoonSegment(1);
+  host.setCalendarNow(948427200);  // 2000-01-21 04:00 UTC
+  ASSERT_EQ(host.localDate(948427200).hour, 4);
+  shell.becomeActive();
+  EXPECT_TRUE(engine->isMoonSynced());
+  EXPECT_EQ(engine->getMoonSegment(), 4);
+}
+
+// An audio interruption reaches the kit's mixer: its beginning suspends it,
+// its end resumes it; a memory warning is one line on standard output.
+TEST_F(Shell, InterruptionsSuspendAndResumeTheMixerAndAMemoryWarningIsALine) {
+  const Vesk::Platform::ScopedGlView installedView(view);
+  Vesk::AppShell shell;
+  ASSERT_EQ(launch(shell), 0);
+  FMOD::Studio::CallRecording kitCalls;
+  shell.audioInterruption(true);
+  shell.audioInterruption(false);
+  EXPECT_EQ(kitCalls.texts("System::mixer"),
+            (std::vector<std::string>{"System::mixerSuspend()", "System::mixerResume()"}));
+  testing::internal::CaptureStdout();
+  shell.memoryWarning();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "------------MEMORY WARNING!--------------\n");
 }
 
 TEST_F(Shell, AFailedStartReturnsTheEnginesCodeAndNothingTicks) {

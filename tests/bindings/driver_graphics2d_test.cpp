@@ -173,8 +173,11 @@ TEST_F(DrawingScriptTest, TexturedQuadFormsFillInTheWholeTextureAndNoPivot) {
   EXPECT_EQ(eval("d:drawTexturedQuad(V(), 5)"),
             "error: error in function 'drawTexturedQuad'.\n     argument #3 is 'number'; 'const Vesk::Vector3' "
             "expected.\n");
+  // nil passes the vector check, so the two-corner form is chosen and then
+  // refuses the nil it would read through.
   EXPECT_EQ(eval("d:drawTexturedQuad(V(), V(), 0, nil)"),
-            "error: error in function 'drawTexturedQuad'.\n     argument #5 is 'nil'; '[no object]' expected.\n");
+            "error: error in function 'drawTexturedQuad'.\n     argument #5 is 'nil'; 'const Vesk::Vector3' "
+            "expected.\n");
 }
 
 TEST_F(DrawingScriptTest, TexturesShapesAndTheClearColour) {
@@ -187,7 +190,7 @@ TEST_F(DrawingScriptTest, TexturesShapesAndTheClearColour) {
       {"(function() local c = d:getClearColour() c.r = 9 return d:getClearColour().r end)()", "44"},
       {"d:setClearColour(1, 2, 3)",
        "error: error in function 'setClearColour'.\n     argument #2 is 'number'; 'const Vesk::Colour' expected.\n"},
-      {"d:drawQuad(nil)", "error: error in function 'drawQuad'.\n     argument #2 is 'nil'; 'value' expected.\n"},
+      {"d:drawQuad(nil)", "error: error in function 'drawQuad'.\n     argument #2 is 'nil'; 'Vesk::t_Quad' expected.\n"},
       {"Vesk.t_Quad.new, Vesk.t_Quad.delete", "nil, nil"},
       {"Vesk.t_Quad.v1", "error: invalid 'self' in accessing variable 'v1'"},
       {"d:drawRectSolid(V(0, 0, 0), V(5, 5, 0), C(9, 9, 9, 0))", ""},

@@ -270,7 +270,7 @@ TEST_F(EngineApiTest, ArgumentAndSelfErrors) {
       {"E:getPlatformName(1)",
        "error: error in function 'getPlatformName'.\n     argument #2 is 'number'; '[no object]' expected.\n", ""},
       {"E:screenToWorld(nil)",
-       "error: error in function 'screenToWorld'.\n     argument #2 is 'nil'; 'value' expected.\n", ""},
+       "error: error in function 'screenToWorld'.\n     argument #2 is 'nil'; 'Vesk::Vector3' expected.\n", ""},
       {"Vesk.Engine.switchScene(nil, 'cave')", "error: invalid 'self' in function 'switchScene'", ""},
       // The object is checked before a long name is copied, so the error
       // leaks no string (the leak checker of the sanitizer build sees it).

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,7 +26,7 @@ using Vesk::Event;
 // Records the events of a few signals of its entity, each word decoded by the
 // kind the test expects: '0' raw number, 'f' float, 'b' flag, 'e' entity
 // name, 's' text (which it then changes by appending "!"), 'v' vector, 'c'
-// colour, 'r' rectangle.
+// colour, 'r' rectangle ("null" for a null entity, vector or colour).
 struct Recorder : Vesk::Component {
   explicit Recorder(std::vector<std::string> signalNames) : names(std::move(signalNames)) {}
   void setEntity(Entity* entity) override {
@@ -51,10 +52,18 @@ struct Recorder : Vesk::Component {
         *value += "!";
       } else if (kind == 'v') {
         const auto* v = event->pointer<const Vesk::Vector3>(word);
-        text << '(' << v->x << ',' << v->y << ',' << v->z << ')';
+        if (v == nullptr) {
+          text << "null";
+        } else {
+          text << '(' << v->x << ',' << v->y << ',' << v->z << ')';
+        }
       } else if (kind == 'c') {
         const auto* c = event->pointer<const Vesk::Colour>(word);
-        text << '(' << int{c->r} << ',' << int{c->g} << ',' << int{c->b} << ',' << int{c->a} << ')';
+        if (c == nullptr) {
+          text << "null";
+        } else {
+          text << '(' << int{c->r} << ',' << int{c->g} << ',' << int{c->b} << ',' << int{c->a} << ')';
+        }
       } else if (kind == 'r') {
         const auto* r = event->pointer<const Vesk::Rect>(word);
         text << '(' << r->topLeft.x << ',' << r->topLeft.y << ")-(" << r->bottomRight.x << ',' << r->bottomRight.y << ')';
@@ -86,6 +95,25 @@ class EntityScripts : public EntityScriptTest {
     auto component = std::make_unique<Recorder>(std::vector<std::string>{"onTest", "onSetAnimation", "onOpen", "onPositionChanged"});
     recorder = component.get();
     door->addComponent(std::move(component));
+  }
+
+  // One emit call on the door: the shape the arguments should select, the
+  // recorder's decoding of the words, the words it should see and the results.
+  struct EmitCase {
+    int shape;
+    const char* arguments;
+    const char* kinds;
+    const char* words;
+    const char* results;
+  };
+  void expectShapes(std::span<const EmitCase> cases) {
+    for (const EmitCase& c : cases) {
+      recorder->seen.clear();
+      recorder->kinds = c.kinds;
+      EXPECT_EQ(eval(std::string("scene.door:emit(") + c.arguments + ")"), c.results) << c.arguments;
+      ASSERT_EQ(recorder->seen.size(), 1u) << c.arguments;
+      EXPECT_EQ(recorder->seen[0], c.words) << "shape " << c.shape << ": " << c.arguments;
+    }
   }
 
   Entity* door = nullptr;
@@ -132,14 +160,7 @@ TEST_F(EntityScripts, EachEmitShapeFillsItsWords) {
   ASSERT_EQ(run("u = Vesk.Vector3(1, 2, 3) w = Vesk.Vector3(4, 5, 6) c = Vesk.Colour(1, 2, 3, 4)"
                 " r = Vesk.Rect(0, 10, 0, 20, 5, 0)"),
             "");
-  struct Case {
-    int shape;
-    const char* arguments;
-    const char* kinds;
-    const char* words;
-    const char* results;
-  };
-  const Case cases[] = {
+  const EmitCase cases[] = {
       {1, "'onTest', scene.gate", "e00", "gate 0 0", "0"},
       {2, "'onTest', 'hi'", "s00", "hi 0 0", "hi!"},
       {2, "'onSetAnimation', 'walk'", "0s0", "0 walk 0", "walk!"},
@@ -166,16 +187,32 @@ TEST_F(EntityScripts, EachEmitShapeFillsItsWords) {
       {20, "'onTest', true", "000", "1 0 0", "0"},
       {21, "'onTest', nil", "000", "0 0 0", ""},
   };
-  for (const Case& c : cases) {
-    recorder->seen.clear();
-    recorder->kinds = c.kinds;
-    EXPECT_EQ(eval(std::string("scene.door:emit(") + c.arguments + ")"), c.results) << "shape " << c.shape;
-    ASSERT_EQ(recorder->seen.size(), 1u) << "shape " << c.shape;
-    EXPECT_EQ(recorder->seen[0], c.words) << "shape " << c.shape;
-  }
+  expectShapes(cases);
   EXPECT_EQ(eval("scene.door:emit('onTest', {})"),
             "error: error in function 'emit'.\n     argument #3 is 'table'; 'Vesk::Entity' expected.\n");
   EXPECT_EQ(eval("Vesk.Entity.emit(nil, 'onTest', 1)"), "error: invalid 'self' in function 'emit'");
+}
+
+// nil passes every object check, so it takes the first shape, from shape 21
+// back, whose checks all pass; its object word is then 0.
+TEST_F(EntityScripts, NilArgumentsTakeTheShapesWhoseChecksTheyPass) {
+  ASSERT_EQ(run("u = Vesk.Vector3(1, 2, 3) w = Vesk.Vector3(4, 5, 6)"), "");
+  const EmitCase cases[] = {
+      {21, "'onTest', nil", "c00", "null 0 0", ""},
+      {20, "'onTest', nil, 2", "000", "0 0 0", "2"},
+      {14, "'onTest', nil, u, w", "evv", "null (1,2,3) (4,5,6)", ""},
+      {12, "'onTest', nil, nil", "vv0", "null null 0", ""},
+      {8, "'onTest', nil, true", "c00", "null 1 0", ""},
+      {7, "'onTest', 's', nil, nil", "svv", "s null null", "s!"},
+      {6, "'onTest', 's', nil", "sv0", "s null 0", "s!"},
+      {6, "'onTest', 's', u", "sv0", "s (1,2,3) 0", "s!"},
+  };
+  expectShapes(cases);
+  // No shape takes an entity and a nil answer: shape 1 reports its own check.
+  recorder->seen.clear();
+  EXPECT_EQ(eval("scene.door:emit('onTest', scene.gate, nil)"),
+            "error: error in function 'emit'.\n     argument #4 is 'nil'; 'number' expected.\n");
+  EXPECT_TRUE(recorder->seen.empty());
 }
 
 // The numbers travel as numbers: a handler that reads an address from the

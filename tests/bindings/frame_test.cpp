@@ -56,8 +56,9 @@ TEST_F(FrameTest, ErrorTextsNameTheMember) {
       {"Probe.Gadget.getName(nil)", "error: invalid 'self' in function 'getName'"},
       {"Probe.Gadget.value", "error: invalid 'self' in accessing variable 'value'"},
       {"(function() Probe.Gadget.value = 1 end)()", "error: invalid 'self' in accessing variable 'value'"},
-      // A class parameter by reference refuses nil.
-      {"Probe.Gadget():copyOf(nil)", "error: error in function 'copyOf'.\n     argument #2 is 'nil'; 'value' expected.\n"},
+      // A class parameter by reference passes nil in the check, then refuses it.
+      {"Probe.Gadget():copyOf(nil)",
+       "error: error in function 'copyOf'.\n     argument #2 is 'nil'; 'const Probe::Point' expected.\n"},
       {"(function() Probe.Gadget().value = 'x' end)()",
        "error: invalid type in variable assignment.\n     value is 'string'; 'number' expected.\n"},
       {"(function() Probe.Gadget().corner = 1 end)()",

@@ -135,7 +135,7 @@ TEST_F(MathScriptTest, ModuleFunctions) {
       {"Vesk.IntersectLineCircle(V(-5, 1, 0), V(5, 1, 0), V(), 2), Vesk.IntersectLineCircle(V(-5, 3, 0), V(5, 3, 0), V(), 2)",
        "true, false"},
       {"Vesk.MakeAABB(nil, V(), V())",
-       "error: error in function 'MakeAABB'.\n     argument #1 is 'nil'; 'value' expected.\n"},
+       "error: error in function 'MakeAABB'.\n     argument #1 is 'nil'; 'const std::vector<Vesk::Vector3>' expected.\n"},
       {"Vesk.randInt(5, 5)", "5"},
       {"Vesk.LogInterpolate(0, 10, 1), Vesk.SinInterpolate(0, 10, 1)", "10, 10"},
   };

@@ -18,7 +18,7 @@ using Vesk::Engine;
 using Vesk::PersistentData;
 
 // The engine started with its core parts only (no device drivers), in a fresh Lua state that
-// holds the scripts' table.serialize and table.unserialize for flat arrays.
+// holds the demo bundle's table.serialize and table.unserialize.
 class PersistenceTest : public ::testing::Test {
  protected:
   PersistenceTest() {
@@ -36,11 +36,7 @@ class PersistenceTest : public ::testing::Test {
     Vesk::LuaManager::getSingleton()->resetState();
     testing::internal::GetCapturedStdout();
     store = PersistentData::getSingleton();
-    EXPECT_EQ(run("function table.serialize(t) local parts = {} for _, v in ipairs(t) do "
-                  "parts[#parts + 1] = string.format('%q', v) end return 'return {' .. table.concat(parts, ',') .. '}' end "
-                  "function table.unserialize(text) return loadstring(text)() end "
-                  "P = persistence"),
-              "");
+    EXPECT_EQ(run(Vesk::Platform::readDemoBundleFile("scenes/common/tables.lua") + "\nP = persistence"), "");
   }
   ~PersistenceTest() override { Engine::stopAll(); }
 
@@ -165,11 +161,42 @@ TEST_F(PersistenceTest, TablesReachTheStoreAtTheNextSync) {
   EXPECT_EQ(eval("persistence.cave.bag[1]"), "rope");
   store->syncLuaTables();
   store->setScene("cave");
-  EXPECT_EQ(store->getTable("bag"), "return {\"rope\"}");
+  EXPECT_EQ(store->getTable("bag"), "{[1]=\"rope\"}");
   EXPECT_FALSE(store->isTableVolatile("bag"));
-  EXPECT_EQ(store->getTable("notes"), "return {\"a\",\"b\"}");
+  EXPECT_EQ(store->getTable("notes"), "{[1]=\"a\",[2]=\"b\"}");
   EXPECT_TRUE(store->isTableVolatile("notes"));
   EXPECT_EQ(store->getFloat("count"), 1.0f);
+}
+
+// Saved tables are read as data: the texts the store and the scripts write
+// come back, and code in a save neither runs long, nor reaches the library,
+// nor loads precompiled chunks.
+TEST_F(PersistenceTest, SavedTablesAreReadAsData) {
+  const struct {
+    std::string text;
+    const char* expected;
+  } cases[] = {
+      {"return {\"Mushroom\",\"Night\",nil}", "Mushroom"},
+      {"{[1]=\"rope\",[\"lit\"]=true}", "rope"},
+      {"(function() while true do end end)()", "nil"},
+      {"{os.exit(3)}", "nil"},
+      {"{io.open('/etc/passwd')}", "nil"},
+      {"{(\"x\"):rep(2^30)}", "nil"},
+      {"local s = 'xxxxxxxx' for i = 1, 40 do s = s .. s end return {s}", "nil"},
+      {"{", "nil"},
+      {"return 5", "nil"},
+      {std::string("\x1bLua\x51\x00", 6), "nil"},
+  };
+  enterScene("cave");
+  for (const auto& c : cases) {
+    store->setScene("cave");
+    store->setTable("bag", c.text, true);
+    EXPECT_EQ(run("persistence.cave.bag = nil"), "");
+    store->setTable("bag", c.text, true);
+    EXPECT_EQ(eval("(persistence.cave.bag or {})[1]"), c.expected) << c.text;
+  }
+  // The string methods are back for the scripts afterwards.
+  EXPECT_EQ(eval("('ab'):rep(2)"), "abab");
 }
 
 TEST_F(PersistenceTest, NoSyncBeforeTheFirstSceneSwitch) {

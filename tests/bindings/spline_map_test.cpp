@@ -72,7 +72,7 @@ TEST_F(SplineScriptTest, HeldPositionsEndWithTheNodes) {
   EXPECT_EQ(eval("held.x"), "error: invalid 'self' in accessing variable 'x'");
   // Passed where a vector is taken by reference, it is refused like nil.
   EXPECT_EQ(eval("Vesk.Vector3(1, 2, 3):dot(held)"),
-            "error: error in function 'dot'.\n     argument #2 is 'const Vesk::Vector3'; 'value' expected.\n");
+            "error: error in function 'dot'.\n     argument #2 is 'const Vesk::Vector3'; 'const Vesk::Vector3' expected.\n");
   EXPECT_EQ(eval("map:getPosition(0)"),
             "error: node 0 is outside the spline map (0 nodes) in function 'getPosition'");
 }

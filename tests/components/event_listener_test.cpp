@@ -301,7 +301,7 @@ TEST_F(EventListener, ScriptCallsWithWrongArgumentsRaiseTheirErrors) {
   // tolua++ spells its "#f" out with the argument that failed.
   EXPECT_THAT(
       eval("router:fakeButtonPressed(nil)"),
-      testing::HasSubstr("error in function 'fakeButtonPressed'.\n     argument #2 is 'nil'; 'value' expected."));
+      testing::HasSubstr("error in function 'fakeButtonPressed'.\n     argument #2 is 'nil'; 'Vesk::Vector3' expected."));
   EXPECT_THAT(eval("router:fakeButtonPressed(3)"),
               testing::HasSubstr("argument #2 is 'number'; 'Vesk::Vector3' expected."));
   EXPECT_THAT(eval("Vesk.EventListenerManager.getSingleton()"),

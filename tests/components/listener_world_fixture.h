@@ -27,6 +27,7 @@
 #include "engine/event_manager.h"
 #include "engine/lua_manager.h"
 #include "engine/position_manager.h"
+#include "notice_log_script.h"
 #include "platform/host/fake/fake_host.h"
 #include "platform/host/host.h"
 #include "platform/host/input_sink.h"
@@ -73,29 +74,7 @@ class ListenerWorld : public testing::Test {
     router = EventListenerManager::getSingleton();
     Vesk::registerComponentEventListener(entities->getComponentFactory());
     registerMathBindings(state());
-    run(R"(
-      function safeCall(f, ...)
-        if f == nil then return end
-        local ok, message = pcall(f, ...)
-        if not ok then error(message) end
-      end
-      tolua.rawget = function(object, key)
-        if object == nil then return nil end
-        local peer = tolua.getpeer(object)
-        return peer and rawget(peer, key)
-      end
-      notices = {}
-      handlers = {}
-      function notifyEntity(name, event, ...)
-        local words = {name, event}
-        for i = 1, select('#', ...) do
-          local value = select(i, ...)
-          if value ~= nil then words[#words + 1] = tostring(value) end
-        end
-        notices[#notices + 1] = table.concat(words, ' ')
-        local handler = handlers[name .. ' ' .. event]
-        if handler then handler() end
-      end)");
+    run(kNoticeLogScript);
   }
 
   ~ListenerWorld() override {

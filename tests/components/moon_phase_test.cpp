@@ -77,3 +77,22 @@ TEST(MoonPhaseTest, SegmentsRunInOrderThroughAMonth) {
 }
 
 }  // namespace
+
+namespace {
+
+// Far from the epoch the method loses accuracy, but every loop in it is
+// bounded and the result is still a phase.
+TEST(MoonPhaseTest, DatesFarFromThePresentStillGiveAPhase) {
+  for (const int year : {-100000, -4712, 1, 1000, 3000, 100000, 1000000}) {
+    for (const int month : {1, 2, 12}) {
+      int32_t segment = -1;
+      const double fraction = Vesk::calculateMoonPhase(year, month, 31, segment, 23);
+      EXPECT_GE(segment, 0) << year;
+      EXPECT_LE(segment, 7) << year;
+      EXPECT_GE(fraction, 0.0) << year;
+      EXPECT_LE(fraction, 1.0) << year;
+    }
+  }
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -177,8 +178,13 @@ TEST_F(ParticleSystems, LeavesAndSparks) {
 TEST_F(ParticleSystems, RegisteredInItsPlaceInTheEngineTypes) {
   Vesk::ComponentFactoryTable table;
   Vesk::registerEngineComponentTypes(table);
-  ASSERT_GE(table.size(), 11u);
-  EXPECT_EQ(table[10]->getName(), "ParticleSystem");
+  std::vector<std::string> names;
+  for (const auto& entry : table) names.push_back(entry->getName());
+  const auto particles = std::find(names.begin(), names.end(), "ParticleSystem");
+  ASSERT_NE(particles, names.end());
+  // After the text field, before the moon.
+  EXPECT_LT(std::find(names.begin(), names.end(), "TextField"), particles);
+  EXPECT_GT(std::find(names.begin(), names.end(), "Moon"), particles);
   EXPECT_NE(dynamic_cast<ComponentParticleSystem*>(Vesk::createFromTable(table, "ParticleSystem").get()), nullptr);
   EXPECT_EQ(Vesk::registerComponentParticleSystem(table), 0);
 }

@@ -237,7 +237,9 @@ TEST_F(SpriteFileTest, CountsAreCutToWhatTheBytesLeftCanHold) {
     root.write("bundle/sprites/damaged.sdat", bytes);
     start();
     const SpriteData* data = nullptr;
-    printed([&] { data = sprites->getSpriteData("damaged"); });
+    const std::string log = printed([&] { data = sprites->getSpriteData("damaged"); });
+    EXPECT_THAT(log, HasSubstr("Warning: Sprite file \"sprites/damaged.sdat\" is damaged: it ends before the records "
+                               "it announces\n"));
     ASSERT_EQ(data->getAnimationCount(), d.animations);
     ASSERT_EQ(data->getAnimations().size(), static_cast<std::size_t>(d.animations));
     if (d.animations > 0) {
@@ -247,6 +249,20 @@ TEST_F(SpriteFileTest, CountsAreCutToWhatTheBytesLeftCanHold) {
     }
     TearDown();
   }
+}
+
+// A file that is no sprite file is refused with a warning naming it; no
+// texture is loaded for it and no other variant is tried.
+TEST_F(SpriteFileTest, AFileWithoutTheMagicNumberIsRefused) {
+  std::string bytes = spriteBytes(kTwoFrames);
+  bytes[0] = 'X';
+  root.write("bundle/sprites/odd.sdat", bytes);
+  start();
+  const SpriteData* data = nullptr;
+  const std::string log = printed([&] { data = sprites->getSpriteData("odd"); });
+  EXPECT_EQ(log, "Warning: Sprite file \"sprites/odd.sdat\" refused: it does not start with \"VSPRT\"\n");
+  EXPECT_EQ(data->getAnimationCount(), 0);
+  EXPECT_EQ(data->getTexture(), Vesk::kNoTexture);
 }
 
 }  // namespace

@@ -232,23 +232,25 @@ TEST_F(Texts, TheFactoryMakesTheTextAndCameraTypesInTheirPlaces) {
   Vesk::registerEngineComponentTypes(table);
   std::vector<std::string> names;
   for (const auto& entry : table) names.push_back(entry->getName());
-  EXPECT_EQ(names, (std::vector<std::string>{"Sprite", "EventListener", "Camera", "VanishPoint", "RenderPrimitives",
-                                             "RangeListener", "Text", "TextBox", "TextField", "Editable",
-                                             "ParticleSystem", "GroupController", "FollowAlpha", "FollowScale",
-                                             "FollowColour", "Draggable", "SoundEmitter", "ScaleNear", "Spinnable",
-                                             "FadeNear", "GenericData", "RubListener", "TraceListener",
-                                             "ShakeListener"}));
+  // In this order among the engine's types (component_types_test checks the
+  // whole order).
+  std::vector<std::string> ours;
+  for (const std::string& name : names) {
+    if (name == "Camera" || name == "Text" || name == "TextBox" || name == "TextField") ours.push_back(name);
+  }
+  EXPECT_EQ(ours, (std::vector<std::string>{"Camera", "Text", "TextBox", "TextField"}));
   EXPECT_NE(dynamic_cast<ComponentText*>(Vesk::createFromTable(table, "Text").get()), nullptr);
   EXPECT_NE(dynamic_cast<Vesk::ComponentTextBox*>(Vesk::createFromTable(table, "TextBox").get()), nullptr);
   EXPECT_NE(dynamic_cast<Vesk::ComponentTextField*>(Vesk::createFromTable(table, "TextField").get()), nullptr);
   EXPECT_NE(dynamic_cast<Vesk::ComponentCamera*>(Vesk::createFromTable(table, "Camera").get()), nullptr);
   EXPECT_EQ(Vesk::createFromTable(table, "text"), nullptr);
   // The first registration of a name wins.
+  const std::size_t size = table.size();
   EXPECT_EQ(Vesk::registerComponentCamera(table), 0);
   EXPECT_EQ(Vesk::registerComponentText(table), 0);
   EXPECT_EQ(Vesk::registerComponentTextBox(table), 0);
   EXPECT_EQ(Vesk::registerComponentTextField(table), 0);
-  EXPECT_EQ(table.size(), names.size());
+  EXPECT_EQ(table.size(), size);
 }
 
 }  // namespace

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "drivers/platform_driver.h"
 #include "engine/colour.h"
+#include "engine/connection.h"
 #include "engine/event_words.h"
 #include "engine/lua_manager.h"
 #include "font_fixture.h"
@@ -130,20 +133,6 @@ TEST(TextFieldLayer, BackspaceDeletesTheLastCharacterAsAnEdit) {
   textFieldLayer().deleteBackward();  // no field holds the keyboard
 }
 
-TEST(TextFieldLayer, DuckingResignsAndTakesTheKeyboardBack) {
-  TextField field({0, 0, 10, 10});
-  ScriptedDelegate delegate;
-  field.setDelegate(&delegate);
-  textFieldLayer().duckKeyboard();
-  EXPECT_TRUE(delegate.take().empty());
-  field.becomeFirstResponder();
-  delegate.take();
-  textFieldLayer().duckKeyboard();
-  EXPECT_EQ(delegate.take(), (std::vector<std::string>{"end?", "begin"}));
-  EXPECT_TRUE(field.isFirstResponder());
-  field.resignFirstResponder();
-}
-
 // A script state whose "notifyEntity" writes "<entity> <event>;" into a
 // global text; an entity named "doomed" is destroyed by its first edit.
 class TextFields : public FontWorld {
@@ -206,6 +195,57 @@ class TextFields : public FontWorld {
   bool keyboardPortrait = false;
   int keyboardPortraitSets = 0;
 };
+
+// Beside a text field: notes the keyboard events its entity hears, and as
+// the device's keyboard notice would, tells the host the keyboard has gone
+// once no field holds it.
+struct KeyboardEvents : Vesk::Component {
+  explicit KeyboardEvents(Vesk::Platform::FakeHost& fakeHost) : host(fakeHost) {}
+  void setEntity(Entity* entity) override {
+    Component::setEntity(entity);
+    hide.connect(getEntitySignal("onHideKeyboard"), this, &KeyboardEvents::onHideKeyboard);
+    gain.connect(getEntitySignal("onGainFocus"), this, &KeyboardEvents::onGainFocus);
+  }
+  void onHideKeyboard(void*) {
+    heard.push_back("onHideKeyboard");
+    host.setKeyboardShown(textFieldLayer().isKeyboardShown());
+  }
+  void onGainFocus(void*) { heard.push_back("onGainFocus"); }
+  Vesk::Platform::FakeHost& host;
+  std::vector<std::string> heard;
+  Vesk::TConnection<KeyboardEvents> hide;
+  Vesk::TConnection<KeyboardEvents> gain;
+};
+
+// Turning the view while a field has the keyboard ducks it through the
+// field's entity: "onHideKeyboard" first (the field resigns), then, the
+// keyboard gone, "onGainFocus" (the field takes it back and applies its
+// keyboard settings again).
+TEST_F(TextFields, TurningTheViewDucksTheKeyboardThroughTheEntitysEvents) {
+  engineServices();
+  ComponentTextField* name = textField("name", "", "<Portrait/>");
+  auto events = std::make_unique<KeyboardEvents>(host);
+  KeyboardEvents* heard = events.get();
+  name->getEntity()->addComponent(std::move(events));
+  name->getEntity()->emit("onShow");
+  ASSERT_TRUE(name->getField()->isFirstResponder());
+  host.setKeyboardShown(true);
+  const int sets = keyboardPortraitSets;
+
+  Vesk::DriverPlatform::getSingleton()->rotateView(180.0f);
+  EXPECT_EQ(heard->heard, (std::vector<std::string>{"onHideKeyboard", "onGainFocus"}));
+  EXPECT_EQ(host.calls(), (std::vector<std::string>{"duckKeyboard", "rotateView"}));
+  EXPECT_TRUE(name->getField()->isFirstResponder());
+  EXPECT_EQ(focused(), name);
+  EXPECT_EQ(keyboardPortraitSets, sets + 1);
+
+  // Without the keyboard nothing is ducked.
+  heard->heard.clear();
+  host.setKeyboardShown(false);
+  Vesk::DriverPlatform::getSingleton()->rotateView(0.0f);
+  EXPECT_TRUE(heard->heard.empty());
+  name->getField()->resignFirstResponder();
+}
 
 TEST_F(TextFields, AttachingMakesAHiddenFieldAtTheEntity) {
   ComponentTextField* component = textField("name");

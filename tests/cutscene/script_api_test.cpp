@@ -188,6 +188,22 @@ TEST_F(CutsceneScripts, GetElementTurnsABareBasedElementBackIntoTheBaseClass) {
   EXPECT_EQ(eval("cutscenes.fade.a.alpha"), "0");
 }
 
+// tolua.cast changes the type of the object's one userdata, so the published
+// field and every other reference see it, whichever class tree the type is in.
+TEST_F(CutsceneScripts, ACastRetypesEveryReferenceThePublishedFieldIncluded) {
+  ASSERT_EQ(run("held = cutscenes:getElement('a')"), "");
+  EXPECT_EQ(eval("tolua.type(cutscenes.fade.a)"), "Vesk::CutsceneElement");
+  EXPECT_EQ(eval("tolua.type(tolua.cast(held, 'Vesk::CutsceneAlpha')), tolua.type(cutscenes.fade.a), tolua.type(held)"),
+            "Vesk::CutsceneAlpha, Vesk::CutsceneAlpha, Vesk::CutsceneAlpha");
+  EXPECT_EQ(eval("cutscenes.fade.a.alpha, rawequal(held, cutscenes.fade.a)"), "0, true");
+  EXPECT_EQ(eval("tolua.type(tolua.cast(cutscenes.shapes.m, 'Vesk::CutsceneElement')), tolua.type(cutscenes.shapes.m)"),
+            "Vesk::CutsceneElement, Vesk::CutsceneElement");
+  // A type the object's type derives from already changes nothing.
+  EXPECT_EQ(eval("tolua.type(tolua.cast(cutscenes.fade.c, 'Vesk::CutsceneElement')), tolua.type(cutscenes.fade.c)"),
+            "Vesk::CutsceneColour, Vesk::CutsceneColour");
+  EXPECT_EQ(eval("tolua.cast(cutscenes.fade.c, 'No::Such'), tolua.cast(nil, 'Vesk::CutsceneAlpha')"), "nil, nil");
+}
+
 TEST_F(CutsceneScripts, ElementPropertiesReadAndWriteTheirSettings) {
   EXPECT_EQ(eval("cutscenes.shapes.p.pointCount"), "0");
   ASSERT_EQ(run("cutscenes.shapes.p:addPoint(Vesk.Vector3(1, 2, 3))"), "");

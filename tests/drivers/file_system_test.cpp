@@ -4,9 +4,11 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -136,6 +138,56 @@ TEST_F(FileSystem, WritingASaveReplacesItAndDropsItsCachedEntry) {
   ASSERT_TRUE(files->writeFile("savedata.bin", second.data(), second.size()));
   EXPECT_EQ(root.read("documents/savedata.bin"), second);
   EXPECT_EQ(textOf(files->loadFile("savedata.bin", true)), second);
+}
+
+// Saves killed in the middle leave ".savedata.bin.XXXXXX" files; start-up
+// removes those and nothing else.
+TEST_F(FileSystem, StartUpRemovesTheTemporaryFilesOfUnfinishedSaves) {
+  DriverFileSystem::shutdown();
+  for (const char* name : {".savedata.bin.a1B2c3", ".savedata.bin.ZZZZZZ", ".savedata.bin.toolong", ".savedata.bin.",
+                           "savedata.bin", ".other.bin.a1B2c3"})
+    documentsFile(name, "x");
+  root.makeFolder("documents/.savedata.bin.folder");
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(DriverFileSystem::initialise(), 0);
+  const std::string logged = testing::internal::GetCapturedStdout();
+  EXPECT_NE(logged.find("Warning: Removed 2 unfinished save file(s) beside \"" + root.pathOf("documents/savedata.bin")),
+            std::string::npos)
+      << logged;
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(root.pathOf("documents")))
+    left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{".other.bin.a1B2c3", ".savedata.bin.", ".savedata.bin.folder",
+                                            ".savedata.bin.toolong", "savedata.bin"}));
+}
+
+// Names from files and scripts never reach outside the bundle or Documents.
+TEST_F(FileSystem, NamesThatLeaveTheirFolderAreRefused) {
+  root.write("outside.txt", "secret");
+  root.write("bundle/sprites/x.txt", "inside");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(files->loadResource("sprites/../../outside.txt", true), nullptr);
+  EXPECT_EQ(files->loadResource("../outside.txt", false), nullptr);
+  EXPECT_EQ(files->loadResource(root.pathOf("outside.txt").c_str(), true), nullptr);
+  EXPECT_EQ(files->loadFile("savedata.bin/../../outside.txt", true), nullptr);
+  EXPECT_FALSE(files->writeFile("../outside.txt", "lost", 4));
+  std::vector<FilePath> listed;
+  files->listDirectory(FilePath("scenes/../.."), listed);
+  const std::string logged = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(listed.empty());
+  EXPECT_EQ(root.read("outside.txt"), "secret");
+  EXPECT_NE(logged.find("Error: File system: refused to open \"sprites/../../outside.txt\": it has a \"..\" segment\n"),
+            std::string::npos)
+      << logged;
+  EXPECT_NE(logged.find("refused to open \"" + root.pathOf("outside.txt") + "\": it is an absolute path\n"),
+            std::string::npos)
+      << logged;
+  EXPECT_NE(logged.find("refused to write \"../outside.txt\""), std::string::npos) << logged;
+  EXPECT_NE(logged.find("refused to list \"scenes/../..\""), std::string::npos) << logged;
+  // Names inside the bundle still load, "." and empty segments included.
+  ASSERT_NE(files->loadResource("sprites/./x.txt", true), nullptr);
+  EXPECT_EQ(textOf(files->loadResource("sprites//x.txt", true)), "inside");
 }
 
 TEST_F(FileSystem, FailedWriteKeepsTheFileAndTheCache) {

@@ -277,6 +277,42 @@ TEST_F(GraphicsTest, AScreenshotReplacesThePresentAndItsFirstRowIsTheTop) {
   EXPECT_EQ(view->presentCount(), 2);
 }
 
+// The view turned upside down turns the screenshot, the picture shown: each
+// pixel of it is the upright one's pixel mirrored through the centre. A
+// quarter turn (which the game never makes) leaves it upright.
+TEST_F(GraphicsTest, AHalfTurnedViewTurnsTheScreenshot) {
+  start(320, 480);
+  auto shoot = [&](float degrees, const char* name) {
+    graphics->setViewRotation(degrees);
+    graphics->beginFrame(Vector3(1.0f));
+    drawing->beginOverlay(Vector3(1.0f));
+    drawing->drawRectSolid(Vector3(0.0f, 0.0f, 0.0f), Vector3(40.0f, 10.0f, 0.0f), kRed);
+    drawing->drawRectSolid(Vector3(300.0f, 400.0f, 0.0f), Vector3(320.0f, 480.0f, 0.0f), Colour(0, 0, 255, 255));
+    drawing->flushRenderQueue();
+    drawing->endOverlay();
+    graphics->requestScreenshot(name);
+    graphics->endFrame();
+    return PngFixture::readFile(root.pathOf(std::string("documents/") + name));
+  };
+  const PngFixture::RgbImage upright = shoot(0.0f, "upright.png");
+  const PngFixture::RgbImage turned = shoot(180.0f, "turned.png");
+  const PngFixture::RgbImage quarter = shoot(90.0f, "quarter.png");
+  const PngFixture::RgbImage back = shoot(0.0f, "back.png");
+  ASSERT_EQ(turned.width, 320u);
+  ASSERT_EQ(turned.height, 480u);
+  EXPECT_EQ(upright.at(0, 0), kRed);
+  EXPECT_EQ(turned.at(319, 479), kRed);
+  EXPECT_EQ(turned.at(0, 0), Colour(0, 0, 255, 255));
+  int mismatches = 0;
+  for (uint32_t y = 0; y < 480; ++y) {
+    for (uint32_t x = 0; x < 320; ++x) {
+      if (!(turned.at(x, y) == upright.at(319 - x, 479 - y))) ++mismatches;
+      if (!(quarter.at(x, y) == upright.at(x, y)) || !(back.at(x, y) == upright.at(x, y))) ++mismatches;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
 TEST_F(GraphicsTest, AScreenshotThatCannotBeWrittenSaysSo) {
   start(320, 480);
   graphics->requestScreenshot("missing-folder/shot.png");

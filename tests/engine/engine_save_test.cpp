@@ -213,6 +213,35 @@ TEST_F(EngineSaveTest, ReloadingReadsTheSaveAgainAndSwitches) {
   EXPECT_EQ(log.calls, std::vector<std::string>{"event onLoadScene"});
 }
 
+// A save names the scene to restore; one that leads outside the bundle's
+// scenes is an error line and nothing loads, from a save or from a script.
+TEST_F(EngineSaveTest, SceneNamesThatLeaveTheScenesFolderAreRefused) {
+  startWithConfig("");
+  EventRecorder events(log, {"onLoadScene", "onLoadCommonPackage"});
+  engine()->switchScene("cave", false);
+  const std::vector<std::string> refused = {"../../../../x", "/etc", "a//b", "cave/", "./cave", "a/.."};
+  for (const std::string& name : refused) {
+    store->setScene("engine");
+    store->set("theScene", name, true);
+    engine()->saveGame("slot.bin", name.c_str());
+    root.write("bundle/slot.bin", documentsFile("slot.bin"));
+    log.calls.clear();
+    testing::internal::CaptureStdout();
+    engine()->restoreGame("slot.bin");
+    engine()->switchScene(name, false);
+    engine()->loadCommonPackage(name);
+    engine()->restartScene(false);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    for (const char* operation : {"switchScene", "loadCommonPackage"}) {
+      const std::string line = std::string("Error: ") + operation + ": the scene name \"" + name + "\" is refused";
+      EXPECT_NE(printed.find(line), std::string::npos) << line << "\n" << printed;
+    }
+    EXPECT_EQ(engine()->getSceneName(), "cave") << name;
+    // Only the restart of the current scene asked for a load.
+    EXPECT_EQ(log.calls, std::vector<std::string>{"event onLoadScene"}) << name;
+  }
+}
+
 TEST_F(EngineSaveTest, PathsThatLeaveTheirFolderAreRefused) {
   startWithConfig("");
   root.write("outside.bin", "");

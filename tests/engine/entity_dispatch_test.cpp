@@ -112,4 +112,71 @@ TEST_F(Dispatch, DestructorsThatDestroyOtherEntitiesDoNotBreakTheWalk) {
   EXPECT_EQ(entities->getPendingCount(), 0u);
 }
 
+// Answers the questions with its own members after destroying its entity.
+struct DyingAnswerer : Vesk::Component {
+  void setEntity(Entity* entity) override {
+    Component::setEntity(entity);
+    colourQuestion.connect(getEntitySignal("onGetColour"), this, &DyingAnswerer::onGetColour);
+    velocityQuestion.connect(getEntitySignal("onGetVelocity"), this, &DyingAnswerer::onGetVelocity);
+  }
+  void onGetColour(void* data) {
+    getEntity()->deleteThis();
+    static_cast<Event*>(data)->answer(&colour);
+  }
+  void onGetVelocity(void* data) {
+    getEntity()->deleteThis();
+    static_cast<Event*>(data)->answer(&velocity);
+  }
+  Vesk::Colour colour{1, 2, 3, 4};
+  Vesk::Vector3 velocity{5, 6, 7};
+  Vesk::TConnection<DyingAnswerer> colourQuestion;
+  Vesk::TConnection<DyingAnswerer> velocityQuestion;
+};
+
+TEST_F(Dispatch, AnAnswerIsReadBeforeAnEntityDestroyedByTheQuestionIsFreed) {
+  Entity* door = entities->createEntity("door");
+  door->addComponent(std::make_unique<DyingAnswerer>());
+  EXPECT_EQ(door->getColour(), Vesk::Colour(1, 2, 3, 4));
+  EXPECT_EQ(entities->getEntityCount(), 0u);
+  EXPECT_EQ(entities->getPendingCount(), 0u);
+
+  Entity* gate = entities->createEntity("gate");
+  gate->addComponent(std::make_unique<DyingAnswerer>());
+  EXPECT_EQ(gate->getVelocity(), Vesk::Vector3(5, 6, 7));
+  EXPECT_EQ(entities->getPendingCount(), 0u);
+}
+
+// Listens to another entity's signal, as a sprite's mimic does.
+struct Bystander : Vesk::Component {
+  void watch(Entity* other) {
+    poke.connect(Vesk::EventManager::getSingleton()->getObjectSignal(other, "onPoke"), this, &Bystander::onPoke);
+  }
+  void onPoke(void*) { ++heard; }
+  int heard = 0;
+  Vesk::TConnection<Bystander> poke;
+};
+
+TEST_F(Dispatch, ADestroyedEntitysSignalsLeaveWithIt) {
+  Entity* watcher = entities->createEntity("watcher");
+  auto owned = std::make_unique<Bystander>();
+  Bystander* bystander = owned.get();
+  watcher->addComponent(std::move(owned));
+  Entity* door = entities->createEntity("door");
+  bystander->watch(door);
+  door->emit("onPoke");
+  EXPECT_EQ(bystander->heard, 1);
+
+  const void* address = door;
+  entities->destroyEntity(door);
+  // Whatever is made at that address later has no signals of the old one.
+  EXPECT_EQ(events->findComponentSignal(address, "onPoke"), nullptr);
+  EXPECT_EQ(events->findComponentSignal(address, "onMoveToCursor2d"), nullptr);
+  Event event;
+  events->emitObjectEvent(address, "onPoke", &event);
+  EXPECT_EQ(bystander->heard, 1);
+  // The bystander's connection still holds the dropped signal safely.
+  bystander->poke.disconnect();
+  entities->destroyEntity(watcher);
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "engine/engine.h"
@@ -66,6 +67,74 @@ TEST_F(SaveFileTest, NoAutoSaveWritesNothingToTheSaveFileButOtherNamesStill) {
   EXPECT_EQ(root.read("documents/savedata.bin"), "");
   engine()->saveGame("backup.bin");
   EXPECT_NE(root.read("documents/backup.bin"), "");
+}
+
+// A damaged save loads nothing, and the file is kept beside it before the
+// next save replaces it, so the progress in it is not lost.
+TEST_F(SaveFileTest, ADamagedSaveIsKeptBesideTheNextOne) {
+  store->setScene("cave");
+  store->set("torch", true, true);
+  engine()->saveGame("savedata.bin", "cave");
+  const std::string whole = root.read("documents/savedata.bin");
+  std::string flipped = whole;
+  flipped[8] = static_cast<char>(flipped[8] ^ 0x04);
+  const struct {
+    const char* damage;
+    std::string bytes;
+  } cases[] = {{"the last byte cut off", whole.substr(0, whole.size() - 1)}, {"a bit of the length flipped", flipped}};
+  for (const auto& c : cases) {
+    root.write("documents/savedata.bin", c.bytes);
+    store->reset();
+    testing::internal::CaptureStdout();
+    engine()->loadGame("savedata.bin");
+    const std::string logged = testing::internal::GetCapturedStdout();
+    const std::string file = root.pathOf("documents/savedata.bin");
+    EXPECT_NE(logged.find("Warning: Save file \"" + file + "\" ignored: "), std::string::npos) << c.damage;
+    EXPECT_NE(logged.find("it is kept as \"" + file + ".damaged\""), std::string::npos) << c.damage << logged;
+    store->setScene("cave");
+    EXPECT_FALSE(store->hasBool("torch")) << c.damage;
+
+    engine()->saveGame("savedata.bin", "cave");
+    EXPECT_EQ(root.read("documents/savedata.bin.damaged"), c.bytes) << c.damage;
+    EXPECT_TRUE(readBack("savedata.bin", *store)) << c.damage;
+  }
+}
+
+// The format has no lengths: a value holding its own kind byte is cut there,
+// so the file still reads back whole.
+TEST_F(SaveFileTest, ValuesHoldingTheirKindByteAreCutAndTheFileReadsBack) {
+  store->setScene("cave");
+  store->set("note", std::string("before\x02" "after"), true);
+  store->set("key=with\x02", std::string("value"), true);
+  store->setTable("bag", std::string("{1,\x05}"), true);
+  store->set("torch", true, true);
+  store->setScene(std::string("hall\x01way"));
+  store->set("lit", true, true);
+  engine()->saveGame("savedata.bin", "cave");
+  store->reset();
+  ASSERT_TRUE(readBack("savedata.bin", *store));
+  store->setScene("cave");
+  EXPECT_EQ(store->getString("note"), "before");
+  EXPECT_EQ(store->getString("key"), "with");
+  EXPECT_EQ(store->getTable("bag"), "{1,");
+  EXPECT_TRUE(store->getBool("torch"));
+  store->setScene("hall");
+  EXPECT_TRUE(store->getBool("lit"));
+}
+
+// The reason of a failed write is the system's.
+TEST_F(SaveFileTest, AFailedSaveSaysWhy) {
+  std::filesystem::remove_all(root.pathOf("documents"));
+  root.write("documents", "a file where the folder was");
+  testing::internal::CaptureStdout();
+  engine()->saveGame("savedata.bin", "cave");
+  engine()->deleteSave();
+  const std::string logged = testing::internal::GetCapturedStdout();
+  EXPECT_NE(logged.find("The game could not be saved to \"" + root.pathOf("documents/savedata.bin") +
+                        "\": Not a directory\n"),
+            std::string::npos)
+      << logged;
+  EXPECT_NE(logged.find("could not be deleted: Not a directory\n"), std::string::npos) << logged;
 }
 
 // A child process saves again and again, each save with a new version and a

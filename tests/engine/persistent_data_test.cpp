@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/save_buffer.h"
+#include "platform/host/fake/temporary_folder.h"
 
 namespace {
 
@@ -341,16 +342,16 @@ TEST_F(StoreTest, LargePayloadIsWrittenWholeWithAWarning) {
   EXPECT_EQ(store->getString("big").size(), SaveBuffer::RESERVE_SIZE);
 }
 
-// A locale with a decimal comma, compiled once into the test's working
-// folder from the system's locale sources.
+// A locale with a decimal comma, compiled once per run from the system's
+// locale sources into a temporary folder that goes with the process.
 bool useDecimalCommaLocale() {
-  const std::string folder = std::filesystem::absolute("locales").string();
-  if (!std::filesystem::exists(folder + "/de_DE.UTF-8")) {
-    std::filesystem::create_directories(folder);
-    const std::string command = "localedef -i de_DE -f UTF-8 '" + folder + "/de_DE.UTF-8' >/dev/null 2>&1";
+  static const Vesk::Platform::TemporaryFolder folder;
+  const std::string locale = folder.pathOf("de_DE.UTF-8");
+  if (!std::filesystem::exists(locale)) {
+    const std::string command = "localedef -i de_DE -f UTF-8 '" + locale + "' >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0) return false;
   }
-  ::setenv("LOCPATH", folder.c_str(), 1);
+  ::setenv("LOCPATH", folder.path().c_str(), 1);
   return std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
 }
 

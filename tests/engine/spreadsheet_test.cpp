@@ -82,8 +82,17 @@ TEST_F(SpreadsheetFiles, LoadsThroughTheFileSystem) {
   EXPECT_EQ(cellsOf(table), (Rows{{"key", "English"}, {"hello", "Hello"}}));
 
   Vesk::Spreadsheet missing(3, 112);
+  testing::internal::CaptureStdout();
   EXPECT_TRUE(missing.load("locales/none.tsv"));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Warning: Table \"locales/none.tsv\" not loaded: the file is missing or unreadable\n");
   EXPECT_EQ(missing.getRowCount(), 0u);
+
+  bundleFile("locales/empty.tsv", "\r\n\n");
+  Vesk::Spreadsheet empty(3, 112);
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(empty.load("locales/empty.tsv"));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Warning: Table \"locales/empty.tsv\" is damaged: it holds no rows\n");
 }
 
 }  // namespace

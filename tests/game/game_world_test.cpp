@@ -3,10 +3,7 @@
 
 #include <cmath>
 
-#include "engine/component_factory.h"
 #include "engine/fake/recording_drivers.h"
-#include "components/component_types.h"
-#include "game/component_types.h"
 #include "game_world_fixture.h"
 
 namespace game_test {
@@ -93,26 +90,6 @@ TEST_F(HarnessTest, TheEnginesOwnTickRunsTheComponents) {
   passTime(0.25);
   tick();
   EXPECT_GT(ask(*gate, "onGetLiftProgress"), 0.0f);
-}
-
-TEST(ComponentTypes, GameTypesFollowTheEngineTypesInTheirFixedOrder) {
-  Vesk::ComponentFactoryTable engineOnly;
-  Vesk::registerEngineComponentTypes(engineOnly);
-  Vesk::ComponentFactoryTable table;
-  registerComponentTypes(table);
-  ASSERT_GT(table.size(), engineOnly.size());
-  for (std::size_t i = 0; i < engineOnly.size(); ++i) EXPECT_EQ(table[i]->getName(), engineOnly[i]->getName());
-  std::vector<std::string> gameTypes;
-  for (std::size_t i = engineOnly.size(); i < table.size(); ++i) gameTypes.push_back(table[i]->getName());
-  // In the factory's order; the game's other types fall in between.
-  const std::vector<std::string> built = {"FingerShadow", "PointOfInterest", "SightLine", "VerticalBarGate",
-                                          "Laser", "GhoulCamera", "TouchHum", "StagPuzzle"};
-  std::size_t next = 0;
-  for (const std::string& name : gameTypes) {
-    if (next < built.size() && name == built[next]) ++next;
-  }
-  EXPECT_EQ(next, built.size());
-  for (const std::string& name : built) EXPECT_NE(Vesk::createFromTable(table, name), nullptr) << name;
 }
 
 }  // namespace

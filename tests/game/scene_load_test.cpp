@@ -20,6 +20,7 @@
 #include "engine/position_manager.h"
 #include "engine/save_buffer.h"
 #include "game/poi_manager.h"
+#include "platform/host/fake/temporary_folder.h"
 #include "scene_fixture.h"
 
 namespace {
@@ -337,32 +338,36 @@ TEST_F(SceneTest, ACommonPackageLoadsItsPointsEntitiesAndScripts) {
   EXPECT_NE(Vesk::EntityManager::getSingleton()->findEntity("toolKit"), nullptr);
 }
 
-// The saved music goes back through the scripts' "audio" object (here a
-// table that traces) before "start" runs, and only when asked for.
+// The music the switch saves goes back through the scripts' "audio" object
+// (here a table that traces) before "start" runs, and only when asked for:
+// the demo's table.unserialize reads the tables the store wrote.
 TEST_F(SceneTest, TheSavedMusicIsRestoredWhenAskedBeforeStart) {
+  bundle("scenes/common/0_tables.lua", Vesk::Platform::readDemoBundleFile("scenes/common/tables.lua"));
   bundle("scenes/common/1_audio.lua",
-         "function table.unserialize(text) return loadstring(text)() end\n"
          "audio = {setMusicParam = function(self, name, value) trace('param ' .. name .. ' ' .. value) end,\n"
          "         beginMusicCue = function(self, name) trace('cue ' .. name) end,\n"
          "         setMusicVolume = function(self, volume) trace('volume ' .. volume) end}\n"
          "function start() trace('start') end\n");
   start();
-  Vesk::PersistentData* store = engine().getPersistentData();
-  store->setScene("engine");
-  store->setTableExpression("musicParams", "{Intensity=0.5,}", true);
-  store->setTableExpression("musicCues", "{\"Mushroom\",nil}", true);
-  store->set("musicVolume", 0.75f, true);
-  // The switch saves first, recording the driver's music volume.
+  load("meadow");
+  audio.musicPlaying = true;
+  audio.activeCues = {"Mushroom", "Night"};
+  audio.musicParams = {{"Intensity", 0.5f}, {"wind speed", 2.0f}};
   audio.musicVolume = 0.75f;
   engine().setRestoreSoundOnNextScene(true);
+  log.calls.clear();
   load("cave");
   EXPECT_FALSE(engine().getRestoreSoundOnNextScene());
   const std::vector<std::string> expected = {"audio.installMusicCallback", "trace param Intensity 0.5",
-                                             "trace cue Mushroom", "trace volume 0.75", "trace start"};
+                                             "trace param wind speed 2", "trace cue Mushroom",
+                                             "trace cue Night", "trace volume 0.75", "trace start"};
   std::vector<std::string> calls = loadCalls();
   const auto from = std::find(calls.begin(), calls.end(), "audio.installMusicCallback");
-  ASSERT_GE(calls.end() - from, 5) << joined(calls);
-  EXPECT_EQ(std::vector<std::string>(from, from + 5), expected);
+  ASSERT_GE(calls.end() - from, 7) << joined(calls);
+  std::vector<std::string> restored(from, from + 7);
+  // pairs() gives the parameters in no fixed order.
+  if (restored[1] > restored[2]) std::swap(restored[1], restored[2]);
+  EXPECT_EQ(restored, expected);
 
   log.calls.clear();
   load("forest");

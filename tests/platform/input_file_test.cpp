@@ -4,6 +4,7 @@
 #include "platform/host/input_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "input_recorder.h"
+#include "platform/host/files.h"
 #include "platform/host/fake/temporary_folder.h"
 #include "platform/host/touch_tracker.h"
 
@@ -37,10 +39,13 @@ TEST(InputFile, ReadsEveryKindWithCommentsBlanksAndCarriageReturns) {
       "7 text  Orren  Vale  \n"
       "7 return\n"
       "9 background\n"
-      "10 foreground\n",
+      "10 foreground\n"
+      "11 interruption begin\n"
+      "12 interruption  end\n"
+      "12 memorywarning\n",
       "in.txt");
   ASSERT_TRUE(file.ok()) << file.error;
-  ASSERT_EQ(file.records.size(), 9u);
+  ASSERT_EQ(file.records.size(), 12u);
   const InputRecord& down = file.records[0];
   EXPECT_EQ(down.frame, 0u);
   EXPECT_EQ(down.kind, InputEventKind::Down);
@@ -59,12 +64,39 @@ TEST(InputFile, ReadsEveryKindWithCommentsBlanksAndCarriageReturns) {
   EXPECT_EQ(file.records[8].kind, InputEventKind::Foreground);
   EXPECT_EQ(file.records[8].frame, 10u);
   EXPECT_EQ(file.records[8].line, 11);
+  EXPECT_EQ(file.records[9].kind, InputEventKind::Interruption);
+  EXPECT_TRUE(file.records[9].begins);
+  EXPECT_EQ(file.records[10].kind, InputEventKind::Interruption);
+  EXPECT_FALSE(file.records[10].begins);
+  EXPECT_EQ(file.records[11].kind, InputEventKind::MemoryWarning);
 }
 
 TEST(InputFile, AnEmptyFileHasNoEvents) {
   const auto file = parseInputFile("# nothing\n\n   \n", "in.txt");
   EXPECT_TRUE(file.ok());
   EXPECT_TRUE(file.records.empty());
+}
+
+// Files saved by other editors: a byte-order mark first, CR-only line ends
+// (old Mac), and a mix of all three line ends; errors still name the line.
+TEST(InputFile, AByteOrderMarkIsSkippedAndEveryLineEndEndsALine) {
+  const struct {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"\xEF\xBB\xBF" "0 down 0 1 2\n3 up 0 1 2\n", ""},
+      {"0 down 0 1 2\r3 up 0 1 2\r", ""},
+      {"\xEF\xBB\xBF# taps\r0 down 0 1 2\r\n\r3 up 0 1 2", ""},
+      {"0 down 0 1 2\r\r3 up 0 1\r", "in.txt:3: \"up\" needs FINGER X Y"},
+  };
+  for (const auto& c : cases) {
+    const auto file = parseInputFile(c.text, "in.txt");
+    EXPECT_EQ(file.error, c.error) << c.text;
+    if (!file.ok()) continue;
+    ASSERT_EQ(file.records.size(), 2u) << c.text;
+    EXPECT_EQ(file.records[1].frame, 3u) << c.text;
+    EXPECT_EQ(file.records[1].kind, InputEventKind::Up) << c.text;
+  }
 }
 
 TEST(InputFile, MalformedLinesNameTheFileAndLine) {
@@ -77,10 +109,14 @@ TEST(InputFile, MalformedLinesNameTheFileAndLine) {
       {"-1 down 0 1 2", "in.txt:1: expected a frame number, not \"-1\""},
       {"1.5 shake", "in.txt:1: expected a frame number, not \"1.5\""},
       {"4", "in.txt:1: frame 4 has no event"},
-      {"\n4 jump", "in.txt:2: unknown event \"jump\" (down, move, up, tilt, shake, text, return, background or "
-                   "foreground)"},
-      {"0 Down 0 1 2", "in.txt:1: unknown event \"Down\" (down, move, up, tilt, shake, text, return, background or "
-                       "foreground)"},
+      {"\n4 jump", "in.txt:2: unknown event \"jump\" (down, move, up, tilt, shake, text, return, background, "
+                   "foreground, interruption or memorywarning)"},
+      {"0 Down 0 1 2", "in.txt:1: unknown event \"Down\" (down, move, up, tilt, shake, text, return, background, "
+                       "foreground, interruption or memorywarning)"},
+      {"0 interruption", "in.txt:1: \"interruption\" needs begin or end"},
+      {"0 interruption Begin", "in.txt:1: \"interruption\" needs begin or end"},
+      {"0 interruption end now", "in.txt:1: \"interruption\" needs begin or end"},
+      {"0 memorywarning low", "in.txt:1: \"memorywarning\" takes nothing after it"},
       {"0 down 0 1", "in.txt:1: \"down\" needs FINGER X Y"},
       {"0 down 0 1 2 3", "in.txt:1: \"down\" needs FINGER X Y"},
       {"0 down 2 1 2", "in.txt:1: FINGER must be 0 or 1, not \"2\""},
@@ -115,6 +151,14 @@ TEST(InputFile, ReadsFromDiskAndNamesAnUnreadableFile) {
 
   const auto missing = Vesk::Platform::readInputFile(folder.path() + "/none.txt");
   EXPECT_EQ(missing.error, "cannot read the input file \"" + folder.path() + "/none.txt\"");
+
+  // A FIFO with no writer would block the open for ever.
+  const std::string fifo = folder.path() + "/fifo.txt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(Vesk::Platform::readInputFile(fifo).error, "the input file \"" + fifo + "\" is not a regular file");
+  EXPECT_EQ(Vesk::Platform::readInputFile(folder.path()).error,
+            "the input file \"" + folder.path() + "\" is not a regular file");
+  EXPECT_FALSE(Vesk::Platform::readWholeFile(fifo).has_value());
 }
 
 class InputPlayerTest : public testing::Test {
@@ -163,13 +207,18 @@ TEST_F(InputPlayerTest, OtherEventsGoToTheSinkInFileOrder) {
        "1 return\n"
        "2 shake\n"
        "3 background\n"
-       "4 foreground\n");
+       "4 foreground\n"
+       "5 interruption begin\n"
+       "5 memorywarning\n"
+       "6 interruption end\n");
   EXPECT_EQ(frame(0), Lines());
   EXPECT_EQ(frame(1), Lines({"accel 0,1,0", "text Nell", "return"}));
   EXPECT_EQ(frame(2), Lines({"accel 0,0,-2.5", "accel 0,0,-1", "accel 0,0,-1", "accel 0,0,-1", "accel 0,0,-1",
                              "accel 0,0,-1", "accel 0,0,-1"}));
   EXPECT_EQ(frame(3), Lines({"resign"}));
   EXPECT_EQ(frame(4), Lines({"active"}));
+  EXPECT_EQ(frame(5), Lines({"interruption begin", "memory warning"}));
+  EXPECT_EQ(frame(6), Lines({"interruption end"}));
 }
 
 TEST_F(InputPlayerTest, ALateFrameCatchesUpOnEarlierEvents) {

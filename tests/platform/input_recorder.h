@@ -1,7 +1,8 @@
 // An input sink that writes every call as one line, for the input-file and
 // SDL2 suites: "touches 1:began@10,20 2:stationary@5,6" (identity, phase,
 // position; tap counts other than 1 as "x2"), "cancel", "accel 0,0,-1",
-// "text abc", "backspace", "return", "resign", "active".
+// "text abc", "backspace", "return", "resign", "active", "interruption begin",
+// "interruption end", "memory warning".
 #pragma once
 
 #include <cstdio>
@@ -30,6 +31,8 @@ class InputRecorder final : public Vesk::Platform::InputSink {
   void returnPressed() override { lines.push_back("return"); }
   void resignActive() override { lines.push_back("resign"); }
   void becomeActive() override { lines.push_back("active"); }
+  void audioInterruption(bool began) override { lines.push_back(began ? "interruption begin" : "interruption end"); }
+  void memoryWarning() override { lines.push_back("memory warning"); }
 
   // The lines so far, then forgets them.
   std::vector<std::string> take() {

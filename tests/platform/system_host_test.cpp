@@ -136,46 +136,35 @@ TEST(SystemHost, AlertsAndOrientationChangesAreLoggedAndRecorded) {
   EXPECT_FALSE(host.isKeyboardShown());
 }
 
-// Records the editing events of a field; lets go of the keyboard unless told.
+// Records the editing events of a field; always lets go of the keyboard.
 struct EditingRecord final : Vesk::Platform::TextFieldDelegate {
   bool textFieldShouldReturn(Vesk::Platform::TextField&) override { return false; }
   void textFieldDidBeginEditing(Vesk::Platform::TextField&) override { calls.push_back("begin"); }
   bool textFieldShouldEndEditing(Vesk::Platform::TextField&) override {
     calls.push_back("end?");
-    return letGo;
+    return true;
   }
   bool textFieldShouldChangeCharacters(Vesk::Platform::TextField&, const std::string&) override { return true; }
   std::vector<std::string> calls;
-  bool letGo = true;
 };
 
-TEST(SystemHost, TheKeyboardIsTheTextFieldsAndDuckingHandsItBack) {
+// The keyboard is the text fields'; the duck itself goes through the focused
+// field's entity (the platform driver), so the host only logs it.
+TEST(SystemHost, TheKeyboardIsTheTextFieldsAndADuckIsOnlyLogged) {
   SystemHost host({"data", "documents"});
   Vesk::Platform::TextField field({0.0f, 0.0f, 100.0f, 20.0f});
   EditingRecord record;
   field.setDelegate(&record);
   testing::internal::CaptureStdout();
-  host.duckKeyboard();  // no field holds the keyboard: only the line
-  EXPECT_TRUE(record.calls.empty());
-
   field.becomeFirstResponder();
   EXPECT_TRUE(host.isKeyboardShown());
   host.duckKeyboard();
-  // Resigned, then taken back at once: editing begins anew.
-  EXPECT_EQ(record.calls, (std::vector<std::string>{"begin", "end?", "begin"}));
+  EXPECT_EQ(record.calls, std::vector<std::string>{"begin"});
   EXPECT_TRUE(field.isFirstResponder());
-
-  record.letGo = false;  // a field that keeps the keyboard keeps it
-  record.calls.clear();
-  host.duckKeyboard();
-  EXPECT_EQ(record.calls, std::vector<std::string>{"end?"});
-  EXPECT_TRUE(host.isKeyboardShown());
-  record.letGo = true;
   field.resignFirstResponder();
   EXPECT_FALSE(host.isKeyboardShown());
   std::fflush(stdout);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "Debug: keyboard ducked\nDebug: keyboard ducked\nDebug: keyboard ducked\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Debug: keyboard ducked\n");
 }
 
 }  // namespace

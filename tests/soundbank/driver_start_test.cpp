@@ -85,6 +85,21 @@ TEST_F(DriverOnBankFiles, StartUpGoesOnWhenABanksSampleDataCannotBeDecoded) {
   EXPECT_EQ(state, FMOD_STUDIO_LOADING_STATE_ERROR);
 }
 
+// A start bank that cannot be loaded is a warning naming it and why; the
+// driver still starts.
+TEST_F(DriverOnBankFiles, ABankThatFailsToLoadIsNamedOnTheLog) {
+  for (const auto& [name, bytes] : SoundBankFixtures::demoBanks()) {
+    if (name != "MasterBank.bank") writeBank(name, bytes);
+  }
+  writeBank("MasterBank.bank", BankWriter::Bytes({'R', 'I', 'F', 'F'}));
+  testing::internal::CaptureStdout();
+  start();
+  const std::string logged = testing::internal::GetCapturedStdout();
+  EXPECT_NE(logged.find("Warning: Bank \"" + root.pathOf("bundle/sounds/MasterBank.bank") + "\" not loaded: "),
+            std::string::npos)
+      << logged;
+}
+
 }  // namespace
 }  // namespace SoundBankTest
 

@@ -62,7 +62,7 @@ TEST(FsbVorbis, UnknownSetupKeyFailsTheBlock) {
   SoundPtr sound;
   EXPECT_EQ(kit.open(vorbisBlock(mono(), 8, 1).write(), sound), FMOD_ERR_VERSION);
   EXPECT_EQ(kit.fsb.cachedHeaders(), 0u);
-  EXPECT_EQ(kit.fsb.vorbisSetups().referenceCount(mono().key), 0);
+  EXPECT_EQ(kit.fsb.vorbisSetups().referenceCount(mono().key, 1), 0);
 }
 
 TEST(FsbVorbis, ContinuousDecodeEqualsLibvorbisAlone) {
@@ -189,15 +189,39 @@ TEST(FsbVorbis, BlocksNamingOneKeyShareItsSetup) {
   ASSERT_EQ(kit.open(vorbisBlock(s, 5, 1).write(), a), FMOD_OK);
   ASSERT_EQ(kit.open(vorbisBlock(s, 5, 2).write(), b), FMOD_OK);
   EXPECT_EQ(kit.fsb.cachedHeaders(), 2u);
-  EXPECT_EQ(kit.fsb.vorbisSetups().referenceCount(s.key), 2);
+  EXPECT_EQ(kit.fsb.vorbisSetups().referenceCount(s.key, 2), 2);
   a.reset();
-  EXPECT_EQ(kit.fsb.vorbisSetups().referenceCount(s.key), 1) << "kept for the other block";
+  EXPECT_EQ(kit.fsb.vorbisSetups().referenceCount(s.key, 2), 1) << "kept for the other block";
   FMOD_RESULT r;
   std::vector<float> got = readFrames(subSound(b, 0), 2, 4000, &r);
   ASSERT_EQ(r, FMOD_OK);
   EXPECT_TRUE(sameBits(got.data(), reference(s).data(), got.size()));
   b.reset();
-  EXPECT_EQ(kit.fsb.vorbisSetups().referenceCount(s.key), 0);
+  EXPECT_EQ(kit.fsb.vorbisSetups().referenceCount(s.key, 2), 0);
+}
+
+TEST(FsbVorbis, SamplesOfOneKeyWithOtherChannelCountsGetSetupsOfTheirOwn) {
+  // The mono sample, then a copy labelled stereo: a setup parsed for one
+  // channel must not serve a decoder of two.
+  const VorbisStream& s = mono();
+  FsbKit kit;
+  kit.fsb.vorbisSetups().setTable({entryOf(s)});
+  Fsb5 block = vorbisBlock(s, 8, 1);
+  block.samples.push_back(block.samples.front());
+  block.samples.back().channelIndex = 1;
+  SoundPtr sound;
+  ASSERT_EQ(kit.open(block.write(), sound), FMOD_OK);
+  EXPECT_EQ(kit.fsb.vorbisSetups().referenceCount(s.key, 1), 1);
+  EXPECT_EQ(kit.fsb.vorbisSetups().referenceCount(s.key, 2), 1);
+  FMOD_RESULT r;
+  std::vector<float> relabelled = readFrames(subSound(sound, 1), 2, 4000, &r);
+  EXPECT_LE(relabelled.size(), 8000u);
+  std::vector<float> got = readFrames(subSound(sound, 0), 1, 4000, &r);
+  ASSERT_EQ(r, FMOD_OK);
+  EXPECT_TRUE(sameBits(got.data(), reference(s).data(), got.size()));
+  sound.reset();
+  EXPECT_EQ(kit.fsb.vorbisSetups().referenceCount(s.key, 1), 0);
+  EXPECT_EQ(kit.fsb.vorbisSetups().referenceCount(s.key, 2), 0);
 }
 
 TEST(FsbVorbis, SetupTableEntriesAndTheirFaults) {

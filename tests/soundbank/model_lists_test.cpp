@@ -60,6 +60,23 @@ TEST(ModelLists, ArraysAreSortedByStoredBytes) {
   EXPECT_EQ(readItems("CTRS", 142, {controller(a), controller(a)}).result, FMOD_ERR_INTERNAL);
 }
 
+TEST(ModelLists, ScrambledListsComeOutSortedAndDuplicatesStillFail) {
+  std::vector<Chunk> scrambled;
+  for (uint32_t i = 0; i < 3000; ++i) scrambled.push_back(controller(BankWriter::guid(((i * 7919u) % 3000u) << 8)));
+  ListRead read = readItems("CTRS", 142, scrambled);
+  ASSERT_EQ(read.result, FMOD_OK);
+  ASSERT_EQ(read.items.size(), 3000u);
+  for (size_t i = 1; i < read.items.size(); ++i) {
+    EXPECT_LT(compareModelOrder(read.items[i - 1]->guid, read.items[i]->guid), 0) << i;
+  }
+  // A duplicate far from its twin, then a missing item: the duplicate's 28 wins.
+  scrambled.push_back(controller(BankWriter::guid(17u << 8)));
+  EXPECT_EQ(readItems("CTRS", 142, scrambled).result, FMOD_ERR_INTERNAL);
+  Chunk tooMany = BankBuilder::list("CTRS", scrambled);
+  tooMany.children[0].body = BankWriter::Bytes().u32(static_cast<uint32_t>(scrambled.size() + 1));
+  EXPECT_EQ(readListChunk("CTRS", 142, tooMany).result, FMOD_ERR_INTERNAL);
+}
+
 TEST(ModelLists, InsertionAppendsItemsThatArriveInOrder) {
   ModelArray<Controller> array;
   for (uint32_t i = 1; i <= 20; ++i) {

@@ -64,6 +64,32 @@ TEST(PropertyBlocks, ReadingCasesAndResults) {
   }
 }
 
+TEST(PropertyBlocks, ShuffledBlocksMergeIntoTheListByIdWithTheLastBodyWinning) {
+  // 4000 records, ids 0 to 1999 twice in a scrambled order, read into a list
+  // that already holds properties made on demand.
+  std::vector<Chunk> children = {Chunk::plain("LCNT", Bytes().u32(4000))};
+  for (uint32_t i = 0; i < 4000; ++i) {
+    const uint32_t id = (i * 7919u) % 2000u;
+    children.push_back(Chunk::plain("PROP", propBody(id, static_cast<uint16_t>(i), 0, id, {})));
+  }
+  PropertyList properties;
+  PropertyRecord* made = nullptr;
+  for (uint32_t id : {5000u, 10u, 0u}) ASSERT_EQ(Serialization::findOrAddProperty(properties, id, &made), FMOD_OK);
+  ASSERT_EQ(readItemProperties(children, properties), FMOD_OK);
+  ASSERT_EQ(properties.size(), 2001u);
+  uint32_t expectedId = 0;
+  for (const PropertyRecord& p : properties) {
+    if (expectedId == 2000) expectedId = 5000;
+    EXPECT_EQ(p.id, expectedId);
+    if (p.id < 2000) {
+      // The second of the two records of this id is the one kept.
+      EXPECT_GE(p.firstWord, 2000u) << p.id;
+      EXPECT_EQ(p.present, -1);
+    }
+    ++expectedId;
+  }
+}
+
 TEST(PropertyBlocks, RepeatedIdKeepsTheLastBodyAndWritesBackSorted) {
   PropertyList properties;
   ASSERT_EQ(readItemProperties({Chunk::plain("LCNT", Bytes().u32(3)), Chunk::plain("PROP", propBody(7, 1, 2, 0x11, {0xA})),

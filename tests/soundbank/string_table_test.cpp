@@ -178,4 +178,55 @@ TEST(StringTable, MalformedTablesAreRefused) {
   EXPECT_EQ(table->findGuidByPath("event:/a", nullptr), FMOD_ERR_INTERNAL);
 }
 
+// One chain of nodes that all carry the same label, every GUID at its end:
+// each path is the label read once per node.
+StringTableParts repeatedLabelChain(uint32_t nodes, uint32_t labelLength, uint32_t guids) {
+  StringTableParts parts;
+  parts.characters.assign(labelLength, 'a');
+  parts.characters.push_back(0);
+  for (uint32_t i = 0; i < nodes; ++i) {
+    parts.nodes.emplace_back(uint32_t{'a'} << 24, 0u);
+    parts.parentIndices.push_back(i == 0 ? 0xFFFFFFu : i - 1);
+  }
+  for (uint32_t i = 0; i < guids; ++i) {
+    parts.guids.push_back(BankWriter::guid(i + 1));
+    parts.leafIndices.push_back(nodes - 1);
+  }
+  return parts;
+}
+
+TEST(StringTable, PathRebuildingIsBoundedByTheTablesBytes) {
+  // 2000 nodes of a 2000-character label: a path of 4 million characters from
+  // a table of about 20 KB is refused before anything is built.
+  auto chain = loadTable(repeatedLabelChain(2000, 2000, 1));
+  int length = -1;
+  EXPECT_EQ(chain->buildPath(0, nullptr, nullptr, 0, &length), FMOD_ERR_INTERNAL);
+  EXPECT_EQ(length, -1);
+  std::vector<std::pair<std::string, Guid>> paths;
+  EXPECT_EQ(chain->allPaths(paths), FMOD_OK);
+  EXPECT_TRUE(paths.empty());
+
+  // Paths of 10000 characters fit a 39 KB table one by one, but 2000 of them
+  // would be far more work than its bytes allow.
+  auto many = loadTable(repeatedLabelChain(100, 100, 2000));
+  ASSERT_LT(many->byteSize(), 40000u);
+  EXPECT_EQ(many->buildPath(0, nullptr, nullptr, 0, &length), FMOD_OK);
+  EXPECT_EQ(length, 10001);
+  EXPECT_EQ(many->allPaths(paths), FMOD_ERR_INTERNAL);
+  EXPECT_LE(paths.size() * 10000, StringTable::kPathWorkPerByte * many->byteSize());
+
+  // A table of real paths gives every one of them, in GUID order.
+  auto game = loadTable(StringTableParts::build(gameEntries()));
+  paths.clear();
+  ASSERT_EQ(game->allPaths(paths), FMOD_OK);
+  ASSERT_EQ(paths.size(), gameEntries().size());
+  for (uint32_t i = 0; i < paths.size(); ++i) {
+    char buffer[64];
+    Guid guid;
+    ASSERT_EQ(game->buildPath(i, &guid, buffer, sizeof buffer, nullptr), FMOD_OK);
+    EXPECT_EQ(paths[i].first, buffer);
+    EXPECT_TRUE(paths[i].second == guid) << buffer;
+  }
+}
+
 }  // namespace

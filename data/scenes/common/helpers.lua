@@ -1,5 +1,6 @@
 -- Helpers that every scene's scripts and the engine's own Lua texts rely on:
--- safeCall, tolua.rawget, table.serialize and table.unserialize; the routing
+-- safeCall and tolua.rawget (table.serialize and table.unserialize are in
+-- tables.lua); the routing
 -- of component notices to the scene's handlers (scene.<name>.<event>); the
 -- frame hook that lets a scene draw; and a few drawing helpers in the
 -- logical screen's points (320 by 480, origin top-left).
@@ -20,39 +21,6 @@ if tolua.rawget == nil then
     local peer = tolua.getpeer(object)
     return peer and rawget(peer, key)
   end
-end
-
--- Lua text that rebuilds a table of numbers, strings, booleans and tables;
--- keys in a fixed order, so the same table gives the same text.
-function table.serialize(value)
-  local kind = type(value)
-  if kind == "string" then return string.format("%q", value) end
-  if kind == "number" then return string.format("%.14g", value) end
-  if kind == "boolean" then return tostring(value) end
-  if kind ~= "table" then return "nil" end
-  local keys = {}
-  for key in pairs(value) do keys[#keys + 1] = key end
-  table.sort(keys, function(a, b)
-    if type(a) == type(b) then return a < b end
-    return type(a) < type(b)
-  end)
-  local parts = {}
-  for _, key in ipairs(keys) do
-    parts[#parts + 1] = "[" .. table.serialize(key) .. "]=" .. table.serialize(value[key])
-  end
-  return "{" .. table.concat(parts, ",") .. "}"
-end
-
--- The table that table.serialize wrote; nil for text that is not one. The
--- text runs with no globals.
-function table.unserialize(text)
-  if type(text) ~= "string" then return nil end
-  local chunk = loadstring("return " .. text)
-  if chunk == nil then return nil end
-  setfenv(chunk, {})
-  local ok, value = pcall(chunk)
-  if ok and type(value) == "table" then return value end
-  return nil
 end
 
 -- Component notices go to the handler the scene set on the entity.

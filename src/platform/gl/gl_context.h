@@ -35,6 +35,10 @@ class GlContext {
   // Shows the framebuffer's picture. A headless context has nowhere to show it
   // and does not wait for the frame: readPixels does.
   virtual void present() = 0;
+  // The device's view transform: present() shows the picture turned by
+  // degrees about its centre (0 at the start). The framebuffer and readPixels
+  // stay unturned.
+  virtual void setViewRotation(float degrees) = 0;
 
   // The framebuffer's pixels as RGBA bytes, framebufferWidth() x
   // framebufferHeight() of them in GL's row order: the bottom row first.

@@ -63,10 +63,17 @@ std::string nameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The temporary file of an atomic write is "." + name + "." and six letters
+// that mkostemp picks.
+constexpr std::size_t kTemporarySuffixLength = 6;
+
+std::string temporaryPrefix(const std::string& path) { return "." + nameOf(path) + "."; }
+
 }  // namespace
 
 std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path) {
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Non-blocking, so a FIFO in place of a file cannot hold the open.
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!file.valid()) return std::nullopt;
   struct stat info {};
   if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
@@ -100,16 +107,21 @@ std::vector<std::string> listFolder(const std::string& path) {
 }
 
 bool writeFileAtomically(const std::string& path, const void* bytes, std::size_t length) {
-  if (bytes == nullptr && length > 0) return false;
+  if (bytes == nullptr && length > 0) {
+    errno = EINVAL;
+    return false;
+  }
   const std::string folder = folderOf(path);
-  std::string temporary = folder + "/." + nameOf(path) + ".XXXXXX";
+  std::string temporary = folder + "/" + temporaryPrefix(path) + "XXXXXX";
   FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
   if (!file.valid()) return false;
 
   const bool written = writeAll(file.get(), static_cast<const uint8_t*>(bytes), length) &&
                        ::fsync(file.get()) == 0 && file.close();
   if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    const int cause = errno;
     ::unlink(temporary.c_str());
+    errno = cause;
     return false;
   }
 
@@ -118,6 +130,19 @@ bool writeFileAtomically(const std::string& path, const void* bytes, std::size_t
   FileDescriptor folderHandle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folderHandle.valid()) ::fsync(folderHandle.get());
   return true;
+}
+
+int removeLeftoverTemporaryFiles(const std::string& path) {
+  const std::string folder = folderOf(path);
+  const std::string prefix = temporaryPrefix(path);
+  int removed = 0;
+  for (const std::string& name : listFolder(folder)) {
+    if (name.size() != prefix.size() + kTemporarySuffixLength || !name.starts_with(prefix)) continue;
+    const std::string leftover = folder + "/" + name;
+    struct stat info {};
+    if (::lstat(leftover.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::unlink(leftover.c_str()) == 0) ++removed;
+  }
+  return removed;
 }
 
 bool isDirectory(const std::string& path) {

@@ -22,9 +22,14 @@ std::vector<std::string> listFolder(const std::string& path);
 // Replaces the file at path with the bytes: they go to a temporary file in the
 // same folder, which is synced and renamed over the old one, then the folder is
 // synced. The new file has mode 0600. On any failure before the rename the old
-// file stays as it was, the temporary file is removed and the answer is false.
-// bytes may be null only when length is 0.
+// file stays as it was, the temporary file is removed and the answer is false,
+// with errno telling why. bytes may be null only when length is 0.
 bool writeFileAtomically(const std::string& path, const void* bytes, std::size_t length);
+
+// Removes the temporary files that atomic writes of path left behind when the
+// process died in the middle ("." + name + ".XXXXXX" beside it); returns how
+// many went. Only one process may write the file.
+int removeLeftoverTemporaryFiles(const std::string& path);
 
 // True when an existing folder (or a link to one) is at the path.
 bool isDirectory(const std::string& path);

@@ -54,8 +54,8 @@ class Host {
 
   // Whether the on-screen keyboard is shown.
   virtual bool isKeyboardShown() const = 0;
-  // Hide the keyboard before the view turns; the focused text field gets it
-  // back once the keyboard has gone.
+  // The keyboard is about to be ducked for a turn of the view; the platform
+  // driver then has the focused text field give it up and take it back.
   virtual void duckKeyboard() = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/host/input_file.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -75,7 +77,7 @@ std::string parseLine(std::string_view rest, InputRecord& record) {
   const std::optional<InputEventKind> kind = kindNamed(kindWord);
   if (!kind) {
     return "unknown event " + quoted(kindWord) +
-           " (down, move, up, tilt, shake, text, return, background or foreground)";
+           " (down, move, up, tilt, shake, text, return, background, foreground, interruption or memorywarning)";
   }
   record.kind = *kind;
 
@@ -114,6 +116,12 @@ std::string parseLine(std::string_view rest, InputRecord& record) {
       record.value = Vector3(g[0], g[1], g[2]);
       return "";
     }
+    case InputEventKind::Interruption: {
+      const std::string_view phase = nextWord(rest);
+      if ((phase != "begin" && phase != "end") || !rest.empty()) return "\"interruption\" needs begin or end";
+      record.begins = phase == "begin";
+      return "";
+    }
     default:
       if (!rest.empty()) return quoted(name) + " takes nothing after it";
       return "";
@@ -134,11 +142,15 @@ InputFile parseInputFile(std::string_view text, std::string_view fileName) {
     return file;
   };
 
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   while (!text.empty()) {
     ++lineNumber;
-    const size_t end = std::min(text.find('\n'), text.size());
+    // A line ends at LF, CR LF or a lone CR.
+    const size_t end = std::min(text.find_first_of("\r\n"), text.size());
     const std::string_view line = withoutComment(text.substr(0, end));
-    text.remove_prefix(std::min(end + 1, text.size()));
+    const bool crlf = text.substr(end).starts_with("\r\n");
+    text.remove_prefix(std::min(end + (crlf ? 2 : 1), text.size()));
     if (line.find_first_not_of(kBlanks) == std::string_view::npos) continue;
 
     InputRecord record;
@@ -165,6 +177,13 @@ InputFile parseInputFile(std::string_view text, std::string_view fileName) {
 }
 
 InputFile readInputFile(const std::string& path) {
+  // Opening a FIFO would wait for a writer.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    InputFile file;
+    file.error = "the input file " + quoted(path) + " is not a regular file";
+    return file;
+  }
   const std::optional<std::vector<uint8_t>> bytes = readWholeFile(path);
   if (!bytes) {
     InputFile file;
@@ -208,6 +227,12 @@ void InputFilePlayer::deliver(const InputRecord& record, InputSink& sink) {
       break;
     case InputEventKind::Foreground:
       sink.becomeActive();
+      break;
+    case InputEventKind::Interruption:
+      sink.audioInterruption(record.begins);
+      break;
+    case InputEventKind::MemoryWarning:
+      sink.memoryWarning();
       break;
     case InputEventKind::Count:
       break;

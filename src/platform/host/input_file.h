@@ -2,6 +2,7 @@
 //   F down FINGER X Y | F move FINGER X Y | F up FINGER X Y
 //   F tilt X Y Z | F shake | F text STRING | F return
 //   F background | F foreground
+//   F interruption begin | F interruption end | F memorywarning
 // where F is the frame (0 is the first tick), FINGER 0 or 1, X and Y logical
 // screen points (320 by 480, origin top-left) and tilt one accelerometer
 // sample in g. '#' starts a comment anywhere on a line (so typed text cannot
@@ -30,11 +31,14 @@
 
 namespace Vesk::Platform {
 
-enum class InputEventKind { Down, Move, Up, Tilt, Shake, Text, Return, Background, Foreground, Count };
+enum class InputEventKind {
+  Down, Move, Up, Tilt, Shake, Text, Return, Background, Foreground, Interruption, MemoryWarning, Count
+};
 
 // The words of the file, in the order of InputEventKind.
-inline constexpr const char* kInputEventNames[] = {"down", "move", "up", "tilt", "shake", "text",
-                                                   "return", "background", "foreground"};
+inline constexpr const char* kInputEventNames[] = {"down",   "move",       "up",         "tilt",
+                                                   "shake",  "text",       "return",     "background",
+                                                   "foreground", "interruption", "memorywarning"};
 static_assert(std::size(kInputEventNames) == static_cast<size_t>(InputEventKind::Count));
 
 struct InputRecord {
@@ -43,6 +47,7 @@ struct InputRecord {
   int32_t finger = 0;  // down, move, up
   Vector3 value;       // down, move, up: the logical point (z 0); tilt: the sample in g
   std::string text;    // text
+  bool begins = false; // interruption: begin (true) or end
   int32_t line = 0;    // 1-based line of the file
 };
 

@@ -1,6 +1,7 @@
 // Where the hosts' input sources deliver: touch events shaped like the
 // device's (every touch on the screen, each with its phase), accelerometer
-// samples, typed text, Backspace, the return key and the application's active state. The
+// samples, typed text, Backspace, the return key, the application's active state, audio
+// interruptions and memory warnings. The
 // desktop's SDL2 translation and the headless input-file player both hand
 // their input to one InputSink; the application shell implements it over the
 // drivers, tests record. Main thread only.
@@ -50,6 +51,11 @@ class InputSink {
   // The application loses and regains the active state.
   virtual void resignActive() = 0;
   virtual void becomeActive() = 0;
+  // The sound output is taken away (began) and given back; a sink without
+  // sound ignores it.
+  virtual void audioInterruption(bool /*began*/) {}
+  // The system is short of memory; a sink may ignore it.
+  virtual void memoryWarning() {}
 };
 
 // The samples of one shake: one sample well above the shake threshold, then

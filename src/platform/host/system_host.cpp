@@ -96,10 +96,7 @@ void SystemHost::rotateView(float degrees, int statusBarOrientation) {
 
 bool SystemHost::isKeyboardShown() const { return textFieldLayer().isKeyboardShown(); }
 
-void SystemHost::duckKeyboard() {
-  notice(LOG_DEBUG, "keyboard ducked");
-  textFieldLayer().duckKeyboard();
-}
+void SystemHost::duckKeyboard() { notice(LOG_DEBUG, "keyboard ducked"); }
 
 void SystemHost::notice(int level, std::string line) {
   log(level, "%s\n", line.c_str());

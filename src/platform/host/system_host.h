@@ -52,7 +52,8 @@ class SystemHost : public Host {
   void setStatusBarOrientation(int mask) override;
   void rotateView(float degrees, int statusBarOrientation) override;
   bool isKeyboardShown() const override;
-  // Logged; the first responder resigns and takes the keyboard back.
+  // Logged only: the platform driver ducks the keyboard through the focused
+  // text field.
   void duckKeyboard() override;
 
   // The lines logged so far, without the log prefix, oldest first. Valid

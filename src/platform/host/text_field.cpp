@@ -70,13 +70,6 @@ void TextFieldLayer::pressReturn() {
   if (field->delegate->textFieldShouldReturn(*field) && holds(field)) field->resignFirstResponder();
 }
 
-void TextFieldLayer::duckKeyboard() {
-  TextField* field = firstResponder;
-  if (field == nullptr || !field->resignFirstResponder()) return;
-  // A delegate that destroyed the field or handed the keyboard on keeps it so.
-  if (holds(field) && firstResponder == nullptr) field->becomeFirstResponder();
-}
-
 bool TextFieldLayer::holds(const TextField* field) const {
   return std::find(fields.begin(), fields.end(), field) != fields.end();
 }

@@ -132,10 +132,6 @@ class TextFieldLayer {
   // The return key, for the first responder: it resigns when its delegate
   // says so.
   void pressReturn();
-  // Hides the keyboard before the view turns: the first responder resigns.
-  // The keyboard is gone at once here, so that field then takes it back, as
-  // it does on the device once the keyboard has hidden.
-  void duckKeyboard();
 
   // Whether the host shows the fields by drawing them over the frame (a
   // window does; headless nothing is drawn). Off at the start.

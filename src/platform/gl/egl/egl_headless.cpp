@@ -135,6 +135,8 @@ class EglHeadlessContext final : public GlContext {
   // Nothing shows the picture, so the frame's work is not waited for here:
   // reading the pixels finishes it, and so does the end of the context.
   void present() override { ++view.presents; }
+  // Nothing is shown headless; screenshots turn their own pixels.
+  void setViewRotation(float /*degrees*/) override {}
 
   std::vector<uint8_t> readPixels() override {
     std::vector<uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4u);

@@ -156,6 +156,7 @@ class SdlGlContext final : public GlContext {
       glLoadIdentity();
       glMatrixMode(GL_MODELVIEW);
       glLoadIdentity();
+      glRotatef(viewRotation, 0.0f, 0.0f, 1.0f);
       glBindBuffer(GL_ARRAY_BUFFER, 0);
       glDisable(GL_BLEND);
       glEnable(GL_TEXTURE_2D);
@@ -174,6 +175,8 @@ class SdlGlContext final : public GlContext {
     }
   }
 
+  void setViewRotation(float degrees) override { viewRotation = degrees; }
+
   std::vector<uint8_t> readPixels() override {
     std::vector<uint8_t> pixels(static_cast<std::size_t>(framebufferWidth()) *
                                 static_cast<std::size_t>(framebufferHeight()) * 4u);
@@ -191,6 +194,7 @@ class SdlGlContext final : public GlContext {
   GLuint colour = 0;
   int width = 0;
   int height = 0;
+  float viewRotation = 0.0f;  // degrees
 };
 
 }  // namespace

@@ -49,7 +49,7 @@ bool SdlWindow::pumpEvents(InputSink& sink) {
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) {
     if (event.type == SDL_QUIT) open = false;
-    input.handleEvent(event, sink);
+    if (!audioDevice.handleEvent(event, sink)) input.handleEvent(event, sink);
   }
   input.endFrame(sink);
   return open;

@@ -2,8 +2,9 @@
 // size (in pixels, which are its view points) made for OpenGL ES 1.1, its
 // events handed to the input translation each refresh, and refreshes paced
 // at 60 a second on the host's clock. While it is open the view's text fields
-// are drawn over the frame, and SDL2's text input is on while one of them
-// holds the keyboard. Main thread only.
+// are drawn over the frame, SDL2's text input is on while one of them holds
+// the keyboard, and losing and regaining the sound output are an audio
+// interruption (SdlAudioDevice). Main thread only.
 #pragma once
 
 #include <SDL.h>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "platform/host/input_sink.h"
+#include "platform/host/sdl/sdl_audio_device.h"
 #include "platform/host/sdl/sdl_input.h"
 #include "platform/host/sdl/sdl_text_input.h"
 
@@ -44,6 +46,7 @@ class SdlWindow {
   SDL_Window* window = nullptr;
   SdlInput input;
   SdlTextInput textInput;
+  SdlAudioDevice audioDevice;
   std::string failure;
   double nextRefresh = 0.0;
 };

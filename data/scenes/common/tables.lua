@@ -1,0 +1,64 @@
+-- table.serialize and table.unserialize: the Lua text of a table that the
+-- save store keeps, and the table read back from it. The text comes from the
+-- save file, so it is read as data: no globals, no string methods, and a
+-- budget of instructions and memory.
+
+-- Lua text that rebuilds a table of numbers, strings, booleans and tables;
+-- keys in a fixed order, so the same table gives the same text.
+function table.serialize(value)
+  local kind = type(value)
+  if kind == "string" then return string.format("%q", value) end
+  if kind == "number" then return string.format("%.14g", value) end
+  if kind == "boolean" then return tostring(value) end
+  if kind ~= "table" then return "nil" end
+  local keys = {}
+  for key in pairs(value) do keys[#keys + 1] = key end
+  table.sort(keys, function(a, b)
+    if type(a) == type(b) then return a < b end
+    return type(a) < type(b)
+  end)
+  local parts = {}
+  for _, key in ipairs(keys) do
+    parts[#parts + 1] = "[" .. table.serialize(key) .. "]=" .. table.serialize(value[key])
+  end
+  return "{" .. table.concat(parts, ",") .. "}"
+end
+
+local loadstring, setfenv, type, error = loadstring, setfenv, type, error
+local create, resume, sethook = coroutine.create, coroutine.resume, debug.sethook
+local memoryInKilobytes = function() return collectgarbage("count") end
+local stringMeta = getmetatable("")
+
+local instructionBudget = 200000
+local memoryBudgetInKilobytes = 16384
+
+-- The chunk of a save text: a table constructor as table.serialize writes
+-- it, or the "return {...}" the engine stores; nil for precompiled code.
+local function compile(text)
+  if text:byte(1) == 27 then return nil end
+  return loadstring("return " .. text, "=save table") or loadstring(text, "=save table")
+end
+
+-- The table that the text describes; nil for text that is not one, that
+-- fails, or that runs past its budget.
+function table.unserialize(text)
+  if type(text) ~= "string" then return nil end
+  local chunk = compile(text)
+  if chunk == nil then return nil end
+  setfenv(chunk, {})
+  local reader = create(chunk)
+  local memoryLimit = memoryInKilobytes() + memoryBudgetInKilobytes
+  local steps = 0
+  -- Checked at every instruction, so no loop or doubling string gets far.
+  sethook(reader, function()
+    steps = steps + 1
+    if steps > instructionBudget then error("save table runs too long", 0) end
+    if memoryInKilobytes() > memoryLimit then error("save table is too large", 0) end
+  end, "", 1)
+  local methods = stringMeta.__index
+  stringMeta.__index = nil
+  local ok, value = resume(reader)
+  stringMeta.__index = methods
+  if ok and type(value) == "table" then return value end
+  return nil
+end

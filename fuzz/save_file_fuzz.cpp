@@ -1,0 +1,43 @@
+// The save file: whatever the reader takes must write a file that reads back,
+// and a second round of writing and reading must give the same bytes (floats
+// settle after one round of "%f").
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/persistent_data.h"
+#include "engine/save_buffer.h"
+
+namespace {
+
+Vesk::PersistentData& freshStore() {
+  Vesk::PersistentData::shutdown();
+  Vesk::PersistentData::initialise();
+  return *Vesk::PersistentData::getSingleton();
+}
+
+std::vector<uint8_t> written(const Vesk::PersistentData& store) {
+  Vesk::SaveBuffer buffer;
+  buffer.beginWrite();
+  buffer.writeFrom(store);
+  return buffer.endWrite();
+}
+
+bool read(const std::vector<uint8_t>& bytes, Vesk::PersistentData& store) {
+  Vesk::SaveBuffer buffer;
+  buffer.assign(bytes.data(), bytes.size());
+  std::string error;
+  return buffer.readInto(store, error);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (!read(std::vector<uint8_t>(data, data + size), freshStore())) return 0;
+  const std::vector<uint8_t> first = written(*Vesk::PersistentData::getSingleton());
+  if (!read(first, freshStore())) __builtin_trap();
+  const std::vector<uint8_t> second = written(*Vesk::PersistentData::getSingleton());
+  if (!read(second, freshStore())) __builtin_trap();
+  if (written(*Vesk::PersistentData::getSingleton()) != second) __builtin_trap();
+  return 0;
+}
