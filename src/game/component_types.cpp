@@ -1,6 +1,7 @@
 #include "game/component_types.h"
 
 #include "components/component_types.h"
+#include "game/attack_line.h"
 #include "game/blood_shadow.h"
 #include "game/corner_note.h"
 #include "game/finger_shadow.h"
@@ -28,6 +29,7 @@ void registerComponentTypes(Vesk::ComponentFactoryTable& table) {
   Vesk::registerEngineComponentTypes(table);
   registerComponentTheRub(table);
   registerComponentFingerShadow(table);
+  registerComponentAttackLine(table);
   registerComponentBloodShadow(table);
   registerComponentPointOfInterest(table);
   registerComponentMirror(table);
