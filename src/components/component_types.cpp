@@ -1,14 +1,19 @@
 #include "components/component_types.h"
 
 #include "components/camera_component.h"
+#include "components/draggable_component.h"
 #include "components/editable.h"
 #include "components/event_listener.h"
 #include "components/follow_alpha.h"
 #include "components/follow_properties.h"
+#include "components/generic_data_component.h"
+#include "components/gesture_listeners.h"
 #include "components/particle_system_component.h"
 #include "components/proximity.h"
 #include "components/range_listener.h"
 #include "components/render_primitives.h"
+#include "components/sound_emitter_component.h"
+#include "components/spinnable_component.h"
 #include "components/sprite_component.h"
 #include "components/text_box_component.h"
 #include "components/text_component.h"
@@ -33,8 +38,15 @@ void registerEngineComponentTypes(ComponentFactoryTable& table) {
   registerComponentFollowAlpha(table);
   registerComponentFollowScale(table);
   registerComponentFollowColour(table);
+  registerComponentDraggable(table);
+  registerComponentSoundEmitter(table);
   registerComponentScaleNear(table);
+  registerComponentSpinnable(table);
   registerComponentFadeNear(table);
+  registerComponentGenericData(table);
+  registerComponentRubListener(table);
+  registerComponentTraceListener(table);
+  registerComponentShakeListener(table);
 }
 
 }  // namespace Vesk

@@ -9,7 +9,9 @@ namespace Vesk {
 // Registers, in order: "Sprite", "EventListener", "Camera", "VanishPoint",
 // "RenderPrimitives", "RangeListener", "Text", "TextBox", "TextField",
 // "Editable", "ParticleSystem", "GroupController", "FollowAlpha",
-// "FollowScale", "FollowColour", "ScaleNear", "FadeNear".
+// "FollowScale", "FollowColour", "Draggable", "SoundEmitter", "ScaleNear",
+// "Spinnable", "FadeNear", "GenericData", "RubListener", "TraceListener",
+// "ShakeListener".
 void registerEngineComponentTypes(ComponentFactoryTable& table);
 
 }  // namespace Vesk

@@ -20,11 +20,6 @@ namespace {
 
 constexpr Colour kDebugColour{0, 255, 0, 10};
 
-void screenToWorld(Vector3& point) {
-  const EntityManager* manager = EntityManager::getSingleton();
-  if (manager != nullptr && manager->getServices().screenToWorld) manager->getServices().screenToWorld(point);
-}
-
 int32_t slotOf(const Event& event) { return static_cast<int32_t>(static_cast<uint32_t>(event.data1)); }
 
 }  // namespace

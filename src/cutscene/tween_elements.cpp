@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "cutscene/decimal_text.h"
 #include "cutscene/entity_adapter.h"
 #include "cutscene/script_objects.h"
+#include "engine/decimal_text.h"
 #include "engine/numeric.h"
 #include "engine/xml_values.h"
 

@@ -29,15 +29,6 @@ FMOD::Studio::BankSource* nextBankSource = nullptr;
 constexpr const char* sourceName = "src/drivers_iPhone/VeskDriverAudio";
 constexpr const char* stringsBank = "MasterBank.strings.bank";
 
-FMOD_3D_ATTRIBUTES attributesAt(float x, float y, float z) {
-  FMOD_3D_ATTRIBUTES attributes;
-  attributes.position = {x, y, z};
-  attributes.velocity = {0.0f, 0.0f, 0.0f};
-  attributes.forward = {0.0f, 1.0f, 0.0f};
-  attributes.up = {0.0f, 0.0f, -1.0f};
-  return attributes;
-}
-
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Position of the first occurrence of needle in text with ASCII letter case
@@ -224,6 +215,15 @@ void DriverAudio::mixerResume() {
 }
 
 // ---- names
+
+FMOD_3D_ATTRIBUTES DriverAudio::attributesAt(float x, float y, float z) {
+  FMOD_3D_ATTRIBUTES attributes;
+  attributes.position = {x, y, z};
+  attributes.velocity = {0.0f, 0.0f, 0.0f};
+  attributes.forward = {0.0f, 1.0f, 0.0f};
+  attributes.up = {0.0f, 0.0f, -1.0f};
+  return attributes;
+}
 
 std::string DriverAudio::toEventPath(const std::string& name) {
   if (name.starts_with("ORV/")) return "event:/" + name.substr(4);

@@ -64,6 +64,10 @@ class DriverAudio : public Singleton<DriverAudio> {
   void getMemoryUsage(int32_t* /*current*/, int32_t* /*peak*/, int32_t* /*other*/) {}
   void onLuaLoaded(void* data);
 
+  // The 3-D attributes of a sound at the position: not moving, facing +y,
+  // with -z up.
+  static FMOD_3D_ATTRIBUTES attributesAt(float x, float y, float z);
+
   // ---- names
   // "ORV/..." becomes "event:/..."; any other name passes unchanged.
   static std::string toEventPath(const std::string& name);

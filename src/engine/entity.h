@@ -95,9 +95,11 @@ class Entity : public ComponentContainer {
 
   // Hit tests on logical screen points (touch routing). Each hands its test
   // to the listening component that answers "onGetEventListener" (the one
-  // attached last). Without one, containsPoint and intersectsSegment are
-  // false and isPointInRange measures from the screen position (z ignored,
-  // range itself counting as a hit).
+  // attached last). Without one, containsPoint and intersectsSegment test the
+  // box of the sprite component that answers "onGetSprite" (the point in
+  // world space unless a HUD element; the segment as given), and are false
+  // without that too; isPointInRange measures from the screen position (z
+  // ignored, range itself counting as a hit).
   bool containsPoint(const Vector3& point);
   bool isPointInRange(const Vector3& point, float range);
   bool intersectsSegment(const Vector3& a, const Vector3& b);

@@ -1,5 +1,8 @@
-// The entity's hit tests, handed to its listening component.
+// The entity's hit tests: handed to its listening component, else to its
+// sprite component's box.
+#include "components/sprite_component.h"
 #include "engine/entity.h"
+#include "engine/entity_manager.h"
 #include "engine/event.h"
 #include "engine/event_listener_manager.h"
 #include "engine/event_words.h"
@@ -17,11 +20,22 @@ TouchListener* askListener(Entity& entity) {
   return question.answered<TouchListener>();
 }
 
+// The sprite component answering "onGetSprite"; null when none answers.
+const ComponentSprite* askSprite(Entity& entity) {
+  Event question;
+  entity.emit("onGetSprite", &question);
+  return question.answered<ComponentSprite>();
+}
+
 }  // namespace
 
 bool Entity::containsPoint(const Vector3& point) {
-  TouchListener* listener = askListener(*this);
-  return listener != nullptr && listener->containsPoint(point);
+  if (TouchListener* listener = askListener(*this)) return listener->containsPoint(point);
+  const ComponentSprite* sprite = askSprite(*this);
+  if (sprite == nullptr) return false;
+  Vector3 p = point;
+  if (!hudElement) screenToWorld(p);
+  return sprite->containsPoint(p);
 }
 
 bool Entity::isPointInRange(const Vector3& point, float range) {
@@ -34,8 +48,9 @@ bool Entity::isPointInRange(const Vector3& point, float range) {
 }
 
 bool Entity::intersectsSegment(const Vector3& a, const Vector3& b) {
-  TouchListener* listener = askListener(*this);
-  return listener != nullptr && listener->intersectsSegment(a, b);
+  if (TouchListener* listener = askListener(*this)) return listener->intersectsSegment(a, b);
+  const ComponentSprite* sprite = askSprite(*this);
+  return sprite != nullptr && sprite->intersectsSegment(a, b);
 }
 
 }  // namespace Vesk

@@ -243,4 +243,9 @@ void EntityManager::onSavePointFile(void* data) {
   if (result >= 0 && event != nullptr) event->data3 = static_cast<uint64_t>(result);
 }
 
+void screenToWorld(Vector3& point) {
+  const EntityManager* manager = EntityManager::getSingleton();
+  if (manager != nullptr && manager->getServices().screenToWorld) manager->getServices().screenToWorld(point);
+}
+
 }  // namespace Vesk

@@ -144,4 +144,8 @@ class EntityManager : public Singleton<EntityManager> {
   TConnection<EntityManager> savePointFile;
 };
 
+// Converts a logical screen point to world space in place through the
+// engine's service; unchanged without an entity manager or that service.
+void screenToWorld(Vector3& point);
+
 }  // namespace Vesk

@@ -46,8 +46,12 @@ LuaText& LuaText::quoted(std::string_view value) {
 }
 
 LuaText& LuaText::field(std::string_view name) {
+  if (isIdentifier(name)) text.push_back('.');
+  return key(name);
+}
+
+LuaText& LuaText::key(std::string_view name) {
   if (isIdentifier(name)) {
-    text.push_back('.');
     text.append(name);
   } else {
     text.push_back('[');
@@ -58,14 +62,8 @@ LuaText& LuaText::field(std::string_view name) {
 }
 
 LuaText& LuaText::global(std::string_view name) {
-  if (isIdentifier(name)) {
-    text.append(name);
-  } else {
-    text.append("_G[");
-    quoted(name);
-    text.push_back(']');
-  }
-  return *this;
+  if (!isIdentifier(name)) text.append("_G");
+  return key(name);
 }
 
 LuaText& LuaText::number(double value, int significantDigits) {

@@ -23,6 +23,9 @@ class LuaText {
   LuaText& quoted(std::string_view value);
   // Appends a field access: ".name" for a plain identifier, else ["name"].
   LuaText& field(std::string_view name);
+  // Appends a table constructor's key: "name" for a plain identifier, else
+  // ["name"] (the "=" that follows is the caller's).
+  LuaText& key(std::string_view name);
   // Appends a global variable: the name for a plain identifier, else
   // _G["name"].
   LuaText& global(std::string_view name);

@@ -121,4 +121,33 @@ TEST_F(EventListenerSprite, DebugModeDrawsOnlyRectListenersInTheOverlayPass) {
   EXPECT_EQ(overlay->size(), before);
 }
 
+TEST_F(EventListenerSprite, WithoutAListenerAnEntityIsHitOnItsSpriteBox) {
+  const char* sprite = "<Sprite><Type>button</Type><State>up</State></Sprite>";
+  Vesk::Entity* hud = spriteEntity("badge", sprite, Vector3(100, 100, 0), true);
+  // World entities convert the point; a shift shows that they do.
+  Vesk::EntityManager::Services services;
+  services.screenToWorld = [](Vector3& p) { p.x += 1000.0f; };
+  entities->setServices(services);
+  Vesk::Entity* world = spriteEntity("flag", sprite, Vector3(1100, 100, 0));
+  frame(0.0f);
+  const Vesk::Rect box = spriteOf(*hud).getBounds();
+  const Vector3 centre = box.getCentre();
+  const Vector3 beside(box.bottomRight.x + 1, centre.y, 0);
+  EXPECT_TRUE(hud->containsPoint(centre));
+  EXPECT_FALSE(hud->containsPoint(beside));
+  EXPECT_TRUE(hud->intersectsSegment(Vector3(centre.x, 0, 0), Vector3(centre.x, 400, 0)));
+  EXPECT_FALSE(hud->intersectsSegment(Vector3(beside.x, 0, 0), Vector3(beside.x, 400, 0)));
+
+  const Vesk::Rect worldBox = spriteOf(*world).getBounds();
+  EXPECT_TRUE(world->containsPoint(worldBox.getCentre() - Vector3(1000, 0, 0)));
+  EXPECT_FALSE(world->containsPoint(worldBox.getCentre()));
+  // The segment is tested as given.
+  const float across = worldBox.getCentre().x;
+  EXPECT_TRUE(world->intersectsSegment(Vector3(across, -1000, 0), Vector3(across, 1000, 0)));
+
+  Vesk::Entity* bare = entities->createEntity("bare");
+  EXPECT_FALSE(bare->containsPoint(Vector3(0, 0, 0)));
+  EXPECT_FALSE(bare->intersectsSegment(Vector3(-1000, -1000, 0), Vector3(1000, 1000, 0)));
+}
+
 }  // namespace

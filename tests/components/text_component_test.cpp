@@ -235,7 +235,9 @@ TEST_F(Texts, TheFactoryMakesTheTextAndCameraTypesInTheirPlaces) {
   EXPECT_EQ(names, (std::vector<std::string>{"Sprite", "EventListener", "Camera", "VanishPoint", "RenderPrimitives",
                                              "RangeListener", "Text", "TextBox", "TextField", "Editable",
                                              "ParticleSystem", "GroupController", "FollowAlpha", "FollowScale",
-                                             "FollowColour", "ScaleNear", "FadeNear"}));
+                                             "FollowColour", "Draggable", "SoundEmitter", "ScaleNear", "Spinnable",
+                                             "FadeNear", "GenericData", "RubListener", "TraceListener",
+                                             "ShakeListener"}));
   EXPECT_NE(dynamic_cast<ComponentText*>(Vesk::createFromTable(table, "Text").get()), nullptr);
   EXPECT_NE(dynamic_cast<Vesk::ComponentTextBox*>(Vesk::createFromTable(table, "TextBox").get()), nullptr);
   EXPECT_NE(dynamic_cast<Vesk::ComponentTextField*>(Vesk::createFromTable(table, "TextField").get()), nullptr);

@@ -39,20 +39,21 @@ TEST(LuaText, StringsAreQuotedAndEscaped) {
 }
 
 TEST(LuaText, NamesAreFieldsOrQuotedKeys) {
-  struct Case { const char* name; const char* field; const char* global; };
+  struct Case { const char* name; const char* field; const char* global; const char* key; };
   const Case cases[] = {
-      {"rubber", ".rubber", "rubber"},
-      {"_x9", "._x9", "_x9"},
-      {"door 2", "[\"door 2\"]", "_G[\"door 2\"]"},
-      {"9lives", "[\"9lives\"]", "_G[\"9lives\"]"},
-      {"end", "[\"end\"]", "_G[\"end\"]"},
-      {"a.b", "[\"a.b\"]", "_G[\"a.b\"]"},
-      {"x\"]=1--", "[\"x\\\"]=1--\"]", "_G[\"x\\\"]=1--\"]"},
-      {"", "[\"\"]", "_G[\"\"]"},
+      {"rubber", ".rubber", "rubber", "rubber"},
+      {"_x9", "._x9", "_x9", "_x9"},
+      {"door 2", "[\"door 2\"]", "_G[\"door 2\"]", "[\"door 2\"]"},
+      {"9lives", "[\"9lives\"]", "_G[\"9lives\"]", "[\"9lives\"]"},
+      {"end", "[\"end\"]", "_G[\"end\"]", "[\"end\"]"},
+      {"a.b", "[\"a.b\"]", "_G[\"a.b\"]", "[\"a.b\"]"},
+      {"x\"]=1--", "[\"x\\\"]=1--\"]", "_G[\"x\\\"]=1--\"]", "[\"x\\\"]=1--\"]"},
+      {"", "[\"\"]", "_G[\"\"]", "[\"\"]"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(LuaText().field(c.name).str(), c.field) << c.name;
     EXPECT_EQ(LuaText().global(c.name).str(), c.global) << c.name;
+    EXPECT_EQ(LuaText().key(c.name).str(), c.key) << c.name;
   }
 }
 

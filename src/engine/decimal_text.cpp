@@ -1,4 +1,4 @@
-#include "cutscene/decimal_text.h"
+#include "engine/decimal_text.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,5 +1,5 @@
-// The decimal reading behind the event arguments and the alpha attribute.
-#include "cutscene/decimal_text.h"
+// The decimal reading behind event arguments, attributes and script data.
+#include "engine/decimal_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,154 @@
+#include "components/gesture_listeners.h"
+
+#include "components/touch_finger.h"
+#include "engine/entity.h"
+#include "engine/event.h"
+#include "engine/event_words.h"
+
+namespace Vesk {
+
+namespace {
+
+const Event* eventOf(void* data) { return static_cast<const Event*>(data); }
+
+}  // namespace
+
+// ---- points
+
+void PointGestureListener::setEntity(Entity* entity) {
+  Component::setEntity(entity);
+  ownerConnections[0].connect(getEntitySignal("onAddPoint"), this, &PointGestureListener::onAddPoint);
+  ownerConnections[1].connect(getEntitySignal("onClearPoints"), this, &PointGestureListener::onClearPoints);
+  ownerConnections[2].connect(getEntitySignal("onSetTraceRange"), this, &PointGestureListener::onSetTraceRange);
+}
+
+void PointGestureListener::onAddPoint(void* data) {
+  const Event* event = eventOf(data);
+  if (const Vector3* point = event != nullptr ? event->pointer<const Vector3>(Event::DATA1) : nullptr) {
+    points.push_back(*point);
+  }
+}
+
+void PointGestureListener::onClearPoints(void*) { points.clear(); }
+
+void PointGestureListener::onSetTraceRange(void* data) {
+  if (const Event* event = eventOf(data)) range = wordToFloat(event->data1);
+}
+
+bool PointGestureListener::isFingerOn(int32_t index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= points.size()) return false;
+  return fingerInWorld().getDistanceBetween(points[static_cast<std::size_t>(index)]) <= range;
+}
+
+int32_t PointGestureListener::pointUnderFinger() const {
+  const Vector3 finger = fingerInWorld();
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (finger.getDistanceBetween(points[i]) <= range) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+// ---- rub
+
+void ComponentRubListener::setEntity(Entity* entity) {
+  PointGestureListener::setEntity(entity);
+  inputConnections[0].connect(getGlobalSignal("onButtonPressed"), this, &ComponentRubListener::onButtonPressed);
+  inputConnections[1].connect(getGlobalSignal("onButtonHeld"), this, &ComponentRubListener::onButtonHeld);
+  inputConnections[2].connect(getGlobalSignal("onButtonReleased"), this, &ComponentRubListener::onButtonReleased);
+}
+
+void ComponentRubListener::onButtonPressed(void*) {
+  currentPoint = pointUnderFinger();
+  rubbing = currentPoint >= 0;
+  if (rubbing) notifyEntity("onRubStart", &currentPoint);
+}
+
+void ComponentRubListener::onButtonHeld(void*) {
+  if (!rubbing || isFingerOn(currentPoint)) return;
+  const int32_t left = currentPoint;
+  currentPoint = pointUnderFinger();
+  if (currentPoint >= 0) {
+    const int32_t reached = currentPoint;
+    notifyEntity("onRub", &reached);
+    if (Entity* entity = getEntity()) entity->emit("onRub");
+  } else if (left >= 1) {
+    notifyEntity("onRubLost");
+  }
+}
+
+void ComponentRubListener::onButtonReleased(void*) {
+  if (!rubbing) return;
+  const int32_t ended = currentPoint;
+  rubbing = false;
+  currentPoint = -1;
+  notifyEntity("onRubEnd", &ended);
+}
+
+// ---- trace
+
+void ComponentTraceListener::setEntity(Entity* entity) {
+  PointGestureListener::setEntity(entity);
+  inputConnections[0].connect(getGlobalSignal("onButtonPressed"), this, &ComponentTraceListener::onButtonPressed);
+  inputConnections[1].connect(getGlobalSignal("onButtonHeld"), this, &ComponentTraceListener::onButtonHeld);
+  inputConnections[2].connect(getGlobalSignal("onButtonReleased"), this, &ComponentTraceListener::onButtonReleased);
+}
+
+void ComponentTraceListener::onButtonPressed(void*) {
+  if (!isFingerOn(0)) return;
+  progress = 0;
+  const int32_t started = 0;
+  notifyEntity("onStartTrace", &started);
+}
+
+void ComponentTraceListener::onButtonHeld(void*) {
+  if (progress < 0 || isFingerOn(progress)) return;
+  if (!isFingerOn(progress + 1)) {
+    fail();
+    return;
+  }
+  ++progress;
+  if (static_cast<std::size_t>(progress) + 1 < getPoints().size()) return;
+  const int32_t before = progress - 1;
+  progress = -1;
+  notifyEntity("onSuccessfulTrace", &before);
+}
+
+void ComponentTraceListener::onButtonReleased(void*) {
+  if (progress >= 0) fail();
+}
+
+void ComponentTraceListener::fail() {
+  const int32_t reached = progress;
+  progress = -1;
+  notifyEntity("onFailedTrace", &reached);
+}
+
+// ---- shake
+
+void ComponentShakeListener::setEntity(Entity* entity) {
+  Component::setEntity(entity);
+  connections[0].connect(getGlobalSignal("onShakeStart"), this, &ComponentShakeListener::onShakeStart);
+  connections[1].connect(getGlobalSignal("onShakeStop"), this, &ComponentShakeListener::onShakeStop);
+}
+
+void ComponentShakeListener::load(const TiXmlElement&) {}
+
+void ComponentShakeListener::onShakeStart(void*) { notifyEntity("onShakeStart"); }
+
+void ComponentShakeListener::onShakeStop(void*) { notifyEntity("onShakeStop"); }
+
+// ---- registration
+
+int32_t registerComponentRubListener(ComponentFactoryTable& table) {
+  return registerType<ComponentRubListener>(table, "RubListener");
+}
+
+int32_t registerComponentTraceListener(ComponentFactoryTable& table) {
+  return registerType<ComponentTraceListener>(table, "TraceListener");
+}
+
+int32_t registerComponentShakeListener(ComponentFactoryTable& table) {
+  return registerType<ComponentShakeListener>(table, "ShakeListener");
+}
+
+}  // namespace Vesk

@@ -1,0 +1,13 @@
+// Touch slot 0, "the" finger, as the touch-driven components read it.
+#pragma once
+
+#include "engine/vector3.h"
+
+namespace Vesk {
+
+// Its position on the logical screen; the origin without an input driver.
+Vector3 fingerOnScreen();
+// That position converted to world space by the engine's active camera.
+Vector3 fingerInWorld();
+
+}  // namespace Vesk
