@@ -7,7 +7,6 @@
 #include "cutscene/action.h"
 #include "cutscene/cutscene.h"
 #include "cutscene/thread.h"
-#include "engine/decimal_text.h"
 #include "engine/lua_text.h"
 #include "engine/xml_values.h"
 
