@@ -158,7 +158,10 @@ void DriverAudio::loadAllBanks(bool print) {
     FMOD::Studio::Bank* bank = nullptr;
     const std::string path = files->getResourcePath(relative);
     if (const FMOD_RESULT result = studioSystem->loadBankFile(path.c_str(), flags, &bank); result != FMOD_OK) {
-      log(LOG_WARNING, "Bank \"%s\" not loaded: %s\n", path.c_str(), FMOD_ErrorString(result));
+      // The start banks are in the folder too and are loaded already.
+      if (result != FMOD_ERR_EVENT_ALREADY_LOADED) {
+        log(LOG_WARNING, "Bank \"%s\" not loaded: %s\n", path.c_str(), FMOD_ErrorString(result));
+      }
       continue;
     }
     banks[relative] = bank;

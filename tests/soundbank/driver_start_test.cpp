@@ -45,7 +45,10 @@ class DriverOnBankFiles : public testing::Test {
 
 TEST_F(DriverOnBankFiles, StartUpLoadsTheDemoBanksWithoutAnError) {
   for (const auto& [name, bytes] : SoundBankFixtures::demoBanks()) writeBank(name, bytes);
+  testing::internal::CaptureStdout();
   DriverAudio& audio = start();
+  const std::string logged = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(logged.find("Warning"), std::string::npos) << "the start banks met again in the folder are no failure";
   EXPECT_EQ(audio.getLastError(), "");
   EXPECT_EQ(audio.getBanks().size(), 3u);
   ASSERT_NE(audio.getMusicInstance(), nullptr);
