@@ -46,7 +46,7 @@ void ComponentAttackLine::setEntity(Vesk::Entity* entity) {
   if (const Vesk::EntityManager* entities = Vesk::EntityManager::getSingleton(); entities && !rubName.empty()) {
     rubEntity = entities->findEntity(rubName);
   }
-  connectHandlers(*this, kHandlers, connections);
+  connectHandlers(*this, connections, kHandlers);
 }
 
 uint8_t ComponentAttackLine::alphaOf(float intensity) {

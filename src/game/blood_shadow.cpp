@@ -46,7 +46,7 @@ float runningSeconds() {
 
 void ComponentBloodShadow::setEntity(Vesk::Entity* entity) {
   Component::setEntity(entity);
-  if (entity != nullptr) connectHandlers(*this, kHandlers, connections);
+  if (entity != nullptr) connectHandlers(*this, connections, kHandlers);
 }
 
 void ComponentBloodShadow::load(const TiXmlElement& element) {

@@ -4,9 +4,8 @@
 // record and its first word as handlers read them.
 #pragma once
 
-#include <array>
-#include <cstddef>
 
+#include "components/handler_table.h"
 #include "engine/component.h"
 #include "engine/connection.h"
 #include "engine/event.h"
@@ -17,24 +16,10 @@ namespace Vesk {
 class Entity;
 }
 
+// A row of the table (see components/handler_table.h, whose connectHandlers
+// connects row i through connection i).
 template <typename T>
-struct ComponentHandler {
-  const char* event;
-  bool global;
-  void (T::*method)(void*);
-};
-
-// Connects row i of the table through connection i.
-template <typename T, std::size_t N>
-void connectHandlers(T& component, const std::array<ComponentHandler<T>, N>& handlers,
-                     std::array<Vesk::TConnection<T>, N>& connections) {
-  for (std::size_t i = 0; i < N; ++i) {
-    const ComponentHandler<T>& handler = handlers[i];
-    Vesk::Signal* signal =
-        handler.global ? component.getGlobalSignal(handler.event) : component.getEntitySignal(handler.event);
-    connections[i].connect(signal, &component, handler.method);
-  }
-}
+using ComponentHandler = Vesk::Handler<T>;
 
 // The record a handler is given.
 inline Vesk::Event& eventRecord(void* data) { return *static_cast<Vesk::Event*>(data); }

@@ -47,7 +47,7 @@ ComponentCornerNote::ComponentCornerNote() {
 
 void ComponentCornerNote::setEntity(Vesk::Entity* entity) {
   Component::setEntity(entity);
-  if (entity != nullptr) connectHandlers(*this, kHandlers, connections);
+  if (entity != nullptr) connectHandlers(*this, connections, kHandlers);
 }
 
 void ComponentCornerNote::load(const TiXmlElement& /*element*/) {}

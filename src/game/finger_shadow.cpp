@@ -36,7 +36,7 @@ float limited(float value, float a, float b) {
 
 void ComponentFingerShadow::setEntity(Vesk::Entity* entity) {
   Component::setEntity(entity);
-  connectHandlers(*this, kHandlers, connections);
+  connectHandlers(*this, connections, kHandlers);
 }
 
 void ComponentFingerShadow::onButtonPressed(void* /*data*/) {

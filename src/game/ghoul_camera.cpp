@@ -24,7 +24,7 @@ constexpr std::array<ComponentHandler<ComponentGhoulCamera>, 8> kHandlers{{
 
 void ComponentGhoulCamera::setEntity(Vesk::Entity* entity) {
   Component::setEntity(entity);
-  connectHandlers(*this, kHandlers, connections);
+  connectHandlers(*this, connections, kHandlers);
 }
 
 void ComponentGhoulCamera::onUpdate(void* /*data*/) {}

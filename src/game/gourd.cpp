@@ -39,7 +39,7 @@ void readNumber(const TiXmlElement& element, const char* name, float& out) {
 
 void ComponentGourd::setEntity(Vesk::Entity* entity) {
   Component::setEntity(entity);
-  connectHandlers(*this, kHandlers, connections);
+  connectHandlers(*this, connections, kHandlers);
 }
 
 void ComponentGourd::load(const TiXmlElement& element) {

@@ -34,7 +34,7 @@ Vesk::Vector3 inSpaceOf(const Vesk::Entity& owner, const Vesk::Entity& target, V
 
 void ComponentLaser::setEntity(Vesk::Entity* entity) {
   Component::setEntity(entity);
-  connectHandlers(*this, kHandlers, connections);
+  connectHandlers(*this, connections, kHandlers);
 }
 
 void ComponentLaser::load(const TiXmlElement& element) {

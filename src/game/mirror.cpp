@@ -34,7 +34,7 @@ Vesk::ComponentSprite* spriteOf(Vesk::Entity& entity) {
 
 void ComponentMirror::setEntity(Vesk::Entity* entity) {
   Component::setEntity(entity);
-  if (entity != nullptr) connectHandlers(*this, kHandlers, connections);
+  if (entity != nullptr) connectHandlers(*this, connections, kHandlers);
 }
 
 void ComponentMirror::load(const TiXmlElement& element) {

@@ -40,7 +40,7 @@ char resetAxisFor(char locked) {
 
 void ComponentPinchPoint::setEntity(Vesk::Entity* entity) {
   Component::setEntity(entity);
-  connectHandlers(*this, kHandlers, connections);
+  connectHandlers(*this, connections, kHandlers);
 }
 
 void ComponentPinchPoint::load(const TiXmlElement& element) {

@@ -26,7 +26,7 @@ ComponentPointOfInterest::~ComponentPointOfInterest() {
 
 void ComponentPointOfInterest::setEntity(Vesk::Entity* entity) {
   Component::setEntity(entity);
-  connectHandlers(*this, kHandlers, connections);
+  connectHandlers(*this, connections, kHandlers);
 }
 
 void ComponentPointOfInterest::load(const TiXmlElement& element) {

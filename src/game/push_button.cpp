@@ -35,7 +35,7 @@ const Vesk::Vector3 kPressedOffset(0.0f, 0.0f, 1.0f);
 void ComponentPushButton::setEntity(Vesk::Entity* entity) {
   Component::setEntity(entity);
   if (entity == nullptr) return;
-  connectHandlers(*this, kHandlers, connections);
+  connectHandlers(*this, connections, kHandlers);
   renderConnection.connect(getGlobalSignal(entity->isHudElement() ? "onOverlayRender" : "onRender"), this,
                            &ComponentPushButton::onRender);
   shadowAlpha = static_cast<float>(shadowColour.a) / 255.0f;

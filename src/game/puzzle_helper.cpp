@@ -65,7 +65,7 @@ Vesk::Vector3 cursorInWorld(int32_t slot) {
 
 void ComponentPuzzleHelper::setEntity(Vesk::Entity* entity) {
   Component::setEntity(entity);
-  connectHandlers(*this, kHandlers, connections);
+  connectHandlers(*this, connections, kHandlers);
 }
 
 void ComponentPuzzleHelper::load(const TiXmlElement& element) {

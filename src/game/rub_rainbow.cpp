@@ -34,7 +34,7 @@ constexpr float kJumpVelocity = 0.2f;
 
 void ComponentRubRainbow::setEntity(Vesk::Entity* entity) {
   Component::setEntity(entity);
-  if (entity != nullptr) connectHandlers(*this, kHandlers, connections);
+  if (entity != nullptr) connectHandlers(*this, connections, kHandlers);
 }
 
 void ComponentRubRainbow::startSound() {

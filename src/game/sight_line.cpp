@@ -32,7 +32,7 @@ uint32_t cappedIn(void* data, uint32_t cap) {
 
 void ComponentSightLine::setEntity(Vesk::Entity* entity) {
   Component::setEntity(entity);
-  connectHandlers(*this, kHandlers, connections);
+  connectHandlers(*this, connections, kHandlers);
 }
 
 void ComponentSightLine::render(void* /*data*/) {

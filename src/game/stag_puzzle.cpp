@@ -48,7 +48,7 @@ void readBlot(const TiXmlElement* element, const char* firstName, const char* se
 
 void ComponentStagPuzzle::setEntity(Vesk::Entity* entity) {
   Component::setEntity(entity);
-  connectHandlers(*this, kHandlers, connections);
+  connectHandlers(*this, connections, kHandlers);
 }
 
 void ComponentStagPuzzle::load(const TiXmlElement& element) {

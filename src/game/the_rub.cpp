@@ -61,7 +61,7 @@ void runLua(const Vesk::LuaText& text) {
 
 void ComponentTheRub::setEntity(Vesk::Entity* entity) {
   Component::setEntity(entity);
-  connectHandlers(*this, kHandlers, connections);
+  connectHandlers(*this, connections, kHandlers);
   setQuadrant(LIFT);
   setDistance(0.0f);
 }

@@ -23,7 +23,7 @@ ComponentTouchHum::~ComponentTouchHum() { stopHum(); }
 
 void ComponentTouchHum::setEntity(Vesk::Entity* entity) {
   Component::setEntity(entity);
-  connectHandlers(*this, kHandlers, connections);
+  connectHandlers(*this, connections, kHandlers);
 }
 
 float ComponentTouchHum::panAt(float y) { return 1.0f - y / Vesk::DriverGraphics2d::getScreenHeight(); }

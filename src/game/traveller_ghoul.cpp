@@ -64,7 +64,7 @@ void sendWhenChanged(Vesk::Entity& self, const char* event, float value, float& 
 void ComponentTravellerGhoul::setEntity(Vesk::Entity* entity) {
   Component::setEntity(entity);
   maxGhoulSpeed = askFloat(*entity, "onGetTravelSpeed");
-  connectHandlers(*this, kHandlers, connections);
+  connectHandlers(*this, connections, kHandlers);
 }
 
 float ComponentTravellerGhoul::getAlphaForDistance(float distance) const {

@@ -37,7 +37,7 @@ float scaledTime() {
 void ComponentVerticalBarGate::setEntity(Vesk::Entity* entity) {
   Component::setEntity(entity);
   if (entity != nullptr) current = rest = entity->getPosition();
-  connectHandlers(*this, kHandlers, connections);
+  connectHandlers(*this, connections, kHandlers);
 }
 
 void ComponentVerticalBarGate::onUpdate(void* data) {

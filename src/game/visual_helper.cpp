@@ -62,7 +62,7 @@ void ComponentVisualHelper::setEntity(Vesk::Entity* entity) {
   Component::setEntity(entity);
   if (entity == nullptr) return;
   basePosition = entity->getPosition();
-  connectHandlers(*this, kHandlers, connections);
+  connectHandlers(*this, connections, kHandlers);
   if (baseAlpha == 0.0f) applyAlpha(0.0f);
 }
 

@@ -64,7 +64,7 @@ ComponentWorldMover::~ComponentWorldMover() { stopRubble(); }
 
 void ComponentWorldMover::setEntity(Vesk::Entity* entity) {
   Component::setEntity(entity);
-  connectHandlers(*this, kHandlers, connections);
+  connectHandlers(*this, connections, kHandlers);
 }
 
 void ComponentWorldMover::load(const TiXmlElement& element) {
