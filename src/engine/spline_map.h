@@ -151,14 +151,14 @@ class SplineMap {
     uint32_t stamp = 0;  // the search that wrote the record; others read as unseen
     Visit visit = kUnseen;
   };
-  // (f, node id, g): the g tells a current entry from one its record outgrew.
+  // The open set's order is (f, node id), packed in one word: f is never
+  // negative, so its bits order as it does. The g tells a current entry from
+  // one its record outgrew (two entries of one node and f are taken one
+  // after the other, whichever first: only the current one counts).
   struct SearchEntry {
-    float f;
-    int32_t id;
+    uint64_t order;
     float g;
-    bool operator>(const SearchEntry& other) const {
-      return f != other.f ? f > other.f : id != other.id ? id > other.id : g > other.g;
-    }
+    int32_t id() const { return static_cast<int32_t>(order & 0xFFFFFFFFu); }
   };
   struct SearchPoint {
     Vector3 position;
