@@ -84,10 +84,10 @@ FMOD_RESULT BankFileReader::queueLoad(FMOD::Studio::Bank* bank, const std::strin
   return FMOD_OK;
 }
 
-bool BankFileReader::queueUnload(FMOD::Studio::Bank* bank) {
+bool BankFileReader::queueUnload(FMOD::Studio::Bank* bank, bool urgent) {
   LoadedBank* loaded = find(bank);
-  if (!loaded || !loaded->loadQueued) return false;
-  return bankLoader_.queueRequest({kUnloadBank, FMOD_OK, loaded->model.get()}, false) == FMOD_OK;
+  if (!loaded) return false;
+  return bankLoader_.queueRequest({kUnloadBank, FMOD_OK, loaded->model.get()}, urgent) == FMOD_OK;
 }
 
 bool BankFileReader::takeResult(FMOD::Studio::BankReadResult& out) {
@@ -108,6 +108,12 @@ bool BankFileReader::takeResult(FMOD::Studio::BankReadResult& out) {
   if (out.result == FMOD_OK) {
     applyInstrumentLoadingModes(*loaded.model);
     out.result = describeBank(*loaded.model, out.contents, loaded.waves);
+  }
+  // A bank the kit refuses, its GUID being loaded, leaves the repository alone.
+  for (const auto& [other, merged] : banks_) {
+    if (out.result == FMOD_OK && merged.merged && merged.model->bankGuid == loaded.model->bankGuid) {
+      out.result = FMOD_ERR_EVENT_ALREADY_LOADED;
+    }
   }
   if (out.result == FMOD_OK) {
     loaded.merged = true;

@@ -42,7 +42,7 @@ class BankFileReader final : public FMOD::Studio::BankSource, public FMOD::Studi
   FMOD_RESULT start(FMOD::System& core, FMOD_STUDIO_INITFLAGS flags) override;
   void stop() override;
   FMOD_RESULT queueLoad(FMOD::Studio::Bank* bank, const std::string& path, FMOD_STUDIO_LOAD_BANK_FLAGS flags) override;
-  bool queueUnload(FMOD::Studio::Bank* bank) override;
+  bool queueUnload(FMOD::Studio::Bank* bank, bool urgent) override;
   void pump() override { bankLoader_.pump(); }
   bool takeResult(FMOD::Studio::BankReadResult& out) override;
   int pendingLoads() const override { return bankLoader_.pending(); }

@@ -30,7 +30,7 @@ TEST(DemoBundle, EverySpriteIsTheWritersOutputOfItsDescription) {
     EXPECT_EQ(contents(base.string() + ".png"), Vesk::Tools::encodeSheetPng(sprite)) << base;
     ++sprites;
   }
-  EXPECT_EQ(sprites, 4);
+  EXPECT_EQ(sprites, 30);
 }
 
 }  // namespace

@@ -30,6 +30,15 @@ void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+Vesk::SoundBank::Guid readerGuid(const FMOD_GUID& id) {
+  Vesk::SoundBank::Guid guid;
+  guid.data1 = id.Data1;
+  guid.data2 = id.Data2;
+  guid.data3 = id.Data3;
+  std::memcpy(guid.data4, id.Data4, 8);
+  return guid;
+}
+
 class KitBankFiles : public testing::TestWithParam<FMOD_STUDIO_INITFLAGS> {
  protected:
   void SetUp() override {
@@ -102,12 +111,7 @@ TEST_P(KitBankFiles, DemoBanksGiveEventsBusesAndPaths) {
   EventDescription* missing = nullptr;
   EXPECT_EQ(system->getEvent("event:/not/there", &missing), FMOD_ERR_EVENT_NOTFOUND);
   // The master bus, which both banks list, is one item of the repository.
-  const FMOD_GUID masterId = makeGuid("bus:/");
-  Vesk::SoundBank::Guid masterGuid;
-  masterGuid.data1 = masterId.Data1;
-  masterGuid.data2 = masterId.Data2;
-  masterGuid.data3 = masterId.Data3;
-  std::memcpy(masterGuid.data4, masterId.Data4, 8);
+  const Vesk::SoundBank::Guid masterGuid = readerGuid(makeGuid("bus:/"));
   const Vesk::SoundBank::ItemHandle handle = reader.repository().find(Vesk::SoundBank::kMasterBusType, masterGuid);
   ASSERT_NE(reader.repository().resolve(handle), nullptr);
   EXPECT_EQ(reader.repository().resolve(handle)->guid, masterGuid);
@@ -191,6 +195,68 @@ TEST_P(KitBankFiles, UnloadsWaitBehindAQueuedLoadOrHappenAtOnce) {
   EXPECT_EQ(reader.sampleLoader().loadedBytes(), 0);
   EXPECT_EQ(reader.sampleLoader().idleBytes(), 0);
   EXPECT_TRUE(strings->isValid());
+}
+
+TEST_P(KitBankFiles, BanksSharingAnEventKeepOrReplaceItByTheItemsImages) {
+  SoundBankFixtures::DemoEvent birds;
+  birds.path = "event:/forest/birds";
+  auto write = [&](const char* file, const char* name, uint32_t lengthMs) {
+    SoundBankFixtures::DemoBank bank;
+    bank.file = file;
+    bank.name = name;
+    birds.lengthMs = lengthMs;
+    bank.events = {birds};
+    writeFile(pathOf(file), SoundBankFixtures::writeDemoBank(bank).data);
+    return bank;
+  };
+  const SoundBankFixtures::DemoBank forest = write("Forest.bank", "bank:/Forest", 1000);
+  write("Grove.bank", "bank:/Grove", 1000);         // the same event item
+  write("Glade.bank", "bank:/Glade", 2500);         // the event item differs
+  write("Forest2.bank", "bank:/Forest", 4000);      // another bank of the same GUID
+  writeFile(pathOf("Forest.strings.bank"), SoundBankFixtures::writeStringsBank({forest}).data);
+  load("Forest.strings.bank");
+  Bank* forestBank = load("Forest.bank");
+  EventDescription* description = event("event:/forest/birds");
+  EventInstance* instance = nullptr;
+  ASSERT_EQ(description->createInstance(&instance), FMOD_OK);
+  EXPECT_EQ(sampleStateAfterLoading(description), FMOD_STUDIO_LOADING_STATE_LOADED);
+  auto lengthMs = [&] {
+    int length = 0;
+    EXPECT_EQ(description->getLength(&length), FMOD_OK);
+    return length;
+  };
+  const Vesk::SoundBank::ItemHandle item =
+      reader.repository().find(Vesk::SoundBank::kEventType, readerGuid(makeGuid("event:/forest/birds")));
+  auto itemLength = [&] {
+    const auto* loaded = static_cast<const Vesk::SoundBank::Event*>(reader.repository().resolve(item));
+    return loaded ? loaded->valueA : 0u;
+  };
+
+  Bank* grove = load("Grove.bank");
+  EXPECT_EQ(event("event:/forest/birds"), description);
+  EXPECT_EQ(lengthMs(), 1000);
+
+  Bank* glade = load("Glade.bank");
+  EXPECT_EQ(event("event:/forest/birds"), description);
+  EXPECT_EQ(lengthMs(), 2500);
+  EXPECT_EQ(itemLength(), 2500u);
+  EXPECT_TRUE(instance->isValid());
+  // Its sample data now come from the bank of the new item.
+  EXPECT_EQ(sampleStateAfterLoading(description), FMOD_STUDIO_LOADING_STATE_LOADED);
+
+  // A repeated bank GUID is still refused, and its items change nothing.
+  EXPECT_EQ(load("Forest2.bank", FMOD_ERR_EVENT_ALREADY_LOADED), nullptr);
+  EXPECT_EQ(lengthMs(), 2500);
+  EXPECT_EQ(itemLength(), 2500u);
+
+  ASSERT_EQ(glade->unload(), FMOD_OK);
+  ASSERT_EQ(forestBank->unload(), FMOD_OK);
+  EXPECT_EQ(lengthMs(), 2500);
+  EXPECT_EQ(sampleStateAfterLoading(description), FMOD_STUDIO_LOADING_STATE_LOADED);
+  ASSERT_EQ(grove->unload(), FMOD_OK);
+  EXPECT_FALSE(description->isValid());
+  EXPECT_EQ(itemLength(), 0u);
+  EXPECT_EQ(reader.sampleLoader().loadedBytes(), 0);
 }
 
 TEST_P(KitBankFiles, UnknownVorbisSetupFailsTheSampleDataWith69) {

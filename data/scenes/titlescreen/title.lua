@@ -1,10 +1,22 @@
--- The title: a night sky with a rising sun and a play button that takes
--- the player to the meadow.
+-- The title: a night sky with a rising sun, tonight's moon, and a play button
+-- that takes the player to the meadow, or straight to the grove when the save
+-- file says the gate was opened on an earlier visit.
 
 local seconds = 0
+local firstScene = "meadow"
+local kPhaseNames = {[0] = "new", "waxing crescent", "first quarter", "waxing gibbous", "full", "waning gibbous",
+                     "last quarter", "waning crescent"}
 
 function start()
   print("Title: " .. text("title"))
+  local phase = scene.moon:emit("onGetPhase", -1)
+  print("Tonight's moon: " .. kPhaseNames[phase])
+  persistence:setScene("adventure")
+  if persistence:hasBool("gateOpen") and persistence:getBool("gateOpen") then
+    firstScene = "grove"
+    scene.progress:emit("onSetText", "Welcome back: the gate stands open")
+    print("Progress restored: the gate stands open")
+  end
 end
 
 local button = scene.playButton
@@ -15,8 +27,8 @@ end
 
 button.onClickUp = function(self)
   self:emit("onSetAnimation", "", "up")
-  print("Play pressed: to the meadow")
-  Vesk.Engine:getSingleton():switchScene("meadow")
+  print("Play pressed: to the " .. firstScene)
+  Vesk.Engine:getSingleton():switchScene(firstScene)
 end
 
 function sceneUpdate(step)
