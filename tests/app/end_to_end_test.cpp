@@ -158,8 +158,7 @@ TEST_F(EndToEnd, TwoRunsGiveTheSamePixelsAndTheSameLog) {
 // The headless run scripts/run makes prints no warning and no error: the
 // bundle has every file the engine loads by default.
 TEST_F(EndToEnd, TheRunOfScriptsRunPrintsNoWarning) {
-  const ProgramRun run = runProgram("--headless --frames 180 --data " + quoted(DEMO_BUNDLE) + " --input " +
-                                    quoted(std::string(DEMO_BUNDLE) + "/demo-input.txt") + " --screenshot demo.png");
+  const ProgramRun run = runDemo(180, "demo.png");
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_THAT(run.output, testing::Not(HasSubstr("Warning: "))) << run.output;
   EXPECT_THAT(run.output, testing::Not(HasSubstr("Error: "))) << run.output;
