@@ -193,4 +193,13 @@ TEST_F(EndToEnd, TwoRunsGiveTheSamePixelsAndTheSameLog) {
   EXPECT_EQ(withoutPaths(adventure.output), withoutPaths(again.output));
 }
 
+// The headless run scripts/run makes prints no warning and no error: the
+// bundle has every file the engine loads by default.
+TEST_F(EndToEnd, TheRunOfScriptsRunPrintsNoWarning) {
+  const ProgramRun run = runDemo(180, "demo.png");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_THAT(run.output, testing::Not(HasSubstr("Warning: "))) << run.output;
+  EXPECT_THAT(run.output, testing::Not(HasSubstr("Error: "))) << run.output;
+}
+
 }  // namespace
