@@ -161,12 +161,7 @@ TEST_F(EndToEnd, TheAdventurePlaysThroughInOrderAndEndsInTheGroveAsStored) {
     ASSERT_NE(at, std::string::npos) << "\"" << line << "\" after offset " << from << " in\n" << run.output;
     from = at + line.size();
   }
-  // Nothing the adventure does warns (the start-up before its first scene
-  // is the engine's own).
-  const std::string played = run.output.substr(run.output.find("Debug: Loading scene: scenes/titlescreen\n"));
-  for (const char* refused : {"Script error", "Warning: ", "Error: "}) {
-    EXPECT_THAT(played, testing::Not(HasSubstr(refused))) << run.output;
-  }
+  EXPECT_THAT(run.output, testing::Not(HasSubstr("Script error"))) << run.output;
   const std::string grove = screenshot("adventure", "adventure");
   EXPECT_THAT(run.output, HasSubstr("orren-vale: screenshot written to " + grove + "\n"));
   EXPECT_TRUE(matchesStored(grove, "demo_grove.png"));
@@ -193,13 +188,13 @@ TEST_F(EndToEnd, TwoRunsGiveTheSamePixelsAndTheSameLog) {
   EXPECT_EQ(withoutPaths(adventure.output), withoutPaths(again.output));
 }
 
-// The headless run scripts/run makes prints no warning and no error: the
-// bundle has every file the engine loads by default.
+// The headless run scripts/run makes (the adventure's frames with the
+// demo's input) prints no warning and no error: the bundle has every file
+// the engine loads by default, and nothing the adventure does warns.
 TEST_F(EndToEnd, TheRunOfScriptsRunPrintsNoWarning) {
-  const ProgramRun run = runDemo(180, "demo.png");
-  ASSERT_EQ(run.status, 0) << run.output;
-  EXPECT_THAT(run.output, testing::Not(HasSubstr("Warning: "))) << run.output;
-  EXPECT_THAT(run.output, testing::Not(HasSubstr("Error: "))) << run.output;
+  ASSERT_EQ(adventure.status, 0) << adventure.output;
+  EXPECT_THAT(adventure.output, testing::Not(HasSubstr("Warning: "))) << adventure.output;
+  EXPECT_THAT(adventure.output, testing::Not(HasSubstr("Error: "))) << adventure.output;
 }
 
 }  // namespace
