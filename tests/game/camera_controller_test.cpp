@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "components/walker_maps.h"
 #include "drivers/input_driver.h"
 #include "engine/entity_manager.h"
 #include "engine/event_manager.h"
@@ -18,6 +17,7 @@
 #include "engine/time_manager.h"
 #include "game/camera_controller.h"
 #include "game_world_fixture.h"
+#include "spline_maps.h"
 
 namespace game_test {
 namespace {
@@ -50,7 +50,7 @@ class CameraControllerTest : public GameWorld {
   // three nodes 100 apart.
   Vesk::Entity* walker() {
     map.emplace();
-    WalkerMaps::add(*map, WalkerMaps::line(3, 5));
+    SplineMaps::add(*map, SplineMaps::line(3, 5));
     return load("<Entity name='hero'><Components><NodeWalker><Speed>100</Speed></NodeWalker></Components></Entity>");
   }
   // The world camera at the position, carrying the controller.
