@@ -53,6 +53,14 @@ void Engine::serveParts() {
     services.worldToScreen = [](Vector3& point) {
       if (const Engine* engine = getSingleton()) engine->worldToScreen(point);
     };
+    services.cursorScreenPosition = [](int32_t slot) {
+      const Engine* engine = getSingleton();
+      return engine != nullptr ? engine->getCursorScreenPosition(slot) : Vector3();
+    };
+    services.cursorVelocity = [](int32_t slot) {
+      const Engine* engine = getSingleton();
+      return engine != nullptr ? engine->getCursorVelocity(slot) : Vector3();
+    };
     entityManager->setServices(std::move(services));
   }
   const auto activeCameraNow = []() -> Entity* {

@@ -250,4 +250,16 @@ void screenToWorld(Vector3& point) {
   if (manager != nullptr && manager->getServices().screenToWorld) manager->getServices().screenToWorld(point);
 }
 
+Vector3 cursorScreenPosition(int32_t slot) {
+  const EntityManager* manager = EntityManager::getSingleton();
+  if (manager == nullptr || !manager->getServices().cursorScreenPosition) return Vector3();
+  return manager->getServices().cursorScreenPosition(slot);
+}
+
+Vector3 cursorVelocity(int32_t slot) {
+  const EntityManager* manager = EntityManager::getSingleton();
+  if (manager == nullptr || !manager->getServices().cursorVelocity) return Vector3();
+  return manager->getServices().cursorVelocity(slot);
+}
+
 }  // namespace Vesk

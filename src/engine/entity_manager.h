@@ -48,13 +48,18 @@ class EntityManager : public Singleton<EntityManager> {
     DispatchScope& operator=(const DispatchScope&) = delete;
   };
 
-  // What entities need of the engine object, which is made after the entity
-  // manager; the engine fills it in. Unset ones mean: no coordinate
-  // conversion, and no scene name (the editor file is not written).
+  // What entities and their components need of the engine object, which is
+  // made after the entity manager; the engine fills it in. Unset ones mean: no
+  // coordinate conversion, no scene name (the editor file is not written), and
+  // cursors at rest at (0, 0, 0).
   struct Services {
     std::function<void(Vector3&)> screenToWorld;
     std::function<void(Vector3&)> worldToScreen;
     std::function<std::string()> sceneName;
+    // A touch slot's position on the logical screen and its last move, both
+    // turned with a world camera at 90 degrees; the slot must be 0 or 1.
+    std::function<Vector3(int32_t)> cursorScreenPosition;
+    std::function<Vector3(int32_t)> cursorVelocity;
   };
 
   // Most "MultipleEntities" copies one element makes; larger, infinite or NaN
@@ -155,5 +160,8 @@ class EntityManager : public Singleton<EntityManager> {
 // Converts a logical screen point to world space in place through the
 // engine's service; unchanged without an entity manager or that service.
 void screenToWorld(Vector3& point);
+// The engine's cursor services for touch slot 0 or 1; (0, 0, 0) without them.
+Vector3 cursorScreenPosition(int32_t slot);
+Vector3 cursorVelocity(int32_t slot);
 
 }  // namespace Vesk

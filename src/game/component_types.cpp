@@ -3,6 +3,7 @@
 #include "components/component_types.h"
 #include "game/attack_line.h"
 #include "game/blood_shadow.h"
+#include "game/camera_controller.h"
 #include "game/corner_note.h"
 #include "game/finger_shadow.h"
 #include "game/ghoul_camera.h"
@@ -31,6 +32,7 @@ void registerComponentTypes(Vesk::ComponentFactoryTable& table) {
   registerComponentFingerShadow(table);
   registerComponentAttackLine(table);
   registerComponentBloodShadow(table);
+  registerComponentCameraController(table);
   registerComponentPointOfInterest(table);
   registerComponentMirror(table);
   registerComponentSightLine(table);

@@ -194,17 +194,18 @@ FMOD_RESULT readEventInstrument(EventInstrument& e, RiffReader& reader) {
   return readItem(e, reader, "EVIT", "EVIB", nullptr, [&] {
     SOUNDBANK_TRY(reader.readGuid(e.eventGuid));
     SOUNDBANK_TRY(reader.readFloat(e.eventValue));
-    return reader.readRecordArray([](uint32_t) { return FMOD_OK; },
-                                  [&](uint32_t) {
-                                    EventInstrumentEntry entry;
-                                    SOUNDBANK_TRY(readEventInstrumentEntry(entry, reader, e.properties));
-                                    try {
-                                      e.entries.push_back(entry);
-                                    } catch (const std::bad_alloc&) {
-                                      return FMOD_ERR_MEMORY;
-                                    }
-                                    return FMOD_OK;
-                                  });
+    SOUNDBANK_TRY(reader.readRecordArray([](uint32_t) { return FMOD_OK; },
+                                         [&](uint32_t) {
+                                           EventInstrumentEntry entry;
+                                           SOUNDBANK_TRY(readEventInstrumentEntry(entry, reader));
+                                           try {
+                                             e.entries.push_back(entry);
+                                           } catch (const std::bad_alloc&) {
+                                             return FMOD_ERR_MEMORY;
+                                           }
+                                           return FMOD_OK;
+                                         }));
+    return addReferencedProperties(e.properties, e.entries);
   });
 }
 

@@ -5,6 +5,7 @@
 namespace Vesk::SoundBank {
 
 int compareModelOrder(const Guid& a, const Guid& b) {
+  countOrderingSteps();
   // The stored bytes: data1, data2 and data3 little-endian, then data4.
   auto half = [](const Guid& g, bool first) {
     uint64_t v = 0;

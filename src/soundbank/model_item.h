@@ -3,6 +3,7 @@
 // kinds carry (the kind-and-value pair and the bus routing record).
 #pragma once
 
+#include "soundbank/ordering_work.h"
 #include "soundbank/riff_reader.h"
 #include "soundbank/riff_writer.h"
 
@@ -138,6 +139,7 @@ FMOD_RESULT Serialization::insertSortedByGuid(ModelArray<Item>& array, std::shar
     if (array.size() == array.capacity()) {
       array.reserve(std::max<size_t>({array.size() + 1, array.capacity() + array.capacity() / 2, 8}));
     }
+    countOrderingSteps(array.size() - position);
     array.insert(array.begin() + static_cast<std::ptrdiff_t>(position), std::move(item));
   } catch (const std::bad_alloc&) {
     return FMOD_ERR_MEMORY;

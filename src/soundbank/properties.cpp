@@ -1,5 +1,7 @@
 #include "soundbank/properties.h"
 
+#include "soundbank/ordering_work.h"
+
 #include <algorithm>
 #include <new>
 #include <vector>
@@ -13,7 +15,10 @@ FMOD_RESULT findOrAddProperty(PropertyList& properties, uint32_t id, PropertyRec
   if (!properties.empty() && properties.back().id < id) {
     it = properties.end();
   } else {
-    while (it != properties.end() && it->id < id) ++it;
+    while (it != properties.end() && it->id < id) {
+      ++it;
+      countOrderingSteps();
+    }
   }
   if (it != properties.end() && it->id == id) {
     *out = &*it;
@@ -41,27 +46,48 @@ FMOD_RESULT readPropertyBody(PropertyRecord& property, RiffReader& reader) {
 
 namespace {
 
-// Puts the records (in file order) into the list by id: a record replaces the
-// list's record of its id, a later record of an id an earlier one. Sorting
-// first keeps this O(n log n) whatever order the file has.
-FMOD_RESULT mergeProperties(PropertyList& properties, std::vector<PropertyRecord>& records) {
-  std::stable_sort(records.begin(), records.end(),
-                   [](const PropertyRecord& a, const PropertyRecord& b) { return a.id < b.id; });
+enum class OnSameId { Replace, Keep };
+
+// Puts the records (in file order) into the list by id. A record of an id the
+// list has replaces the list's record, or is dropped when the list's is kept
+// (properties made on demand); of records of one id the last one counts.
+// Sorting first keeps this O(n log n) whatever order the file has.
+FMOD_RESULT mergeProperties(PropertyList& properties, std::vector<PropertyRecord>& records, OnSameId onSameId) {
+  std::stable_sort(records.begin(), records.end(), [](const PropertyRecord& a, const PropertyRecord& b) {
+    countOrderingSteps();
+    return a.id < b.id;
+  });
   auto it = properties.begin();
   try {
     for (size_t i = 0; i < records.size(); ++i) {
       if (i + 1 < records.size() && records[i + 1].id == records[i].id) continue;
-      while (it != properties.end() && it->id < records[i].id) ++it;
-      if (it != properties.end() && it->id == records[i].id) {
-        *it = std::move(records[i]);
-      } else {
+      while (it != properties.end() && it->id < records[i].id) {
+        ++it;
+        countOrderingSteps();
+      }
+      if (it == properties.end() || it->id != records[i].id) {
         properties.insert(it, std::move(records[i]));
+      } else if (onSameId == OnSameId::Replace) {
+        *it = std::move(records[i]);
       }
     }
   } catch (const std::bad_alloc&) {
     return FMOD_ERR_MEMORY;
   }
   return FMOD_OK;
+}
+
+// The properties made on demand for the ids the entries name, in one merge.
+template <typename Entries>
+FMOD_RESULT addReferenced(PropertyList& properties, const Entries& entries) {
+  std::vector<PropertyRecord> made;
+  try {
+    made.reserve(entries.size());
+    for (const auto& entry : entries) made.emplace_back().id = entry.propertyId;
+  } catch (const std::bad_alloc&) {
+    return FMOD_ERR_MEMORY;
+  }
+  return mergeProperties(properties, made, OnSameId::Keep);
 }
 
 // The "PROP" records of the list, each pushed before its body is read, so a
@@ -94,27 +120,31 @@ FMOD_RESULT readProperties(PropertyList& properties, RiffReader& reader) {
   if (counted != FMOD_OK) return counted;
   std::vector<PropertyRecord> records;
   const FMOD_RESULT read = readPropertyRecords(records, reader, count);
-  const FMOD_RESULT merged = mergeProperties(properties, records);
+  const FMOD_RESULT merged = mergeProperties(properties, records, OnSameId::Replace);
   if (read != FMOD_OK) return read;
   if (merged != FMOD_OK) return merged;
   return reader.closeChunk(list);
 }
 
-FMOD_RESULT readEventInstrumentEntry(EventInstrumentEntry& entry, RiffReader& reader, PropertyList& owner) {
+FMOD_RESULT readEventInstrumentEntry(EventInstrumentEntry& entry, RiffReader& reader) {
   if (FMOD_RESULT r = reader.readUInt32(entry.propertyId); r != FMOD_OK) return r;
   if (FMOD_RESULT r = reader.readGuid(entry.target); r != FMOD_OK) return r;
-  if (FMOD_RESULT r = reader.readUInt32(entry.value); r != FMOD_OK) return r;
-  PropertyRecord* property = nullptr;
-  return findOrAddProperty(owner, entry.propertyId, &property);
+  return reader.readUInt32(entry.value);
 }
 
-FMOD_RESULT readSnapshotEntry(SnapshotEntry& entry, RiffReader& reader, PropertyList& owner) {
+FMOD_RESULT readSnapshotEntry(SnapshotEntry& entry, RiffReader& reader) {
   if (FMOD_RESULT r = reader.readUInt32(entry.propertyId); r != FMOD_OK) return r;
   if (FMOD_RESULT r = reader.readGuid(entry.target); r != FMOD_OK) return r;
   if (FMOD_RESULT r = reader.readUInt32(entry.firstValue); r != FMOD_OK) return r;
-  if (FMOD_RESULT r = reader.readUInt32(entry.secondValue); r != FMOD_OK) return r;
-  PropertyRecord* property = nullptr;
-  return findOrAddProperty(owner, entry.propertyId, &property);
+  return reader.readUInt32(entry.secondValue);
+}
+
+FMOD_RESULT addReferencedProperties(PropertyList& owner, const std::list<EventInstrumentEntry>& entries) {
+  return addReferenced(owner, entries);
+}
+
+FMOD_RESULT addReferencedProperties(PropertyList& owner, const std::list<SnapshotEntry>& entries) {
+  return addReferenced(owner, entries);
 }
 
 FMOD_RESULT writePropertyBody(RiffWriter& writer, const PropertyRecord& property) {

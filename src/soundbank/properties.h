@@ -44,9 +44,14 @@ namespace Serialization {
 FMOD_RESULT findOrAddProperty(PropertyList& properties, uint32_t id, PropertyRecord** out);
 FMOD_RESULT readProperties(PropertyList& properties, RiffReader& reader);
 FMOD_RESULT readPropertyBody(PropertyRecord& property, RiffReader& reader);
-// One entry inside its record; adds the property it names to the owner.
-FMOD_RESULT readEventInstrumentEntry(EventInstrumentEntry& entry, RiffReader& reader, PropertyList& owner);
-FMOD_RESULT readSnapshotEntry(SnapshotEntry& entry, RiffReader& reader, PropertyList& owner);
+// One entry inside its record.
+FMOD_RESULT readEventInstrumentEntry(EventInstrumentEntry& entry, RiffReader& reader);
+FMOD_RESULT readSnapshotEntry(SnapshotEntry& entry, RiffReader& reader);
+// Gives the owner a property (made on demand) of every id the entries name,
+// in one merge after the whole entry array: adding them one by one would be
+// quadratic when the ids come out of order.
+FMOD_RESULT addReferencedProperties(PropertyList& owner, const std::list<EventInstrumentEntry>& entries);
+FMOD_RESULT addReferencedProperties(PropertyList& owner, const std::list<SnapshotEntry>& entries);
 
 FMOD_RESULT writeProperties(RiffWriter& writer, const PropertyList& properties);
 FMOD_RESULT writePropertyBody(RiffWriter& writer, const PropertyRecord& property);

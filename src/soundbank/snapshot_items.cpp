@@ -125,7 +125,7 @@ FMOD_RESULT readSnapshot(Snapshot& snapshot, RiffReader& reader) {
   SOUNDBANK_TRY(reader.readRecordArray([](uint32_t) { return FMOD_OK; },
                                        [&](uint32_t) {
                                          SnapshotEntry entry;
-                                         SOUNDBANK_TRY(readSnapshotEntry(entry, reader, snapshot.properties));
+                                         SOUNDBANK_TRY(readSnapshotEntry(entry, reader));
                                          try {
                                            snapshot.entries.push_back(entry);
                                          } catch (const std::bad_alloc&) {
@@ -133,6 +133,7 @@ FMOD_RESULT readSnapshot(Snapshot& snapshot, RiffReader& reader) {
                                          }
                                          return FMOD_OK;
                                        }));
+  SOUNDBANK_TRY(addReferencedProperties(snapshot.properties, snapshot.entries));
   SOUNDBANK_TRY(reader.readBool(snapshot.flag));
   SOUNDBANK_TRY(reader.readUInt32(snapshot.mode));
   if (snapshot.mode > kMaxSnapshotMode) return FMOD_ERR_FILE_BAD;

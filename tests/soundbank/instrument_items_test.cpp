@@ -120,5 +120,28 @@ TEST(InstrumentItems, KindBodiesByVersion) {
   EXPECT_EQ(read.item<EventInstrument>().properties.front().present, 0);
 }
 
+TEST(InstrumentItems, ScrambledEntryIdsMakeTheirPropertiesInOneMerge) {
+  // 4000 entries naming ids 0 to 1999 twice in a scrambled order; the item's
+  // "PRPS" then gives id 7 a body.
+  std::vector<Bytes> records;
+  for (uint32_t i = 0; i < 4000; ++i) records.push_back(Bytes().u32((i * 7919u) % 2000u).guid(BankWriter::guid(i)).u32(i));
+  InstrumentItem instrument = item("EVIT", "EVIB", Bytes().guid(BankWriter::guid(9)).f32(1.0f).raw(BankWriter::recordArray(records, true)));
+  instrument.instrument.props = {BankBuilder::Property::of(7)};
+  ListRead read = readItems("EVIS", 142, {instrument.chunk(142)});
+  ASSERT_EQ(read.result, FMOD_OK);
+  EXPECT_LE(read.orderingSteps, orderingBudget(4000));
+  const EventInstrument& e = read.item<EventInstrument>();
+  ASSERT_EQ(e.entries.size(), 4000u);
+  uint32_t i = 0;
+  for (const EventInstrumentEntry& entry : e.entries) EXPECT_EQ(entry.value, i++);  // file order
+  ASSERT_EQ(e.properties.size(), 2000u);
+  uint32_t id = 0;
+  for (const PropertyRecord& p : e.properties) {
+    EXPECT_EQ(p.id, id);
+    EXPECT_EQ(p.present, id == 7 ? -1 : 0) << id;
+    ++id;
+  }
+}
+
 }  // namespace
 }  // namespace SoundBankTest

@@ -84,6 +84,7 @@ struct ListRead {
   FMOD_RESULT result = FMOD_ERR_INTERNAL;
   std::unique_ptr<BankModel> bank = std::make_unique<BankModel>();
   std::vector<const ModelItem*> items;
+  uint64_t orderingSteps = 0;  // taken by the list reader
   template <typename Item>
   const Item& item(size_t i = 0) const {
     return static_cast<const Item&>(*items.at(i));
@@ -95,7 +96,9 @@ inline ListRead readListChunk(const std::string& form, uint32_t version, const B
   MemoryReader reader(BankWriter::bankFile(version, {listChunk}));
   ListRead out;
   out.result = reader->openRiff(fourCC("FEV "));
+  const OrderingSteps steps;
   if (out.result == FMOD_OK) out.result = access.read(*reader, *out.bank);
+  out.orderingSteps = steps.taken();
   out.items = access.items(*out.bank);
   return out;
 }

@@ -69,6 +69,7 @@ TEST(ModelLists, ScrambledListsComeOutSortedAndDuplicatesStillFail) {
   for (size_t i = 1; i < read.items.size(); ++i) {
     EXPECT_LT(compareModelOrder(read.items[i - 1]->guid, read.items[i]->guid), 0) << i;
   }
+  EXPECT_LE(read.orderingSteps, orderingBudget(3000));
   // A duplicate far from its twin, then a missing item: the duplicate's 28 wins.
   scrambled.push_back(controller(BankWriter::guid(17u << 8)));
   EXPECT_EQ(readItems("CTRS", 142, scrambled).result, FMOD_ERR_INTERNAL);

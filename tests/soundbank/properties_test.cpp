@@ -75,7 +75,9 @@ TEST(PropertyBlocks, ShuffledBlocksMergeIntoTheListByIdWithTheLastBodyWinning) {
   PropertyList properties;
   PropertyRecord* made = nullptr;
   for (uint32_t id : {5000u, 10u, 0u}) ASSERT_EQ(Serialization::findOrAddProperty(properties, id, &made), FMOD_OK);
+  const OrderingSteps steps;
   ASSERT_EQ(readItemProperties(children, properties), FMOD_OK);
+  EXPECT_LE(steps.taken(), orderingBudget(4000));
   ASSERT_EQ(properties.size(), 2001u);
   uint32_t expectedId = 0;
   for (const PropertyRecord& p : properties) {
@@ -141,16 +143,18 @@ TEST(PropertyBlocks, ReferenceEntriesAddTheirProperties) {
   ASSERT_EQ(reader->readRecordArray([](uint32_t) { return FMOD_OK; },
                                     [&](uint32_t) {
                                       entries.emplace_back();
-                                      return Serialization::readEventInstrumentEntry(entries.back(), *reader, instrument);
+                                      return Serialization::readEventInstrumentEntry(entries.back(), *reader);
                                     }),
             FMOD_OK);
   std::list<SnapshotEntry> snaps;
   ASSERT_EQ(reader->readRecordArray([](uint32_t) { return FMOD_OK; },
                                     [&](uint32_t) {
                                       snaps.emplace_back();
-                                      return Serialization::readSnapshotEntry(snaps.back(), *reader, snapshot);
+                                      return Serialization::readSnapshotEntry(snaps.back(), *reader);
                                     }),
             FMOD_OK);
+  ASSERT_EQ(Serialization::addReferencedProperties(instrument, entries), FMOD_OK);
+  ASSERT_EQ(Serialization::addReferencedProperties(snapshot, snaps), FMOD_OK);
   EXPECT_EQ(ids(instrument), (std::vector<uint32_t>{4, 12}));
   EXPECT_EQ(ids(snapshot), (std::vector<uint32_t>{8}));
   EXPECT_EQ(snaps.front().secondValue, 11u);

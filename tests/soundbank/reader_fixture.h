@@ -3,8 +3,10 @@
 
 #include "bank_writer.h"
 #include "platform/audiokit/file.h"
+#include "soundbank/ordering_work.h"
 #include "soundbank/riff_reader.h"
 
+#include <bit>
 #include <memory>
 #include <vector>
 
@@ -23,6 +25,17 @@ inline Vesk::SoundBank::Guid toGuid(const BankWriter::TestGuid& g) {
   for (int i = 0; i < 8; ++i) out.data4[i] = g[8 + i];
   return out;
 }
+
+// What keeping n records in order may cost: a few n log2 n ordering steps.
+// Inserting them one by one in a hostile order takes about n * n / 4, which
+// for a few thousand records is far beyond it.
+inline uint64_t orderingBudget(uint64_t n) { return 4 * n * std::bit_width(n); }
+
+// The ordering steps this thread took since it was made.
+struct OrderingSteps {
+  uint64_t start = Vesk::SoundBank::orderingSteps;
+  uint64_t taken() const { return Vesk::SoundBank::orderingSteps - start; }
+};
 
 // Owns the bytes, the memory file and a reader over them.
 class MemoryReader {

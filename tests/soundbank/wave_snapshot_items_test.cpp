@@ -64,6 +64,25 @@ TEST(SnapshotItems, FloatModeAndEntries) {
   EXPECT_EQ(readItems("SNAS", 142, {s.chunk(142)}).result, FMOD_ERR_FILE_BAD);
 }
 
+TEST(SnapshotItems, ScrambledEntryIdsMakeTheirPropertiesInOneMerge) {
+  SnapshotItem s;
+  for (uint32_t i = 0; i < 4000; ++i) s.entries.push_back({(i * 7919u) % 2000u, BankWriter::guid(i), i, 0});
+  s.props = {BankBuilder::Property::of(1999)};
+  ListRead read = readItems("SNAS", 142, {s.chunk(142)});
+  ASSERT_EQ(read.result, FMOD_OK);
+  EXPECT_LE(read.orderingSteps, orderingBudget(4000));
+  const Snapshot& snapshot = read.item<Snapshot>();
+  ASSERT_EQ(snapshot.entries.size(), 4000u);
+  EXPECT_EQ(snapshot.entries.back().firstValue, 3999u);
+  ASSERT_EQ(snapshot.properties.size(), 2000u);
+  uint32_t id = 0;
+  for (const PropertyRecord& p : snapshot.properties) {
+    EXPECT_EQ(p.id, id);
+    EXPECT_EQ(p.present, id == 1999 ? -1 : 0) << id;
+    ++id;
+  }
+}
+
 ModulatorItem modulator(uint32_t type, Bytes fields) {
   ModulatorItem m;
   m.guid = BankWriter::guid(0x3D);
