@@ -10,6 +10,8 @@ namespace {
 
 constexpr const char* kMadeByScript = "vesk_made_by_script";
 constexpr const char* kViews = "vesk_views";
+// The set of userdata boxes of the registered classes (boxes as keys).
+constexpr const char* kBoxes = "vesk_boxes";
 
 // registry[name], a table with weak keys (made when missing), pushed.
 void pushWeakKeyedTable(lua_State* state, const char* name) {
@@ -91,12 +93,40 @@ int takeOwnership(lua_State* state) {
 void detachObject(lua_State* state, const void* object) {
   const int base = lua_gettop(state);
   forgetOwnershipAndCommonBox(state, object);
-  lua_pushnil(state);
-  while (lua_next(state, LUA_REGISTRYINDEX) != 0) {
-    detachFromBoxOf(state, object);
-    lua_pop(state, 1);
+  lua_getfield(state, LUA_REGISTRYINDEX, kBoxes);
+  if (lua_istable(state, -1)) {
+    lua_pushnil(state);
+    while (lua_next(state, -2) != 0) {
+      lua_pop(state, 1);
+      detachFromBox(state, object);  // the box is the key, on top
+    }
   }
   lua_settop(state, base);
+}
+
+void registerClass(lua_State* state, const char* luaName, const char* name, const char* base,
+                   lua_CFunction collector) {
+  tolua_cclass(state, luaName, name, base, collector);
+  const int top = lua_gettop(state);
+  // A derived class shares its base's box, a "const" class its own class's.
+  luaL_getmetatable(state, name);
+  if (lua_istable(state, -1)) {
+    lua_pushliteral(state, "tolua_ubox");
+    lua_rawget(state, -2);
+    if (lua_istable(state, -1)) {
+      lua_getfield(state, LUA_REGISTRYINDEX, kBoxes);
+      if (!lua_istable(state, -1)) {
+        lua_pop(state, 1);
+        lua_newtable(state);
+        lua_pushvalue(state, -1);
+        lua_setfield(state, LUA_REGISTRYINDEX, kBoxes);
+      }
+      lua_pushvalue(state, -2);
+      lua_pushboolean(state, 1);
+      lua_rawset(state, -3);
+    }
+  }
+  lua_settop(state, top);
 }
 
 void detachObject(lua_State* state, const void* object, const char* type) {

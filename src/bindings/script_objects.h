@@ -11,10 +11,18 @@
 namespace Vesk::ScriptApi {
 
 // Nulls every userdata of the object in the state and forgets that Lua owns it.
+// Looks in each userdata box once (the common one and one per class tree, as
+// noted by registerClass): the cost does not grow with the state's registry.
 void detachObject(lua_State* state, const void* object);
 // The same for an object that scripts only see as that type (a cheaper
 // search: the boxes of that type and its const variant, and the common one).
 void detachObject(lua_State* state, const void* object, const char* type);
+
+// tolua_cclass, then notes the class's userdata box for detachObject. The
+// prelude routes the generated units' class registrations here (only those
+// make boxes).
+void registerClass(lua_State* state, const char* luaName, const char* name, const char* base,
+                   lua_CFunction collector);
 
 // Marks the object userdata at the top of the stack as made by a script.
 void markMadeByScript(lua_State* state);

@@ -142,14 +142,18 @@ class SplineMap {
   std::vector<int32_t> linkStart{0};
   std::vector<int32_t> linkTarget;
 
-  // What a search keeps between searches (main thread only).
+  // What a search keeps between searches (main thread only). A node's
+  // record also holds the copy of its position and lock made at the search's
+  // start, so one record (half a cache line) is all a step reads of a node.
   struct SearchRecord {
     enum Visit : uint8_t { kUnseen, kOpen, kClosed };
+    Vector3 position;
     float g = 0.0f;
     float h = 0.0f;
     int32_t parent = -1;
-    uint32_t stamp = 0;  // the search that wrote the record; others read as unseen
+    uint32_t stamp = 0;  // the search that wrote g, h, parent and visit; others read as unseen
     Visit visit = kUnseen;
+    bool locked = false;
   };
   // The open set's order is (f, node id), packed in one word: f is never
   // negative, so its bits order as it does. The g tells a current entry from
@@ -160,12 +164,7 @@ class SplineMap {
     float g;
     int32_t id() const { return static_cast<int32_t>(order & 0xFFFFFFFFu); }
   };
-  struct SearchPoint {
-    Vector3 position;
-    uint16_t lockGroup = 0;
-  };
   struct SearchScratch {
-    std::vector<SearchPoint> points;
     std::vector<SearchRecord> records;
     std::vector<SearchEntry> open;
     std::vector<uint16_t> locked;
