@@ -54,6 +54,7 @@ void BankFileReader::stop() {
   for (auto& [bank, loaded] : banks_) release(loaded);
   banks_.clear();
   byModel_.clear();
+  releasePool_.releaseAll();
   sampleLoader_.shutdown();
   core_ = nullptr;
 }
@@ -140,6 +141,12 @@ void BankFileReader::unloaded(FMOD::Studio::Bank* bank) {
   release(*loaded);
   byModel_.erase(loaded->model.get());
   banks_.erase(bank);
+  releasePool_.releaseFinished(true);
+}
+
+void BankFileReader::flushSamples() {
+  releasePool_.releaseFinished(false);
+  sampleLoader_.flush(false);
 }
 
 void BankFileReader::forget(WaveResource* resource) {

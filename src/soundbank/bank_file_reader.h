@@ -15,6 +15,7 @@
 #include "soundbank/kit_contents.h"
 #include "soundbank/model_repository.h"
 #include "soundbank/sample_loader.h"
+#include "soundbank/sound_release_pool.h"
 
 #include <map>
 #include <memory>
@@ -50,11 +51,13 @@ class BankFileReader final : public FMOD::Studio::BankSource, public FMOD::Studi
   void addSampleUse(FMOD::Studio::Bank* bank, const FMOD::Studio::EventSpec& event) override;
   void dropSampleUse(FMOD::Studio::Bank* bank, const FMOD::Studio::EventSpec& event) override;
   FMOD_STUDIO_LOADING_STATE sampleState(FMOD::Studio::Bank* bank, const FMOD::Studio::EventSpec& event) override;
-  void flushSamples() override { sampleLoader_.flush(false); }
+  void flushSamples() override;
 
   // For tests and the read-out. Borrowed; live as long as the reader.
   const SampleLoader& sampleLoader() const { return sampleLoader_; }
   const ModelRepository& repository() const { return repository_; }
+  // Where the kit's streams go to be released. Borrowed; lives as long as the reader.
+  SoundReleasePool& releasePool() { return releasePool_; }
 
  private:
   class WaveResource;
@@ -82,6 +85,7 @@ class BankFileReader final : public FMOD::Studio::BankSource, public FMOD::Studi
   ModelRepository repository_;
   BankLoader bankLoader_;
   SampleLoader sampleLoader_;
+  SoundReleasePool releasePool_;
 };
 
 }  // namespace Vesk::SoundBank

@@ -8,19 +8,22 @@
 // The stored images beside this file are regenerated from the top of the
 // checkout after a build in build/dev, one line each:
 //   build/dev/app/orren-vale --headless --frames 15 --input data/demo-input.txt --documents "$(mktemp -d)" --screenshot "$PWD/tests/app/demo_title.png"
-//   build/dev/app/orren-vale --headless --frames 290 --input data/demo-input.txt --documents "$(mktemp -d)" --screenshot "$PWD/tests/app/demo_meadow.png"
-//   build/dev/app/orren-vale --headless --frames 500 --input data/demo-input.txt --documents "$(mktemp -d)" --screenshot "$PWD/tests/app/demo_grove.png"
+//   build/dev/app/orren-vale --headless --frames 165 --input data/demo-input.txt --documents "$(mktemp -d)" --screenshot "$PWD/tests/app/demo_meadow.png"
+//   build/dev/app/orren-vale --headless --frames 390 --input data/demo-input.txt --documents "$(mktemp -d)" --screenshot "$PWD/tests/app/demo_grove.png"
 // and checked by eye: the title with tonight's moon (the headless calendar
-// starts on 2000-01-01, a waning crescent) and the play button; the meadow
-// with the gate lifted, the rainbow over the stone and the walker before the
-// gate; the grove with the caption "Shake the night awake", the petals
-// pinched apart and the log on its third notch.
+// starts on 2000-01-01, a waning crescent), the play button and "Good night,
+// Ada"; the meadow with the gate lifted, the rainbow over the stone, the
+// signpost and the walker before the gate; the grove with the caption "Touch
+// the grove awake", the fog moved right, the groove lit under the log on its
+// third notch and the petals pinched apart.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 #include "drivers/png_image.h"
@@ -31,8 +34,8 @@ namespace {
 using testing::HasSubstr;
 
 constexpr int kTitleFrames = 15;
-constexpr int kMeadowFrames = 290;
-constexpr int kAdventureFrames = 500;
+constexpr int kMeadowFrames = 165;
+constexpr int kAdventureFrames = 390;
 
 Vesk::t_RgbaImage readPng(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -75,31 +78,62 @@ testing::AssertionResult matchesStored(const std::string& written, const std::st
   return testing::AssertionSuccess();
 }
 
-class EndToEnd : public ProgramTest {
+// The runs, made once for the suite: the title's and the meadow's frames,
+// the whole adventure twice from no save (the four side by side, each in a
+// Documents folder of its own), then a next start after the first
+// adventure.
+class EndToEnd : public testing::Test {
  protected:
-  ProgramRun runDemo(int frames, const std::string& screenshot) {
-    return runProgram("--headless --frames " + std::to_string(frames) + " --data " + quoted(DEMO_BUNDLE) +
-                      " --input " + quoted(std::string(DEMO_BUNDLE) + "/demo-input.txt") + " --screenshot " +
-                      quoted(screenshot));
+  static void SetUpTestSuite() {
+    folder = std::make_unique<Vesk::Platform::TemporaryFolder>();
+    auto titleRun = std::async(std::launch::async, [] { return runDemo("title", kTitleFrames); });
+    auto meadowRun = std::async(std::launch::async, [] { return runDemo("meadow", kMeadowFrames); });
+    auto againRun = std::async(std::launch::async, [] { return runDemo("again", kAdventureFrames); });
+    adventure = runDemo("adventure", kAdventureFrames);
+    title = titleRun.get();
+    meadow = meadowRun.get();
+    again = againRun.get();
+    next = runDemo("adventure", 40, "next");
   }
+  static void TearDownTestSuite() { folder.reset(); }
+
+  // Runs the demo for frames in the Documents folder named documentsName,
+  // writing the last frame as shotName.png there (documentsName.png when
+  // no name is given).
+  static ProgramRun runDemo(const std::string& documentsName, int frames, const std::string& shotName = "") {
+    const std::string shot = screenshot(documentsName, shotName.empty() ? documentsName : shotName);
+    return runOrrenVale(folder->pathOf(documentsName),
+                        "--headless --frames " + std::to_string(frames) + " --data " + quoted(DEMO_BUNDLE) +
+                            " --input " + quoted(std::string(DEMO_BUNDLE) + "/demo-input.txt") + " --screenshot " +
+                            quoted(shot));
+  }
+  static std::string screenshot(const std::string& documentsName, const std::string& name) {
+    return folder->pathOf(documentsName) + "/" + name + ".png";
+  }
+
+  static inline std::unique_ptr<Vesk::Platform::TemporaryFolder> folder;
+  static inline ProgramRun title;
+  static inline ProgramRun meadow;
+  static inline ProgramRun adventure;
+  static inline ProgramRun again;
+  static inline ProgramRun next;
 };
 
-TEST_F(EndToEnd, TheAdventurePlaysThroughAsStoredAndItsProgressIsRestored) {
-  const ProgramRun title = runDemo(kTitleFrames, "title.png");
+TEST_F(EndToEnd, TheTitleAndTheMeadowLookAsStored) {
   ASSERT_EQ(title.status, 0) << title.output;
-  EXPECT_TRUE(matchesStored(documents() + "/title.png", "demo_title.png"));
-  // A run stops without a scene switch after it, so it saves nothing: the
-  // meadow's run leaves no save for the next.
-  const ProgramRun meadow = runDemo(kMeadowFrames, "meadow.png");
+  EXPECT_TRUE(matchesStored(screenshot("title", "title"), "demo_title.png"));
   ASSERT_EQ(meadow.status, 0) << meadow.output;
-  EXPECT_TRUE(matchesStored(documents() + "/meadow.png", "demo_meadow.png"));
+  EXPECT_TRUE(matchesStored(screenshot("meadow", "meadow"), "demo_meadow.png"));
+}
 
-  const ProgramRun run = runDemo(kAdventureFrames, "grove.png");
+TEST_F(EndToEnd, TheAdventurePlaysThroughInOrderAndEndsInTheGroveAsStored) {
+  const ProgramRun& run = adventure;
   ASSERT_EQ(run.status, 0) << run.output;
   const std::vector<std::string> inOrder = {
       "Debug: Loading scene: scenes/titlescreen\n",
       "Title: Orren Vale\n",
       "Tonight's moon: waning crescent\n",
+      "The traveller is Ada\n",
       "Play pressed: to the meadow\n",
       "Debug: Loading scene: scenes/meadow\n",
       "Meadow: The meadow\n",
@@ -108,12 +142,16 @@ TEST_F(EndToEnd, TheAdventurePlaysThroughAsStoredAndItsProgressIsRestored) {
       "The stone is warm: the rainbow shines\n",
       "The gate lifts\n",
       "The gate is open\n",
-      "The walker reaches node 6\n",
+      "The walker reaches node 5\n",
       "On to the grove\n",
       "Debug: Loading scene: scenes/grove\n",
       "Grove: the cutscene begins\n",
       "The fireflies burst into sparks\n",
+      "A fast stroke slashes the night (T)\n",
+      "The fog settles\n",
       "The tree shakes its leaves down\n",
+      "A fast stroke slashes the night (T)\n",
+      "The groove lights up under the finger\n",
       "The log rests on notch 2\n",
       "The flower opens under two fingers\n",
   };
@@ -123,45 +161,40 @@ TEST_F(EndToEnd, TheAdventurePlaysThroughAsStoredAndItsProgressIsRestored) {
     ASSERT_NE(at, std::string::npos) << "\"" << line << "\" after offset " << from << " in\n" << run.output;
     from = at + line.size();
   }
-  // Nothing the adventure does warns (the start-up before its first scene
-  // is the engine's own).
-  const std::string played = run.output.substr(run.output.find("Debug: Loading scene: scenes/titlescreen\n"));
-  for (const char* refused : {"Script error", "Warning: ", "Error: "}) {
-    EXPECT_THAT(played, testing::Not(HasSubstr(refused))) << run.output;
-  }
-  EXPECT_THAT(run.output, HasSubstr("orren-vale: screenshot written to " + documents() + "/grove.png\n"));
-  EXPECT_TRUE(matchesStored(documents() + "/grove.png", "demo_grove.png"));
+  EXPECT_THAT(run.output, testing::Not(HasSubstr("Script error"))) << run.output;
+  const std::string grove = screenshot("adventure", "adventure");
+  EXPECT_THAT(run.output, HasSubstr("orren-vale: screenshot written to " + grove + "\n"));
+  EXPECT_TRUE(matchesStored(grove, "demo_grove.png"));
+}
 
-  // The switch to the grove saved the open gate: the next start says so and
-  // its play button leads straight to the grove.
-  const ProgramRun next = runDemo(40, "next.png");
+// The switch to the grove saved the traveller's name and the open gate: the
+// next start in the same Documents folder says so, and its play button leads
+// straight to the grove.
+TEST_F(EndToEnd, TheNextStartRestoresTheProgress) {
   ASSERT_EQ(next.status, 0) << next.output;
-  EXPECT_THAT(next.output, HasSubstr("Progress restored: the gate stands open\n"));
+  EXPECT_THAT(next.output, HasSubstr("Progress restored: Ada opened the gate\n"));
   EXPECT_THAT(next.output, HasSubstr("Play pressed: to the grove\n"));
   EXPECT_THAT(next.output, HasSubstr("Debug: Loading scene: scenes/grove\n"));
+  EXPECT_THAT(adventure.output, testing::Not(HasSubstr("Progress restored")));
 }
 
 TEST_F(EndToEnd, TwoRunsGiveTheSamePixelsAndTheSameLog) {
-  const ProgramRun first = runDemo(kAdventureFrames, "first.png");
-  // Each run starts from no save: the first run's save is moved away.
-  ASSERT_EQ(std::rename((documents() + "/savedata.bin").c_str(), (documents() + "/first-save.bin").c_str()), 0);
-  const ProgramRun second = runDemo(kAdventureFrames, "second.png");
-  ASSERT_EQ(first.status, 0) << first.output;
-  ASSERT_EQ(second.status, 0) << second.output;
-  EXPECT_EQ(readPng(documents() + "/first.png").pixels, readPng(documents() + "/second.png").pixels);
+  ASSERT_EQ(adventure.status, 0) << adventure.output;
+  ASSERT_EQ(again.status, 0) << again.output;
+  EXPECT_EQ(readPng(screenshot("adventure", "adventure")).pixels, readPng(screenshot("again", "again")).pixels);
   auto withoutPaths = [](std::string log) {
     return log.substr(0, log.find("orren-vale: screenshot written to"));
   };
-  EXPECT_EQ(withoutPaths(first.output), withoutPaths(second.output));
+  EXPECT_EQ(withoutPaths(adventure.output), withoutPaths(again.output));
 }
 
-// The headless run scripts/run makes prints no warning and no error: the
-// bundle has every file the engine loads by default.
+// The headless run scripts/run makes (the adventure's frames with the
+// demo's input) prints no warning and no error: the bundle has every file
+// the engine loads by default, and nothing the adventure does warns.
 TEST_F(EndToEnd, TheRunOfScriptsRunPrintsNoWarning) {
-  const ProgramRun run = runDemo(180, "demo.png");
-  ASSERT_EQ(run.status, 0) << run.output;
-  EXPECT_THAT(run.output, testing::Not(HasSubstr("Warning: "))) << run.output;
-  EXPECT_THAT(run.output, testing::Not(HasSubstr("Error: "))) << run.output;
+  ASSERT_EQ(adventure.status, 0) << adventure.output;
+  EXPECT_THAT(adventure.output, testing::Not(HasSubstr("Warning: "))) << adventure.output;
+  EXPECT_THAT(adventure.output, testing::Not(HasSubstr("Error: "))) << adventure.output;
 }
 
 }  // namespace

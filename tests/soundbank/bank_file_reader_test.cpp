@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <fstream>
 
@@ -257,6 +258,77 @@ TEST_P(KitBankFiles, BanksSharingAnEventKeepOrReplaceItByTheItemsImages) {
   EXPECT_FALSE(description->isValid());
   EXPECT_EQ(itemLength(), 0u);
   EXPECT_EQ(reader.sampleLoader().loadedBytes(), 0);
+}
+
+TEST_P(KitBankFiles, BankReadsCountAsOtherBytesAndSampleDataAsSampleBytes) {
+  FMOD::System* core = nullptr;
+  ASSERT_EQ(system->getCoreSystem(&core), FMOD_OK);
+  auto usage = [&] {
+    std::array<long long, 3> bytes{-1, -1, -1};
+    EXPECT_EQ(core->getFileUsage(&bytes[0], &bytes[1], &bytes[2]), FMOD_OK);
+    return bytes;
+  };
+  loadDemo();
+  const std::array<long long, 3> loaded = usage();
+  EXPECT_EQ(loaded[1], 0);
+  EXPECT_GT(loaded[2], 0);
+  EventDescription* tap = event("event:/UI/tap");
+  EventInstance* instance = nullptr;
+  ASSERT_EQ(tap->createInstance(&instance), FMOD_OK);
+  EXPECT_EQ(sampleStateAfterLoading(tap), FMOD_STUDIO_LOADING_STATE_LOADED);
+  const std::array<long long, 3> played = usage();
+  EXPECT_EQ(loaded[0], 0);
+  EXPECT_GT(played[0], 0);  // the tap's sample bank, read through the bank file
+  EXPECT_EQ(played[1], 0);
+  EXPECT_EQ(played[2], loaded[2]);
+}
+
+TEST_P(KitBankFiles, TheReleasePoolKeepsSoundsUntilTheyHaveOpened) {
+  FMOD::System* core = nullptr;
+  ASSERT_EQ(system->getCoreSystem(&core), FMOD_OK);
+  static const std::vector<uint8_t> block = SoundBankFixtures::pcmFsbBlock().data;
+  auto sound = [&](FMOD_MODE mode) {
+    FMOD_CREATESOUNDEXINFO info;
+    info.length = static_cast<uint32_t>(block.size());
+    FMOD::Sound* made = nullptr;
+    EXPECT_EQ(core->createSound(reinterpret_cast<const char*>(block.data()), FMOD_OPENMEMORY_POINT | mode, &info, &made),
+              FMOD_OK);
+    return made;
+  };
+  auto openState = [](FMOD::Sound* s) {
+    FMOD_OPENSTATE state = FMOD_OPENSTATE_ERROR;
+    EXPECT_EQ(s->getOpenState(&state), FMOD_OK);
+    return state;
+  };
+  Vesk::SoundBank::SoundReleasePool& pool = reader.releasePool();
+
+  // A ready sound goes at once; one still opening waits for an update.
+  FMOD::Sound* ready = sound(FMOD_CREATESTREAM);
+  EXPECT_EQ(openState(ready), FMOD_OPENSTATE_READY);
+  pool.add(ready);
+  EXPECT_EQ(pool.size(), 0u);
+  FMOD::Sound* opening = sound(FMOD_CREATESTREAM | FMOD_NONBLOCKING);
+  EXPECT_EQ(openState(opening), FMOD_OPENSTATE_LOADING);
+  pool.add(opening);
+  pool.releaseFinished(false);
+  EXPECT_EQ(pool.size(), 1u);
+  ASSERT_EQ(system->update(), FMOD_OK);
+  EXPECT_EQ(pool.size(), 0u);
+
+  // A bank unload releases every kept sound, opened or not.
+  Bank* master = load("MasterBank.bank");
+  FMOD::Sound* first = sound(FMOD_CREATESTREAM | FMOD_NONBLOCKING);
+  FMOD::Sound* second = sound(FMOD_CREATESTREAM | FMOD_NONBLOCKING);
+  EXPECT_EQ(openState(second), FMOD_OPENSTATE_LOADING);
+  pool.add(first);
+  pool.add(second);
+  EXPECT_EQ(pool.size(), 2u);
+  ASSERT_EQ(master->unload(), FMOD_OK);
+  EXPECT_EQ(pool.size(), 0u);
+
+  // Shutting down releases what is left (the leak check sees it).
+  pool.add(sound(FMOD_CREATESTREAM | FMOD_NONBLOCKING));
+  EXPECT_EQ(pool.size(), 1u);
 }
 
 TEST_P(KitBankFiles, UnknownVorbisSetupFailsTheSampleDataWith69) {

@@ -32,6 +32,24 @@ function start()
     scene.swarm:emit("onSetColour", Vesk.Colour(255, 220, 120, 255))
   end
   cutscenes:createThread("lantern", "lanternIn")
+  cutscenes:createThread("ghoul", "ghoulIn")
+  local ghoul = scene.ghoul
+  ghoul:emit("onSetTransparentDistance", 160)
+  ghoul:emit("onSetOpaqueDistance", 60)
+  ghoul:emit("onSetCloseOpaqueDistance", 30)
+  ghoul:emit("onSetCloseTransparentDistance", 10)
+  ghoul:emit("onGhoulEnable")
+  local camera = scene.camera
+  camera:emit("onSetCurrentCamera")
+  camera:emit("onSetCamera", camera)
+  camera:emit("onSetGhoul", ghoul)
+  scene.wheel:emit("onStartSpinnable")
+  scene.fog:emit("onSetConstraints", "x", 110, 210)
+  scene.fog:emit("onUseConstraints", true)
+  scene.harp:emit("onStartHum", "ORV/forest/birds")
+  local groove = scene.groove
+  for _, x in ipairs({-110, -80, -50, -25}) do groove:emit("onAddPoint", Vesk.Vector3(x, -180, 0)) end
+  groove:emit("onSetTraceRange", 20)
   scene.gourd:emit("onSetBase", scene.stump)
   scene.gourd:emit("onStart")
   for _, name in ipairs({"firefly1", "firefly2"}) do
@@ -74,6 +92,38 @@ scene.petalLeft.onMultiTouch = pinch
 scene.petalRight.onMultiTouch = pinch
 scene.petalLeft.onMultiTouchUp = release
 scene.petalRight.onMultiTouchUp = release
+
+scene.fog.onClick = function(self)
+  self:emit("onFollowCursor", 0)
+end
+
+scene.fog.onClickUp = function(self)
+  self:emit("onFollowCursor", -1)
+  print("The fog settles")
+end
+
+scene.groove.onSuccessfulTrace = function(self)
+  print("The groove lights up under the finger")
+  self:emit("onSetAlpha", 1)
+end
+
+-- The rub's sector names the side of the stroke; a stroke slashes once, and
+-- the rub's lift after the finger leaves readies the next.
+local lastSide = "L"
+local slashed = false
+for _, sector in ipairs({"LL", "LT", "LB", "RR", "RT", "RB", "TT", "TL", "TR", "BB", "BL", "BR"}) do
+  local side = sector:sub(1, 1) == "B" and "T" or sector:sub(1, 1)
+  scene.rubCentre["on" .. sector] = function(self) lastSide = side end
+end
+
+scene.rubCentre.onLIFT = function(self) slashed = false end
+
+scene.rubCentre.onAttack = function(self)
+  if slashed then return end
+  slashed = true
+  print("A fast stroke slashes the night (" .. lastSide .. ")")
+  self:emit("onAttack", lastSide)
+end
 
 scene.log.onNotch = function(self, notch)
   print("The log rests on notch " .. notch)

@@ -8,7 +8,7 @@ local buttonPressed = false
 local rubs = 0
 local gateOpening = false
 local kRubsToOpen = 6
-local kExitNode = 6
+local kExitNode = 5
 local kGateGroup = 1
 
 local function tryOpenGate()
@@ -16,12 +16,23 @@ local function tryOpenGate()
   gateOpening = true
   print("The gate lifts")
   gate:emit("onSetGateShakeSpeed", 12)
-  gate:emit("onSetGateLiftSpeed", 60)
+  gate:emit("onSetGateLiftSpeed", 120)
 end
 
 function start()
   print("Meadow: " .. scene.land.data.Greeting)
-  scene.camera:emit("onSetCurrentCamera")
+  scene.greeting:emit("onSetText", scene.land.data.Greeting)
+  local camera = scene.camera
+  camera:emit("onSetCurrentCamera")
+  camera:emit("onSetFollow", "cameraTarget")
+  camera:emit("onSetFollowForward", false)
+  camera:emit("onSetBandSpeed", 6)
+  camera:emit("onSetBandTautLength", 2)
+  camera:emit("onStart")
+  camera:emit("onSetCamera", camera)
+  -- The editor's marker answers with the whole number 1, a word that reads
+  -- as a tiny float here: any answer at all means editable.
+  if scene.sign:emit("onIsEditable", 0) ~= 0 then scene.sign:emit("onSetText", "Grove") end
   walker:emit("onAddLock", kGateGroup)
   walker:emit("onSetInterest", gate)
   walker:emit("onSetSquareCount", 6)
@@ -83,7 +94,7 @@ end
 gate.onGateOpened = function(self)
   print("The gate is open")
   walker:emit("onRemoveLock", kGateGroup)
-  walker:emit("onSetInterest", scene.land)
+  walker:emit("onSetInterest", scene.sign)
   persistence:setScene("adventure")
   persistence:set("gateOpen", true, true)
 end

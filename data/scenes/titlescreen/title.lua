@@ -11,12 +11,25 @@ function start()
   print("Title: " .. text("title"))
   local phase = scene.moon:emit("onGetPhase", -1)
   print("Tonight's moon: " .. kPhaseNames[phase])
+  scene.nameField:emit("onSetTextHint", "Your name")
+  scene.nameField:emit("onShow")
+  scene.nameField:emit("onGainFocus")
   persistence:setScene("adventure")
   if persistence:hasBool("gateOpen") and persistence:getBool("gateOpen") then
     firstScene = "grove"
-    scene.progress:emit("onSetText", "Welcome back: the gate stands open")
-    print("Progress restored: the gate stands open")
+    local name = persistence:hasString("traveller") and persistence:getString("traveller") or "traveller"
+    scene.progress:emit("onSetText", "Welcome back, " .. name .. ": the gate is open")
+    print("Progress restored: " .. name .. " opened the gate")
   end
+end
+
+scene.nameField.onPressedReturn = function(self)
+  local name = self:getText()
+  print("The traveller is " .. name)
+  persistence:setScene("adventure")
+  persistence:set("traveller", name, true)
+  scene.progress:emit("onSetText", "Good night, " .. name)
+  self:emit("onHideKeyboard")
 end
 
 local button = scene.playButton

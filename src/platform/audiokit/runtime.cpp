@@ -505,6 +505,7 @@ FMOD_RESULT Runtime::update() {
   if (!initialized) return FMOD_ERR_STUDIO_UNINITIALIZED;
   const double elapsedMs = takeElapsedMs();
 
+  core.finishOpening();
   reader_->pump();
   takeBankResults();
   reader_->flushSamples();
