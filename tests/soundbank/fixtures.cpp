@@ -191,9 +191,7 @@ FMOD_RESULT readStringTable(const uint8_t* data, size_t size) {
   return FMOD_OK;
 }
 
-FMOD_RESULT readFsb(const uint8_t* data, size_t size, const BankWriter::VorbisStream& setups) {
-  if (size == 0 || size > std::numeric_limits<uint32_t>::max()) return FMOD_ERR_INVALID_PARAM;
-  FMOD::System system;
+FsbCodecFactory& registerFsbCodecWithSetups(FMOD::System& system, const BankWriter::VorbisStream& setups) {
   FsbCodecFactory& fsb = registerFsbCodec(system);
   FsbVorbisSetupEntry entry;
   entry.data = setups.setupHeader.data();
@@ -202,6 +200,13 @@ FMOD_RESULT readFsb(const uint8_t* data, size_t size, const BankWriter::VorbisSt
   entry.blockSizeExponents[0] = setups.blockSizeExponents[0];
   entry.blockSizeExponents[1] = setups.blockSizeExponents[1];
   fsb.vorbisSetups().setTable({entry});
+  return fsb;
+}
+
+FMOD_RESULT readFsb(const uint8_t* data, size_t size, const BankWriter::VorbisStream& setups) {
+  if (size == 0 || size > std::numeric_limits<uint32_t>::max()) return FMOD_ERR_INVALID_PARAM;
+  FMOD::System system;
+  registerFsbCodecWithSetups(system, setups);
   FMOD_CREATESOUNDEXINFO info;
   info.length = static_cast<uint32_t>(size);
   info.suggestedsoundtype = FMOD_SOUND_TYPE_FSB;

@@ -11,6 +11,13 @@
 #include <string>
 #include <vector>
 
+namespace FMOD {
+class System;
+}
+namespace Vesk::SoundBank {
+class FsbCodecFactory;
+}
+
 namespace SoundBankFixtures {
 
 // A bank-shaped RIFF holding one of each sub-record kind: field kinds,
@@ -44,6 +51,10 @@ BankWriter::Bytes largeBank(size_t targetBytes);
 // Each runs its readers over the bytes and returns the first non-zero result.
 FMOD_RESULT readChunkStream(const uint8_t* data, size_t size);
 FMOD_RESULT readStringTable(const uint8_t* data, size_t size);
+// The kit's FSB5 codec on the system, with the stream's Vorbis setup in its
+// table (the setup the Vorbis blocks written from that stream name).
+Vesk::SoundBank::FsbCodecFactory& registerFsbCodecWithSetups(FMOD::System& system,
+                                                              const BankWriter::VorbisStream& setups);
 // Opens the block with the stream's setup in the table, then reads and seeks
 // every sub-sound; reaching the end of the data is not counted as an error.
 FMOD_RESULT readFsb(const uint8_t* data, size_t size, const BankWriter::VorbisStream& setups);

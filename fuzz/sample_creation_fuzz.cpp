@@ -1,0 +1,126 @@
+// Sample data created from a bank: the first byte picks how the bank's bytes
+// are reached (user callbacks, so every batch shares one file through the
+// batch callbacks, or memory, copied or in place), whether the bank was loaded
+// to decompress its samples, and the idle budget; the rest is the bank file.
+// Every embedded wave is requested and loaded through the sample loader, its
+// sub-sound (the only one the inclusion list opens) read, then released,
+// kept idle or requested again, so that later sounds of a block find its
+// header through the hash slot. The loader's counts must come back to zero.
+#include <cstdint>
+#include <vector>
+
+#include "fixtures.h"
+#include "loader_fixture.h"
+#include "soundbank/bank_loader.h"
+#include "soundbank/kit_contents.h"
+#include "soundbank/sample_loader.h"
+
+namespace {
+
+using namespace Vesk::SoundBank;
+
+constexpr size_t kMostWaves = 32;
+
+// A resource that empties its slot when the loader deletes it.
+class TrackedResource final : public SampleDataResource {
+ public:
+  TrackedResource(const Wave& wave, SampleDataResource*& slot) : SampleDataResource(wave), slot_(slot) {}
+  ~TrackedResource() override { slot_ = nullptr; }
+
+ private:
+  SampleDataResource*& slot_;
+};
+
+void require(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+// Reads a little of the sound's one sub-sound, from its start and its middle.
+void play(FMOD::Sound* sound) {
+  FMOD::Sound* sub = nullptr;
+  if (sound->getSubSound(0, &sub) != FMOD_OK || !sub) return;
+  uint32_t length = 0;
+  sub->getLength(&length, FMOD_TIMEUNIT_PCM);
+  uint8_t buffer[4096];
+  uint32_t read = 0;
+  for (uint32_t target : {0u, length / 2}) {
+    sub->seekData(target);
+    sub->readData(buffer, sizeof buffer, &read);
+  }
+}
+
+void requireSettled(const std::vector<SampleDataResource*>& resources) {
+  for (SampleDataResource* r : resources) {
+    if (!r) continue;
+    const int32_t state = r->state();
+    require(state == kSampleLoaded || state == kSampleFailed || state == kSampleIdle);
+    require((r->sound() != nullptr) == (state != kSampleFailed));
+    if (state == kSampleLoaded) play(r->sound());
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  const uint8_t options = data[0];
+  SoundBankTest::CallbackBank callbacks(std::vector<uint8_t>(data + 1, data + size));
+  const std::vector<uint8_t> bytes(data + 1, data + size);
+
+  FMOD::System system;
+  SoundBankFixtures::registerFsbCodecWithSetups(system, SoundBankFixtures::smallVorbisStream());
+  BankModel bank;
+  LoadSource source;
+  switch (options & 3) {
+    case 1:
+      source.kind = static_cast<uint32_t>(LoadSourceKind::Memory);
+      break;
+    case 2:
+      source.kind = static_cast<uint32_t>(LoadSourceKind::MemoryPoint);
+      break;
+    default:
+      source = callbacks.source();
+  }
+  if (source.kind != static_cast<uint32_t>(LoadSourceKind::Callbacks)) {
+    source.memory = bytes.data();
+    source.length = static_cast<int64_t>(bytes.size());
+  }
+  if (bank.setLoadSource(source) != FMOD_OK) return 0;
+  bank.loadOptions = (options & 4) ? kLoadDecompressSamples : 0;
+  if (BankLoader::readBank(bank, system) != FMOD_OK) return 0;
+  applyInstrumentLoadingModes(bank);
+
+  SampleLoader loader;
+  require(loader.initialise(system, (options >> 3) * 1024, false) == FMOD_OK);
+  const size_t count = std::min(bank.waves.size(), kMostWaves);
+  std::vector<SampleDataResource*> resources(count, nullptr);
+  for (size_t i = 0; i < count; ++i) {
+    resources[i] = new TrackedResource(*bank.waves[i], resources[i]);
+    require(loader.requestResource(resources[i]) == FMOD_OK);
+  }
+  loader.flush(true);
+  require(loader.batches() == 0);
+  requireSettled(resources);
+
+  // Half are let go (kept idle when they fit the budget), the rest are
+  // loaded again; then every other idle one is asked for once more.
+  for (size_t i = 0; i < count; ++i) {
+    if (i % 2 == 0) loader.unloadResource(resources[i], true);
+    else require(loader.requeueResource(resources[i]) == FMOD_OK);
+  }
+  for (size_t i = 0; i < count; i += 4) {
+    if (resources[i]) require(loader.requestResource(resources[i]) == FMOD_OK);
+  }
+  loader.flush(true);
+  require(loader.batches() == 0);
+  requireSettled(resources);
+
+  for (size_t i = 0; i < count; ++i) {
+    if (resources[i]) loader.unloadResource(resources[i], false);
+  }
+  loader.cancelBank(&bank);
+  require(loader.loadedBytes() == 0 && loader.idleBytes() == 0);
+  for (SampleDataResource* r : resources) require(r == nullptr);
+  loader.shutdown();
+  return 0;
+}
