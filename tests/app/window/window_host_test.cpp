@@ -142,9 +142,10 @@ class WindowHost : public testing::Test {
     if (display != nullptr) XCloseDisplay(display);
   }
 
-  // The program on the test's bundle, its output in a file; leak checks off:
-  // SDL2's libdbus and Mesa's X11 driver keep allocations to the end, the
-  // driver unloaded before the check so that its frames cannot be named in a
+  // The program on the test's bundle, its output in a file, on this X
+  // server even where a Wayland session is open. Leak checks are off: SDL2's
+  // libdbus and Mesa's X11 driver keep allocations to the end, the driver
+  // unloaded before the check so that its frames cannot be named in a
   // suppression. Memory errors and undefined behaviour still end the run,
   // and the headless suites check the engine's own leaks.
   void startProgram() {
@@ -154,11 +155,12 @@ class WindowHost : public testing::Test {
       const std::string variable = *entry;
       if (variable.rfind("ASAN_OPTIONS=", 0) == 0) {
         asan = variable + ":";
-      } else {
+      } else if (variable.rfind("WAYLAND_DISPLAY=", 0) != 0 && variable.rfind("SDL_VIDEODRIVER=", 0) != 0) {
         environment.push_back(variable);
       }
     }
     environment.push_back(asan + "detect_leaks=0");
+    environment.push_back("SDL_VIDEODRIVER=x11");
     std::vector<char*> envp;
     for (std::string& variable : environment) envp.push_back(variable.data());
     envp.push_back(nullptr);
