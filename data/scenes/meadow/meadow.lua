@@ -58,6 +58,15 @@ walker.onMoveToNode = function(self, node)
   self:emit("onSetAnimation", "", "walk")
 end
 
+-- The walker faces the way it goes: mirrored while heading west.
+walker.onTravelDirectionChanged = function(self, direction)
+  if direction:find("W") then
+    self:emit("onSetScaleX", -1)
+  elseif direction:find("E") then
+    self:emit("onSetScaleX", 1)
+  end
+end
+
 walker.onArrivedAt = function(self, node)
   self:emit("onSetAnimation", "", "idle")
   print("The walker reaches node " .. node)
