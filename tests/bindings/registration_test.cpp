@@ -155,10 +155,13 @@ namespace {
 
 class DetachEverywhere : public EngineScriptTest {};
 
-// Detaching looks only in the boxes the class registrations noted: an object
-// pushed as any class of any unit, registered in any order, is reached.
+// Detaching looks only in the class trees' boxes, found once after the last
+// class registration: an object pushed as any class of any unit is reached,
+// the units registered after an earlier detach too.
 TEST_F(DetachEverywhere, ReachesTheBoxOfEveryRegisteredClass) {
   lua_State* state = this->state();
+  static int earlier = 0;
+  LuaManager::getSingleton()->detachObject(&earlier);  // finds the engine units' boxes
   for (int (*unit)(lua_State*) :
        {registerLuaManagerBindings, registerEventManagerBindings, registerTimeManagerBindings,
         registerDriverInputBindings, registerMathBindings, registerEventInstanceBindings, registerDriverAudioBindings,
