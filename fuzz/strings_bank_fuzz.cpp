@@ -28,7 +28,7 @@ void writeFile(const std::string& path, const uint8_t* data, size_t size) {
 // The folder of the two bank files, made once; removed when the fuzzer ends.
 struct BankFiles {
   BankFiles() {
-    for (const auto& [name, bytes] : SoundBankFixtures::demoBanks()) {
+    for (const auto& [name, bytes] : DemoBanks::demoBanks()) {
       if (name == "MasterBank.bank") writeFile(master, bytes.data.data(), bytes.size());
     }
   }
