@@ -18,7 +18,6 @@
 
 #include "best_of.h"
 #include "components/node_walker.h"
-#include "components/walker_maps.h"
 #include "engine/component_factory.h"
 #include "engine/connection.h"
 #include "engine/engine.h"
@@ -31,6 +30,7 @@
 #include "platform/host/fake/fake_host.h"
 #include "platform/host/fake/temporary_folder.h"
 #include "quiet.h"
+#include "spline_maps.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ class World {
           "function notifyEntity() end\n");
     });
     map.emplace();
-    WalkerMaps::add(*map, Vesk::Tools::makeGridMap(kColumns, kRows, 20, 1));
+    SplineMaps::add(*map, Vesk::Tools::makeGridMap(kColumns, kRows, 20, 1));
     Vesk::EventManager* events = Vesk::EventManager::getSingleton();
     mapAnswer.connect(events->getSignal("onGetSplineMap"), this, &World::onGetSplineMap);
     Vesk::EntityManager* entities = Vesk::EntityManager::getSingleton();

@@ -6,15 +6,9 @@
 // timed loop. Times are per search in microseconds, each the best of five runs.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-#include <vector>
-
 #include "best_of.h"
-#include "drivers/file_system.h"
 #include "engine/spline_map.h"
-#include "engine/spline_map_file.h"
+#include "spline_maps.h"
 #include "spline_writer.h"
 
 namespace {
@@ -38,18 +32,7 @@ class Map {
   Map() {
     Vesk::Tools::SplineMapDescription description = Vesk::Tools::makeGridMap(kColumns, kRows, 20, 1);
     description.nodes.back().lockGroup = kGoalGroup;
-    std::string bytes;
-    std::string error;
-    Vesk::SplineFile file;
-    Vesk::t_FileEntry entry;
-    if (Vesk::Tools::writeSplineFile(description, bytes, error)) {
-      entry.data = reinterpret_cast<uint8_t*>(bytes.data());
-      entry.size = static_cast<uint32_t>(bytes.size());
-    }
-    if (entry.data == nullptr || !Vesk::readSplineFile(entry, file, error) || !splines.add(file, error)) {
-      std::fprintf(stderr, "cannot build the map: %s\n", error.c_str());
-      std::abort();
-    }
+    SplineMaps::add(splines, description);
   }
 };
 

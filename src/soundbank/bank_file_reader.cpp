@@ -54,6 +54,7 @@ void BankFileReader::stop() {
   for (auto& [bank, loaded] : banks_) release(loaded);
   banks_.clear();
   byModel_.clear();
+  releasePool_.releaseAll();
   sampleLoader_.shutdown();
   core_ = nullptr;
 }
@@ -84,10 +85,10 @@ FMOD_RESULT BankFileReader::queueLoad(FMOD::Studio::Bank* bank, const std::strin
   return FMOD_OK;
 }
 
-bool BankFileReader::queueUnload(FMOD::Studio::Bank* bank) {
+bool BankFileReader::queueUnload(FMOD::Studio::Bank* bank, bool urgent) {
   LoadedBank* loaded = find(bank);
-  if (!loaded || !loaded->loadQueued) return false;
-  return bankLoader_.queueRequest({kUnloadBank, FMOD_OK, loaded->model.get()}, false) == FMOD_OK;
+  if (!loaded) return false;
+  return bankLoader_.queueRequest({kUnloadBank, FMOD_OK, loaded->model.get()}, urgent) == FMOD_OK;
 }
 
 bool BankFileReader::takeResult(FMOD::Studio::BankReadResult& out) {
@@ -108,6 +109,12 @@ bool BankFileReader::takeResult(FMOD::Studio::BankReadResult& out) {
   if (out.result == FMOD_OK) {
     applyInstrumentLoadingModes(*loaded.model);
     out.result = describeBank(*loaded.model, out.contents, loaded.waves);
+  }
+  // A bank the kit refuses, its GUID being loaded, leaves the repository alone.
+  for (const auto& [other, merged] : banks_) {
+    if (out.result == FMOD_OK && merged.merged && merged.model->bankGuid == loaded.model->bankGuid) {
+      out.result = FMOD_ERR_EVENT_ALREADY_LOADED;
+    }
   }
   if (out.result == FMOD_OK) {
     loaded.merged = true;
@@ -134,6 +141,12 @@ void BankFileReader::unloaded(FMOD::Studio::Bank* bank) {
   release(*loaded);
   byModel_.erase(loaded->model.get());
   banks_.erase(bank);
+  releasePool_.releaseFinished(true);
+}
+
+void BankFileReader::flushSamples() {
+  releasePool_.releaseFinished(false);
+  sampleLoader_.flush(false);
 }
 
 void BankFileReader::forget(WaveResource* resource) {

@@ -15,6 +15,7 @@
 #include "soundbank/kit_contents.h"
 #include "soundbank/model_repository.h"
 #include "soundbank/sample_loader.h"
+#include "soundbank/sound_release_pool.h"
 
 #include <map>
 #include <memory>
@@ -42,7 +43,7 @@ class BankFileReader final : public FMOD::Studio::BankSource, public FMOD::Studi
   FMOD_RESULT start(FMOD::System& core, FMOD_STUDIO_INITFLAGS flags) override;
   void stop() override;
   FMOD_RESULT queueLoad(FMOD::Studio::Bank* bank, const std::string& path, FMOD_STUDIO_LOAD_BANK_FLAGS flags) override;
-  bool queueUnload(FMOD::Studio::Bank* bank) override;
+  bool queueUnload(FMOD::Studio::Bank* bank, bool urgent) override;
   void pump() override { bankLoader_.pump(); }
   bool takeResult(FMOD::Studio::BankReadResult& out) override;
   int pendingLoads() const override { return bankLoader_.pending(); }
@@ -50,11 +51,13 @@ class BankFileReader final : public FMOD::Studio::BankSource, public FMOD::Studi
   void addSampleUse(FMOD::Studio::Bank* bank, const FMOD::Studio::EventSpec& event) override;
   void dropSampleUse(FMOD::Studio::Bank* bank, const FMOD::Studio::EventSpec& event) override;
   FMOD_STUDIO_LOADING_STATE sampleState(FMOD::Studio::Bank* bank, const FMOD::Studio::EventSpec& event) override;
-  void flushSamples() override { sampleLoader_.flush(false); }
+  void flushSamples() override;
 
   // For tests and the read-out. Borrowed; live as long as the reader.
   const SampleLoader& sampleLoader() const { return sampleLoader_; }
   const ModelRepository& repository() const { return repository_; }
+  // Where the kit's streams go to be released. Borrowed; lives as long as the reader.
+  SoundReleasePool& releasePool() { return releasePool_; }
 
  private:
   class WaveResource;
@@ -82,6 +85,7 @@ class BankFileReader final : public FMOD::Studio::BankSource, public FMOD::Studi
   ModelRepository repository_;
   BankLoader bankLoader_;
   SampleLoader sampleLoader_;
+  SoundReleasePool releasePool_;
 };
 
 }  // namespace Vesk::SoundBank

@@ -146,6 +146,7 @@ FMOD_RESULT BankLoader::release() {
 FMOD_RESULT BankLoader::readBank(BankModel& bank, FMOD::System& system) {
   std::unique_ptr<FMOD::File> file;
   SOUNDBANK_TRY(bank.openFile(system, file));
+  file->countReadsAs(FMOD::FileUsageCategory::otherBytes, system.fileUsage());
   RiffReader reader(*file);
   FMOD_RESULT r = reader.openRiff(fourCC("FEV "));
   if (!stands(r, {FMOD_OK, FMOD_ERR_FORMAT, FMOD_ERR_INTERNAL, FMOD_ERR_MEMORY})) r = FMOD_ERR_FILE_BAD;

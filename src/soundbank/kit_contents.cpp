@@ -1,5 +1,7 @@
 #include "soundbank/kit_contents.h"
 
+#include "soundbank/model_image.h"
+
 #include <cstring>
 #include <new>
 #include <set>
@@ -86,6 +88,7 @@ FMOD_RESULT describeBank(const BankModel& bank, FMOD::Studio::BankContents& cont
     for (const auto& event : bank.events) {
       std::vector<const ModelItem*> played;
       contents.events.push_back(describeEvent(bank, *event, played));
+      if (FMOD_RESULT r = buildModelImage(*event, contents.events.back().image); r != FMOD_OK) return r;
       waves[contents.events.back().id] = std::move(played);
     }
     for (const ModelArray<Bus>* array : {&bank.inputBuses, &bank.groupBuses, &bank.returnBuses, &bank.masterBuses,

@@ -1,5 +1,6 @@
 // What the kit plays of a read bank model: its events (length, looping,
-// sustain point, fade-out, parameters, markers and tempo markers), its buses
+// sustain point, fade-out, parameters, markers and tempo markers, and the
+// image of the event item, by which the kit merges a repeated GUID), its buses
 // and VCAs, its path table, and the waves each event plays. The bank format
 // leaves the meaning of most fields to the kit; this kit reads them so:
 //

@@ -14,6 +14,15 @@ const Item& as(const ModelItem& item) {
   return static_cast<const Item&>(item);
 }
 
+// Zero-fills the sink, then writes the header and the item into it.
+FMOD_RESULT writeImage(MemorySink& sink, const ModelItem& item) {
+  sink.clear();
+  RiffWriter writer(sink);
+  RiffChunk riff;
+  SOUNDBANK_TRY(writer.beginRiff(riff, fourCC("FEV ")));
+  return writeModelItem(writer, item);
+}
+
 }  // namespace
 
 FMOD_RESULT writeModelItem(RiffWriter& writer, const ModelItem& item) {
@@ -51,18 +60,21 @@ FMOD_RESULT writeModelItem(RiffWriter& writer, const ModelItem& item) {
   }
 }
 
-FMOD_RESULT ModelImageComparer::buildImage(MemorySink& sink, const ModelItem& item) {
-  sink.clear();
-  RiffWriter writer(sink);
-  RiffChunk riff;
-  SOUNDBANK_TRY(writer.beginRiff(riff, fourCC("FEV ")));
-  return writeModelItem(writer, item);
+FMOD_RESULT buildModelImage(const ModelItem& item, std::vector<uint8_t>& out) {
+  MemorySink sink;
+  SOUNDBANK_TRY(writeImage(sink, item));
+  try {
+    out.assign(sink.bytes().begin(), sink.bytes().begin() + static_cast<std::ptrdiff_t>(sink.tell()));
+  } catch (const std::bad_alloc&) {
+    return FMOD_ERR_MEMORY;
+  }
+  return FMOD_OK;
 }
 
 FMOD_RESULT ModelImageComparer::compare(const ModelItem& loaded, const ModelItem& fresh, bool* equal) {
   if (loaded.type != fresh.type) return FMOD_ERR_INVALID_PARAM;
-  SOUNDBANK_TRY(buildImage(loaded_, loaded));
-  SOUNDBANK_TRY(buildImage(fresh_, fresh));
+  SOUNDBANK_TRY(writeImage(loaded_, loaded));
+  SOUNDBANK_TRY(writeImage(fresh_, fresh));
   const uint64_t length = loaded_.tell();
   *equal = length == fresh_.tell() && std::memcmp(loaded_.bytes().data(), fresh_.bytes().data(), length) == 0;
   return FMOD_OK;

@@ -13,6 +13,9 @@ namespace Vesk::SoundBank {
 // in comparisons: 68) by its model type number.
 FMOD_RESULT writeModelItem(RiffWriter& writer, const ModelItem& item);
 
+// The item's image as the comparer builds it: the header, then the item.
+FMOD_RESULT buildModelImage(const ModelItem& item, std::vector<uint8_t>& out);
+
 class ModelImageComparer {
  public:
   // Builds both images and sets equal; a writer failure is returned and
@@ -22,8 +25,6 @@ class ModelImageComparer {
   std::vector<uint8_t> lastImage() const;
 
  private:
-  FMOD_RESULT buildImage(MemorySink& sink, const ModelItem& item);
-
   MemorySink loaded_;
   MemorySink fresh_;
 };

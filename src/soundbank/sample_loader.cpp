@@ -286,6 +286,7 @@ void SampleLoader::loadBankSamples(const BankModel* bank) {
     if (kind == static_cast<uint32_t>(LoadSourceKind::Path) || kind == static_cast<uint32_t>(LoadSourceKind::Callbacks)) {
       std::unique_ptr<FMOD::File> made;
       opened = bank->openFile(*system_, made);
+      if (opened == FMOD_OK) made->countReadsAs(FMOD::FileUsageCategory::sampleBytes, system_->fileUsage());
       file = std::move(made);
     }
   }

@@ -1,12 +1,17 @@
 // The demo bundle's sprites are what the sprite writer makes of the
-// descriptions beside them (regenerate with the command in data/README.md).
+// descriptions beside them (regenerate with the command in data/README.md),
+// and its entity files use every component type of the factory's table.
 #include <gtest/gtest.h>
+#include <tinyxml.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 
+#include "engine/component_factory.h"
+#include "game/component_types.h"
 #include "sprite_writer.h"
 
 namespace {
@@ -30,7 +35,43 @@ TEST(DemoBundle, EverySpriteIsTheWritersOutputOfItsDescription) {
     EXPECT_EQ(contents(base.string() + ".png"), Vesk::Tools::encodeSheetPng(sprite)) << base;
     ++sprites;
   }
-  EXPECT_EQ(sprites, 4);
+  EXPECT_EQ(sprites, 30);
+}
+
+// Each type of the table is named by a component element of some entity in
+// the bundle's entity files (scenes/*/entities/*.xml), and no element names
+// a type the table lacks.
+TEST(DemoBundle, TheEntityFilesUseEveryComponentType) {
+  Vesk::ComponentFactoryTable table;
+  registerComponentTypes(table);
+  std::set<std::string> types;
+  for (const auto& entry : table) types.insert(entry->getName());
+  ASSERT_EQ(types.size(), 50u);
+
+  std::set<std::string> used;
+  int files = 0;
+  for (const auto& scene : std::filesystem::directory_iterator(std::string(DEMO_BUNDLE) + "/scenes")) {
+    const std::filesystem::path folder = scene.path() / "entities";
+    if (!std::filesystem::is_directory(folder)) continue;
+    for (const auto& file : std::filesystem::directory_iterator(folder)) {
+      if (file.path().extension() != ".xml") continue;
+      TiXmlDocument document;
+      ASSERT_TRUE(document.LoadFile(file.path().string().c_str())) << file.path() << ": " << document.ErrorDesc();
+      ++files;
+      for (const TiXmlElement* entity = document.FirstChildElement(); entity != nullptr;
+           entity = entity->NextSiblingElement()) {
+        const TiXmlElement* components = entity->FirstChildElement("Components");
+        ASSERT_NE(components, nullptr) << file.path() << ": " << entity->Attribute("name");
+        for (const TiXmlElement* component = components->FirstChildElement(); component != nullptr;
+             component = component->NextSiblingElement()) {
+          EXPECT_EQ(types.count(component->Value()), 1u) << file.path() << ": " << component->Value();
+          used.insert(component->Value());
+        }
+      }
+    }
+  }
+  EXPECT_EQ(files, 4);
+  for (const std::string& type : types) EXPECT_EQ(used.count(type), 1u) << type << " is used by no entity";
 }
 
 }  // namespace

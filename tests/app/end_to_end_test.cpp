@@ -1,18 +1,30 @@
-// The demo bundle run headless with its scripted input: the play button is
-// tapped, the log shows the switch to the meadow and the pond's touches, and
-// the last frame matches the stored screenshot.
+// The demo adventure run headless with its scripted input (data/demo-input.txt):
+// the title's play button, the walk across the meadow, the button and the rub
+// that open the gate, the grove's cutscene, shake, drag and pinch. The log
+// lines come in order, three frames match the stored screenshots, the
+// progress saved on the way is restored at the next start, and two runs give
+// the same pixels and the same log.
 //
-// The stored image, demo_meadow.png beside this file, is regenerated with
-// this one line, from the top of the checkout after a build in build/dev:
-//   build/dev/app/orren-vale --headless --frames 120 --input data/demo-input.txt --documents /tmp/orren-vale-documents --screenshot "$PWD/tests/app/demo_meadow.png"
-// and checked by eye: the meadow (sky, grass, the tree, the pond rippling
-// under a held finger, the back button).
+// The stored images beside this file are regenerated from the top of the
+// checkout after a build in build/dev, one line each:
+//   build/dev/app/orren-vale --headless --frames 15 --input data/demo-input.txt --documents "$(mktemp -d)" --screenshot "$PWD/tests/app/demo_title.png"
+//   build/dev/app/orren-vale --headless --frames 165 --input data/demo-input.txt --documents "$(mktemp -d)" --screenshot "$PWD/tests/app/demo_meadow.png"
+//   build/dev/app/orren-vale --headless --frames 390 --input data/demo-input.txt --documents "$(mktemp -d)" --screenshot "$PWD/tests/app/demo_grove.png"
+// and checked by eye: the title with tonight's moon (the headless calendar
+// starts on 2000-01-01, a waning crescent), the play button and "Good night,
+// Ada"; the meadow with the gate lifted, the rainbow over the stone, the
+// signpost and the walker before the gate; the grove with the caption "Touch
+// the grove awake", the fog moved right, the groove lit under the log on its
+// third notch and the petals pinched apart.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <iterator>
+#include <memory>
+#include <vector>
 
 #include "drivers/png_image.h"
 #include "program_fixture.h"
@@ -21,7 +33,9 @@ namespace {
 
 using testing::HasSubstr;
 
-constexpr int kFrames = 120;
+constexpr int kTitleFrames = 15;
+constexpr int kMeadowFrames = 165;
+constexpr int kAdventureFrames = 390;
 
 Vesk::t_RgbaImage readPng(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -37,45 +51,18 @@ std::string sourceFile(const std::string& name) {
   return std::string(source != nullptr ? source : ".") + "/tests/app/" + name;
 }
 
-class EndToEnd : public ProgramTest {
- protected:
-  ProgramRun runDemo(const std::string& screenshot) {
-    return runProgram("--headless --frames " + std::to_string(kFrames) + " --data " + quoted(DEMO_BUNDLE) +
-                      " --input " + quoted(std::string(DEMO_BUNDLE) + "/demo-input.txt") + " --screenshot " +
-                      quoted(screenshot));
-  }
-};
-
-TEST_F(EndToEnd, TheDemoTapsPlayAndEndsInTheMeadowAsStored) {
-  const ProgramRun run = runDemo("meadow.png");
-  ASSERT_EQ(run.status, 0) << run.output;
-
-  // The scene switch, in order.
-  const std::size_t title = run.output.find("Debug: Loading scene: scenes/titlescreen\n");
-  const std::size_t play = run.output.find("Play pressed: to the meadow\n");
-  const std::size_t meadow = run.output.find("Debug: Loading scene: scenes/meadow\n");
-  ASSERT_NE(title, std::string::npos) << run.output;
-  ASSERT_NE(play, std::string::npos) << run.output;
-  ASSERT_NE(meadow, std::string::npos) << run.output;
-  EXPECT_LT(title, play);
-  EXPECT_LT(play, meadow);
-  EXPECT_THAT(run.output, HasSubstr("Title: Orren Vale\n"));
-  EXPECT_THAT(run.output, HasSubstr("The pond ripples (2)\n"));
-  EXPECT_THAT(run.output, HasSubstr("Debug: Vesk::EventListenerManager::initialise() OK!\n"));
-  EXPECT_THAT(run.output, testing::Not(HasSubstr("Script error")));
-  const std::string written = documents() + "/meadow.png";
-  EXPECT_THAT(run.output, HasSubstr("orren-vale: screenshot written to " + written + "\n"));
-
-  // Every channel within 2 of the stored value, except at most 1% of the
-  // pixels. The scene is solid boxes and sprite frames on whole points, which
-  // Mesa's llvmpipe draws exactly; the slack is for another rasteriser
-  // rounding an edge row or a colour's last bit differently.
+// Every channel within 2 of the stored value, except at most 1% of the
+// pixels. The scenes are solid quads and sprite frames on whole points,
+// which Mesa's llvmpipe draws exactly; the slack is for another rasteriser
+// rounding an edge row or a colour's last bit differently.
+testing::AssertionResult matchesStored(const std::string& written, const std::string& stored) {
   const Vesk::t_RgbaImage actual = readPng(written);
-  const Vesk::t_RgbaImage expected = readPng(sourceFile("demo_meadow.png"));
-  ASSERT_EQ(actual.width, expected.width);
-  ASSERT_EQ(actual.height, expected.height);
-  ASSERT_EQ(actual.width, 320u);
-  ASSERT_EQ(actual.height, 480u);
+  const Vesk::t_RgbaImage expected = readPng(sourceFile(stored));
+  if (actual.width != 320u || actual.height != 480u || expected.width != actual.width ||
+      expected.height != actual.height) {
+    return testing::AssertionFailure() << written << " is " << actual.width << " by " << actual.height << ", "
+                                       << stored << " " << expected.width << " by " << expected.height;
+  }
   std::size_t differing = 0;
   for (std::size_t i = 0; i < actual.pixels.size(); i += 4) {
     for (std::size_t c = 0; c < 3; ++c) {
@@ -85,19 +72,129 @@ TEST_F(EndToEnd, TheDemoTapsPlayAndEndsInTheMeadowAsStored) {
       }
     }
   }
-  EXPECT_LE(differing, actual.pixels.size() / 4 / 100) << differing << " pixels differ";
+  if (differing > actual.pixels.size() / 4 / 100) {
+    return testing::AssertionFailure() << differing << " pixels of " << written << " differ from " << stored;
+  }
+  return testing::AssertionSuccess();
 }
 
-TEST_F(EndToEnd, TwoRunsGiveTheSameFrameAndTheSameLog) {
-  const ProgramRun first = runDemo("first.png");
-  const ProgramRun second = runDemo("second.png");
-  ASSERT_EQ(first.status, 0) << first.output;
-  ASSERT_EQ(second.status, 0) << second.output;
-  EXPECT_EQ(readPng(documents() + "/first.png").pixels, readPng(documents() + "/second.png").pixels);
+// The runs, made once for the suite: the title's and the meadow's frames,
+// the whole adventure twice from no save (the four side by side, each in a
+// Documents folder of its own), then a next start after the first
+// adventure.
+class EndToEnd : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder = std::make_unique<Vesk::Platform::TemporaryFolder>();
+    auto titleRun = std::async(std::launch::async, [] { return runDemo("title", kTitleFrames); });
+    auto meadowRun = std::async(std::launch::async, [] { return runDemo("meadow", kMeadowFrames); });
+    auto againRun = std::async(std::launch::async, [] { return runDemo("again", kAdventureFrames); });
+    adventure = runDemo("adventure", kAdventureFrames);
+    title = titleRun.get();
+    meadow = meadowRun.get();
+    again = againRun.get();
+    next = runDemo("adventure", 40, "next");
+  }
+  static void TearDownTestSuite() { folder.reset(); }
+
+  // Runs the demo for frames in the Documents folder named documentsName,
+  // writing the last frame as shotName.png there (documentsName.png when
+  // no name is given).
+  static ProgramRun runDemo(const std::string& documentsName, int frames, const std::string& shotName = "") {
+    const std::string shot = screenshot(documentsName, shotName.empty() ? documentsName : shotName);
+    return runOrrenVale(folder->pathOf(documentsName),
+                        "--headless --frames " + std::to_string(frames) + " --data " + quoted(DEMO_BUNDLE) +
+                            " --input " + quoted(std::string(DEMO_BUNDLE) + "/demo-input.txt") + " --screenshot " +
+                            quoted(shot));
+  }
+  static std::string screenshot(const std::string& documentsName, const std::string& name) {
+    return folder->pathOf(documentsName) + "/" + name + ".png";
+  }
+
+  static inline std::unique_ptr<Vesk::Platform::TemporaryFolder> folder;
+  static inline ProgramRun title;
+  static inline ProgramRun meadow;
+  static inline ProgramRun adventure;
+  static inline ProgramRun again;
+  static inline ProgramRun next;
+};
+
+TEST_F(EndToEnd, TheTitleAndTheMeadowLookAsStored) {
+  ASSERT_EQ(title.status, 0) << title.output;
+  EXPECT_TRUE(matchesStored(screenshot("title", "title"), "demo_title.png"));
+  ASSERT_EQ(meadow.status, 0) << meadow.output;
+  EXPECT_TRUE(matchesStored(screenshot("meadow", "meadow"), "demo_meadow.png"));
+}
+
+TEST_F(EndToEnd, TheAdventurePlaysThroughInOrderAndEndsInTheGroveAsStored) {
+  const ProgramRun& run = adventure;
+  ASSERT_EQ(run.status, 0) << run.output;
+  const std::vector<std::string> inOrder = {
+      "Debug: Loading scene: scenes/titlescreen\n",
+      "Title: Orren Vale\n",
+      "Tonight's moon: waning crescent\n",
+      "The traveller is Ada\n",
+      "Play pressed: to the meadow\n",
+      "Debug: Loading scene: scenes/meadow\n",
+      "Meadow: The meadow\n",
+      "The walker reaches node 4\n",
+      "The button sinks\n",
+      "The stone is warm: the rainbow shines\n",
+      "The gate lifts\n",
+      "The gate is open\n",
+      "The walker reaches node 5\n",
+      "On to the grove\n",
+      "Debug: Loading scene: scenes/grove\n",
+      "Grove: the cutscene begins\n",
+      "The fireflies burst into sparks\n",
+      "A fast stroke slashes the night (T)\n",
+      "The fog settles\n",
+      "The tree shakes its leaves down\n",
+      "A fast stroke slashes the night (T)\n",
+      "The groove lights up under the finger\n",
+      "The log rests on notch 2\n",
+      "The flower opens under two fingers\n",
+  };
+  std::size_t from = 0;
+  for (const std::string& line : inOrder) {
+    const std::size_t at = run.output.find(line, from);
+    ASSERT_NE(at, std::string::npos) << "\"" << line << "\" after offset " << from << " in\n" << run.output;
+    from = at + line.size();
+  }
+  EXPECT_THAT(run.output, testing::Not(HasSubstr("Script error"))) << run.output;
+  const std::string grove = screenshot("adventure", "adventure");
+  EXPECT_THAT(run.output, HasSubstr("orren-vale: screenshot written to " + grove + "\n"));
+  EXPECT_TRUE(matchesStored(grove, "demo_grove.png"));
+}
+
+// The switch to the grove saved the traveller's name and the open gate: the
+// next start in the same Documents folder says so, and its play button leads
+// straight to the grove.
+TEST_F(EndToEnd, TheNextStartRestoresTheProgress) {
+  ASSERT_EQ(next.status, 0) << next.output;
+  EXPECT_THAT(next.output, HasSubstr("Progress restored: Ada opened the gate\n"));
+  EXPECT_THAT(next.output, HasSubstr("Play pressed: to the grove\n"));
+  EXPECT_THAT(next.output, HasSubstr("Debug: Loading scene: scenes/grove\n"));
+  EXPECT_THAT(adventure.output, testing::Not(HasSubstr("Progress restored")));
+}
+
+TEST_F(EndToEnd, TwoRunsGiveTheSamePixelsAndTheSameLog) {
+  ASSERT_EQ(adventure.status, 0) << adventure.output;
+  ASSERT_EQ(again.status, 0) << again.output;
+  EXPECT_EQ(readPng(screenshot("adventure", "adventure")).pixels, readPng(screenshot("again", "again")).pixels);
   auto withoutPaths = [](std::string log) {
     return log.substr(0, log.find("orren-vale: screenshot written to"));
   };
-  EXPECT_EQ(withoutPaths(first.output), withoutPaths(second.output));
+  EXPECT_EQ(withoutPaths(adventure.output), withoutPaths(again.output));
+}
+
+// The headless run scripts/run makes (the adventure's frames with the
+// demo's input) prints no warning and no error: the bundle has every file
+// the engine loads by default, and nothing the adventure does warns.
+TEST_F(EndToEnd, TheRunOfScriptsRunPrintsNoWarning) {
+  ASSERT_EQ(adventure.status, 0) << adventure.output;
+  EXPECT_THAT(adventure.output, testing::Not(HasSubstr("Warning: "))) << adventure.output;
+  EXPECT_THAT(adventure.output, testing::Not(HasSubstr("Error: "))) << adventure.output;
 }
 
 }  // namespace

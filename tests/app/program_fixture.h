@@ -22,22 +22,26 @@ inline std::string quoted(const std::string& text) {
   return out + "'";
 }
 
+// Runs the program with its Documents folder at documents; arguments are
+// already quoted where needed.
+inline ProgramRun runOrrenVale(const std::string& documents, const std::string& arguments) {
+  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + quoted(ORREN_VALE_PROGRAM) + " --documents " +
+                              quoted(documents) + " " + arguments + " 2>&1";
+  ProgramRun run;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, got);
+  const int status = ::pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
 class ProgramTest : public testing::Test {
  protected:
   // arguments: already quoted where needed.
-  ProgramRun runProgram(const std::string& arguments) {
-    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + quoted(ORREN_VALE_PROGRAM) +
-                                " --documents " + quoted(documents()) + " " + arguments + " 2>&1";
-    ProgramRun run;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, got);
-    const int status = ::pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-  }
+  ProgramRun runProgram(const std::string& arguments) { return runOrrenVale(documents(), arguments); }
 
   std::string documents() const { return folder.pathOf("documents"); }
 

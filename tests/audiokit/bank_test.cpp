@@ -150,6 +150,109 @@ TEST_F(BankTest, BusListedByTwoBanksIsOneBusUntilBothUnload) {
   EXPECT_FALSE(listed[0]->isValid());
 }
 
+TEST_F(BankTest, ARepeatedEventIsKeptOrReplacedByItsImage) {
+  // One event GUID in three banks: the first bank's item, an equal item
+  // (the same image, though described longer) and a different one.
+  auto listing = [&](const char* bank, int lengthMs, std::vector<uint8_t> image,
+                     std::vector<ParameterSpec> parameters) {
+    NamedEvent birds = eventNamed("event:/forest/birds", lengthMs, true);
+    birds.definition.image = std::move(image);
+    birds.definition.parameters = std::move(parameters);
+    banks.add(std::string(bank) + ".bank", bankOf(bank, {birds}));
+  };
+  const ParameterSpec wind{"Wind", {1, 1}, 0.0f, 1.0f, 0.0f};
+  const ParameterSpec wideWind{"Wind", {1, 1}, 0.0f, 0.25f, 0.0f};
+  const ParameterSpec rain{"Rain", {2, 2}, 0.0f, 1.0f, 0.75f};
+  listing("forest", 1000, {1, 2, 3}, {wind});
+  listing("grove", 2000, {1, 2, 3}, {wind});
+  listing("glade", 3000, {1, 2, 4}, {rain, wideWind});
+  Bank* forest = load("forest.bank");
+  EventDescription* birds = event("event:/forest/birds");
+  EventInstance* playing = instanceOf("event:/forest/birds");
+  ASSERT_EQ(playing->setParameterByName("Wind", 0.5f), FMOD_OK);
+  auto lengthOf = [&] {
+    int lengthMs = 0;
+    EXPECT_EQ(birds->getLength(&lengthMs), FMOD_OK);
+    return lengthMs;
+  };
+
+  // Equal images: the loaded event stays.
+  Bank* grove = load("grove.bank");
+  EXPECT_EQ(event("event:/forest/birds"), birds);
+  EXPECT_EQ(lengthOf(), 1000);
+
+  // Different images: the new event takes over the handle; the playing
+  // instance goes on with its values carried over by parameter id.
+  Bank* glade = load("glade.bank");
+  EXPECT_EQ(event("event:/forest/birds"), birds);
+  EXPECT_EQ(lengthOf(), 3000);
+  int count = 0;
+  ASSERT_EQ(glade->getEventCount(&count), FMOD_OK);
+  EXPECT_EQ(count, 1);
+  float windValue = 0.0f, rainValue = 0.0f;
+  ASSERT_EQ(playing->getParameterByName("Wind", &windValue), FMOD_OK);
+  EXPECT_EQ(windValue, 0.25f);  // clamped to the new range
+  ASSERT_EQ(playing->getParameterByName("Rain", &rainValue), FMOD_OK);
+  EXPECT_EQ(rainValue, 0.75f);
+
+  // Each bank that lists it keeps it; the replaced item does not come back.
+  glade->unload();
+  EXPECT_TRUE(birds->isValid());
+  EXPECT_EQ(lengthOf(), 3000);
+  forest->unload();
+  EXPECT_TRUE(playing->isValid());
+  grove->unload();
+  EXPECT_FALSE(birds->isValid());
+  EXPECT_FALSE(playing->isValid());
+}
+
+// A callback that loads one bank and unloads another from inside the update.
+struct BanksInCallback {
+  System* system = nullptr;
+  Bank* unloaded = nullptr;
+  const char* loaded = nullptr;
+  Bank* queued = nullptr;
+};
+BanksInCallback* banksInCallback = nullptr;
+
+FMOD_RESULT swapBanksOnStart(FMOD_STUDIO_EVENT_CALLBACK_TYPE, EventInstance*, void*) {
+  BanksInCallback& swap = *banksInCallback;
+  EXPECT_EQ(swap.system->loadBankFile(swap.loaded, FMOD_STUDIO_LOAD_BANK_NONBLOCKING, &swap.queued), FMOD_OK);
+  EXPECT_EQ(swap.unloaded->unload(), FMOD_OK);
+  return FMOD_OK;
+}
+
+TEST_F(BankTest, AnUnloadFromInsideTheUpdateGoesFirstInTheQueue) {
+  // Both banks list one event with equal images: had the new bank merged
+  // first, the loaded description would have stayed.
+  NamedEvent birds = eventNamed("event:/forest/birds", 1000, true);
+  banks.add("forest.bank", bankOf("forest", {birds}));
+  banks.add("grove.bank", bankOf("grove", {birds}));
+  Bank* forest = load("forest.bank");
+  EventDescription* before = event("event:/forest/birds");
+  EventInstance* playing = instanceOf("event:/forest/birds");
+  ASSERT_EQ(playing->setCallback(swapBanksOnStart, FMOD_STUDIO_EVENT_CALLBACK_STARTED), FMOD_OK);
+  BanksInCallback swap{system, forest, "grove.bank"};
+  banksInCallback = &swap;
+  ASSERT_EQ(playing->start(), FMOD_OK);
+
+  advance(0);  // the callback queues the load, then the unload
+  banksInCallback = nullptr;
+  EXPECT_TRUE(forest->isValid());
+  EXPECT_TRUE(before->isValid());
+  forest->unload();  // already queued: nothing more
+  advance(0);
+  EXPECT_FALSE(forest->isValid());
+  EXPECT_FALSE(before->isValid());
+  EXPECT_FALSE(playing->isValid());
+  EventDescription* after = event("event:/forest/birds");
+  EXPECT_NE(after, nullptr);
+  EXPECT_NE(after, before);
+  FMOD_STUDIO_LOADING_STATE state = FMOD_STUDIO_LOADING_STATE_UNLOADED;
+  ASSERT_EQ(swap.queued->getLoadingState(&state), FMOD_OK);
+  EXPECT_EQ(state, FMOD_STUDIO_LOADING_STATE_LOADED);
+}
+
 TEST_F(BankTest, SampleDataLoadWhileUsedAndSettleInUpdate) {
   NamedEvent broken = eventNamed("event:/a/broken");
   broken.definition.sampleDataFails = true;

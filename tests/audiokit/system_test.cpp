@@ -32,6 +32,28 @@ TEST(CoreSystem, FormatIsSetBeforeInitialiseOnly) {
   system->release();
 }
 
+TEST(CoreSystem, FileUsageCountsTheBytesReadFromMarkedFiles) {
+  FMOD::System core;
+  const uint8_t data[10] = {};
+  std::unique_ptr<File> sample = openMemoryFile(data, sizeof data);
+  std::unique_ptr<File> other = openMemoryFile(data, sizeof data);
+  std::unique_ptr<File> unmarked = openMemoryFile(data, sizeof data);
+  sample->countReadsAs(FileUsageCategory::sampleBytes, core.fileUsage());
+  other->countReadsAs(FileUsageCategory::otherBytes, core.fileUsage());
+  uint8_t buffer[16];
+  uint32_t got = 0;
+  ASSERT_EQ(sample->read(buffer, 4, &got), FMOD_OK);
+  ASSERT_EQ(sample->read(buffer, 16, &got), FMOD_ERR_FILE_EOF);  // the 6 bytes left count
+  ASSERT_EQ(other->read(buffer, 3, &got), FMOD_OK);
+  ASSERT_EQ(unmarked->read(buffer, 8, &got), FMOD_OK);
+  long long sampleBytes = -1, streamBytes = -1, otherBytes = -1;
+  ASSERT_EQ(core.getFileUsage(&sampleBytes, &streamBytes, &otherBytes), FMOD_OK);
+  EXPECT_EQ(sampleBytes, 10);
+  EXPECT_EQ(streamBytes, 0);
+  EXPECT_EQ(otherBytes, 3);
+  EXPECT_EQ(core.getFileUsage(nullptr, nullptr, nullptr), FMOD_OK);
+}
+
 TEST_F(KitTest, ListenerAttributesAreKeptPerListener) {
   FMOD_3D_ATTRIBUTES attributes;
   attributes.position = {4.0f, 5.0f, 0.0f};

@@ -1,4 +1,4 @@
-// The demo bundle's font and title screen: the committed font files are what
+// The demo bundle's fonts and title screen: the committed font files are what
 // the font writer makes, and the title screen's texts load and draw with them.
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
@@ -41,16 +41,21 @@ std::vector<unsigned char> decodePng(const std::string& bytes) {
   return pixels;
 }
 
-// Regenerate with: build/<dir>/tools/font_writer/font_writer data/fonts vale_pixel
+// The title's font, and the fonts the engine loads when no other is named:
+// the game's start-up set for English and the Japanese default of "font".
+// Regenerate each with: build/<dir>/tools/font_writer/font_writer data/fonts NAME
 TEST(DemoFont, TheBundlesFilesAreWhatTheWriterMakes) {
-  for (const auto& [scale, suffix] : {std::pair{1, ""}, std::pair{2, "_2x"}, std::pair{4, "_4x"}}) {
-    SCOPED_TRACE(suffix);
-    const FontWriter::FontFiles made = FontWriter::writeFont(FontWriter::demoGlyphs(), scale);
-    const std::string stem = dataFolder() + "/fonts/vale_pixel" + suffix;
-    EXPECT_EQ(readFile(stem + ".fnt"), made.description);
-    const std::vector<unsigned char> committed = decodePng(readFile(stem + "_0.png"));
-    ASSERT_FALSE(committed.empty());
-    EXPECT_EQ(committed, decodePng(made.page));  // pixels, whatever the compressor's bytes
+  for (const char* name :
+       {"vale_pixel", "conduit_itc", "arial_narrow", "arial_narrow_bold", "arial_narrow_tiny", "MotoyaLMaru"}) {
+    for (const auto& [scale, suffix] : {std::pair{1, ""}, std::pair{2, "_2x"}, std::pair{4, "_4x"}}) {
+      SCOPED_TRACE(std::string(name) + suffix);
+      const FontWriter::FontFiles made = FontWriter::writeFont(FontWriter::demoGlyphs(), scale);
+      const std::string stem = dataFolder() + "/fonts/" + name + suffix;
+      EXPECT_EQ(readFile(stem + ".fnt"), made.description);
+      const std::vector<unsigned char> committed = decodePng(readFile(stem + "_0.png"));
+      ASSERT_FALSE(committed.empty());
+      EXPECT_EQ(committed, decodePng(made.page));  // pixels, whatever the compressor's bytes
+    }
   }
 }
 

@@ -55,7 +55,7 @@ class Walkers : public WalkerWorld {
 };
 
 TEST_F(Walkers, LoadingSnapsToTheInitialNodeAndPlacesTheEntityWhenAttached) {
-  useMap(WalkerMaps::line(3, 6));
+  useMap(SplineMaps::line(3, 6));
   ComponentNodeWalker* w = walker("<Speed>55</Speed><InitialNode>2</InitialNode>");
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->getBaseSpeed(), 55.0f);
@@ -70,7 +70,7 @@ TEST_F(Walkers, LoadingSnapsToTheInitialNodeAndPlacesTheEntityWhenAttached) {
 
 TEST_F(Walkers, ASplineOfNPointsTakesNMinusThreeSegmentsAndLandsOnItsLastPoint) {
   for (const int points : {4, 5, 6, 9}) {
-    useMap(WalkerMaps::line(2, points));
+    useMap(SplineMaps::line(2, points));
     ComponentNodeWalker* w = walker();
     takeNotices();
     EXPECT_EQ(moveTo(1), 1.0f);
@@ -88,7 +88,7 @@ TEST_F(Walkers, ASplineOfNPointsTakesNMinusThreeSegmentsAndLandsOnItsLastPoint) 
 }
 
 TEST_F(Walkers, AStartAndAnArrivalAreReportedToTheScripts) {
-  useMap(WalkerMaps::line(3, 6));
+  useMap(SplineMaps::line(3, 6));
   ComponentNodeWalker* w = walker();
   takeNotices();
   moveTo(1);
@@ -106,7 +106,7 @@ TEST_F(Walkers, AStartAndAnArrivalAreReportedToTheScripts) {
 }
 
 TEST_F(Walkers, ATurnBackKeepsTheDistanceAlongTheSegment) {
-  useMap(WalkerMaps::line(2, 6));
+  useMap(SplineMaps::line(2, 6));
   ComponentNodeWalker* w = walker("<Speed>40</Speed>");
   moveTo(1);
   frames(3);
@@ -138,7 +138,7 @@ TEST_F(Walkers, ATurnBackWithoutFourPointsBehindStartsTheReversedSpline) {
     bool snapFirst;
   };
   for (const Case c : {Case{6, true}, Case{3, false}, Case{3, true}}) {
-    useMap(WalkerMaps::line(2, c.points));
+    useMap(SplineMaps::line(2, c.points));
     ComponentNodeWalker* w = walker("<Speed>40</Speed>");
     moveTo(1);
     frames(1);
@@ -181,7 +181,7 @@ TEST_F(Walkers, AZeroLengthSegmentOrAHugeStepNeverHangsTheFrame) {
 }
 
 TEST_F(Walkers, ASpeedOfZeroStandsStillAndPlaysTheAnimationAtZero) {
-  useMap(WalkerMaps::line(2, 6));
+  useMap(SplineMaps::line(2, 6));
   ComponentNodeWalker* w = walker("<Speed>40</Speed>");
   AnimationSpeeds speeds;
   speeds.listen(*owner);
@@ -198,7 +198,7 @@ TEST_F(Walkers, ASpeedOfZeroStandsStillAndPlaysTheAnimationAtZero) {
 }
 
 TEST_F(Walkers, AFarGoalFinishesTheCurrentSplineFirstAndThePathShrinksAtEachNode) {
-  useMap(WalkerMaps::line(4, 6));
+  useMap(SplineMaps::line(4, 6));
   ComponentNodeWalker* w = walker();
   moveTo(1);
   frames(1);
@@ -218,7 +218,7 @@ TEST_F(Walkers, AFarGoalFinishesTheCurrentSplineFirstAndThePathShrinksAtEachNode
 }
 
 TEST_F(Walkers, AMoveFromInsideAnArrivalNoticeDropsTheStoredPath) {
-  useMap(WalkerMaps::line(4, 6));
+  useMap(SplineMaps::line(4, 6));
   ComponentNodeWalker* w = walker();
   moveTo(1);
   moveTo(3);
@@ -239,7 +239,7 @@ TEST_F(Walkers, AMoveFromInsideAnArrivalNoticeDropsTheStoredPath) {
 }
 
 TEST_F(Walkers, AScriptThatDestroysTheWalkerOnArrivalEndsItsFrame) {
-  useMap(WalkerMaps::line(3, 6));
+  useMap(SplineMaps::line(3, 6));
   walker();
   moveTo(1);
   moveTo(2);
@@ -349,7 +349,7 @@ TEST_F(Walkers, HeadingsSetTheSpeedAndDirectionsAreReportedOnChangeOnly) {
 }
 
 TEST_F(Walkers, TheLastSegmentSlowsTowardAFifthOfTheSpeed) {
-  useMap(WalkerMaps::line(2, 4));  // one segment: the last from the start
+  useMap(SplineMaps::line(2, 4));  // one segment: the last from the start
   ComponentNodeWalker* w = walker("<Speed>40</Speed>");
   moveTo(1);
   std::vector<float> speeds;
@@ -368,7 +368,7 @@ TEST_F(Walkers, TheLastSegmentSlowsTowardAFifthOfTheSpeed) {
 // the half-speed flag again each frame would halve it toward 0 and the walker
 // would never arrive.
 TEST_F(Walkers, HalfSpeedWithoutSlowingToAStopStillArrives) {
-  useMap(WalkerMaps::line(2, 4));
+  useMap(SplineMaps::line(2, 4));
   ComponentNodeWalker* w = walker("<Speed>40</Speed>");
   ask(owner, "onSetSlowToStop", 0.0f);
   ask(owner, "onSetHalfSpeed", 1.0f);
@@ -380,7 +380,7 @@ TEST_F(Walkers, HalfSpeedWithoutSlowingToAStopStillArrives) {
 }
 
 TEST_F(Walkers, TheForwardPointAndItsOffsetAnswerWithoutTheMarker) {
-  useMap(WalkerMaps::line(2, 6));
+  useMap(SplineMaps::line(2, 6));
   walker("<Speed>40</Speed>");
   Entity* marker = entityWith("TU_forward", "");
   Vector3 offset(1.0f, 2.0f, 0.0f);

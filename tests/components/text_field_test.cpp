@@ -224,9 +224,9 @@ struct KeyboardEvents : Vesk::Component {
 TEST_F(TextFields, TurningTheViewDucksTheKeyboardThroughTheEntitysEvents) {
   engineServices();
   ComponentTextField* name = textField("name", "", "<Portrait/>");
-  auto events = std::make_unique<KeyboardEvents>(host);
-  KeyboardEvents* heard = events.get();
-  name->getEntity()->addComponent(std::move(events));
+  auto keyboardEvents = std::make_unique<KeyboardEvents>(host);
+  KeyboardEvents* heard = keyboardEvents.get();
+  name->getEntity()->addComponent(std::move(keyboardEvents));
   name->getEntity()->emit("onShow");
   ASSERT_TRUE(name->getField()->isFirstResponder());
   host.setKeyboardShown(true);

@@ -34,7 +34,7 @@
 #include "engine/spline_map_file.h"
 #include "engine/time_manager.h"
 #include "notice_log_script.h"
-#include "walker_maps.h"
+#include "spline_maps.h"
 
 class WalkerWorld : public testing::Test, protected FakeEngineWorld {
  protected:
@@ -66,12 +66,12 @@ class WalkerWorld : public testing::Test, protected FakeEngineWorld {
   // The scene's map, from the spline writer's readable form.
   Vesk::SplineMap& useMap(const std::string& description) {
     map.emplace();
-    WalkerMaps::add(*map, description);
+    SplineMaps::add(*map, description);
     return *map;
   }
   Vesk::SplineMap& useMap(const Vesk::Tools::SplineMapDescription& description) {
     map.emplace();
-    WalkerMaps::add(*map, description);
+    SplineMaps::add(*map, description);
     return *map;
   }
 

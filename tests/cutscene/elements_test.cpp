@@ -193,12 +193,12 @@ TEST_F(Elements, MoveSplineAtExtremeSpeedsStaysOnItsEndSegments) {
       {-1e7f, atStart}, {-1e30f, atStart}, {NAN, atStart},
   };
   auto* spline = dynamic_cast<Vesk::CutsceneMovementSpline*>(cutscene->getAction("fly")->getChildren().front());
-  for (const Case& c : cases) {
-    spline->setSpeed(c.speed);
+  for (const Case& speedCase : cases) {
+    spline->setSpeed(speedCase.speed);
     Vesk::CutsceneThread* thread = cutscene->createThread("t", "fly");
     thread->process(0.25f);
     thread->sendActions();
-    EXPECT_EQ(look->getEntity()->getPosition(), c.expected) << c.speed;
+    EXPECT_EQ(look->getEntity()->getPosition(), speedCase.expected) << speedCase.speed;
     cutscene->destroyThread("t", true);
   }
 }

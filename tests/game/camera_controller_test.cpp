@@ -7,16 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "components/walker_maps.h"
 #include "drivers/input_driver.h"
 #include "engine/entity_manager.h"
 #include "engine/event_manager.h"
 #include "engine/noise.h"
 #include "engine/position_manager.h"
+#include "engine/rect.h"
 #include "engine/spline_map.h"
 #include "engine/time_manager.h"
 #include "game/camera_controller.h"
 #include "game_world_fixture.h"
+#include "spline_maps.h"
 
 namespace game_test {
 namespace {
@@ -49,7 +50,7 @@ class CameraControllerTest : public GameWorld {
   // three nodes 100 apart.
   Vesk::Entity* walker() {
     map.emplace();
-    WalkerMaps::add(*map, WalkerMaps::line(3, 5));
+    SplineMaps::add(*map, SplineMaps::line(3, 5));
     return load("<Entity name='hero'><Components><NodeWalker><Speed>100</Speed></NodeWalker></Components></Entity>");
   }
   // The world camera at the position, carrying the controller.
@@ -288,6 +289,56 @@ TEST_F(CameraControllerTest, AnIncreasedShakeStartsAtFullStrengthAndFadesOverIts
   }
   EXPECT_THAT(shownOffset(), Near(expectedOffset(0.3f, 6.0f), 1e-4f));
   EXPECT_FLOAT_EQ(ask(*cameraEntity, "onGetShakeSpeed"), 0.3f);
+}
+
+// The cage pulls by a share of the distance to its centre (the cage shrunk by
+// the view) proportional to the scaled step; with time scale 0 it stands still.
+TEST_F(CameraControllerTest, TheCagePullsTowardItsCentreOnTheScaledStep) {
+  makeController();
+  send(*cameraEntity, "onStart");
+  Vesk::Rect cage(-1000.0f, 1200.0f, 0.0f, 1400.0f, -1000.0f, 0.0f);  // centre (200, 100)
+  send(*cameraEntity, "onSetCameraCage", pointing(&cage));
+  moveCamera({300.0f, 150.0f, 0.0f});
+  frame(0.1f);
+  EXPECT_THAT(controller->getCameraPosition(), Near(Vector3(290.0f, 145.0f, 0.0f), 1e-3f));
+  Vesk::TimeManager::getSingleton()->setTimeScale(0.0f);
+  frame(0.1f);
+  EXPECT_THAT(controller->getCameraPosition(), Near(Vector3(290.0f, 145.0f, 0.0f), 1e-3f));
+  Vesk::TimeManager::getSingleton()->setTimeScale(1.0f);
+  send(*cameraEntity, "onSetCameraCage");  // null: the cage is off
+  frame(0.1f);
+  EXPECT_THAT(controller->getCameraPosition(), Near(Vector3(290.0f, 145.0f, 0.0f), 1e-3f));
+}
+
+// A setter starts a transition of 0.5 s at the next frame; a second setter
+// before that frame starts from the value blended at the old progress.
+TEST_F(CameraControllerTest, ShakeSettersBlendFromTheCurrentValue) {
+  makeController();
+  send(*cameraEntity, "onStart");
+  frames(40);
+  send(*cameraEntity, "onSetShakeSpeed", numbers(1.3f));
+  frame();
+  frame(0.25f);
+  EXPECT_NEAR(ask(*cameraEntity, "onGetShakeSpeed"), 0.8f, 1e-3f);
+  send(*cameraEntity, "onSetShakeSpeed", numbers(2.0f));  // from 0.8
+  send(*cameraEntity, "onSetShakeSpeed", numbers(3.0f));  // from 0.8 + (2 - 0.8) / 2
+  frame();
+  EXPECT_NEAR(ask(*cameraEntity, "onGetShakeSpeed"), 1.4f, 1e-3f);
+  frame(0.5f);
+  EXPECT_FLOAT_EQ(ask(*cameraEntity, "onGetShakeSpeed"), 3.0f);
+  EXPECT_FLOAT_EQ(ask(*cameraEntity, "onGetShakeRange"), 6.0f);
+}
+
+TEST_F(CameraControllerTest, RecenteringMovesTheCameraToTheForwardPointOnlyWithAFollowee) {
+  walker();
+  makeController({400.0f, 300.0f, 0.0f});
+  send(*cameraEntity, "onRecenterOnFollowee");
+  EXPECT_EQ(cameraEntity->getPosition(), Vector3(400.0f, 300.0f, 0.0f));
+  follow("hero");
+  send(*cameraEntity, "onSetFollowForward", numbers(0.0f));  // the forward point all the same
+  send(*cameraEntity, "onRecenterOnFollowee");
+  EXPECT_EQ(cameraEntity->getPosition(), Vector3(0.0f, -100.0f, 0.0f));
+  EXPECT_EQ(controller->getCameraPosition(), Vector3(0.0f, -100.0f, 0.0f));
 }
 
 // ---- map boundaries: the scene's two points (in world units, y up), shrunk

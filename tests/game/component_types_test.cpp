@@ -4,8 +4,9 @@
 #include <cxxabi.h>
 #include <gmock/gmock.h>
 
+#include <cctype>
 #include <cstdlib>
-#include <iostream>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -86,37 +87,39 @@ std::string classOf(const Vesk::Component& component) {
   return status == 0 && name != nullptr ? name.get() : typeid(component).name();
 }
 
-// Every registered name is one of the table's, in the table's order, and
-// makes its own class. Types still being built are listed, not failed; once
-// all are there the table holds exactly the 50.
-TEST(ComponentTypes, EveryRegisteredNameMakesItsClassInTheTablesOrder) {
+// The table holds exactly the 50 names, in the table's order, each making its
+// own class, unattached.
+TEST(ComponentTypes, EveryNameMakesItsClassInTheTablesOrder) {
   Vesk::ComponentFactoryTable table;
   registerComponentTypes(table);
-  std::size_t row = 0;
-  std::vector<std::string> missing;
-  for (const auto& entry : table) {
-    const std::string& name = entry->getName();
-    while (row < std::size(kTypes) && name != kTypes[row].name) missing.push_back(kTypes[row++].name);
-    ASSERT_LT(row, std::size(kTypes)) << "\"" << name << "\" is not in the table, or out of its order";
+  ASSERT_EQ(table.size(), std::size(kTypes));
+  for (std::size_t row = 0; row < std::size(kTypes); ++row) {
+    const std::string name = kTypes[row].name;
+    EXPECT_EQ(table[row]->getName(), name) << "place " << row + 1;
     const std::unique_ptr<Vesk::Component> made = Vesk::createFromTable(table, name);
     ASSERT_NE(made, nullptr) << name;
     EXPECT_EQ(classOf(*made), kTypes[row].className) << name;
     EXPECT_EQ(made->getEntity(), nullptr) << name;
-    ++row;
-  }
-  while (row < std::size(kTypes)) missing.push_back(kTypes[row++].name);
-  if (missing.empty()) {
-    EXPECT_EQ(table.size(), std::size(kTypes));
-  } else {
-    std::string list;
-    for (const std::string& name : missing) list += " " + name;
-    std::cout << "Component types not yet registered (" << missing.size() << "):" << list << "\n";
-    RecordProperty("missing", list);
   }
   // A second registration adds nothing.
-  const std::size_t size = table.size();
   registerComponentTypes(table);
-  EXPECT_EQ(table.size(), size);
+  EXPECT_EQ(table.size(), std::size(kTypes));
+}
+
+// Names match exactly: case, length and bytes.
+TEST(ComponentTypes, OnlyTheExactNameMakesAComponent) {
+  Vesk::ComponentFactoryTable table;
+  registerComponentTypes(table);
+  for (const TypeRow& row : kTypes) {
+    std::string lower = row.name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string longer = std::string(row.name) + "s";
+    const std::string shorter = std::string(row.name).substr(0, std::strlen(row.name) - 1);
+    for (const std::string& other : {lower, longer, shorter}) {
+      EXPECT_EQ(Vesk::createFromTable(table, other), nullptr) << other;
+    }
+  }
+  EXPECT_EQ(Vesk::createFromTable(table, ""), nullptr);
 }
 
 class EntityFileTypes : public GameWorld {};

@@ -1,5 +1,6 @@
 #include "game_world_fixture.h"
 
+#include <GLES/gl.h>
 #include <tinyxml.h>
 
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "drivers/audio_driver.h"
 #include "engine/engine.h"
 #include "drivers/graphics2d_driver.h"
+#include "drivers/graphics_driver.h"
 #include "drivers/input_driver.h"
 #include "engine/entity_manager.h"
 #include "engine/event_manager.h"
@@ -348,6 +350,27 @@ std::vector<Vesk::t_RenderItem> GameWorld::render() {
   std::vector<Vesk::t_RenderItem> items = drawing->getQueuedItems();
   drawing->flushRenderQueue();
   return items;
+}
+
+void GameWorld::drawOverlay() {
+  Vesk::DriverGraphics::getSingleton()->beginFrame(Vector3(1.0f));
+  glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  Vesk::DriverGraphics2d* drawing = Vesk::DriverGraphics2d::getSingleton();
+  drawing->beginOverlay(Vector3(1.0f));
+  {
+    Vesk::EntityManager::DispatchScope scope;
+    Event none;
+    Vesk::EventManager::getSingleton()->emitGlobalEvent("onOverlayRender", &none);
+  }
+  drawing->flushRenderQueue();
+}
+
+Vesk::Colour GameWorld::pixel(int32_t x, int32_t y) {
+  uint8_t p[4] = {};
+  const auto height = static_cast<int32_t>(Vesk::DriverGraphics::getSingleton()->getHeight());
+  glReadPixels(x, height - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+  return {p[0], p[1], p[2], p[3]};
 }
 
 void GameWorld::touch(Vesk::Platform::TouchPhase phase, float x, float y) {

@@ -29,6 +29,11 @@
 //              once instead (its step is the clock's millisecond step).
 //   Drawing    render() emits "onRender" and returns the 2-D driver's queued
 //              items (real driver over a headless EGL view), queue emptied.
+//              What draws at once (drawLine) queues nothing: drawOverlay()
+//              runs the overlay pass as the engine does (the view cleared to
+//              white, "onOverlayRender", the queue flushed) and pixel(x, y)
+//              reads the view at a logical screen point (y down; one pixel a
+//              point).
 //   Input      touch(phase, x, y) hands the real input driver a touch of
 //              finger 1 at logical screen points.
 //   Audio      The real audio driver over a bank of sounds() (override it
@@ -209,6 +214,8 @@ class GameWorld : public testing::Test {
 
   // ---- drawing, input, audio, scripts
   std::vector<Vesk::t_RenderItem> render();
+  void drawOverlay();
+  static Vesk::Colour pixel(int32_t x, int32_t y);
   void touch(Vesk::Platform::TouchPhase phase, float x, float y);
   std::vector<std::string> kitCalls(std::string_view prefix = {}) const { return kit.texts(prefix); }
   std::vector<std::string> notices();

@@ -1,6 +1,6 @@
 // The desktop's sound output as an audio interruption, on SDL2's dummy audio
 // driver (a playback device that plays nowhere); the device events are made
-// by hand.
+// by hand. And ALSA with an empty configuration, which lists no device.
 #include "platform/host/sdl/sdl_audio_device.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "input_recorder.h"
+#include "platform/host/fake/temporary_folder.h"
 
 namespace {
 
@@ -52,6 +53,23 @@ TEST_F(SdlAudioDeviceTest, LosingTheOutputBeginsAnInterruptionAndANewOneEndsIt) 
   EXPECT_FALSE(device.handleEvent(deviceEvent(SDL_AUDIODEVICEADDED, 0), sink));
   EXPECT_FALSE(device.handleEvent(deviceEvent(SDL_KEYDOWN, 0), sink));
   EXPECT_TRUE(sink.take().empty());
+}
+
+// With no device listed nothing is opened, so nothing is watched and ALSA
+// prints none of its errors about a missing default device.
+TEST_F(SdlAudioDeviceTest, ADriverThatListsNoDeviceOpensNoneAndPrintsNothing) {
+  Vesk::Platform::TemporaryFolder folder;
+  folder.write("alsa.conf", "");
+  setenv("SDL_AUDIODRIVER", "alsa", 1);
+  setenv("ALSA_CONFIG_PATH", folder.pathOf("alsa.conf").c_str(), 1);
+  testing::internal::CaptureStderr();
+  {
+    SdlAudioDevice device;
+    EXPECT_EQ(device.watched(), 0u);
+  }
+  const std::string printed = testing::internal::GetCapturedStderr();
+  unsetenv("ALSA_CONFIG_PATH");
+  EXPECT_EQ(printed, "");
 }
 
 }  // namespace

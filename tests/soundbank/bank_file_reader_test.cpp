@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <fstream>
 
@@ -28,6 +29,15 @@ using Vesk::SoundBank::BankFileReader;
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+Vesk::SoundBank::Guid readerGuid(const FMOD_GUID& id) {
+  Vesk::SoundBank::Guid guid;
+  guid.data1 = id.Data1;
+  guid.data2 = id.Data2;
+  guid.data3 = id.Data3;
+  std::memcpy(guid.data4, id.Data4, 8);
+  return guid;
 }
 
 class KitBankFiles : public testing::TestWithParam<FMOD_STUDIO_INITFLAGS> {
@@ -102,12 +112,7 @@ TEST_P(KitBankFiles, DemoBanksGiveEventsBusesAndPaths) {
   EventDescription* missing = nullptr;
   EXPECT_EQ(system->getEvent("event:/not/there", &missing), FMOD_ERR_EVENT_NOTFOUND);
   // The master bus, which both banks list, is one item of the repository.
-  const FMOD_GUID masterId = makeGuid("bus:/");
-  Vesk::SoundBank::Guid masterGuid;
-  masterGuid.data1 = masterId.Data1;
-  masterGuid.data2 = masterId.Data2;
-  masterGuid.data3 = masterId.Data3;
-  std::memcpy(masterGuid.data4, masterId.Data4, 8);
+  const Vesk::SoundBank::Guid masterGuid = readerGuid(makeGuid("bus:/"));
   const Vesk::SoundBank::ItemHandle handle = reader.repository().find(Vesk::SoundBank::kMasterBusType, masterGuid);
   ASSERT_NE(reader.repository().resolve(handle), nullptr);
   EXPECT_EQ(reader.repository().resolve(handle)->guid, masterGuid);
@@ -191,6 +196,139 @@ TEST_P(KitBankFiles, UnloadsWaitBehindAQueuedLoadOrHappenAtOnce) {
   EXPECT_EQ(reader.sampleLoader().loadedBytes(), 0);
   EXPECT_EQ(reader.sampleLoader().idleBytes(), 0);
   EXPECT_TRUE(strings->isValid());
+}
+
+TEST_P(KitBankFiles, BanksSharingAnEventKeepOrReplaceItByTheItemsImages) {
+  SoundBankFixtures::DemoEvent birds;
+  birds.path = "event:/forest/birds";
+  auto write = [&](const char* file, const char* name, uint32_t lengthMs) {
+    SoundBankFixtures::DemoBank bank;
+    bank.file = file;
+    bank.name = name;
+    birds.lengthMs = lengthMs;
+    bank.events = {birds};
+    writeFile(pathOf(file), SoundBankFixtures::writeDemoBank(bank).data);
+    return bank;
+  };
+  const SoundBankFixtures::DemoBank forest = write("Forest.bank", "bank:/Forest", 1000);
+  write("Grove.bank", "bank:/Grove", 1000);         // the same event item
+  write("Glade.bank", "bank:/Glade", 2500);         // the event item differs
+  write("Forest2.bank", "bank:/Forest", 4000);      // another bank of the same GUID
+  writeFile(pathOf("Forest.strings.bank"), SoundBankFixtures::writeStringsBank({forest}).data);
+  load("Forest.strings.bank");
+  Bank* forestBank = load("Forest.bank");
+  EventDescription* description = event("event:/forest/birds");
+  EventInstance* instance = nullptr;
+  ASSERT_EQ(description->createInstance(&instance), FMOD_OK);
+  EXPECT_EQ(sampleStateAfterLoading(description), FMOD_STUDIO_LOADING_STATE_LOADED);
+  auto lengthMs = [&] {
+    int length = 0;
+    EXPECT_EQ(description->getLength(&length), FMOD_OK);
+    return length;
+  };
+  const Vesk::SoundBank::ItemHandle item =
+      reader.repository().find(Vesk::SoundBank::kEventType, readerGuid(makeGuid("event:/forest/birds")));
+  auto itemLength = [&] {
+    const auto* loaded = static_cast<const Vesk::SoundBank::Event*>(reader.repository().resolve(item));
+    return loaded ? loaded->valueA : 0u;
+  };
+
+  Bank* grove = load("Grove.bank");
+  EXPECT_EQ(event("event:/forest/birds"), description);
+  EXPECT_EQ(lengthMs(), 1000);
+
+  Bank* glade = load("Glade.bank");
+  EXPECT_EQ(event("event:/forest/birds"), description);
+  EXPECT_EQ(lengthMs(), 2500);
+  EXPECT_EQ(itemLength(), 2500u);
+  EXPECT_TRUE(instance->isValid());
+  // Its sample data now come from the bank of the new item.
+  EXPECT_EQ(sampleStateAfterLoading(description), FMOD_STUDIO_LOADING_STATE_LOADED);
+
+  // A repeated bank GUID is still refused, and its items change nothing.
+  EXPECT_EQ(load("Forest2.bank", FMOD_ERR_EVENT_ALREADY_LOADED), nullptr);
+  EXPECT_EQ(lengthMs(), 2500);
+  EXPECT_EQ(itemLength(), 2500u);
+
+  ASSERT_EQ(glade->unload(), FMOD_OK);
+  ASSERT_EQ(forestBank->unload(), FMOD_OK);
+  EXPECT_EQ(lengthMs(), 2500);
+  EXPECT_EQ(sampleStateAfterLoading(description), FMOD_STUDIO_LOADING_STATE_LOADED);
+  ASSERT_EQ(grove->unload(), FMOD_OK);
+  EXPECT_FALSE(description->isValid());
+  EXPECT_EQ(itemLength(), 0u);
+  EXPECT_EQ(reader.sampleLoader().loadedBytes(), 0);
+}
+
+TEST_P(KitBankFiles, BankReadsCountAsOtherBytesAndSampleDataAsSampleBytes) {
+  FMOD::System* core = nullptr;
+  ASSERT_EQ(system->getCoreSystem(&core), FMOD_OK);
+  auto usage = [&] {
+    std::array<long long, 3> bytes{-1, -1, -1};
+    EXPECT_EQ(core->getFileUsage(&bytes[0], &bytes[1], &bytes[2]), FMOD_OK);
+    return bytes;
+  };
+  loadDemo();
+  const std::array<long long, 3> loaded = usage();
+  EXPECT_EQ(loaded[1], 0);
+  EXPECT_GT(loaded[2], 0);
+  EventDescription* tap = event("event:/UI/tap");
+  EventInstance* instance = nullptr;
+  ASSERT_EQ(tap->createInstance(&instance), FMOD_OK);
+  EXPECT_EQ(sampleStateAfterLoading(tap), FMOD_STUDIO_LOADING_STATE_LOADED);
+  const std::array<long long, 3> played = usage();
+  EXPECT_EQ(loaded[0], 0);
+  EXPECT_GT(played[0], 0);  // the tap's sample bank, read through the bank file
+  EXPECT_EQ(played[1], 0);
+  EXPECT_EQ(played[2], loaded[2]);
+}
+
+TEST_P(KitBankFiles, TheReleasePoolKeepsSoundsUntilTheyHaveOpened) {
+  FMOD::System* core = nullptr;
+  ASSERT_EQ(system->getCoreSystem(&core), FMOD_OK);
+  static const std::vector<uint8_t> block = SoundBankFixtures::pcmFsbBlock().data;
+  auto sound = [&](FMOD_MODE mode) {
+    FMOD_CREATESOUNDEXINFO info;
+    info.length = static_cast<uint32_t>(block.size());
+    FMOD::Sound* made = nullptr;
+    EXPECT_EQ(core->createSound(reinterpret_cast<const char*>(block.data()), FMOD_OPENMEMORY_POINT | mode, &info, &made),
+              FMOD_OK);
+    return made;
+  };
+  auto openState = [](FMOD::Sound* s) {
+    FMOD_OPENSTATE state = FMOD_OPENSTATE_ERROR;
+    EXPECT_EQ(s->getOpenState(&state), FMOD_OK);
+    return state;
+  };
+  Vesk::SoundBank::SoundReleasePool& pool = reader.releasePool();
+
+  // A ready sound goes at once; one still opening waits for an update.
+  FMOD::Sound* ready = sound(FMOD_CREATESTREAM);
+  EXPECT_EQ(openState(ready), FMOD_OPENSTATE_READY);
+  pool.add(ready);
+  EXPECT_EQ(pool.size(), 0u);
+  FMOD::Sound* opening = sound(FMOD_CREATESTREAM | FMOD_NONBLOCKING);
+  EXPECT_EQ(openState(opening), FMOD_OPENSTATE_LOADING);
+  pool.add(opening);
+  pool.releaseFinished(false);
+  EXPECT_EQ(pool.size(), 1u);
+  ASSERT_EQ(system->update(), FMOD_OK);
+  EXPECT_EQ(pool.size(), 0u);
+
+  // A bank unload releases every kept sound, opened or not.
+  Bank* master = load("MasterBank.bank");
+  FMOD::Sound* first = sound(FMOD_CREATESTREAM | FMOD_NONBLOCKING);
+  FMOD::Sound* second = sound(FMOD_CREATESTREAM | FMOD_NONBLOCKING);
+  EXPECT_EQ(openState(second), FMOD_OPENSTATE_LOADING);
+  pool.add(first);
+  pool.add(second);
+  EXPECT_EQ(pool.size(), 2u);
+  ASSERT_EQ(master->unload(), FMOD_OK);
+  EXPECT_EQ(pool.size(), 0u);
+
+  // Shutting down releases what is left (the leak check sees it).
+  pool.add(sound(FMOD_CREATESTREAM | FMOD_NONBLOCKING));
+  EXPECT_EQ(pool.size(), 1u);
 }
 
 TEST_P(KitBankFiles, UnknownVorbisSetupFailsTheSampleDataWith69) {

@@ -125,7 +125,31 @@ bool parseLine(LineReader& in, const std::string& keyword, SpriteSheetDescriptio
     out.animations.back().frames.push_back(frame);
     return true;
   }
-  return in.fail("unknown statement \"" + keyword + "\" (sheet, background, animation or frame)");
+  if (keyword == "paint") {
+    if (in.atEnd()) return in.fail("a paint needs a shape (box or disc)");
+    SheetPaint paint;
+    const std::string shape = in.peek();
+    in.skip();
+    if (shape == "box") {
+      if (!in.number(paint.x, kIntLow, kIntHigh, "box x") || !in.number(paint.y, kIntLow, kIntHigh, "box y") ||
+          !in.number(paint.width, 0, kMaxSheetSide, "box width") ||
+          !in.number(paint.height, 0, kMaxSheetSide, "box height")) {
+        return false;
+      }
+    } else if (shape == "disc") {
+      paint.disc = true;
+      if (!in.number(paint.x, kIntLow, kIntHigh, "disc x") || !in.number(paint.y, kIntLow, kIntHigh, "disc y") ||
+          !in.number(paint.width, 0, kMaxSheetSide, "disc radius")) {
+        return false;
+      }
+    } else {
+      return in.fail("unknown shape \"" + shape + "\" (box or disc)");
+    }
+    if (!in.colour(paint.colour, "paint channel")) return false;
+    out.paints.push_back(paint);
+    return true;
+  }
+  return in.fail("unknown statement \"" + keyword + "\" (sheet, background, animation, frame or paint)");
 }
 
 bool noMoreTokens(LineReader& in) {
@@ -212,19 +236,38 @@ std::string encodeSheetPng(const SpriteSheetDescription& sprite) {
   const uint32_t height = std::clamp<uint32_t>(sprite.height, 1, kMaxSheetSide);
   std::vector<uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
   for (std::size_t i = 0; i < pixels.size(); i += 4) std::copy(sprite.background.begin(), sprite.background.end(), &pixels[i]);
-  for (const SpriteAnimationDescription& animation : sprite.animations) {
-    for (const SpriteFrameDescription& frame : animation.frames) {
-      if (!frame.filled) continue;
-      const int64_t left = std::max<int64_t>(frame.x, 0);
-      const int64_t top = std::max<int64_t>(frame.y, 0);
-      const int64_t right = std::min<int64_t>(int64_t{frame.x} + frame.width, width);
-      const int64_t bottom = std::min<int64_t>(int64_t{frame.y} + frame.height, height);
-      for (int64_t y = top; y < bottom; ++y) {
-        for (int64_t x = left; x < right; ++x) {
-          std::copy(frame.fill.begin(), frame.fill.end(), &pixels[(static_cast<std::size_t>(y) * width + x) * 4]);
-        }
+  // Paints the pixels of the box (x, y, w, h) clipped to the sheet that the
+  // test keeps.
+  auto paintBox = [&](int64_t x0, int64_t y0, int64_t w, int64_t h, const Rgba& colour, auto&& keeps) {
+    const int64_t left = std::max<int64_t>(x0, 0);
+    const int64_t top = std::max<int64_t>(y0, 0);
+    const int64_t right = std::min<int64_t>(x0 + w, width);
+    const int64_t bottom = std::min<int64_t>(y0 + h, height);
+    for (int64_t y = top; y < bottom; ++y) {
+      for (int64_t x = left; x < right; ++x) {
+        if (keeps(x, y)) std::copy(colour.begin(), colour.end(), &pixels[(static_cast<std::size_t>(y) * width + x) * 4]);
       }
     }
+  };
+  auto everyPixel = [](int64_t, int64_t) { return true; };
+  for (const SpriteAnimationDescription& animation : sprite.animations) {
+    for (const SpriteFrameDescription& frame : animation.frames) {
+      if (frame.filled) paintBox(frame.x, frame.y, frame.width, frame.height, frame.fill, everyPixel);
+    }
+  }
+  for (const SheetPaint& paint : sprite.paints) {
+    if (!paint.disc) {
+      paintBox(paint.x, paint.y, paint.width, paint.height, paint.colour, everyPixel);
+      continue;
+    }
+    // Pixels whose centres lie within the radius.
+    const int64_t r = paint.width;
+    auto inside = [&](int64_t x, int64_t y) {
+      const int64_t dx = 2 * (x - paint.x) + 1;
+      const int64_t dy = 2 * (y - paint.y) + 1;
+      return dx * dx + dy * dy <= 4 * r * r;
+    };
+    paintBox(int64_t{paint.x} - r, int64_t{paint.y} - r, 2 * r, 2 * r, paint.colour, inside);
   }
   std::vector<png_bytep> rows(height);
   for (uint32_t y = 0; y < height; ++y) rows[y] = pixels.data() + static_cast<std::size_t>(y) * width * 4;

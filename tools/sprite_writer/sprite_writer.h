@@ -11,6 +11,10 @@
 //                                     rect X Y W H in the sheet, y from the top
 //                                     row (default 0 0 0 0), fill R G B A (the
 //                                     rectangle's pixels in the sheet)
+//   paint box 4 4 8 8 0 0 0 255       a box (X Y W H) painted on the sheet
+//   paint disc 16 16 6 255 255 0 255  a disc (centre X Y, radius R) painted on
+//                                     the sheet; paints go over the frames'
+//                                     fills, in file order, clipped to the sheet
 //
 // The sprite file: 6 header bytes "VSPRT\0", a u32 format number (1), the
 // animation count, then per animation its 32-byte zero-padded name, frame
@@ -46,11 +50,23 @@ struct SpriteAnimationDescription {
   std::vector<SpriteFrameDescription> frames;
 };
 
+// A shape painted on the sheet: a box of its width and height, or a disc of
+// its radius (width) about its (x, y).
+struct SheetPaint {
+  bool disc = false;
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  Rgba colour{0, 0, 0, 0};
+};
+
 struct SpriteSheetDescription {
   uint32_t width = 1;
   uint32_t height = 1;
   Rgba background{0, 0, 0, 0};
   std::vector<SpriteAnimationDescription> animations;
+  std::vector<SheetPaint> paints;
 };
 
 inline constexpr std::size_t kMaxNameLength = 31;
@@ -63,8 +79,8 @@ bool parseSpriteDescription(std::string_view text, SpriteSheetDescription& out, 
 // The sprite file's bytes.
 std::string encodeSpriteFile(const SpriteSheetDescription& sprite);
 // The sheet as an 8-bit RGBA PNG: the background, then every filled frame's
-// rectangle (clipped to the sheet) in file order. Empty when it cannot be
-// encoded.
+// rectangle, then every paint (all clipped to the sheet) in file order. Empty
+// when it cannot be encoded.
 std::string encodeSheetPng(const SpriteSheetDescription& sprite);
 
 // Writes basePath + ".sdat" and, unless withoutSheet, basePath + ".png";

@@ -1,10 +1,35 @@
--- The title: a night sky with a rising sun and a play button that takes
--- the player to the meadow.
+-- The title: a night sky with a rising sun, tonight's moon, and a play button
+-- that takes the player to the meadow, or straight to the grove when the save
+-- file says the gate was opened on an earlier visit.
 
 local seconds = 0
+local firstScene = "meadow"
+local kPhaseNames = {[0] = "new", "waxing crescent", "first quarter", "waxing gibbous", "full", "waning gibbous",
+                     "last quarter", "waning crescent"}
 
 function start()
   print("Title: " .. text("title"))
+  local phase = scene.moon:emit("onGetPhase", -1)
+  print("Tonight's moon: " .. kPhaseNames[phase])
+  scene.nameField:emit("onSetTextHint", "Your name")
+  scene.nameField:emit("onShow")
+  scene.nameField:emit("onGainFocus")
+  persistence:setScene("adventure")
+  if persistence:hasBool("gateOpen") and persistence:getBool("gateOpen") then
+    firstScene = "grove"
+    local name = persistence:hasString("traveller") and persistence:getString("traveller") or "traveller"
+    scene.progress:emit("onSetText", "Welcome back, " .. name .. ": the gate is open")
+    print("Progress restored: " .. name .. " opened the gate")
+  end
+end
+
+scene.nameField.onPressedReturn = function(self)
+  local name = self:getText()
+  print("The traveller is " .. name)
+  persistence:setScene("adventure")
+  persistence:set("traveller", name, true)
+  scene.progress:emit("onSetText", "Good night, " .. name)
+  self:emit("onHideKeyboard")
 end
 
 local button = scene.playButton
@@ -15,8 +40,8 @@ end
 
 button.onClickUp = function(self)
   self:emit("onSetAnimation", "", "up")
-  print("Play pressed: to the meadow")
-  Vesk.Engine:getSingleton():switchScene("meadow")
+  print("Play pressed: to the " .. firstScene)
+  Vesk.Engine:getSingleton():switchScene(firstScene)
 end
 
 function sceneUpdate(step)

@@ -41,10 +41,11 @@ class BankReader {
 
   // The bank's file at path is read for bank (a handle of the kit).
   virtual FMOD_RESULT queueLoad(Bank* bank, const std::string& path, FMOD_STUDIO_LOAD_BANK_FLAGS flags) = 0;
-  // When the bank's load is still queued, queues its unload behind it and
-  // returns true; the kit then unloads the bank when that result comes back.
+  // Queues the bank's unload: behind its queued load, or first of all when
+  // urgent (no load of it is queued: the kit is unloading it from inside its
+  // update). True: the kit unloads the bank when that result comes back.
   // False: nothing is queued and the kit unloads at once.
-  virtual bool queueUnload(Bank* bank) = 0;
+  virtual bool queueUnload(Bank* bank, bool urgent) = 0;
   // Update-driven work of one update; threaded readers do nothing here.
   virtual void pump() = 0;
   // The oldest finished read, completed; false when none waits.

@@ -6,6 +6,7 @@
 // described in code.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,10 @@ struct EventSpec {
   std::vector<TempoMarkerSpec> tempoMarkers;  // in timeline order
   // The event's sample data cannot be loaded (its loading state ends in error).
   bool sampleDataFails = false;
+  // The model image of the event's item. A later bank that lists the same
+  // GUID leaves the loaded event in place when its image is equal, and
+  // replaces it under the same handle when it differs.
+  std::vector<uint8_t> image;
 };
 
 struct BusSpec {

@@ -4,10 +4,22 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace FMOD {
 
+FMOD_RESULT File::read(void* buffer, uint32_t size, uint32_t* bytesRead) {
+  const FMOD_RESULT result = readBytes(buffer, size, bytesRead);
+  if (usage_) usage_->bytesRead[static_cast<size_t>(category_)] += *bytesRead;
+  return result;
+}
+
 const uint8_t* File::peek(uint32_t) { return nullptr; }
+
+void File::countReadsAs(FileUsageCategory category, std::shared_ptr<FileUsage> usage) {
+  category_ = category;
+  usage_ = std::move(usage);
+}
 
 namespace {
 
@@ -16,7 +28,7 @@ class DiskFile final : public File {
   DiskFile(std::FILE* handle, uint32_t size) : handle_(handle), size_(size) {}
   ~DiskFile() override { std::fclose(handle_); }
 
-  FMOD_RESULT read(void* buffer, uint32_t size, uint32_t* bytesRead) override {
+  FMOD_RESULT readBytes(void* buffer, uint32_t size, uint32_t* bytesRead) override {
     *bytesRead = 0;
     if (position_ >= size_) return size == 0 ? FMOD_OK : FMOD_ERR_FILE_EOF;
     if (std::fseek(handle_, static_cast<long>(position_), SEEK_SET) != 0) return FMOD_ERR_FILE_BAD;
@@ -40,7 +52,7 @@ class MemoryFile final : public File {
  public:
   MemoryFile(const void* data, uint32_t length) : data_(static_cast<const uint8_t*>(data)), length_(length) {}
 
-  FMOD_RESULT read(void* buffer, uint32_t size, uint32_t* bytesRead) override {
+  FMOD_RESULT readBytes(void* buffer, uint32_t size, uint32_t* bytesRead) override {
     const uint32_t available = position_ < length_ ? length_ - position_ : 0;
     const uint32_t n = std::min(size, available);
     if (n > 0) std::memcpy(buffer, data_ + position_, n);
@@ -70,7 +82,7 @@ class CallbackFile final : public File {
     if (callbacks_.close) callbacks_.close(handle_, callbacks_.userData);
   }
 
-  FMOD_RESULT read(void* buffer, uint32_t size, uint32_t* bytesRead) override {
+  FMOD_RESULT readBytes(void* buffer, uint32_t size, uint32_t* bytesRead) override {
     *bytesRead = 0;
     if (!callbacks_.read) return FMOD_ERR_FILE_BAD;
     if (position_ != known_) {
@@ -104,7 +116,7 @@ class FileWindow final : public File {
   FileWindow(std::unique_ptr<File> base, uint32_t offset, uint32_t length)
       : base_(std::move(base)), offset_(offset), length_(length) {}
 
-  FMOD_RESULT read(void* buffer, uint32_t size, uint32_t* bytesRead) override {
+  FMOD_RESULT readBytes(void* buffer, uint32_t size, uint32_t* bytesRead) override {
     *bytesRead = 0;
     const uint32_t available = position_ < length_ ? length_ - position_ : 0;
     const uint32_t n = std::min(size, available);

@@ -5,17 +5,27 @@
 
 #include "platform/audiokit/result.h"
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
 namespace FMOD {
+
+// What the bytes read from a file count as in System::getFileUsage.
+enum class FileUsageCategory : int { sampleBytes = 0, streamBytes = 1, otherBytes = 2 };
+
+// Bytes read per category, shared by a system and the files that count into it.
+struct FileUsage {
+  std::array<std::atomic<int64_t>, 3> bytesRead{};
+};
 
 class File {
  public:
   virtual ~File() = default;
   // Reads up to size bytes at the position and advances it. A read that ends at
   // the end of the file reports the bytes it got and FMOD_ERR_FILE_EOF.
-  virtual FMOD_RESULT read(void* buffer, uint32_t size, uint32_t* bytesRead) = 0;
+  FMOD_RESULT read(void* buffer, uint32_t size, uint32_t* bytesRead);
   // Any position may be set; reads past the end then report FMOD_ERR_FILE_EOF.
   virtual FMOD_RESULT seek(uint32_t position) = 0;
   virtual FMOD_RESULT tell(uint32_t* position) = 0;
@@ -23,6 +33,15 @@ class File {
   // The next size bytes in place when the file is memory and holds them, else
   // null. Borrowed; valid while the file lives. Does not move the position.
   virtual const uint8_t* peek(uint32_t size);
+  // From here on the bytes read count toward the category of usage.
+  void countReadsAs(FileUsageCategory category, std::shared_ptr<FileUsage> usage);
+
+ protected:
+  virtual FMOD_RESULT readBytes(void* buffer, uint32_t size, uint32_t* bytesRead) = 0;
+
+ private:
+  std::shared_ptr<FileUsage> usage_;
+  FileUsageCategory category_ = FileUsageCategory::otherBytes;
 };
 
 // Opens a file on disk for reading; FMOD_ERR_FILE_NOTFOUND when it cannot.

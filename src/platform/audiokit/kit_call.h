@@ -51,7 +51,16 @@ class Call {
     return buffer;
   }
   static std::string format(const FMOD_VECTOR& v) {
-    return "(" + format(v.x) + " " + format(v.y) + " " + format(v.z) + ")";
+    // Appended piece by piece: GCC 12 misreads "(" + string&& as an
+    // overlapping copy (-Wrestrict) once it is inlined.
+    std::string text = "(";
+    text += format(v.x);
+    text += ' ';
+    text += format(v.y);
+    text += ' ';
+    text += format(v.z);
+    text += ')';
+    return text;
   }
   static std::string format(const FMOD_3D_ATTRIBUTES* a) {
     if (!a) return "null";

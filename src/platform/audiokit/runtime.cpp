@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "platform/audiokit/guid.h"
 #include "platform/audiokit/source_reader.h"
@@ -211,28 +212,25 @@ void Runtime::takeBankResults() {
 
 FMOD_RESULT Runtime::merge(Bank* bank, BankContents contents) {
   BankRecord& record = *banks.find(bank);
-  bool clash = false;
-  for (Bank* other : loadOrder_) clash = clash || banks.find(other)->contents.id == contents.id;
-  for (const EventSpec& event : contents.events) clash = clash || eventsById_.count(event.id) > 0;
-  if (clash) return FMOD_ERR_EVENT_ALREADY_LOADED;
-  size_t newBuses = 0, newVcas = 0;
+  // Only a repeated bank is refused; a repeated event follows its image.
+  for (Bank* other : loadOrder_) {
+    if (banks.find(other)->contents.id == contents.id) return FMOD_ERR_EVENT_ALREADY_LOADED;
+  }
+  size_t newEvents = 0, newBuses = 0, newVcas = 0;
+  for (const EventSpec& event : contents.events) newEvents += eventsById_.count(event.id) == 0 ? 1 : 0;
   for (const BusSpec& bus : contents.buses) newBuses += busesById_.count(bus.id) == 0 ? 1 : 0;
   for (const VcaSpec& vca : contents.vcas) newVcas += vcasById_.count(vca.id) == 0 ? 1 : 0;
-  if (descriptions.count() + contents.events.size() > maxEvents || buses.count() + newBuses > maxBuses ||
+  if (descriptions.count() + newEvents > maxEvents || buses.count() + newBuses > maxBuses ||
       vcas.count() + newVcas > maxVcas) {
     return FMOD_ERR_MEMORY;
   }
 
   record.contents = std::move(contents);
-  for (const EventSpec& event : record.contents.events) {
-    DescriptionRecord description;
-    description.bank = bank;
-    description.definition = &event;
-    description.beatSections = makeBeatSections(event);
-    EventDescription* handle = descriptions.add(std::move(description));
-    record.events.push_back(handle);
-    eventsById_[event.id] = handle;
+  for (EventSpec& event : record.contents.events) {
+    record.definitions.push_back(std::make_shared<const EventSpec>(std::move(event)));
+    listEvent(bank, record, record.definitions.back());
   }
+  record.contents.events.clear();
   auto list = [](auto& table, auto& byId, const FMOD_GUID& id, bool master, auto& listed) {
     auto found = byId.find(id);
     auto* handle = found != byId.end() ? found->second : nullptr;
@@ -262,11 +260,77 @@ FMOD_RESULT Runtime::merge(Bank* bank, BankContents contents) {
   return FMOD_OK;
 }
 
+void Runtime::listEvent(Bank* bank, BankRecord& record, std::shared_ptr<const EventSpec> definition) {
+  auto found = eventsById_.find(definition->id);
+  if (found == eventsById_.end()) {
+    DescriptionRecord description;
+    description.bank = bank;
+    description.beatSections = makeBeatSections(*definition);
+    description.listings = 1;
+    const FMOD_GUID id = definition->id;
+    description.definition = std::move(definition);
+    EventDescription* handle = descriptions.add(std::move(description));
+    record.events.push_back(handle);
+    eventsById_[id] = handle;
+    return;
+  }
+  EventDescription* handle = found->second;
+  DescriptionRecord& description = *descriptions.find(handle);
+  ++description.listings;
+  record.events.push_back(handle);
+  if (definition->image != description.definition->image) {
+    replaceDefinition(handle, description, bank, std::move(definition));
+  }
+}
+
+void Runtime::replaceDefinition(EventDescription* handle, DescriptionRecord& description, Bank* bank,
+                                std::shared_ptr<const EventSpec> definition) {
+  const std::shared_ptr<const EventSpec> before = std::exchange(description.definition, std::move(definition));
+  const EventSpec& now = *description.definition;
+  description.beatSections = makeBeatSections(now);
+  moveSampleBank(description, bank, *before);
+  // Live instances play on: parameter values carry over by parameter id.
+  instances.forEach([&](EventInstance*, InstanceRecord& instance) {
+    if (instance.description != handle) return;
+    std::vector<ParameterValue> values;
+    for (const ParameterSpec& parameter : now.parameters) {
+      ParameterValue value{parameter.defaultValue, parameter.defaultValue};
+      for (size_t i = 0; i < before->parameters.size() && i < instance.parameters.size(); ++i) {
+        if (!(before->parameters[i].id == parameter.id)) continue;
+        value.target = std::min(std::max(instance.parameters[i].target, parameter.minimum), parameter.maximum);
+        value.current = std::min(std::max(instance.parameters[i].current, parameter.minimum), parameter.maximum);
+      }
+      values.push_back(value);
+    }
+    instance.parameters = std::move(values);
+  });
+}
+
+void Runtime::moveSampleBank(DescriptionRecord& description, Bank* bank, const EventSpec& before) {
+  Bank* previous = std::exchange(description.bank, bank);
+  if (description.sampleUses == 0) return;
+  reader_->addSampleUse(bank, *description.definition);
+  reader_->dropSampleUse(previous, before);
+  description.sampleState = FMOD_STUDIO_LOADING_STATE_LOADING;
+}
+
+Bank* Runtime::otherListerOf(const EventDescription* event, const Bank* bank) const {
+  for (Bank* other : loadOrder_) {
+    if (other == bank) continue;
+    const std::vector<EventDescription*>& listed = banks.find(other)->events;
+    if (std::find(listed.begin(), listed.end(), event) != listed.end()) return other;
+  }
+  return nullptr;
+}
+
 void Runtime::unloadBank(Bank* bank) {
   BankRecord* record = banks.find(bank);
   if (!record) return;
   if (record->unloadQueued) return;
-  if (record->loadingState == FMOD_STUDIO_LOADING_STATE_LOADING && reader_->queueUnload(bank)) {
+  // A bank still loading is unloaded behind its load; one unloaded from
+  // inside the update's callbacks goes through the queue too, first of all.
+  const bool loadQueued = record->loadingState == FMOD_STUDIO_LOADING_STATE_LOADING;
+  if ((loadQueued || delivering_) && reader_->queueUnload(bank, !loadQueued)) {
     record->unloadQueued = true;
     return;
   }
@@ -277,13 +341,21 @@ void Runtime::dropBank(Bank* bank) {
   BankRecord* record = banks.find(bank);
   if (!record) return;
   for (EventDescription* event : record->events) {
+    DescriptionRecord& description = *descriptions.find(event);
+    if (--description.listings > 0) {
+      // Another bank lists it: it stays, without this bank's uses.
+      if (record->sampleDataWanted) dropSampleUse(description);
+      if (description.bank == bank) {
+        if (Bank* other = otherListerOf(event, bank)) moveSampleBank(description, other, *description.definition);
+      }
+      continue;
+    }
     std::vector<EventInstance*> doomed;
     instances.forEach([&](EventInstance* handle, InstanceRecord& instance) {
       if (instance.description == event) doomed.push_back(handle);
     });
     for (EventInstance* handle : doomed) destroyInstance(handle);
-    DescriptionRecord& description = *descriptions.find(event);
-    if (description.sampleUses > 0) reader_->dropSampleUse(bank, *description.definition);
+    if (description.sampleUses > 0) reader_->dropSampleUse(description.bank, *description.definition);
     eventsById_.erase(description.definition->id);
     descriptions.remove(event);
   }
@@ -433,6 +505,7 @@ FMOD_RESULT Runtime::update() {
   if (!initialized) return FMOD_ERR_STUDIO_UNINITIALIZED;
   const double elapsedMs = takeElapsedMs();
 
+  core.finishOpening();
   reader_->pump();
   takeBankResults();
   reader_->flushSamples();

@@ -32,8 +32,11 @@ struct BankRecord {
   std::string path;
   FMOD_STUDIO_LOADING_STATE loadingState = FMOD_STUDIO_LOADING_STATE_LOADING;
   FMOD_RESULT loadResult = FMOD_OK;
-  BankContents contents;
-  std::vector<EventDescription*> events;
+  BankContents contents;  // its events moved into definitions
+  // The bank's own event definitions; they live as long as the bank, or as a
+  // description that plays one of them.
+  std::vector<std::shared_ptr<const EventSpec>> definitions;
+  std::vector<EventDescription*> events;  // the descriptions it lists, maybe with other banks
   std::vector<Bus*> buses;
   std::vector<VCA*> vcas;
   std::unordered_map<std::string, FMOD_GUID> idsByLowerPath;
@@ -43,9 +46,12 @@ struct BankRecord {
 };
 
 struct DescriptionRecord {
+  // The bank whose sample data it plays: that of its definition, or another
+  // bank that lists it once that one has gone.
   Bank* bank = nullptr;
-  const EventSpec* definition = nullptr;  // inside the bank's contents
+  std::shared_ptr<const EventSpec> definition;
   std::vector<BeatSection> beatSections;
+  int listings = 0;  // banks that list it
   int sampleUses = 0;
   bool ownSampleLoad = false;
   FMOD_STUDIO_LOADING_STATE sampleState = FMOD_STUDIO_LOADING_STATE_UNLOADED;
@@ -185,6 +191,15 @@ class Runtime {
   // Takes every finished read: merges loads, carries out queued unloads.
   void takeBankResults();
   FMOD_RESULT merge(Bank* bank, BankContents contents);
+  // Lists the event for the bank: a new description, or the loaded one of
+  // its GUID, kept or given the new definition as their images decide.
+  void listEvent(Bank* bank, BankRecord& record, std::shared_ptr<const EventSpec> definition);
+  void replaceDefinition(EventDescription* handle, DescriptionRecord& description, Bank* bank,
+                         std::shared_ptr<const EventSpec> definition);
+  // The description plays the sample data of another bank from here on.
+  void moveSampleBank(DescriptionRecord& description, Bank* bank, const EventSpec& before);
+  // A loaded bank other than bank that lists the event, or null.
+  Bank* otherListerOf(const EventDescription* event, const Bank* bank) const;
   void dropBank(Bank* bank);
 
   void advanceInstances(double elapsedMs);

@@ -1,10 +1,12 @@
 // A sound made by System::createSound: the opened file, the codec that read
-// it, and one sub-sound object per sub-sound the codec exposes. Sounds are
-// opened blocking, so a created sound is always ready.
+// it, and one sub-sound object per sub-sound the codec exposes. A sound is
+// opened whole when it is made; one made non-blocking reads as opening until
+// its system's next update.
 #pragma once
 
 #include "platform/audiokit/codec.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -38,6 +40,9 @@ class Sound {
     std::unique_ptr<File> file;
     std::unique_ptr<Codec> codec;
     int activeSubSound = -1;
+    // Non-blocking: the system's update count when it was made.
+    std::shared_ptr<const std::atomic<uint32_t>> updates;
+    uint32_t openedAt = 0;
   };
 
   Sound() = default;

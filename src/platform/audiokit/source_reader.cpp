@@ -14,10 +14,10 @@ FMOD_RESULT SourceReader::queueLoad(Bank* bank, const std::string& path, FMOD_ST
   return FMOD_OK;
 }
 
-bool SourceReader::queueUnload(Bank* bank) {
-  const bool loading = std::any_of(queued_.begin(), queued_.end(), [&](const Queued& q) { return q.bank == bank && !q.unload; });
-  if (loading) queued_.push_back({bank, {}, true});
-  return loading;
+bool SourceReader::queueUnload(Bank* bank, bool urgent) {
+  if (urgent) queued_.push_front({bank, {}, true});
+  else queued_.push_back({bank, {}, true});
+  return true;
 }
 
 void SourceReader::pump() {

@@ -17,7 +17,7 @@ class SourceReader final : public BankReader {
   FMOD_RESULT start(FMOD::System&, FMOD_STUDIO_INITFLAGS) override { return FMOD_OK; }
   void stop() override;
   FMOD_RESULT queueLoad(Bank* bank, const std::string& path, FMOD_STUDIO_LOAD_BANK_FLAGS flags) override;
-  bool queueUnload(Bank* bank) override;
+  bool queueUnload(Bank* bank, bool urgent) override;
   void pump() override;
   bool takeResult(BankReadResult& out) override;
   int pendingLoads() const override { return static_cast<int>(queued_.size() + done_.size()); }

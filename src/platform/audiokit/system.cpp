@@ -81,6 +81,10 @@ FMOD_RESULT System::createSound(const char* name, FMOD_MODE mode, const FMOD_CRE
     made->shared_ = std::make_shared<Sound::Shared>();
     made->shared_->file = std::move(file);
     made->shared_->codec = std::move(codec);
+    if (mode & FMOD_NONBLOCKING) {
+      made->shared_->updates = updates_;
+      made->shared_->openedAt = updates_->load();
+    }
     Codec& opened = *made->shared_->codec;
     for (int i = 0; i < opened.numSubSounds(); ++i) {
       Sound* sub = new Sound();
@@ -123,7 +127,9 @@ FMOD_RESULT Sound::getSubSound(int index, Sound** out) {
 }
 
 FMOD_RESULT Sound::getOpenState(FMOD_OPENSTATE* state) const {
-  *state = FMOD_OPENSTATE_READY;
+  const Shared& shared = *shared_;
+  const bool opening = shared.updates && shared.updates->load() == shared.openedAt;
+  *state = opening ? FMOD_OPENSTATE_LOADING : FMOD_OPENSTATE_READY;
   return FMOD_OK;
 }
 

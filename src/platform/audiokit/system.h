@@ -1,10 +1,11 @@
 // The kit's core system: registered codecs and createSound, and the settings
-// a Studio system's core has: output format, 3-D settings, listener count and
-// the mixer's suspension. A Studio system owns one (reached with
-// FMOD::Studio::System::getCoreSystem), which lives as long as that one; a
-// system made on its own serves sound creation. No sound is mixed or sent to
-// a device; a suspended mixer holds the Studio timelines still. The format is
-// fixed once the owning Studio system is initialised.
+// a Studio system's core has: output format, 3-D settings, listener count,
+// the mixer's suspension, and the bytes read from the files it counts. A
+// Studio system owns one (reached with FMOD::Studio::System::getCoreSystem),
+// which lives as long as that one; a system made on its own serves sound
+// creation. No sound is mixed or sent to a device; a suspended mixer holds the
+// Studio timelines still. The format is fixed once the owning Studio system is
+// initialised.
 #pragma once
 
 #include "platform/audiokit/codec.h"
@@ -12,6 +13,7 @@
 #include "platform/audiokit/result.h"
 #include "platform/audiokit/sound.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -38,8 +40,16 @@ class System {
 
   // Opens name (a path; with FMOD_OPENMEMORY or FMOD_OPENMEMORY_POINT a
   // memory block; with exinfo's file callbacks a name for them) and reads it
-  // with a codec. The sound is owned by the caller until Sound::release.
+  // with a codec. The sound is owned by the caller until Sound::release. It is
+  // opened whole at once; with FMOD_NONBLOCKING it reads as opening
+  // (Sound::getOpenState) until the owning Studio system's next update, as a
+  // sound opened in the background would.
   FMOD_RESULT createSound(const char* name, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo, Sound** sound);
+
+  // Bytes read so far from the files marked with each category (any may be null).
+  FMOD_RESULT getFileUsage(long long* sampleBytesRead, long long* streamBytesRead, long long* otherBytesRead) const;
+  // The counters a file's reads are marked with (File::countReadsAs).
+  std::shared_ptr<FileUsage> fileUsage() const { return fileUsage_; }
 
   // FMOD_ERR_INITIALIZED once the owning Studio system is initialised.
   FMOD_RESULT setSoftwareFormat(int sampleRate, FMOD_SPEAKERMODE speakerMode, int numRawSpeakers);
@@ -55,7 +65,12 @@ class System {
  private:
   friend class Studio::Kit::Runtime;
 
+  // Sounds made non-blocking finish opening with the next update.
+  void finishOpening() { ++*updates_; }
+
   std::vector<std::unique_ptr<CodecFactory>> codecs_;
+  std::shared_ptr<FileUsage> fileUsage_ = std::make_shared<FileUsage>();
+  std::shared_ptr<std::atomic<uint32_t>> updates_ = std::make_shared<std::atomic<uint32_t>>(0);
 
   int sampleRate_ = 48000;
   FMOD_SPEAKERMODE speakerMode_ = FMOD_SPEAKERMODE_STEREO;

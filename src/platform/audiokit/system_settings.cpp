@@ -1,5 +1,5 @@
 // The core system's settings: output format, 3-D settings, listeners, the
-// mixer's suspension, and the kit's memory statistics. Sound creation is in
+// mixer's suspension, the file usage, and the kit's memory statistics. Sound creation is in
 // system.cpp.
 #include "platform/audiokit/system.h"
 
@@ -32,6 +32,16 @@ FMOD_RESULT System::getSoftwareFormat(int* sampleRate, FMOD_SPEAKERMODE* speaker
   if (sampleRate) *sampleRate = sampleRate_;
   if (speakerMode) *speakerMode = speakerMode_;
   if (numRawSpeakers) *numRawSpeakers = numRawSpeakers_;
+  return call(FMOD_OK);
+}
+
+FMOD_RESULT System::getFileUsage(long long* sampleBytesRead, long long* streamBytesRead,
+                                 long long* otherBytesRead) const {
+  Call call("System::getFileUsage");
+  long long* out[] = {sampleBytesRead, streamBytesRead, otherBytesRead};
+  for (size_t i = 0; i < 3; ++i) {
+    if (out[i]) *out[i] = fileUsage_->bytesRead[i].load();
+  }
   return call(FMOD_OK);
 }
 

@@ -67,7 +67,13 @@ std::string nameOf(const std::string& path) {
 // that mkostemp picks.
 constexpr std::size_t kTemporarySuffixLength = 6;
 
-std::string temporaryPrefix(const std::string& path) { return "." + nameOf(path) + "."; }
+std::string temporaryPrefix(const std::string& path) {
+  // Appended, not "." + string&&: GCC 12 misreads that as an overlapping copy.
+  std::string prefix = ".";
+  prefix += nameOf(path);
+  prefix += '.';
+  return prefix;
+}
 
 }  // namespace
 

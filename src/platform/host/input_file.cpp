@@ -62,7 +62,13 @@ std::optional<InputEventKind> kindNamed(std::string_view word) {
   return std::nullopt;
 }
 
-std::string quoted(std::string_view word) { return "\"" + std::string(word) + "\""; }
+std::string quoted(std::string_view word) {
+  // Appended, not "\"" + string&&: GCC 12 misreads that as an overlapping copy.
+  std::string text = "\"";
+  text += word;
+  text += '"';
+  return text;
+}
 
 // Parses one line that holds more than a comment into record; returns what is
 // wrong, or "".

@@ -4,7 +4,9 @@ namespace Vesk::Platform {
 
 SdlAudioDevice::SdlAudioDevice() {
   started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-  if (started) open();
+  // A driver that lists no playback device has none to open (ALSA without a
+  // sound card would print its own errors); -1 means it cannot list them.
+  if (started && SDL_GetNumAudioDevices(0) != 0) open();
 }
 
 SdlAudioDevice::~SdlAudioDevice() {

@@ -2,8 +2,8 @@
 // default playback device is opened, and left paused (the audio kit mixes
 // nothing, so nothing ever plays), only so that SDL2 reports its loss. Losing
 // it begins an audio interruption; a playback device that appears after the
-// loss, once opened, ends it. Without SDL2's audio (no driver, no device)
-// nothing is watched. Main thread only.
+// loss, once opened, ends it. Without SDL2's audio (no driver, no device
+// listed) nothing is watched. Main thread only.
 #pragma once
 
 #include <SDL.h>
@@ -14,7 +14,8 @@ namespace Vesk::Platform {
 
 class SdlAudioDevice {
  public:
-  // Starts SDL2's audio and opens the default playback device.
+  // Starts SDL2's audio and opens the default playback device, unless the
+  // driver lists none.
   SdlAudioDevice();
   ~SdlAudioDevice();
   SdlAudioDevice(const SdlAudioDevice&) = delete;
