@@ -1,10 +1,10 @@
 // The draw queue and its flush on real Mesa GLES 1.1, headless (llvmpipe
 // without a GPU) at 640 x 960: one frame is beginFrame, 1,000 or 5,000
-// textured quads queued over 1, 4 or 16 textures (the tests' quad scene), the
-// flush, and the present (which waits for the frame to finish). Prints the
-// time per frame, frames per second and texture binds per frame, the best of
-// five runs: the time on the "best" row, the frame rate on the "best_fps" row
-// (a statistic applies to every column of its row).
+// textured quads queued over 1, 4 or 16 textures (the quad scene the driver
+// tests draw too), the flush, and the present (which waits for the frame to
+// finish). Prints the time per frame, frames per second and texture binds per
+// frame, the best of five runs: the time on the "best" row, the frame rate on
+// the "best_fps" row (a statistic applies to every column of its row).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -17,11 +17,11 @@
 #include "drivers/graphics_driver.h"
 #include "drivers/platform_driver.h"
 #include "drivers/png_image.h"
-#include "drivers/quad_scene.h"
 #include "engine/log.h"
 #include "platform/gl/egl/egl_headless.h"
 #include "platform/host/fake/fake_host.h"
 #include "platform/host/fake/temporary_folder.h"
+#include "quad_scene.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Writes the fuzz seed corpora: soundbank_fuzz_seeds DIR makes DIR/chunk_stream,
 // DIR/string_table, DIR/fsb5, DIR/bank, DIR/model_writer, DIR/sample_creation
-// and DIR/strings_bank from the test-side writer's fixtures.
+// and DIR/strings_bank from the sound-bank fixtures and the demo banks.
 #include "demo_banks.h"
 #include "fixtures.h"
 #include "model_fixture.h"
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     const std::string name = "whole" + std::to_string(version) + ".bank";
     ok = write(dir / "bank", name.c_str(), wholeBank(version).write()) && ok;
   }
-  for (const auto& [name, bytes] : demoBanks()) ok = write(dir / "bank", name.c_str(), bytes) && ok;
+  for (const auto& [name, bytes] : DemoBanks::demoBanks()) ok = write(dir / "bank", name.c_str(), bytes) && ok;
   ok = write(dir / "strings_bank", "kind0.bank", wholeStringsBank(eventPaths(20), 0)) && ok;
   ok = write(dir / "strings_bank", "kind1.bank", wholeStringsBank(eventPaths(8), 1)) && ok;
   ok = write(dir / "strings_bank", "whole142.bank", wholeBank(142).write()) && ok;

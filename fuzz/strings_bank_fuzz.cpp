@@ -22,7 +22,7 @@ constexpr int kMostLookups = 64;
 // The folder of the two bank files, made once; removed when the fuzzer ends.
 struct BankFiles {
   BankFiles() {
-    for (const auto& [name, bytes] : SoundBankFixtures::demoBanks()) {
+    for (const auto& [name, bytes] : DemoBanks::demoBanks()) {
       if (name == "MasterBank.bank") folder.write(name, std::string(bytes.data.begin(), bytes.data.end()));
     }
   }

@@ -47,5 +47,6 @@ int registerCutsceneTextBindings(lua_State* state);
 
 // The units that the engine's "onLuaLoaded" handler registers, in its order:
 // engine, maths, event instance, spline map, configuration file (those that
-// exist so far). The engine calls it; so do tests that stand in for it.
-void registerEngineUnits(lua_State* state);
+// exist so far). The engine registers it as one unit; so do tests that stand
+// in for it.
+int registerEngineUnits(lua_State* state);

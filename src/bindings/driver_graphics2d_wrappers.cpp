@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "bindings/script_objects.h"
+
 namespace Vesk::ScriptApi {
 
 namespace {
@@ -59,8 +61,10 @@ void drawTexturedQuad(DriverGraphics2d* self, const Vector3& position, const Vec
 int tolua_vesk_driver_graphics2d_Vesk_DriverGraphics2d_drawRect00(lua_State* state) {
   tolua_Error error;
   if (!tolua_isusertype(state, 1, "Vesk::DriverGraphics2d", 0, &error) ||
-      tolua_isvaluenil(state, 2, &error) || !tolua_isusertype(state, 2, "const Vesk::Vector3", 0, &error) ||
-      tolua_isvaluenil(state, 3, &error) || !tolua_isusertype(state, 3, "const Vesk::Vector3", 0, &error) ||
+      Vesk::ScriptApi::isNilOrDetached(state, 2, &error) ||
+      !tolua_isusertype(state, 2, "const Vesk::Vector3", 0, &error) ||
+      Vesk::ScriptApi::isNilOrDetached(state, 3, &error) ||
+      !tolua_isusertype(state, 3, "const Vesk::Vector3", 0, &error) ||
       !tolua_istable(state, 4, 0, &error) || !tolua_isnoobj(state, 5, &error)) {
     tolua_error(state, "#ferror in function 'drawRect'.", &error);
     return 0;

@@ -1,9 +1,9 @@
 #include "bindings/bindings.h"
 
-void registerEngineUnits(lua_State* state) {
+int registerEngineUnits(lua_State* state) {
   registerEngineBindings(state);
   registerMathBindings(state);
   registerEventInstanceBindings(state);
   registerSplineMapBindings(state);
-  registerConfigFileBindings(state);
+  return registerConfigFileBindings(state);
 }

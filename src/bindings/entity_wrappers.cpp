@@ -1,5 +1,6 @@
 #include "bindings/entity_wrappers.h"
 
+#include "bindings/script_objects.h"
 #include "bindings/script_values.h"
 
 namespace {
@@ -27,13 +28,14 @@ float numberValue(lua_State* state) {
 int tolua_get_Vesk__Entity_position(lua_State* state) {
   Vesk::Entity* self = propertySelf(state, "position");
   tolua_pushusertype(state, self->getPositionPoint(), "Vesk::Vector3");
+  Vesk::ScriptApi::registerView(state);
   return 1;
 }
 
 int tolua_set_Vesk__Entity_position(lua_State* state) {
   Vesk::Entity* self = propertySelf(state, "position");
   tolua_Error error;
-  if (tolua_isvaluenil(state, 2, &error) || !tolua_isusertype(state, 2, "Vesk::Vector3", 0, &error)) {
+  if (Vesk::ScriptApi::isNilOrDetached(state, 2, &error) || !tolua_isusertype(state, 2, "Vesk::Vector3", 0, &error)) {
     tolua_error(state, "#vinvalid type in variable assignment.", &error);
   }
   self->setPosition(*static_cast<const Vesk::Vector3*>(tolua_tousertype(state, 2, nullptr)), true);

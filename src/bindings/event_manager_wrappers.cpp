@@ -3,6 +3,7 @@
 #include <bit>
 #include <string_view>
 
+#include "bindings/script_objects.h"
 #include "bindings/script_values.h"
 #include "engine/numeric.h"
 
@@ -23,6 +24,17 @@ int tolua_get_Vesk__Event_PARAM_GIVEN(lua_State* state) {
 }
 
 namespace Vesk::ScriptApi {
+
+void releaseRecord(lua_State* state, Event* record) {
+  if (record == nullptr) return;
+  if (record->firing != 0) {
+    lua_pushlstring(state, record->name.data(), record->name.size());
+    luaL_error(state, "Vesk.Event: the record of \"%s\" is being fired and cannot be deleted",
+               lua_tostring(state, -1));
+  }
+  detachObject(state, record, "Vesk::Event");
+  delete record;
+}
 
 int32_t pack_float(float value) { return std::bit_cast<int32_t>(value); }
 

@@ -50,17 +50,22 @@ end
 -- the destructor of a std::string argument and leak it. The generator puts
 -- that check after the conversions, so each wrapper's text is captured and
 -- the check moved up to follow the line that fetches self.
-local generateWrapper = classFunction.supcode
-function classFunction:supcode(...)
+-- The text that generate(object, ...) writes, captured instead of written.
+local function captured(generate, object, ...)
   local writeToFile = write
   local text = {}
   write = function(...)
     for _, piece in ipairs({...}) do text[#text + 1] = piece end
   end
-  -- (a constructor calls this again for its Lua-owned form)
-  generateWrapper(self, ...)
+  generate(object, ...)
   write = writeToFile
-  local code = table.concat(text)
+  return table.concat(text)
+end
+
+local generateWrapper = classFunction.supcode
+function classFunction:supcode(...)
+  -- (a constructor calls this again for its Lua-owned form)
+  local code = captured(generateWrapper, self, ...)
   local check = '#ifndef TOLUA_RELEASE\n  if %(!self%) tolua_error%(tolua_S,"invalid \'self\' in function \'[^\']*\'", NULL%);\n#endif\n'
   local first, last = string.find(code, check)
   if first then
@@ -78,5 +83,19 @@ function classFunction:supcode(...)
   -- be handed to Lua's collector with tolua.takeownership.
   code = string.gsub(code, '(Mtolua_new[^\n]*\n%s*tolua_pushusertype%(tolua_S,[^\n]*%);\n)',
                      '%1    ::Vesk::ScriptApi::markMadeByScript(tolua_S);\n')
+  -- A reference that a method returns is a view into its object's storage.
+  if string.find(code, ' self = %(') then
+    code = string.gsub(code, '(tolua_pushusertype%(tolua_S,%(void%*%)&tolua_ret,"[^"]*"%);)',
+                       '%1\n   ::Vesk::ScriptApi::registerView(tolua_S);')
+  end
   write(withNullObjectsRefused(self, code))
+end
+
+-- A class-typed field: its getter hands out a view into the object's
+-- storage. (Its setter refuses a detached object in the prelude's nil test.)
+local generateVariable = classVariable.supcode
+function classVariable:supcode(...)
+  local code = captured(generateVariable, self, ...)
+  write((string.gsub(code, '(tolua_pushusertype%(tolua_S,%(void%*%)&self%->[%w_]+,"[^"]*"%);)',
+                     '%1\n   ::Vesk::ScriptApi::registerView(tolua_S);')))
 end

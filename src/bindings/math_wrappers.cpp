@@ -4,36 +4,6 @@
 
 #include "bindings/script_objects.h"
 
-namespace {
-
-// A view of one corner of the rectangle (its own storage, not a copy) that
-// keeps the rectangle alive while the view lives.
-template <Vesk::Vector3 Vesk::Rect::*Corner>
-int pushCorner(lua_State* state, const char* checkError, const char* selfError) {
-  tolua_Error error;
-  if (!tolua_isusertype(state, 1, "Vesk::Rect", 0, &error) || !tolua_isnoobj(state, 2, &error)) {
-    tolua_error(state, checkError, &error);
-    return 0;
-  }
-  auto* self = static_cast<Vesk::Rect*>(tolua_tousertype(state, 1, nullptr));
-  if (self == nullptr) tolua_error(state, selfError, nullptr);
-  tolua_pushusertype(state, &(self->*Corner), "const Vesk::Vector3");
-  Vesk::ScriptApi::keepAlive(state, -1, 1);
-  return 1;
-}
-
-}  // namespace
-
-int tolua_vesk_math_Vesk_Rect_getTopLeft00(lua_State* state) {
-  return pushCorner<&Vesk::Rect::topLeft>(state, "#ferror in function 'getTopLeft'.",
-                                           "invalid 'self' in function 'getTopLeft'");
-}
-
-int tolua_vesk_math_Vesk_Rect_getBottomRight00(lua_State* state) {
-  return pushCorner<&Vesk::Rect::bottomRight>(state, "#ferror in function 'getBottomRight'.",
-                                               "invalid 'self' in function 'getBottomRight'");
-}
-
 int tolua_vesk_math_Vesk_Rect_delete00(lua_State* state) {
   tolua_Error error;
   if (!tolua_isusertype(state, 1, "Vesk::Rect", 0, &error) || !tolua_isnoobj(state, 2, &error)) {
@@ -43,8 +13,6 @@ int tolua_vesk_math_Vesk_Rect_delete00(lua_State* state) {
   auto* self = static_cast<Vesk::Rect*>(tolua_tousertype(state, 1, nullptr));
   if (self == nullptr) tolua_error(state, "invalid 'self' in function 'delete'", nullptr);
   Vesk::ScriptApi::detachObject(state, self, "Vesk::Rect");
-  Vesk::ScriptApi::detachObject(state, &self->topLeft, "Vesk::Vector3");
-  Vesk::ScriptApi::detachObject(state, &self->bottomRight, "Vesk::Vector3");
   delete self;
   return 0;
 }
@@ -75,6 +43,8 @@ void set(Rect* self, const Vector3& topLeft, const Vector3& bottomRight) {
   self->topLeft = topLeft;
   self->bottomRight = bottomRight;
 }
+const Vector3& getTopLeft(const Rect* self) { return self->topLeft; }
+const Vector3& getBottomRight(const Rect* self) { return self->bottomRight; }
 float getLeft(const Rect* self) { return self->topLeft.x; }
 float getRight(const Rect* self) { return self->bottomRight.x; }
 float getTop(const Rect* self) { return self->topLeft.y; }

@@ -1,11 +1,10 @@
 // Hand-written parts of the maths unit (math.pkg): the members that scripts
 // see but the value types do not have (computed in the wrapper), named after
 // their script names so that the error texts carry them, the one-object
-// ".sub" entry (a negated copy), and the rectangle's corner views and
-// "delete", which replace the generated wrappers: a corner view keeps its
-// rectangle alive, and "delete" detaches the rectangle and its views before
-// it frees the rectangle, so neither the collector nor a later call touches
-// it again. Included only by the generated unit.
+// ".sub" entry (a negated copy), and the rectangle's "delete", which replaces
+// the generated one: it detaches the rectangle (and with it its corner views)
+// before it frees the rectangle, so neither the collector nor a later call
+// touches it again. Included only by the generated unit.
 #pragma once
 
 #include <lua.hpp>
@@ -22,12 +21,8 @@
 
 #define TOLUA_DISABLE_tolua_vesk_math_Vesk_Vector3__sub00
 #define TOLUA_DISABLE_tolua_vesk_math_Vesk_Rect_delete00
-#define TOLUA_DISABLE_tolua_vesk_math_Vesk_Rect_getTopLeft00
-#define TOLUA_DISABLE_tolua_vesk_math_Vesk_Rect_getBottomRight00
 int tolua_vesk_math_Vesk_Vector3__sub00(lua_State* state);
 int tolua_vesk_math_Vesk_Rect_delete00(lua_State* state);
-int tolua_vesk_math_Vesk_Rect_getTopLeft00(lua_State* state);
-int tolua_vesk_math_Vesk_Rect_getBottomRight00(lua_State* state);
 
 namespace Vesk::ScriptApi {
 
@@ -48,6 +43,9 @@ Vector3 negateOperator(const Vector3* self);
 float getDistanceBetween(const Vector3& a, const Vector3& b);
 
 void set(Rect* self, const Vector3& topLeft, const Vector3& bottomRight);
+// The corners themselves (views that live as long as the rectangle).
+const Vector3& getTopLeft(const Rect* self);
+const Vector3& getBottomRight(const Rect* self);
 float getLeft(const Rect* self);
 float getRight(const Rect* self);
 float getTop(const Rect* self);

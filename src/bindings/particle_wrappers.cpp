@@ -2,6 +2,8 @@
 
 #include <tolua++.h>
 
+#include "bindings/script_objects.h"
+
 namespace {
 
 // No type test, as for every property; the class table or a detached record
@@ -15,12 +17,14 @@ Vesk::Particle* propertySelf(lua_State* state, const char* name) {
   return self;
 }
 
-// The assigned object: nil, or an object of the type; anything else raises
-// the assignment error.
+// The assigned object: nil, or an object of the type; anything else, and an
+// object that is gone (detached), raises the assignment error.
 template <typename T>
 T* assignedObject(lua_State* state, const char* type) {
+  constexpr const char* kRefused = "#vinvalid type in variable assignment.";
   tolua_Error error;
-  if (!tolua_isusertype(state, 2, type, 0, &error)) tolua_error(state, "#vinvalid type in variable assignment.", &error);
+  if (!tolua_isusertype(state, 2, type, 0, &error)) tolua_error(state, kRefused, &error);
+  if (!lua_isnil(state, 2) && Vesk::ScriptApi::isNilOrDetached(state, 2, &error)) tolua_error(state, kRefused, &error);
   return static_cast<T*>(tolua_tousertype(state, 2, nullptr));
 }
 

@@ -29,29 +29,6 @@ inline const char* toCppText(lua_State* state, int index, const char* fallback) 
   return text != nullptr ? text : "";
 }
 
-// nil, or a tolua object whose engine object is gone.
-inline int isNilOrDetached(lua_State* state, int index, tolua_Error* error) {
-  if (tolua_isvaluenil(state, index, error)) return 1;
-  if (lua_type(state, index) != LUA_TUSERDATA || lua_objlen(state, index) < sizeof(void*)) return 0;
-  if (*static_cast<void**>(lua_touserdata(state, index)) != nullptr) return 0;
-  error->index = index;
-  error->array = 0;
-  error->type = "value";
-  return 1;
-}
-
-// A class argument taken by reference or by value that is nil or detached
-// (present, but no object): raises message, a "#ferror" text, naming the
-// argument and type. An absent argument is left to its default.
-inline void refuseNullObject(lua_State* state, int index, const char* type, const char* message) {
-  if (lua_gettop(state) < index || tolua_tousertype(state, index, nullptr) != nullptr) return;
-  tolua_Error error{};
-  error.index = index;
-  error.array = 0;
-  error.type = type;
-  tolua_error(state, message, &error);
-}
-
 }  // namespace Vesk::ScriptApi
 
 #define tolua_isvaluenil(state, index, error) ::Vesk::ScriptApi::isNilOrDetached(state, index, error)

@@ -9,28 +9,91 @@ namespace Vesk::ScriptApi {
 namespace {
 
 constexpr const char* kMadeByScript = "vesk_made_by_script";
-constexpr const char* kViews = "vesk_views";
+constexpr const char* kViews = "vesk_views";         // view -> its object
+constexpr const char* kViewsOf = "vesk_views_of";    // object -> {view = true}
+
+void pushNewWeakKeyedTable(lua_State* state) {
+  lua_newtable(state);
+  lua_newtable(state);
+  lua_pushliteral(state, "k");
+  lua_setfield(state, -2, "__mode");
+  lua_setmetatable(state, -2);
+}
 
 // registry[name], a table with weak keys (made when missing), pushed.
 void pushWeakKeyedTable(lua_State* state, const char* name) {
   lua_getfield(state, LUA_REGISTRYINDEX, name);
   if (lua_istable(state, -1)) return;
   lua_pop(state, 1);
-  lua_newtable(state);
-  lua_newtable(state);
-  lua_pushliteral(state, "k");
-  lua_setfield(state, -2, "__mode");
-  lua_setmetatable(state, -2);
+  pushNewWeakKeyedTable(state);
   lua_pushvalue(state, -1);
   lua_setfield(state, LUA_REGISTRYINDEX, name);
 }
 
+void detachViewsOf(lua_State* state, int objectIndex);
+
+// Nulls the view userdata at the top of the stack and takes it out of the box
+// it is found in (its class tree's, else the common one).
+void detachView(lua_State* state) {
+  auto* slot = static_cast<void**>(lua_touserdata(state, -1));
+  if (slot == nullptr || *slot == nullptr) return;
+  void* address = *slot;
+  detachViewsOf(state, lua_gettop(state));
+  *slot = nullptr;
+  if (lua_getmetatable(state, -1)) {
+    lua_pushliteral(state, "tolua_ubox");
+    lua_rawget(state, -2);
+    if (!lua_istable(state, -1)) {
+      lua_pop(state, 1);
+      lua_getfield(state, LUA_REGISTRYINDEX, "tolua_ubox");
+    }
+    if (lua_istable(state, -1)) {
+      lua_pushlightuserdata(state, address);
+      lua_rawget(state, -2);
+      const bool boxed = lua_rawequal(state, -1, -4) != 0;
+      lua_pop(state, 1);
+      if (boxed) {
+        lua_pushlightuserdata(state, address);
+        lua_pushnil(state);
+        lua_rawset(state, -3);
+      }
+    }
+    lua_pop(state, 2);
+  }
+}
+
+// Detaches every view registered for the object userdata at objectIndex.
+void detachViewsOf(lua_State* state, int objectIndex) {
+  lua_getfield(state, LUA_REGISTRYINDEX, kViewsOf);
+  if (lua_istable(state, -1)) {
+    lua_pushvalue(state, objectIndex);
+    lua_rawget(state, -2);
+    if (lua_istable(state, -1)) {
+      lua_pushvalue(state, objectIndex);
+      lua_pushnil(state);
+      lua_rawset(state, -4);
+      lua_pushnil(state);
+      while (lua_next(state, -2) != 0) {
+        lua_pop(state, 1);
+        lua_pushvalue(state, -1);
+        detachView(state);
+        lua_pop(state, 1);
+      }
+    }
+    lua_pop(state, 1);
+  }
+  lua_pop(state, 1);
+}
+
 // Clears the object's entry in the tolua box table at the top of the stack
-// and nulls the userdata it held.
+// and nulls the userdata it held, and the views registered for it.
 void detachFromBox(lua_State* state, const void* object) {
   lua_pushlightuserdata(state, const_cast<void*>(object));
   lua_rawget(state, -2);
-  if (void** slot = static_cast<void**>(lua_touserdata(state, -1))) *slot = nullptr;
+  if (void** slot = static_cast<void**>(lua_touserdata(state, -1))) {
+    detachViewsOf(state, lua_gettop(state));
+    *slot = nullptr;
+  }
   lua_pop(state, 1);
   lua_pushlightuserdata(state, const_cast<void*>(object));
   lua_pushnil(state);
@@ -88,6 +151,25 @@ int takeOwnership(lua_State* state) {
 
 }  // namespace
 
+int isNilOrDetached(lua_State* state, int index, tolua_Error* error) {
+  if (tolua_isvaluenil(state, index, error)) return 1;
+  if (lua_type(state, index) != LUA_TUSERDATA || lua_objlen(state, index) < sizeof(void*)) return 0;
+  if (*static_cast<void**>(lua_touserdata(state, index)) != nullptr) return 0;
+  error->index = index;
+  error->array = 0;
+  error->type = "value";
+  return 1;
+}
+
+void refuseNullObject(lua_State* state, int index, const char* type, const char* message) {
+  if (lua_gettop(state) < index || tolua_tousertype(state, index, nullptr) != nullptr) return;
+  tolua_Error error{};
+  error.index = index;
+  error.array = 0;
+  error.type = type;
+  tolua_error(state, message, &error);
+}
+
 void detachObject(lua_State* state, const void* object) {
   const int base = lua_gettop(state);
   forgetOwnershipAndCommonBox(state, object);
@@ -118,15 +200,27 @@ void markMadeByScript(lua_State* state) {
   lua_pop(state, 1);
 }
 
-void keepAlive(lua_State* state, int viewIndex, int ownerIndex) {
-  const int top = lua_gettop(state);
-  if (viewIndex < 0) viewIndex = top + 1 + viewIndex;
-  if (ownerIndex < 0) ownerIndex = top + 1 + ownerIndex;
+void registerView(lua_State* state) {
+  const int view = lua_gettop(state);
+  if (lua_type(state, view) != LUA_TUSERDATA || lua_type(state, 1) != LUA_TUSERDATA) return;
   pushWeakKeyedTable(state, kViews);
-  lua_pushvalue(state, viewIndex);
-  lua_pushvalue(state, ownerIndex);
+  lua_pushvalue(state, view);
+  lua_pushvalue(state, 1);
   lua_rawset(state, -3);
-  lua_pop(state, 1);
+  pushWeakKeyedTable(state, kViewsOf);
+  lua_pushvalue(state, 1);
+  lua_rawget(state, -2);
+  if (!lua_istable(state, -1)) {
+    lua_pop(state, 1);
+    pushNewWeakKeyedTable(state);
+    lua_pushvalue(state, 1);
+    lua_pushvalue(state, -2);
+    lua_rawset(state, -4);
+  }
+  lua_pushvalue(state, view);
+  lua_pushboolean(state, 1);
+  lua_rawset(state, -3);
+  lua_settop(state, view);
 }
 
 void guardOwnership(lua_State* state) {

@@ -2,13 +2,26 @@
 // userdata of an object that is gone (its pointer becomes null, so a later
 // call raises "invalid 'self' ..."), the mark of objects a script made with a
 // constructor (the only ones tolua.takeownership hands to the collector), and
-// views that keep the object they look into alive. Every function here may
+// views into an object's storage, which keep it alive and die with it. Every function here may
 // raise a Lua error (memory): the engine calls them inside a protected call.
+// Wrappers use the two tests below for class arguments.
 #pragma once
 
 #include <lua.hpp>
 
+struct tolua_Error;
+
 namespace Vesk::ScriptApi {
+
+// Whether the value at index is nil or a tolua object whose engine object is
+// gone (tolua's own nil test, which the generated units use through the
+// prelude, sees only nil).
+int isNilOrDetached(lua_State* state, int index, tolua_Error* error);
+
+// A class argument taken by reference or by value that is nil or detached
+// (present, but no object): raises message, a "#ferror" text, naming the
+// argument and type. An absent argument is left to its default.
+void refuseNullObject(lua_State* state, int index, const char* type, const char* message);
 
 // Nulls every userdata of the object in the state and forgets that Lua owns it.
 void detachObject(lua_State* state, const void* object);
@@ -19,9 +32,14 @@ void detachObject(lua_State* state, const void* object, const char* type);
 // Marks the object userdata at the top of the stack as made by a script.
 void markMadeByScript(lua_State* state);
 
-// Keeps the object userdata at ownerIndex alive as long as the view userdata
-// at viewIndex lives.
-void keepAlive(lua_State* state, int viewIndex, int ownerIndex);
+// Makes the userdata at the top of the stack a view of the object userdata
+// at index 1 (a field or a reference into that object's storage): the view
+// keeps the object alive while it lives, and is detached with the object, so
+// a read after the object is destroyed raises instead of reading freed
+// memory. The generated getters of class-typed fields and the methods that
+// return a reference call it; so does every hand-written wrapper that hands
+// out such a view.
+void registerView(lua_State* state);
 
 // Replaces tolua.takeownership in the state (once, after the library is
 // open) with one that refuses, with a warning, objects no script made.

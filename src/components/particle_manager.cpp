@@ -313,8 +313,7 @@ void ParticleManager::renderParticle(Particle& particle) {
 }
 
 void ParticleManager::onLuaLoaded(void* /*data*/) {
-  LuaManager* lua = LuaManager::getSingleton();
-  if (lua != nullptr && lua->getState() != nullptr) registerParticleBindings(lua->getState());
+  if (LuaManager* lua = LuaManager::getSingleton()) lua->registerUnit("particle", registerParticleBindings);
 }
 
 }  // namespace Vesk

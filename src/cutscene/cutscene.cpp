@@ -39,23 +39,28 @@ LuaText publishedThread(const std::string& name) { return LuaText("cutscenes.thr
 }  // namespace
 
 Cutscene::Cutscene() : adapter(std::make_unique<CutsceneEntityAdapter>()) {
-  LuaManager* lua = LuaManager::getSingleton();
-  if (lua_State* state = lua != nullptr ? lua->getState() : nullptr) {
-    registerCutsceneBindings(state);
-    registerCutsceneThreadBindings(state);
-    registerActionInstanceBindings(state);
-    registerCutsceneActionBindings(state);
-    registerCutsceneAlphaBindings(state);
-    registerCutsceneAnimationBindings(state);
-    registerCutsceneElementBindings(state);
-    registerElementInstanceBindings(state);
-    registerCutsceneMovementBindings(state);
-    registerCutsceneMovementSplineBindings(state);
-    registerCutsceneRotateBindings(state);
-    registerCutsceneScaleBindings(state);
-    registerCutsceneSoundBindings(state);
-    registerCutsceneColourBindings(state);
-    registerCutsceneTextBindings(state);
+  if (LuaManager* lua = LuaManager::getSingleton()) {
+    static constexpr struct {
+      const char* name;
+      int (*registerFunction)(lua_State*);
+    } kUnits[] = {
+        {"cutscene", registerCutsceneBindings},
+        {"cutscene_thread", registerCutsceneThreadBindings},
+        {"action_instance", registerActionInstanceBindings},
+        {"cutscene_action", registerCutsceneActionBindings},
+        {"cutscene_alpha", registerCutsceneAlphaBindings},
+        {"cutscene_animation", registerCutsceneAnimationBindings},
+        {"cutscene_element", registerCutsceneElementBindings},
+        {"element_instance", registerElementInstanceBindings},
+        {"cutscene_movement", registerCutsceneMovementBindings},
+        {"cutscene_movement_spline", registerCutsceneMovementSplineBindings},
+        {"cutscene_rotate", registerCutsceneRotateBindings},
+        {"cutscene_scale", registerCutsceneScaleBindings},
+        {"cutscene_sound", registerCutsceneSoundBindings},
+        {"cutscene_colour", registerCutsceneColourBindings},
+        {"cutscene_text", registerCutsceneTextBindings},
+    };
+    for (const auto& unit : kUnits) lua->registerUnit(unit.name, unit.registerFunction);
   }
   setupFactories();
 }

@@ -175,7 +175,7 @@ void DriverAudio::setConfiguration(ConfigFile* config) { configuration = config;
 std::string DriverAudio::languageNow() const { return language ? language() : std::string(); }
 
 void DriverAudio::onLuaLoaded(void*) {
-  if (LuaManager* lua = LuaManager::getSingleton()) registerDriverAudioBindings(lua->getState());
+  if (LuaManager* lua = LuaManager::getSingleton()) lua->registerUnit("driver_audio", registerDriverAudioBindings);
 }
 
 // ---- failures

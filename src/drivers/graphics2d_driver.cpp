@@ -25,7 +25,7 @@ DriverGraphics2d::~DriverGraphics2d() {
 void DriverGraphics2d::onLuaLoaded(void* /*data*/) {
   LuaManager* lua = LuaManager::getSingleton();
   if (lua == nullptr) return;
-  registerDriverGraphics2dBindings(lua->getState());
+  lua->registerUnit("driver_graphics2d", registerDriverGraphics2dBindings);
   lua->setGlobalNumber("screenWidth", getDeviceWidth());
   lua->setGlobalNumber("screenHeight", getDeviceHeight());
 }

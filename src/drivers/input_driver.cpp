@@ -73,11 +73,8 @@ DriverInput::DriverInput() {
 }
 
 DriverInput::~DriverInput() {
-  LuaManager* lua = LuaManager::getSingleton();
-  if (lua == nullptr) return;
-  lua->detachObject(this);
-  for (const Vector3& record : position) lua->detachObject(&record);
-  lua->detachObject(&outsideSlot);
+  // The position views scripts hold are detached with the driver.
+  if (LuaManager* lua = LuaManager::getSingleton()) lua->detachObject(this);
 }
 
 int32_t DriverInput::initialise() {
@@ -87,7 +84,7 @@ int32_t DriverInput::initialise() {
 }
 
 void DriverInput::onLuaLoaded(void* /*data*/) {
-  if (LuaManager* lua = LuaManager::getSingleton()) registerDriverInputBindings(lua->getState());
+  if (LuaManager* lua = LuaManager::getSingleton()) lua->registerUnit("driver_input", registerDriverInputBindings);
 }
 
 void DriverInput::update() {

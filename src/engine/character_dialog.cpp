@@ -22,8 +22,9 @@ CharacterDialog::~CharacterDialog() {
 }
 
 void CharacterDialog::onLuaLoaded(void* /*data*/) {
-  Vesk::LuaManager* lua = Vesk::LuaManager::getSingleton();
-  if (lua != nullptr && lua->getState() != nullptr) registerCharacterDialogBindings(lua->getState());
+  if (Vesk::LuaManager* lua = Vesk::LuaManager::getSingleton()) {
+    lua->registerUnit("character_dialog", registerCharacterDialogBindings);
+  }
 }
 
 bool CharacterDialog::load(const SpreadsheetInterface& table, const std::string& language) {

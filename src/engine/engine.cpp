@@ -149,7 +149,7 @@ int32_t Engine::initialise(const char* title, const EngineParts& parts) {
 
 void Engine::onLuaLoaded(void* /*data*/) {
   loadedPackages.clear();
-  if (luaManager != nullptr && luaManager->getState() != nullptr) registerEngineUnits(luaManager->getState());
+  if (luaManager != nullptr) luaManager->registerUnit("engine", registerEngineUnits);
 }
 
 std::string Engine::getLanguage() {

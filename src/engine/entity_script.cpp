@@ -61,9 +61,7 @@ void Entity::detachScriptObject() {
 }
 
 void EntityManager::onLuaLoaded(void*) {
-  if (LuaManager* lua = LuaManager::getSingleton(); lua != nullptr && lua->getState() != nullptr) {
-    registerEntityBindings(lua->getState());
-  }
+  if (LuaManager* lua = LuaManager::getSingleton()) lua->registerUnit("entity", registerEntityBindings);
 }
 
 }  // namespace Vesk

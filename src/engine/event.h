@@ -49,6 +49,9 @@ struct Event {
   // The event's name while the event manager fires the record; empty
   // otherwise. Borrowed from the emitter.
   std::string_view name = {};
+  // Fires of this record in progress (the event manager counts them); the
+  // record must outlive them.
+  int firing = 0;
 
   uint64_t& at(Word w) { return w == DATA1 ? data1 : w == DATA2 ? data2 : data3; }
   uint64_t at(Word w) const { return w == DATA1 ? data1 : w == DATA2 ? data2 : data3; }

@@ -267,8 +267,9 @@ void EventListenerManager::onMultiTouchPressed(void* data) {
 void EventListenerManager::onMultiTouchReleased(void* /*data*/) {}
 
 void EventListenerManager::onLuaLoaded(void* /*data*/) {
-  LuaManager* lua = LuaManager::getSingleton();
-  if (lua != nullptr && lua->getState() != nullptr) registerEventListenerManagerBindings(lua->getState());
+  if (LuaManager* lua = LuaManager::getSingleton()) {
+    lua->registerUnit("event_listener_manager", registerEventListenerManagerBindings);
+  }
 }
 
 void EventListenerManager::onShakeStart(void* /*data*/) {

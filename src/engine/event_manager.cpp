@@ -38,7 +38,9 @@ void fireNamed(Signal& signal, std::string_view name, Event* event) {
   }
   const std::string_view outer = event->name;
   event->name = name;
+  ++event->firing;
   signal.fire(event);
+  --event->firing;
   event->name = outer;
 }
 
@@ -53,7 +55,7 @@ EventManager::~EventManager() {
 }
 
 void EventManager::onLuaLoaded(void* /*data*/) {
-  if (LuaManager* lua = LuaManager::getSingleton()) registerEventManagerBindings(lua->getState());
+  if (LuaManager* lua = LuaManager::getSingleton()) lua->registerUnit("event_manager", registerEventManagerBindings);
 }
 
 int32_t EventManager::initialise() {

@@ -20,8 +20,9 @@ LocaleStrings::~LocaleStrings() {
 }
 
 void LocaleStrings::onLuaLoaded(void* /*data*/) {
-  Vesk::LuaManager* lua = Vesk::LuaManager::getSingleton();
-  if (lua != nullptr && lua->getState() != nullptr) registerLocaleStringsBindings(lua->getState());
+  if (Vesk::LuaManager* lua = Vesk::LuaManager::getSingleton()) {
+    lua->registerUnit("locale_strings", registerLocaleStringsBindings);
+  }
 }
 
 bool LocaleStrings::load(const SpreadsheetInterface& table, const std::string& wanted) {

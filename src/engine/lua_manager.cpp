@@ -538,6 +538,16 @@ void LuaManager::runReported(const char* what, const char* name, Body& body) {
   lua_pop(state, 1);
 }
 
+void LuaManager::registerUnit(const char* name, int (*registerFunction)(lua_State*)) {
+  if (state == nullptr || name == nullptr || registerFunction == nullptr) return;
+  auto run = [registerFunction](lua_State* inner) {
+    const int base = lua_gettop(inner);
+    registerFunction(inner);
+    lua_settop(inner, base);
+  };
+  runReported("registering the script API unit", name, run);
+}
+
 void LuaManager::setGlobalUsertype(void* object, const char* name, const char* type) {
   if (state == nullptr || name == nullptr || type == nullptr) return;
   auto set = [&](lua_State* inner) {

@@ -65,6 +65,12 @@ class LuaManager : public Singleton<LuaManager> {
   // "Lua Funct: <name> msg: <error>" at error level and writes no result.
   void callFunction(const char* name, const char* signature, ...);
 
+  // Runs a script API unit's register function (bindings.h) on the state,
+  // protected: a failure is logged as "LuaManager: registering the script
+  // API unit "<name>" failed: <error>" and play goes on. Nothing without a
+  // state.
+  void registerUnit(const char* name, int (*registerFunction)(lua_State*));
+
   // Makes the object a global of that script type (nil for null).
   void setGlobalUsertype(void* object, const char* name, const char* type);
   void setGlobalNumber(const char* name, float value);

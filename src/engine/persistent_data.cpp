@@ -226,7 +226,7 @@ void PersistentData::onLuaLoaded(void* /*data*/) { publish(); }
 void PersistentData::publish() {
   LuaManager* lua = LuaManager::getSingleton();
   if (lua == nullptr || lua->getState() == nullptr) return;
-  registerPersistentDataBindings(lua->getState());
+  lua->registerUnit("persistent_data", registerPersistentDataBindings);
   lua->setGlobalUsertype(this, "persistence", "Vesk::PersistentData");
   lua->executeString(kProxyText, "persistence");
 }

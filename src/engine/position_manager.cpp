@@ -142,9 +142,7 @@ void PositionManager::bindLua(const std::string& variableName) {
 }
 
 void PositionManager::onLuaLoaded(void*) {
-  if (LuaManager* lua = LuaManager::getSingleton(); lua != nullptr && lua->getState() != nullptr) {
-    registerPositionManagerBindings(lua->getState());
-  }
+  if (LuaManager* lua = LuaManager::getSingleton()) lua->registerUnit("position_manager", registerPositionManagerBindings);
 }
 
 }  // namespace Vesk

@@ -27,7 +27,7 @@ TimeManager::~TimeManager() {
 }
 
 void TimeManager::onLuaLoaded(void* /*data*/) {
-  if (LuaManager* lua = LuaManager::getSingleton()) registerTimeManagerBindings(lua->getState());
+  if (LuaManager* lua = LuaManager::getSingleton()) lua->registerUnit("time_manager", registerTimeManagerBindings);
 }
 
 int32_t TimeManager::initialise() {

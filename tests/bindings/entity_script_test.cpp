@@ -320,6 +320,25 @@ TEST_F(EntityScripts, DestroyedEntitiesLeaveDetachedObjects) {
   EXPECT_EQ(eval("scene.door"), "nil");
 }
 
+TEST_F(EntityScripts, PositionViewsOfADestroyedEntityAreDetached) {
+  ASSERT_EQ(run("gateAt = scene.gate.position doorAt = scene.door.position"), "");
+  entities->destroyEntity(entities->findEntity("gate"));
+  struct Case {
+    const char* code;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"gateAt.x", "error: invalid 'self' in accessing variable 'x'"},
+      {"gateAt:getY()", "error: invalid 'self' in function 'getY'"},
+      {"(function() scene.door.position = gateAt end)()", "error: invalid type in variable assignment."},
+      {"doorAt == scene.door.position, tolua.type(doorAt)", "true, Vesk::Vector3"},  // the other entity's stays
+  };
+  for (const Case& c : cases) {
+    const std::string result = eval(c.code);
+    EXPECT_EQ(result.substr(0, result.find('\n')), c.expected) << c.code;
+  }
+}
+
 TEST_F(EntityScripts, ALuaOwnedEntityIsNotFreedByTheCollector) {
   EXPECT_EQ(run("local e = scene.gate tolua.takeownership(e) scene.gate = nil e = nil collectgarbage('collect')"), "");
   Entity* gate = entities->findEntity("gate");

@@ -6,6 +6,7 @@
 #include "engine/event.h"
 #include "engine/event_manager.h"
 #include "engine/event_words.h"
+#include "engine/lua_manager.h"
 #include "script_fixture.h"
 
 namespace {
@@ -139,3 +140,38 @@ TEST_F(EventScriptTest, ReadOnlyWordsStayInThePeer) {
 }
 
 }  // namespace
+
+// An engine listener that hands the fire to a script function, as components
+// do, and one after it that answers.
+struct ScriptCaller {
+  void onFired(void* /*data*/) {
+    testing::internal::CaptureStdout();
+    Vesk::LuaManager::getSingleton()->callFunction("onFired", "");
+    logged += testing::internal::GetCapturedStdout();
+  }
+  std::string logged;
+  Vesk::TConnection<ScriptCaller> connection;
+};
+
+TEST_F(EventScriptTest, ARecordDeletedWhileItIsFiredIsRefusedAndLaterFreedOnce) {
+  EventManager* events = EventManager::getSingleton();
+  ScriptCaller caller;
+  caller.connection.connect(events->getSignal("onFired"), &caller, &ScriptCaller::onFired);
+  answerer.question.connect(events->getSignal("onFired"), &answerer, &Answerer::onQuestion);
+  const Case deletions[] = {
+      {"Vesk.Event['.collector'](record)", "Vesk.Event: the record of \"onFired\" is being fired and cannot be deleted"},
+      {"getmetatable(record).__gc(record)", "Vesk.Event: the record of \"onFired\" is being fired and cannot be deleted"},
+  };
+  for (const Case& c : deletions) {
+    caller.logged.clear();
+    ASSERT_EQ(run(std::string("function onFired() ") + c.code + " end record = Vesk.Event() record.data1 = 7"), "");
+    ASSERT_EQ(run("Vesk.EventManager:getSingleton():emitGlobalEvent('onFired', record)"), "");
+    EXPECT_NE(caller.logged.find(c.expected), std::string::npos) << c.code << ": " << caller.logged;
+    EXPECT_EQ(eval("record.data1, record.data2 == Vesk.Event.PARAM_GIVEN"), "42, true") << c.code;
+    // Once the fire is over the deletion frees the record once and detaches it.
+    ASSERT_EQ(run(c.code), "") << c.code;
+    EXPECT_EQ(eval("record.data1"), "error: invalid 'self' in accessing variable 'data1'") << c.code;
+    ASSERT_EQ(run("record = nil collectgarbage('collect')"), "");
+  }
+  answerer.question.connect(events->getSignal("onQuestion"), &answerer, &Answerer::onQuestion);
+}

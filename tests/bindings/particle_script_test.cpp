@@ -9,6 +9,7 @@
 #include "components/sprite_component.h"
 #include "components/sprite_manager.h"
 #include "drivers/file_system.h"
+#include "engine/connection.h"
 #include "engine/event.h"
 #include "engine/event_manager.h"
 #include "engine/event_words.h"
@@ -170,8 +171,40 @@ TEST_F(ParticleScripts, AnEntitysSpriteHeldPastTheEntityIsRefused) {
   ASSERT_EQ(run("held = scene.gate:getSprite() p = pool:createParticleWithSprite('spark', 'walk')"), "");
   entities->destroyEntity(entities->findEntity("gate"));  // the component and its sprite go
   EXPECT_EQ(failure("pool:createParticleFromSprite(held)"), "error in function 'createParticleFromSprite'.");
-  EXPECT_EQ(run("p.pSprite = held"), "");  // as nil: the particle drops its sprite
-  EXPECT_EQ(eval("p.pSprite"), "nil");
+  EXPECT_EQ(failure("p.pSprite = held"), "invalid type in variable assignment.");
+  EXPECT_EQ(eval("tolua.type(p.pSprite)"), "Vesk::Sprite");  // the particle keeps its own
+}
+
+// Destroys the entity when it is asked for its sprite, after its sprite
+// component has answered.
+struct DestroyOnSpriteQuestion {
+  void onGetSprite(void* /*data*/) { entities->destroyEntity(entity); }
+  Vesk::EntityManager* entities;
+  Vesk::Entity* entity;
+  Vesk::TConnection<DestroyOnSpriteQuestion> connection;
+};
+
+TEST_F(ParticleScripts, AnEntityDestroyedByItsSpriteQuestionAnswersNoSprite) {
+  auto component = std::make_unique<Vesk::ComponentSprite>();
+  component->getSprite().setSprite("spark", "walk", false);
+  Vesk::Entity* gate = entities->findEntity("gate");
+  gate->addComponent(std::move(component));
+  DestroyOnSpriteQuestion destroyer{entities, gate, {}};
+  destroyer.connection.connect(Vesk::EventManager::getSingleton()->getObjectSignal(gate, "onGetSprite"), &destroyer,
+                               &DestroyOnSpriteQuestion::onGetSprite);
+  ASSERT_EQ(run("g = scene.gate p = pool:createParticleWithSprite('spark', 'walk') s = g:getSprite()"), "");
+  EXPECT_EQ(eval("s"), "nil");  // the sprite went with the entity
+  EXPECT_EQ(failure("pool:createParticleFromSprite(s)"), "error in function 'createParticleFromSprite'.");
+  EXPECT_EQ(failure("g:getSprite()"), "invalid 'self' in function 'getSprite'");
+  EXPECT_EQ(eval("tolua.type(p.pSprite)"), "Vesk::Sprite");
+}
+
+TEST_F(ParticleScripts, FieldViewsAreDetachedWithThePool) {
+  ASSERT_EQ(run("p = pool:createParticle() at = p.vPosition tint = p.startColour at.x = 3"), "");
+  EXPECT_EQ(eval("at.x, p.vPosition == at"), "3, true");
+  ParticleManager::shutdown();
+  EXPECT_EQ(eval("at.x"), "error: invalid 'self' in accessing variable 'x'");
+  EXPECT_EQ(eval("tint.r"), "error: invalid 'self' in accessing variable 'r'");
 }
 
 TEST_F(ParticleScripts, CopyFromCopiesTheFieldsAndKeepsTheTargetsSprite) {

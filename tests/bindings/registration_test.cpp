@@ -104,6 +104,28 @@ TEST_F(RegisterTwice, LeavesTheApiUnchanged) {
   EXPECT_EQ(eval("Vesk.TimeManager:getSingleton() == Vesk.TimeManager:getSingleton()"), "true");
 }
 
+TEST_F(RegisterTwice, AnErrorInARegistrationIsReportedAndTheScriptGoesOn) {
+  // A finaliser that raises runs at the first collection after its object is
+  // dropped: with a pause of 100 that is the first allocation, which is one of
+  // the registrations that a script's own "onLuaLoaded" sets off.
+  ASSERT_EQ(run("events, record, survived = Vesk.EventManager:getSingleton(), Vesk.Event(), false\n"
+                "doomed = newproxy(true)\n"
+                "getmetatable(doomed).__gc = function() error('finaliser raised') end\n"
+                "collectgarbage('setpause', 100) collectgarbage('collect')"),
+            "");
+  testing::internal::CaptureStdout();
+  const std::string error = run("doomed = nil events:emitGlobalEvent('onLuaLoaded', record) survived = true");
+  const std::string logged = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(eval("survived"), "true");
+  EXPECT_NE(logged.find("Error: LuaManager: registering the script API unit \""), std::string::npos) << logged;
+  EXPECT_NE(logged.find("\" failed: snippet:3: finaliser raised"), std::string::npos) << logged;
+  // The units are all there, and the signal fires again as before.
+  EXPECT_EQ(eval("Vesk.Event ~= nil, Vesk.TimeManager ~= nil, Vesk.Vector3 ~= nil"), "true, true, true");
+  ASSERT_EQ(run("collectgarbage('setpause', 120) events:emitGlobalEvent('onLuaLoaded', record)"), "");
+  EXPECT_EQ(eval("tolua.type(record)"), "Vesk::Event");
+}
+
 }  // namespace
 
 namespace {

@@ -59,7 +59,7 @@ ScriptTest::ScriptTest() : state(luaL_newstate()) { luaL_openlibs(state); }
 ScriptTest::~ScriptTest() { lua_close(state); }
 
 void EngineScriptTest::EngineStandIn::onLuaLoaded(void* /*data*/) {
-  registerEngineUnits(Vesk::LuaManager::getSingleton()->getState());
+  Vesk::LuaManager::getSingleton()->registerUnit("engine", registerEngineUnits);
 }
 
 EngineScriptTest::EngineScriptTest() {

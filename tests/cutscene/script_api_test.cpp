@@ -280,6 +280,7 @@ TEST_F(CutsceneScripts, InstancesAnswerSpeedOnlyForMoves) {
 TEST_F(CutsceneScripts, ObjectsAScriptKeepsOutliveTheManagerSafely) {
   ASSERT_EQ(run(R"(
     element = cutscenes.fade.a
+    colour = cutscenes.fade.c:getColour()
     loose = Vesk.CutsceneThread('loose', cutscenes, nil)
     looseAction = Vesk.CutsceneAction:new(cutscenes)
     looseAction:addChild(cutscenes.fade.e)
@@ -288,6 +289,7 @@ TEST_F(CutsceneScripts, ObjectsAScriptKeepsOutliveTheManagerSafely) {
             "");
   cutscene.reset();
   EXPECT_EQ(run("local x = element.alpha"), "invalid 'self' in accessing variable 'alpha'");
+  EXPECT_EQ(run("local r = colour.r"), "invalid 'self' in accessing variable 'r'");  // a view into the element
   EXPECT_EQ(eval("loose:isEmpty(), looseAction:getCutscene(), looseAction:getChild('e')"), "true, nil, nil, e");
   EXPECT_EQ(run("loose:play() loose:process(1) looseAction:delete() loose = nil collectgarbage()"), "");
 }

@@ -43,7 +43,7 @@ Vesk::SoundBank::Guid readerGuid(const FMOD_GUID& id) {
 class KitBankFiles : public testing::TestWithParam<FMOD_STUDIO_INITFLAGS> {
  protected:
   void SetUp() override {
-    for (const auto& [name, bytes] : SoundBankFixtures::demoBanks()) writeFile(pathOf(name), bytes.data);
+    for (const auto& [name, bytes] : DemoBanks::demoBanks()) writeFile(pathOf(name), bytes.data);
     start();
   }
   void TearDown() override {
@@ -153,7 +153,7 @@ TEST_P(KitBankFiles, LoadFailuresGiveTheirResults) {
   writeFile(pathOf("Future.bank"), future.bytes());
   const std::vector<uint8_t> good = SoundBankFixtures::wholeBank(142).bytes();
   writeFile(pathOf("Cut.bank"), {good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() - 10)});
-  writeFile(pathOf("Copy.bank"), SoundBankFixtures::demoBanks()[1].second.data);
+  writeFile(pathOf("Copy.bank"), DemoBanks::demoBanks()[1].second.data);
 
   EXPECT_EQ(load("Missing.bank", FMOD_ERR_FILE_NOTFOUND), nullptr);
   EXPECT_EQ(load("Cut.bank", FMOD_ERR_FILE_BAD), nullptr);
@@ -199,22 +199,22 @@ TEST_P(KitBankFiles, UnloadsWaitBehindAQueuedLoadOrHappenAtOnce) {
 }
 
 TEST_P(KitBankFiles, BanksSharingAnEventKeepOrReplaceItByTheItemsImages) {
-  SoundBankFixtures::DemoEvent birds;
+  DemoBanks::DemoEvent birds;
   birds.path = "event:/forest/birds";
   auto write = [&](const char* file, const char* name, uint32_t lengthMs) {
-    SoundBankFixtures::DemoBank bank;
+    DemoBanks::DemoBank bank;
     bank.file = file;
     bank.name = name;
     birds.lengthMs = lengthMs;
     bank.events = {birds};
-    writeFile(pathOf(file), SoundBankFixtures::writeDemoBank(bank).data);
+    writeFile(pathOf(file), DemoBanks::writeDemoBank(bank).data);
     return bank;
   };
-  const SoundBankFixtures::DemoBank forest = write("Forest.bank", "bank:/Forest", 1000);
+  const DemoBanks::DemoBank forest = write("Forest.bank", "bank:/Forest", 1000);
   write("Grove.bank", "bank:/Grove", 1000);         // the same event item
   write("Glade.bank", "bank:/Glade", 2500);         // the event item differs
   write("Forest2.bank", "bank:/Forest", 4000);      // another bank of the same GUID
-  writeFile(pathOf("Forest.strings.bank"), SoundBankFixtures::writeStringsBank({forest}).data);
+  writeFile(pathOf("Forest.strings.bank"), DemoBanks::writeStringsBank({forest}).data);
   load("Forest.strings.bank");
   Bank* forestBank = load("Forest.bank");
   EventDescription* description = event("event:/forest/birds");
@@ -332,16 +332,16 @@ TEST_P(KitBankFiles, TheReleasePoolKeepsSoundsUntilTheyHaveOpened) {
 }
 
 TEST_P(KitBankFiles, UnknownVorbisSetupFailsTheSampleDataWith69) {
-  SoundBankFixtures::DemoBank vorbis;
+  DemoBanks::DemoBank vorbis;
   vorbis.file = "Vorbis.bank";
   vorbis.name = "bank:/Vorbis";
-  SoundBankFixtures::DemoEvent voice;
+  DemoBanks::DemoEvent voice;
   voice.path = "event:/voice/hello";
   vorbis.events = {voice};
   const BankWriter::VorbisStream& stream = SoundBankFixtures::smallVorbisStream();
   vorbis.samples = SoundBankFixtures::vorbisFsbBlock(stream);
-  writeFile(pathOf("Vorbis.bank"), SoundBankFixtures::writeDemoBank(vorbis).data);
-  writeFile(pathOf("Vorbis.strings.bank"), SoundBankFixtures::writeStringsBank({vorbis}).data);
+  writeFile(pathOf("Vorbis.bank"), DemoBanks::writeDemoBank(vorbis).data);
+  writeFile(pathOf("Vorbis.strings.bank"), DemoBanks::writeStringsBank({vorbis}).data);
   load("Vorbis.strings.bank");
   load("Vorbis.bank");
   EventDescription* hello = event("event:/voice/hello");

@@ -44,7 +44,7 @@ class DriverOnBankFiles : public testing::Test {
 };
 
 TEST_F(DriverOnBankFiles, StartUpLoadsTheDemoBanksWithoutAnError) {
-  for (const auto& [name, bytes] : SoundBankFixtures::demoBanks()) writeBank(name, bytes);
+  for (const auto& [name, bytes] : DemoBanks::demoBanks()) writeBank(name, bytes);
   testing::internal::CaptureStdout();
   DriverAudio& audio = start();
   const std::string logged = testing::internal::GetCapturedStdout();
@@ -66,14 +66,14 @@ TEST_F(DriverOnBankFiles, StartUpLoadsTheDemoBanksWithoutAnError) {
 }
 
 TEST_F(DriverOnBankFiles, StartUpGoesOnWhenABanksSampleDataCannotBeDecoded) {
-  for (const auto& [name, bytes] : SoundBankFixtures::demoBanks()) {
+  for (const auto& [name, bytes] : DemoBanks::demoBanks()) {
     if (name != "MasterBank.bank") writeBank(name, bytes);
   }
   // The master bank's one sample is Vorbis whose setup nobody registered.
-  SoundBankFixtures::DemoBank master = SoundBankFixtures::demoBankDescriptions()[0];
+  DemoBanks::DemoBank master = DemoBanks::demoBankDescriptions()[0];
   master.events.resize(1);
   master.samples = SoundBankFixtures::vorbisFsbBlock(SoundBankFixtures::smallVorbisStream());
-  writeBank("MasterBank.bank", SoundBankFixtures::writeDemoBank(master));
+  writeBank("MasterBank.bank", DemoBanks::writeDemoBank(master));
   // A scanned file that is no bank at all fails alone.
   writeBank("Broken.bank", BankWriter::Bytes({'R', 'I', 'F', 'F'}));
   DriverAudio& audio = start();
@@ -91,7 +91,7 @@ TEST_F(DriverOnBankFiles, StartUpGoesOnWhenABanksSampleDataCannotBeDecoded) {
 // A start bank that cannot be loaded is a warning naming it and why; the
 // driver still starts.
 TEST_F(DriverOnBankFiles, ABankThatFailsToLoadIsNamedOnTheLog) {
-  for (const auto& [name, bytes] : SoundBankFixtures::demoBanks()) {
+  for (const auto& [name, bytes] : DemoBanks::demoBanks()) {
     if (name != "MasterBank.bank") writeBank(name, bytes);
   }
   writeBank("MasterBank.bank", BankWriter::Bytes({'R', 'I', 'F', 'F'}));
@@ -113,7 +113,7 @@ namespace {
 TEST(DemoBundle, SoundBanksAreTheWritersOutput) {
   const char* source = std::getenv("VESK_SOURCE_DIR");
   ASSERT_NE(source, nullptr);
-  for (const auto& [name, bytes] : SoundBankFixtures::demoBanks()) {
+  for (const auto& [name, bytes] : DemoBanks::demoBanks()) {
     std::ifstream in(std::string(source) + "/data/sounds/" + name, std::ios::binary);
     const std::vector<uint8_t> stored{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_EQ(stored, bytes.data) << name << " differs: regenerate it as data/README.md says";

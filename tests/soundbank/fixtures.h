@@ -1,6 +1,6 @@
 // Fixtures shared by the robustness test, the fuzz seeds and the benchmarks,
 // and the routines that run every reader over a byte buffer. Built with the
-// test-side writer; none comes from outside.
+// bank writer (tools/bank_writer); none comes from outside.
 #pragma once
 
 #include "bank_builder.h"

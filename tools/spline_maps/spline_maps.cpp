@@ -21,7 +21,12 @@ std::string pointsAlong(int x0, int x1, int y, int count) {
   std::string text;
   for (int i = 0; i < count; ++i) {
     const int x = x0 + (x1 - x0) * i / (count - 1);
-    text += " " + std::to_string(x) + " " + std::to_string(y);
+    // Appended piece by piece: GCC 12 misreads " " + string&& as an
+    // overlapping copy (-Wrestrict).
+    text += ' ';
+    text += std::to_string(x);
+    text += ' ';
+    text += std::to_string(y);
   }
   return text;
 }

@@ -16,6 +16,7 @@ local function burst(sprite, at, count, r, g, b)
     p.vAcceleration = Vesk.Vector3(0, -40, 0)
     p.vSize = Vesk.Vector3(1, 1, 1)
     p.fLife = 1.2
+    p.fFadeIn = 0.05
     p.fFadeOut = 0.6
     p.startColour = Vesk.Colour(r, g, b, 255)
     p.endColour = Vesk.Colour(r, g, b, 255)
@@ -24,6 +25,7 @@ end
 
 function start()
   print("Grove: the cutscene begins")
+  scene.caption:emit("onSetAlpha", 0)
   local story = cutscenes:createThread("story", "arrival")
   story.onBurst = function()
     print("The fireflies burst into sparks")

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace SoundBankFixtures {
+namespace DemoBanks {
 
 namespace {
 
@@ -179,4 +179,4 @@ std::vector<std::pair<std::string, Bytes>> demoBanks() {
   return files;
 }
 
-}  // namespace SoundBankFixtures
+}  // namespace DemoBanks

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace SoundBankFixtures {
+namespace DemoBanks {
 
 struct DemoEvent {
   std::string path;
@@ -45,4 +45,4 @@ std::vector<std::pair<std::string, BankWriter::Bytes>> demoBanks();
 BankWriter::Bytes writeDemoBank(const DemoBank& bank);
 BankWriter::Bytes writeStringsBank(const std::vector<DemoBank>& banks);
 
-}  // namespace SoundBankFixtures
+}  // namespace DemoBanks

@@ -1,8 +1,8 @@
-// Test-side writer of bank and sample-bank bytes, written apart from the
-// reader: a byte sink, a chunk tree that computes sizes and pads (and can be
-// told to lie), a string-table builder, an FSB5 builder and Vorbis packets
-// from libvorbisenc. Fixtures of every suite, fuzz seed and benchmark are made
-// with it from readable descriptions.
+// Writer of bank and sample-bank bytes, written apart from the reader: a byte
+// sink, a chunk tree that computes sizes and pads (and can be told to lie), a
+// string-table builder, an FSB5 builder and Vorbis packets from libvorbisenc.
+// The demo's banks and the fixtures of every suite, fuzz seed and benchmark
+// are made with it from readable descriptions.
 #pragma once
 
 #include <array>

@@ -1,4 +1,4 @@
-// Builders of bank items and whole banks on top of the test-side writer: one
+// Builders of bank items and whole banks on top of the bank writer: one
 // record of field values per item kind, written at a chosen format version
 // with the fields that version holds, and a BankBuilder that writes a whole
 // ".bank" file with every chunk its version requires. Written from the bank
