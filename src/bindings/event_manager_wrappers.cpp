@@ -25,15 +25,13 @@ int tolua_get_Vesk__Event_PARAM_GIVEN(lua_State* state) {
 
 namespace Vesk::ScriptApi {
 
-void releaseRecord(lua_State* state, Event* record) {
-  if (record == nullptr) return;
-  if (record->firing != 0) {
+bool releaseForCollector(lua_State* state, const Event* record) {
+  if (record != nullptr && record->firing != 0) {
     lua_pushlstring(state, record->name.data(), record->name.size());
     luaL_error(state, "Vesk.Event: the record of \"%s\" is being fired and cannot be deleted",
                lua_tostring(state, -1));
   }
-  detachObject(state, record, "Vesk::Event");
-  delete record;
+  return releaseForCollector(state, static_cast<const void*>(record));
 }
 
 int32_t pack_float(float value) { return std::bit_cast<int32_t>(value); }

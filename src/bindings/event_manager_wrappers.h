@@ -2,7 +2,7 @@
 // conversions, the float bit-pattern helpers, the getter of PARAM_GIVEN (an
 // engine constant, not a member of Vesk::Event) and the emit and lookup
 // wrappers that turn a nil text into an empty one, and the record's
-// deletion. Included only by the generated unit.
+// collector. Included only by the generated unit.
 #pragma once
 
 #include <lua.hpp>
@@ -29,18 +29,12 @@ EventWord tolua_toeventword(lua_State* state, int index, lua_Number fallback);
 #define TOLUA_DISABLE_tolua_get_Vesk__Event_PARAM_GIVEN
 int tolua_get_Vesk__Event_PARAM_GIVEN(lua_State* state);
 
-// The unit's one deletion is the collector of Vesk.Event, which a script can
-// also call itself (the class's ".collector", the metatable's "__gc").
-#undef Mtolua_delete
-#define Mtolua_delete(record) ::Vesk::ScriptApi::releaseRecord(tolua_S, record)
-
 namespace Vesk::ScriptApi {
 
-// Frees a script's record and detaches its userdata, so neither the collector
-// nor a later call touches it again. A record that is being fired is refused
-// with a Lua error (the emitter still reads it); the collector frees it after
-// the fire.
-void releaseRecord(lua_State* state, Event* record);
+// The collector's first step for a record (see script_objects.h): a record
+// that is being fired is refused with a Lua error, since the emitter still
+// reads it; a script can call the collector itself (".collector", "__gc").
+bool releaseForCollector(lua_State* state, const Event* record);
 
 // The 32 bits of the float read as a signed integer.
 int32_t pack_float(float value);

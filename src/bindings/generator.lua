@@ -91,6 +91,21 @@ function classFunction:supcode(...)
   write(withNullObjectsRefused(self, code))
 end
 
+-- Every collector first asks releaseForCollector (script_objects.h) whether
+-- the object is Lua's to free, since scripts can call a collector themselves.
+local generatePreamble = classPackage.preamble
+function classPackage:preamble(...)
+  local outputToFile = output
+  output = function(line, ...)
+    if line == '\tMtolua_delete(self);' then
+      outputToFile('\tif (!::Vesk::ScriptApi::releaseForCollector(tolua_S, self)) return 0;')
+    end
+    outputToFile(line, ...)
+  end
+  generatePreamble(self, ...)
+  output = outputToFile
+end
+
 -- A class-typed field: its getter hands out a view into the object's
 -- storage. (Its setter refuses a detached object in the prelude's nil test.)
 local generateVariable = classVariable.supcode

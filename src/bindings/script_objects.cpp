@@ -32,9 +32,10 @@ void pushWeakKeyedTable(lua_State* state, const char* name) {
 
 void detachViewsOf(lua_State* state, int objectIndex);
 
-// Nulls the view userdata at the top of the stack and takes it out of the box
-// it is found in (its class tree's, else the common one).
-void detachView(lua_State* state) {
+// Nulls the userdata at the top of the stack (and the views of its object)
+// and takes it out of the box it is found in (its class tree's, else the
+// common one).
+void detachUserdata(lua_State* state) {
   auto* slot = static_cast<void**>(lua_touserdata(state, -1));
   if (slot == nullptr || *slot == nullptr) return;
   void* address = *slot;
@@ -76,7 +77,7 @@ void detachViewsOf(lua_State* state, int objectIndex) {
       while (lua_next(state, -2) != 0) {
         lua_pop(state, 1);
         lua_pushvalue(state, -1);
-        detachView(state);
+        detachUserdata(state);
         lua_pop(state, 1);
       }
     }
@@ -198,6 +199,29 @@ void markMadeByScript(lua_State* state) {
   lua_pushboolean(state, 1);
   lua_rawset(state, -3);
   lua_pop(state, 1);
+}
+
+bool releaseForCollector(lua_State* state, const void* object) {
+  if (object == nullptr) return false;
+  bool owned = false;
+  lua_getfield(state, LUA_REGISTRYINDEX, "tolua_gc");
+  if (lua_istable(state, -1)) {
+    lua_pushlightuserdata(state, const_cast<void*>(object));
+    lua_rawget(state, -2);
+    owned = !lua_isnil(state, -1);
+    lua_pop(state, 1);
+    if (owned) {
+      lua_pushlightuserdata(state, const_cast<void*>(object));
+      lua_pushnil(state);
+      lua_rawset(state, -3);
+    }
+  }
+  lua_pop(state, 1);
+  if (!owned) return false;
+  lua_pushvalue(state, 1);
+  detachUserdata(state);
+  lua_pop(state, 1);
+  return true;
 }
 
 void registerView(lua_State* state) {

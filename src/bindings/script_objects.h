@@ -29,6 +29,13 @@ void detachObject(lua_State* state, const void* object);
 // search: the boxes of that type and its const variant, and the common one).
 void detachObject(lua_State* state, const void* object, const char* type);
 
+// The first step of every generated collector (generator.lua), for the
+// object of the userdata at index 1: true when Lua owns it, which detaches
+// the userdata, so the collector frees the object once. False for anything
+// else, so a collector that a script calls itself (through ".collector" or
+// "__gc") on an engine object, or again on a freed one, does nothing.
+bool releaseForCollector(lua_State* state, const void* object);
+
 // Marks the object userdata at the top of the stack as made by a script.
 void markMadeByScript(lua_State* state);
 

@@ -40,4 +40,31 @@ TEST_F(Ownership, WhatAScriptMadeMayGoToTheCollector) {
   EXPECT_EQ(eval("tolua.takeownership(nil), tolua.takeownership(3)"), "false, false");
 }
 
+TEST_F(Ownership, ACollectorAScriptCallsItselfFreesOnlyWhatLuaOwnsAndOnce) {
+  struct Case {
+    const char* setup;
+    const char* call;
+    const char* after;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"o = Vesk.Vector3(1, 2, 3)", "Vesk.Vector3['.collector'](o)", "o.x", "error: invalid 'self' in accessing variable 'x'"},
+      {"o = Vesk.Colour(1, 2, 3, 4)", "getmetatable(o).__gc(o)", "o.r", "error: invalid 'self' in accessing variable 'r'"},
+      {"o = Vesk.Rect(0, 10, 0, 20, 5, 0) corner = o:getTopLeft()", "Vesk.Rect['.collector'](o)", "corner.y",
+       "error: invalid 'self' in accessing variable 'y'"},
+      // Not Lua's: the engine's objects and the views into them stay.
+      {"o = scene.gate.position o.x = 4", "Vesk.Vector3['.collector'](o) getmetatable(o).__gc(o)", "o.x", "4"},
+      {"o = scene.gate", "Vesk.Entity['.collector'](o)", "o:getName()", "gate"},
+  };
+  loadText("<Entity name='gate'/>");
+  for (const Case& c : cases) {
+    ASSERT_EQ(run(c.setup), "") << c.setup;
+    ASSERT_EQ(run(c.call), "") << c.call;
+    ASSERT_EQ(run(c.call), "") << c.call;  // a second call finds nothing to free
+    EXPECT_EQ(eval(c.after), c.expected) << c.call;
+    ASSERT_EQ(run("o, corner = nil, nil collectgarbage('collect')"), "") << c.call;
+  }
+  EXPECT_EQ(entities->findEntity("gate")->getPosition().x, 4.0f);
+}
+
 }  // namespace
