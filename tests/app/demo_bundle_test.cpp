@@ -1,6 +1,7 @@
-// The demo bundle's sprites are what the sprite writer makes of the
-// descriptions beside them (regenerate with the command in data/README.md),
-// and its entity files use every component type of the factory's table.
+// The demo bundle's sprites and spline map are what the sprite and spline
+// writers make of the descriptions beside them (regenerate with the commands
+// in data/README.md), and its entity files use every component type of the
+// factory's table.
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
@@ -12,6 +13,7 @@
 
 #include "engine/component_factory.h"
 #include "game/component_types.h"
+#include "spline_writer.h"
 #include "sprite_writer.h"
 
 namespace {
@@ -36,6 +38,17 @@ TEST(DemoBundle, EverySpriteIsTheWritersOutputOfItsDescription) {
     ++sprites;
   }
   EXPECT_EQ(sprites, 30);
+}
+
+TEST(DemoBundle, TheMeadowsSplineMapIsTheWritersOutputOfItsDescription) {
+  const std::string folder = std::string(DEMO_BUNDLE) + "/scenes/meadow/";
+  Vesk::Tools::SplineMapDescription map;
+  std::string error;
+  ASSERT_TRUE(Vesk::Tools::parseSplineDescription(contents(folder + "meadow.txt"), map, error)) << error;
+  EXPECT_EQ(map.nodes.size(), 8u);
+  std::string bytes;
+  ASSERT_TRUE(Vesk::Tools::writeSplineFile(map, bytes, error)) << error;
+  EXPECT_EQ(contents(folder + "meadow.spl"), bytes);
 }
 
 // Each type of the table is named by a component element of some entity in
