@@ -176,8 +176,11 @@ class DriverGraphics2d : public Singleton<DriverGraphics2d> {
   float widthAdjustInt = 0.0f;
   float heightAdjustInt = 0.0f;
   float scaleFactorInt = 1.0f;
-  // The queue in call order; the flush orders it by depth.
+  // The queue in call order; the flush draws it by depth.
   std::vector<t_RenderItem> renderQueue;
+  // The flush's drawing order (keys naming the items' places); kept between
+  // flushes so a steady frame allocates nothing.
+  std::vector<uint64_t> drawOrder;
   std::vector<std::wstring> queuedTexts;
   // The run of quads being gathered by the flush; kept between flushes so a
   // steady frame allocates nothing.

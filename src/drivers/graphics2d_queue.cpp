@@ -3,9 +3,12 @@
 #include <GLES/gl.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <vector>
 
 #include "drivers/graphics2d_driver.h"
 #include "engine/numeric.h"
@@ -20,14 +23,26 @@ float depthKey(const t_RenderItem& item) {
   return std::isnan(item.z) ? -std::numeric_limits<float>::infinity() : item.z;
 }
 
-// Greater depth first, equal depth in call order: a plain sort by depth and
-// then the queueing sequence orders as a stable sort by depth would, without
-// the stable sort's buffer.
-bool drawsBefore(const t_RenderItem& a, const t_RenderItem& b) {
-  const float da = depthKey(a);
-  const float db = depthKey(b);
-  return da != db ? da > db : a.sequence < b.sequence;
+// Greater depth first, equal depth in call order, as one integer: the depth's
+// bits made to order as the float does (-0 as +0), inverted so that greater
+// comes first, above the item's place in the queue. A plain sort of these
+// keys orders as a stable sort by depth would, and moves no items.
+uint64_t drawOrderKey(const t_RenderItem& item, std::size_t place) {
+  float depth = depthKey(item);
+  if (depth == 0.0f) depth = 0.0f;
+  const uint32_t bits = std::bit_cast<uint32_t>(depth);
+  const uint32_t ascending = (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+  return (static_cast<uint64_t>(~ascending) << 32) | static_cast<uint32_t>(place);
 }
+
+// The items' keys in drawing order; the low word of each is the item's place.
+void orderForDrawing(const std::vector<t_RenderItem>& items, std::vector<uint64_t>& order) {
+  order.clear();
+  for (std::size_t place = 0; place < items.size(); ++place) order.push_back(drawOrderKey(items[place], place));
+  std::sort(order.begin(), order.end());
+}
+
+std::size_t placeOf(uint64_t key) { return static_cast<std::size_t>(key & 0xFFFFFFFFu); }
 
 // No filter set since the last bind.
 constexpr uint32_t kNoRun = ~0u;
@@ -40,8 +55,11 @@ void DriverGraphics2d::queue(const t_RenderItem& item) {
 }
 
 std::vector<t_RenderItem> DriverGraphics2d::getQueuedItems() const {
-  std::vector<t_RenderItem> ordered = renderQueue;
-  std::sort(ordered.begin(), ordered.end(), drawsBefore);
+  std::vector<uint64_t> order;
+  orderForDrawing(renderQueue, order);
+  std::vector<t_RenderItem> ordered;
+  ordered.reserve(order.size());
+  for (const uint64_t key : order) ordered.push_back(renderQueue[placeOf(key)]);
   return ordered;
 }
 
@@ -125,12 +143,13 @@ void DriverGraphics2d::drawTexturedQuad(const Vector3& position, const Vector3& 
 // turn), with the colour per vertex. Items keep their order; a text item or a
 // change of texture or filter ends a run.
 void DriverGraphics2d::flushRenderQueue() {
-  std::sort(renderQueue.begin(), renderQueue.end(), drawsBefore);
+  orderForDrawing(renderQueue, drawOrder);
   std::optional<uint32_t> lastTexture;
   uint32_t runFlags = kNoRun;
   lastFlushTextureBinds = 0;
   quadRun.clear();
-  for (t_RenderItem& item : renderQueue) {
+  for (const uint64_t key : drawOrder) {
+    t_RenderItem& item = renderQueue[placeOf(key)];
     item.colour.a = truncateClamped<uint8_t>(alphaFactor * static_cast<float>(item.colour.a));
     if (item.flags & kItemText) {
       drawQuadRun();

@@ -259,6 +259,26 @@ TEST_F(Drawing, TheQueueDrawsGreaterDepthFirstAndEqualDepthInCallOrder) {
   EXPECT_EQ(pixel(75, 150), kGreen);
 }
 
+// The order over the whole float range: infinities, the smallest magnitudes
+// of either sign, and both zeros (equal depths, so in call order).
+TEST_F(Drawing, TheQueueOrdersEveryDepthAsTheFloatsCompare) {
+  startOverlay();
+  const float inf = std::numeric_limits<float>::infinity();
+  const float tiny = std::numeric_limits<float>::denorm_min();
+  // In call order; the item's red channel is its call number.
+  const float depths[] = {-0.0f, -inf, 2.5f, -tiny, 0.0f, inf, tiny, -2.5f, -0.0f};
+  for (std::size_t i = 0; i < std::size(depths); ++i) {
+    const float z = depths[i];
+    drawing->drawRectSolid(Vector3(0.0f, 0.0f, z), Vector3(10.0f, 10.0f, z),
+                           Colour{static_cast<uint8_t>(i), 0, 0, 255});
+  }
+  const int expected[] = {5, 2, 6, 0, 4, 8, 3, 7, 1};
+  const std::vector<t_RenderItem> items = drawing->getQueuedItems();
+  ASSERT_EQ(items.size(), std::size(expected));
+  for (std::size_t i = 0; i < items.size(); ++i) EXPECT_EQ(items[i].colour.r, expected[i]) << i;
+  drawing->flushRenderQueue();
+}
+
 TEST_F(Drawing, ImmediateShapesLieUnderTheQueueOfTheirPass) {
   startOverlay();
   drawing->drawRectSolid(Vector3(0.0f, 0.0f, 0.0f), Vector3(100.0f, 100.0f, 0.0f), kRed);
