@@ -36,50 +36,19 @@ uint64_t orderOf(float g, float h, int32_t id) {
 // Whether a heap entry still holds its record's cost (NaN costs included).
 bool sameCost(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
-// The open set is a 4-ary min-heap of entries by their order: half as deep
-// as a binary one. (Templates, so the search's private entry type need not be
-// named here.)
+// The open set is a binary min-heap of entries by their order. (Templates,
+// so the search's private entry type need not be named here.)
 template <typename Entry>
 void pushOpen(std::vector<Entry>& heap, const Entry& entry) {
-  std::size_t hole = heap.size();
   heap.push_back(entry);
-  while (hole > 0) {
-    const std::size_t parent = (hole - 1) / 4;
-    if (heap[parent].order <= entry.order) break;
-    heap[hole] = heap[parent];
-    hole = parent;
-  }
-  heap[hole] = entry;
+  std::push_heap(heap.begin(), heap.end(), [](const Entry& a, const Entry& b) { return a.order > b.order; });
 }
 
 template <typename Entry>
 Entry popOpen(std::vector<Entry>& heap) {
-  const Entry top = heap.front();
-  const Entry last = heap.back();
+  std::pop_heap(heap.begin(), heap.end(), [](const Entry& a, const Entry& b) { return a.order > b.order; });
+  const Entry top = heap.back();
   heap.pop_back();
-  const std::size_t size = heap.size();
-  if (size == 0) return top;
-  std::size_t hole = 0;
-  for (;;) {
-    const std::size_t first = hole * 4 + 1;
-    if (first >= size) break;
-    std::size_t least = first;
-    if (first + 4 <= size) {
-      // All four children: two pairs, then the pairs' winners (no branches to
-      // mispredict).
-      const std::size_t left = heap[first + 1].order < heap[first].order ? first + 1 : first;
-      const std::size_t right = heap[first + 3].order < heap[first + 2].order ? first + 3 : first + 2;
-      least = heap[right].order < heap[left].order ? right : left;
-    } else {
-      for (std::size_t child = first + 1; child < size; ++child) {
-        if (heap[child].order < heap[least].order) least = child;
-      }
-    }
-    if (last.order <= heap[least].order) break;
-    heap[hole] = heap[least];
-    hole = least;
-  }
-  heap[hole] = last;
   return top;
 }
 
