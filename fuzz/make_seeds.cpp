@@ -93,6 +93,15 @@ int main(int argc, char** argv) {
   ok = write(dir / "sample_creation", "callbacks.bin", withOptions(0x08, waves)) && ok;
   ok = write(dir / "sample_creation", "memory.bin", withOptions(0x01, waves)) && ok;
   ok = write(dir / "sample_creation", "in_place_decompressed.bin", withOptions(0x16, named)) && ok;
+  // From a file, beside which sample_creation_fuzz puts "loose.fsb".
+  BankBuilder::Bank loose;
+  loose.lists["WAVS"].push_back(BankBuilder::WaveItem{BankWriter::guid(1u << 24), 0, 1, 1, {}}.chunk(loose.version));
+  uint32_t looseId = 2;
+  for (const char* name : {"loose.fsb", "missing.wav", "../loose.fsb", "/loose.fsb"}) {
+    loose.lists["LWVS"].push_back(BankBuilder::LooseWaveItem{BankWriter::guid(looseId++ << 24), name, 1, 0}.chunk(loose.version));
+  }
+  loose.sampleBanks = {pcmFsbBlock()};
+  ok = write(dir / "sample_creation", "file_with_loose_waves.bin", withOptions(0x0B, loose.write())) && ok;
   ok = write(dir / "sample_creation", "whole59.bin", withOptions(0x00, wholeBank(59).write())) && ok;
   ok = write(dir / "sample_creation", "whole142.bin", withOptions(0x04, wholeBank(142).write())) && ok;
   if (!ok) {

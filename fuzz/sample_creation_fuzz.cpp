@@ -1,16 +1,19 @@
 // Sample data created from a bank: the first byte picks how the bank's bytes
 // are reached (user callbacks, so every batch shares one file through the
-// batch callbacks, or memory, copied or in place), whether the bank was loaded
-// to decompress its samples, and the idle budget; the rest is the bank file.
-// Every embedded wave is requested and loaded through the sample loader, its
-// sub-sound (the only one the inclusion list opens) read, then released,
+// batch callbacks; memory, copied or in place; or a file, whose loose waves
+// then name files beside it), whether the bank was loaded to decompress its
+// samples, and the idle budget; the rest is the bank file. Every wave is
+// requested and loaded through the sample loader, its sound read (of an
+// embedded wave the one sub-sound its inclusion list opens), then released,
 // kept idle or requested again, so that later sounds of a block find its
 // header through the hash slot. The loader's counts must come back to zero.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "fixtures.h"
 #include "loader_fixture.h"
+#include "platform/host/fake/temporary_folder.h"
 #include "soundbank/bank_loader.h"
 #include "soundbank/kit_contents.h"
 #include "soundbank/sample_loader.h"
@@ -25,20 +28,33 @@ constexpr size_t kMostWaves = 32;
 class TrackedResource final : public SampleDataResource {
  public:
   TrackedResource(const Wave& wave, SampleDataResource*& slot) : SampleDataResource(wave), slot_(slot) {}
+  TrackedResource(const LooseWave& wave, const BankModel& bank, SampleDataResource*& slot)
+      : SampleDataResource(wave, bank), slot_(slot) {}
   ~TrackedResource() override { slot_ = nullptr; }
 
  private:
   SampleDataResource*& slot_;
 };
 
+// The folder of a bank loaded from a file, made once (removed when the fuzzer
+// ends), with one sample file a loose wave may name: "loose.fsb".
+struct BankFolder {
+  BankFolder() {
+    const BankWriter::Bytes loose = SoundBankFixtures::pcmFsbBlock();
+    folder.write("loose.fsb", std::string(loose.data.begin(), loose.data.end()));
+  }
+  Vesk::Platform::TemporaryFolder folder;
+};
+
 void require(bool condition) {
   if (!condition) __builtin_trap();
 }
 
-// Reads a little of the sound's one sub-sound, from its start and its middle.
+// Reads a little of the sound (its first sub-sound when it has one), from its
+// start and its middle.
 void play(FMOD::Sound* sound) {
   FMOD::Sound* sub = nullptr;
-  if (sound->getSubSound(0, &sub) != FMOD_OK || !sub) return;
+  if (sound->getSubSound(0, &sub) != FMOD_OK || !sub) sub = sound;
   uint32_t length = 0;
   sub->getLength(&length, FMOD_TIMEUNIT_PCM);
   uint8_t buffer[4096];
@@ -78,10 +94,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 2:
       source.kind = static_cast<uint32_t>(LoadSourceKind::MemoryPoint);
       break;
+    case 3: {
+      static const BankFolder files;
+      files.folder.write("Fuzzed.bank", std::string(bytes.begin(), bytes.end()));
+      source.path = files.folder.pathOf("Fuzzed.bank");
+      break;
+    }
     default:
       source = callbacks.source();
   }
-  if (source.kind != static_cast<uint32_t>(LoadSourceKind::Callbacks)) {
+  const bool inMemory = source.kind == static_cast<uint32_t>(LoadSourceKind::Memory) ||
+                        source.kind == static_cast<uint32_t>(LoadSourceKind::MemoryPoint);
+  if (inMemory) {
     source.memory = bytes.data();
     source.length = static_cast<int64_t>(bytes.size());
   }
@@ -92,10 +116,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   SampleLoader loader;
   require(loader.initialise(system, (options >> 3) * 1024, false) == FMOD_OK);
-  const size_t count = std::min(bank.waves.size(), kMostWaves);
+  // Loose waves only beside a bank file: elsewhere their names would be
+  // taken from the working folder.
+  const bool fromFile = source.kind == static_cast<uint32_t>(LoadSourceKind::Path);
+  const size_t embedded = std::min(bank.waves.size(), kMostWaves);
+  const size_t count = fromFile ? std::min(embedded + bank.looseWaves.size(), kMostWaves) : embedded;
   std::vector<SampleDataResource*> resources(count, nullptr);
   for (size_t i = 0; i < count; ++i) {
-    resources[i] = new TrackedResource(*bank.waves[i], resources[i]);
+    if (i < embedded) resources[i] = new TrackedResource(*bank.waves[i], resources[i]);
+    else resources[i] = new TrackedResource(*bank.looseWaves[i - embedded], bank, resources[i]);
     require(loader.requestResource(resources[i]) == FMOD_OK);
   }
   loader.flush(true);

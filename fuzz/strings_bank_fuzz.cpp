@@ -4,7 +4,6 @@
 // bank (its path table) is then asked for every path it holds, and every
 // event, bus and VCA of both banks for its path, by name and back.
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -20,16 +19,11 @@ namespace {
 
 constexpr int kMostLookups = 64;
 
-void writeFile(const std::string& path, const uint8_t* data, size_t size) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-}
-
 // The folder of the two bank files, made once; removed when the fuzzer ends.
 struct BankFiles {
   BankFiles() {
     for (const auto& [name, bytes] : DemoBanks::demoBanks()) {
-      if (name == "MasterBank.bank") writeFile(master, bytes.data.data(), bytes.size());
+      if (name == "MasterBank.bank") folder.write(name, std::string(bytes.data.begin(), bytes.data.end()));
     }
   }
   Vesk::Platform::TemporaryFolder folder;
@@ -68,7 +62,7 @@ void askItemsOf(const FMOD::Studio::System& studio, const FMOD::Studio::Bank& ba
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const BankFiles files;
-  writeFile(files.strings, data, size);
+  files.folder.write("Fuzzed.strings.bank", std::string(reinterpret_cast<const char*>(data), size));
 
   Vesk::SoundBank::BankFileReader reader;
   FMOD::Studio::System* studio = nullptr;

@@ -7,7 +7,8 @@
 // overload check (generator.lua); the chosen wrapper refuses a nil or
 // detached object there with refuseNullObject, so no null is dereferenced.
 // A property setter of a class type refuses both in its check. Objects that
-// constructors make are marked as the script's own (see generator.lua). Only
+// constructors make are marked as the script's own (see generator.lua). Class
+// registrations note each class's userdata box (script_objects.h). Only
 // generated units include this header.
 #pragma once
 
@@ -31,6 +32,8 @@ inline const char* toCppText(lua_State* state, int index, const char* fallback) 
 
 }  // namespace Vesk::ScriptApi
 
+#define tolua_cclass(state, luaName, name, base, collector) \
+  ::Vesk::ScriptApi::registerClass(state, luaName, name, base, collector)
 #define tolua_isvaluenil(state, index, error) ::Vesk::ScriptApi::isNilOrDetached(state, index, error)
 #define tolua_pushnumber(state, value) ::Vesk::ScriptApi::pushNumber(state, value)
 #define tolua_tonumber(state, index, fallback) ::Vesk::ScriptApi::toNumber(state, index, fallback)

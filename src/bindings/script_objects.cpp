@@ -2,6 +2,8 @@
 
 #include <tolua++.h>
 
+#include <cstdint>
+
 #include "engine/log.h"
 
 namespace Vesk::ScriptApi {
@@ -11,6 +13,10 @@ namespace {
 constexpr const char* kMadeByScript = "vesk_made_by_script";
 constexpr const char* kViews = "vesk_views";         // view -> its object
 constexpr const char* kViewsOf = "vesk_views_of";    // object -> {view = true}
+// The set of the class trees' userdata boxes (boxes as keys), and the count of
+// class registrations it was made at.
+constexpr const char* kBoxes = "vesk_boxes";
+constexpr const char* kBoxesMadeAt = "vesk_boxes_made_at";
 
 void pushNewWeakKeyedTable(lua_State* state) {
   lua_newtable(state);
@@ -128,6 +134,42 @@ void forgetOwnershipAndCommonBox(lua_State* state, const void* object) {
   lua_pop(state, 1);
 }
 
+// Class registrations in any state so far (main thread only).
+uint64_t classRegistrations = 0;
+
+// Pushes the set of the class trees' userdata boxes (boxes as keys): found in
+// the class metatables, which live in the registry, and kept there until a
+// class registers again (a registration may make a box).
+void pushClassBoxes(lua_State* state) {
+  lua_getfield(state, LUA_REGISTRYINDEX, kBoxesMadeAt);
+  const bool current =
+      lua_isnumber(state, -1) && lua_tonumber(state, -1) == static_cast<lua_Number>(classRegistrations);
+  lua_pop(state, 1);
+  lua_getfield(state, LUA_REGISTRYINDEX, kBoxes);
+  if (current && lua_istable(state, -1)) return;
+  lua_pop(state, 1);
+  lua_newtable(state);
+  const int boxes = lua_gettop(state);
+  lua_pushnil(state);
+  while (lua_next(state, LUA_REGISTRYINDEX) != 0) {
+    if (lua_istable(state, -1)) {
+      lua_pushliteral(state, "tolua_ubox");
+      lua_rawget(state, -2);
+      if (lua_istable(state, -1)) {
+        lua_pushboolean(state, 1);
+        lua_rawset(state, boxes);
+      } else {
+        lua_pop(state, 1);
+      }
+    }
+    lua_pop(state, 1);
+  }
+  lua_pushvalue(state, boxes);
+  lua_setfield(state, LUA_REGISTRYINDEX, kBoxes);
+  lua_pushnumber(state, static_cast<lua_Number>(classRegistrations));
+  lua_setfield(state, LUA_REGISTRYINDEX, kBoxesMadeAt);
+}
+
 // tolua.takeownership for objects a script made with a constructor; refused
 // with a warning for any other object (the engine owns it).
 int takeOwnership(lua_State* state) {
@@ -174,12 +216,19 @@ void refuseNullObject(lua_State* state, int index, const char* type, const char*
 void detachObject(lua_State* state, const void* object) {
   const int base = lua_gettop(state);
   forgetOwnershipAndCommonBox(state, object);
+  pushClassBoxes(state);
   lua_pushnil(state);
-  while (lua_next(state, LUA_REGISTRYINDEX) != 0) {
-    detachFromBoxOf(state, object);
+  while (lua_next(state, -2) != 0) {
     lua_pop(state, 1);
+    detachFromBox(state, object);  // the box is the key, on top
   }
   lua_settop(state, base);
+}
+
+void registerClass(lua_State* state, const char* luaName, const char* name, const char* base,
+                   lua_CFunction collector) {
+  tolua_cclass(state, luaName, name, base, collector);
+  ++classRegistrations;
 }
 
 void detachObject(lua_State* state, const void* object, const char* type) {

@@ -24,10 +24,19 @@ int isNilOrDetached(lua_State* state, int index, tolua_Error* error);
 void refuseNullObject(lua_State* state, int index, const char* type, const char* message);
 
 // Nulls every userdata of the object in the state and forgets that Lua owns it.
+// Looks in each userdata box once (the common one and one per class tree,
+// found in the class metatables once after the last class registration): the
+// cost does not grow with the state's registry.
 void detachObject(lua_State* state, const void* object);
 // The same for an object that scripts only see as that type (a cheaper
 // search: the boxes of that type and its const variant, and the common one).
 void detachObject(lua_State* state, const void* object, const char* type);
+
+// tolua_cclass, counted, so detachObject looks for the class boxes again
+// after it. The prelude routes the generated units' class registrations here
+// (only those make boxes).
+void registerClass(lua_State* state, const char* luaName, const char* name, const char* base,
+                   lua_CFunction collector);
 
 // The first step of every generated collector (generator.lua), for the
 // object of the userdata at index 1: true when Lua owns it, which detaches

@@ -118,27 +118,28 @@ class ComponentSprite : public Component {
  private:
   using Connection = TConnection<ComponentSprite>;
 
+  // What every frame reads comes first, next to the sprite.
   Sprite sprite;
+  bool completionSent = false;
+  bool parallax = false;
+  bool noZoom = false;
+  bool startWithSound = false;
+  bool mute = false;
+  bool disabled = false;
+  bool stopSoundAtAnimationSwitch = false;
+  bool notifyChange = false;
+  float renderAlpha = 1.0f;
+  Vector3 addOffset;
+  Vector3 renderPosition;
+  Vector3 renderSize;
+  Vector3 parallaxScale;
+  // The kit's handle of the last animation sound; only ever stopped (a stale
+  // one is refused by the kit).
+  FMOD::Studio::EventInstance* soundInstance = nullptr;
   std::string mimicEntityName;
   std::string state;
   std::string soundPath;
   std::string soundFolderSuffix;
-  bool completionSent = false;
-  bool parallax = false;
-  bool noZoom = false;
-  Vector3 parallaxScale;
-  bool startWithSound = false;
-  bool stopSoundAtAnimationSwitch = false;
-  // The kit's handle of the last animation sound; only ever stopped (a stale
-  // one is refused by the kit).
-  FMOD::Studio::EventInstance* soundInstance = nullptr;
-  bool mute = false;
-  bool notifyChange = false;
-  bool disabled = false;
-  Vector3 addOffset;
-  Vector3 renderPosition;
-  Vector3 renderSize;
-  float renderAlpha = 1.0f;
 
   Connection updateConnection;
   Connection preRenderConnection;

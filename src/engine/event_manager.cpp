@@ -1,7 +1,6 @@
 #include "engine/event_manager.h"
 
 #include <string>
-#include <tuple>
 #include <utility>
 
 #include "bindings/bindings.h"
@@ -10,22 +9,6 @@
 #include "engine/lua_manager.h"
 
 namespace Vesk {
-
-Signal* EventManager::SignalsByName::find(std::string_view name) {
-  const auto [first, last] = byHash.equal_range(std::hash<std::string_view>{}(name));
-  for (auto it = first; it != last; ++it) {
-    if (it->second.name == name) return &it->second.signal;
-  }
-  return nullptr;
-}
-
-Signal* EventManager::SignalsByName::findOrCreate(std::string_view name) {
-  if (Signal* found = find(name)) return found;
-  auto added = byHash.emplace(std::piecewise_construct, std::forward_as_tuple(std::hash<std::string_view>{}(name)),
-                              std::forward_as_tuple());
-  added->second.name = name;
-  return &added->second.signal;
-}
 
 namespace {
 
@@ -64,24 +47,38 @@ int32_t EventManager::initialise() {
   return 0;
 }
 
-Signal* EventManager::getSignal(std::string_view name) { return globalSignals.findOrCreate(name); }
+Signal* EventManager::getSignal(std::string_view name) {
+  const uint32_t number = names.intern(name);
+  if (globalSignals.size() < number) globalSignals.resize(number);
+  std::unique_ptr<Signal>& signal = globalSignals[number - 1];
+  if (!signal) signal = std::make_unique<Signal>();
+  return signal.get();
+}
 
 Signal* EventManager::getObjectSignal(const void* object, std::string_view name) {
-  return objectSignals[object].findOrCreate(name);
+  const uint32_t number = names.intern(name);
+  if (Signal* found = objectSignalTable.find(object, number)) return found;
+  auto signal = std::make_unique<Signal>();
+  objectSignalTable.insert(object, number, signal.get());
+  return objectSignals[object].emplace_back(number, std::move(signal)).second.get();
 }
 
 Signal* EventManager::findComponentSignal(const void* object, std::string_view name) {
-  const auto entry = objectSignals.find(object);
-  if (entry == objectSignals.end()) return nullptr;
-  return entry->second.find(name);
+  const uint32_t number = names.find(name);
+  return number != EventNames::kNone ? objectSignalTable.find(object, number) : nullptr;
+}
+
+Signal* EventManager::findGlobalSignal(std::string_view name) const {
+  const uint32_t number = names.find(name);
+  return number != EventNames::kNone && number <= globalSignals.size() ? globalSignals[number - 1].get() : nullptr;
 }
 
 void EventManager::emitGlobalEvent(std::string_view name, Event* event) {
-  if (Signal* signal = globalSignals.find(name)) fireNamed(*signal, name, event);
+  if (Signal* signal = findGlobalSignal(name)) fireNamed(*signal, name, event);
 }
 
 void EventManager::emitGlobalEvent(std::string_view name, std::string_view text) {
-  Signal* signal = globalSignals.find(name);
+  Signal* signal = findGlobalSignal(name);
   if (signal == nullptr) return;
   std::string copy(text);
   Event event;
@@ -95,10 +92,13 @@ void EventManager::emitObjectEvent(const void* object, std::string_view name, Ev
 
 void EventManager::dropObjectSignals(const void* object) {
   auto entry = objectSignals.extract(object);
-  if (!entry.empty()) droppedObjectSignals.push_back(std::move(entry.mapped()));
+  if (entry.empty()) return;
+  for (const auto& [number, signal] : entry.mapped()) objectSignalTable.erase(object, number);
+  droppedObjectSignals.push_back(std::move(entry.mapped()));
 }
 
 void EventManager::clearObjectSignals() {
+  objectSignalTable.clear();
   objectSignals.clear();
   droppedObjectSignals.clear();
 }

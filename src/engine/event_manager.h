@@ -1,20 +1,25 @@
 // The registry of named signals: global ones by name, per-object ones by an
 // object's address and a name. Emits only look signals up and never create
-// them; lookups take string views, so an emit allocates nothing. Signals are
-// found by the hash of their name (objects by address first), so an emit that
-// nobody listens to compares no names. Both registries are node-based: a
-// signal keeps its address for as long as its entry exists. Main thread only.
+// them; lookups take string views, so an emit allocates nothing. A lookup
+// finds the name's number in a small table of every name a signal was made
+// under (an emit of a name nobody ever listened to ends there), then the
+// signal by number (and the object's address) in a contiguous table. Signals
+// are allocated one by one: a signal keeps its address for as long as its
+// entry exists. Main thread only.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <list>
+#include <memory>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "engine/connection.h"
 #include "engine/event.h"
 #include "engine/signal.h"
+#include "engine/signal_tables.h"
 #include "engine/singleton.h"
 
 namespace Vesk {
@@ -60,28 +65,18 @@ class EventManager : public Singleton<EventManager> {
 
   // Registers the events script API into each new Lua state.
   void onLuaLoaded(void* data);
+  // The existing global signal of that name, or null.
+  Signal* findGlobalSignal(std::string_view name) const;
 
-  // Signals by name, keyed by the name's hash: a lookup compares a name only
-  // with those of equal hash.
-  class SignalsByName {
-   public:
-    Signal* find(std::string_view name);
-    Signal* findOrCreate(std::string_view name);
-
-   private:
-    struct Named {
-      std::string name;
-      Signal signal;
-    };
-    std::unordered_multimap<std::size_t, Named> byHash;
-  };
-
-
-  SignalsByName globalSignals;
-  std::unordered_map<const void*, SignalsByName> objectSignals;
-  // The signals of destroyed objects (moving a registry keeps its nodes, so
-  // the signals keep their addresses).
-  std::list<SignalsByName> droppedObjectSignals;
+  EventNames names;
+  // By name number - 1; null where the name has no global signal.
+  std::vector<std::unique_ptr<Signal>> globalSignals;
+  ObjectSignalTable objectSignalTable;
+  // The signals the table points to, per object, with their name numbers.
+  using OwnedSignals = std::vector<std::pair<uint32_t, std::unique_ptr<Signal>>>;
+  std::unordered_map<const void*, OwnedSignals> objectSignals;
+  // The signals of destroyed objects.
+  std::vector<OwnedSignals> droppedObjectSignals;
   // Last, so that it disconnects while the signals still exist.
   TConnection<EventManager> luaLoadedConnection;
 };

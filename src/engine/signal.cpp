@@ -9,7 +9,9 @@ void Signal::connect(std::unique_ptr<TFunctor> delegate) {
   if (!delegate) return;
   delegate->signalSlot = delegates.size();
   byTarget.emplace(delegate->getTarget(), delegate.get());
-  delegates.push_back(std::move(delegate));
+  const TFunctor::Invocation invocation = delegate->getInvocation();
+  delegates.push_back(Entry{std::move(delegate), invocation});
+  if (delegates.size() == 1) refreshFront();
 }
 
 void Signal::disconnect(const TFunctor& probe) {
@@ -19,7 +21,7 @@ void Signal::disconnect(const TFunctor& probe) {
     // Outside a fire nobody walks the list, so the delegates leave holes that
     // a later compaction closes in one pass.
     for (auto it = first; it != last; ++it) {
-      delegates[it->second->signalSlot].reset();
+      delegates[it->second->signalSlot].delegate.reset();
       ++holes;
     }
     byTarget.erase(first, last);
@@ -37,31 +39,35 @@ void Signal::disconnect(const TFunctor& probe) {
   std::size_t next = 0;
   for (std::size_t i = slots.front(); i < delegates.size(); ++i) {
     if (next < slots.size() && slots[next] == i) {
-      removedDuringFire.push_back(std::move(delegates[i]));
+      removed.push_back(std::move(delegates[i].delegate));
+      removedDuringFire = true;
       ++next;
       continue;
     }
-    if (kept != i) {
-      delegates[kept] = std::move(delegates[i]);
-      delegates[kept]->signalSlot = kept;
-    }
+    if (kept != i) place(kept, std::move(delegates[i]));
     ++kept;
   }
   delegates.resize(kept);
+  refreshFront();
 }
+
+void Signal::place(std::size_t slot, Entry&& entry) {
+  delegates[slot] = std::move(entry);
+  delegates[slot].delegate->signalSlot = slot;
+}
+
+void Signal::refreshFront() { front = delegates.empty() ? TFunctor::Invocation() : delegates.front().invocation; }
 
 void Signal::compact() {
   std::size_t kept = 0;
   for (std::size_t i = 0; i < delegates.size(); ++i) {
-    if (!delegates[i]) continue;
-    if (kept != i) {
-      delegates[kept] = std::move(delegates[i]);
-      delegates[kept]->signalSlot = kept;
-    }
+    if (!delegates[i].delegate) continue;
+    if (kept != i) place(kept, std::move(delegates[i]));
     ++kept;
   }
   delegates.resize(kept);
   holes = 0;
+  refreshFront();
 }
 
 void Signal::fire(void* data) {
@@ -73,11 +79,18 @@ void Signal::fire(void* data) {
     Signal& signal;
     explicit FireScope(Signal& s) : signal(s) { ++signal.fireDepth; }
     ~FireScope() {
-      if (--signal.fireDepth == 0) signal.removedDuringFire.clear();
+      if (--signal.fireDepth == 0 && signal.removedDuringFire) {
+        signal.removedDuringFire = false;
+        signal.removed.clear();
+      }
     }
   } scope(*this);
-  for (std::size_t i = 0; i < delegates.size(); ++i) {
-    delegates[i]->call(data);
+  // Copies: a delegate connected by a call may move the list.
+  const TFunctor::Invocation first = front;
+  first(data);
+  for (std::size_t i = 1; i < delegates.size(); ++i) {
+    const TFunctor::Invocation invocation = delegates[i].invocation;
+    invocation(data);
   }
 }
 

@@ -7,10 +7,14 @@
 // freed under its own call. Delegates are found by target through an index,
 // and removals outside a fire leave holes closed in one pass later, so
 // dropping every delegate of a long list costs time in proportion to its
-// length. Main thread only.
+// length. Each entry keeps the delegate's invocation beside its pointer, and
+// the signal a copy of the first one, so a fire reads no delegate, and a fire
+// of one delegate reads nothing beyond the signal's first cache line (what a
+// fire reads is laid out there). Main thread only.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -19,7 +23,7 @@
 
 namespace Vesk {
 
-class Signal {
+class alignas(64) Signal {
  public:
   Signal() = default;
   // Connections hold the signal's address: it never moves or copies.
@@ -37,19 +41,31 @@ class Signal {
   std::size_t size() const { return delegates.size() - holes; }
 
  private:
+  struct Entry {
+    std::unique_ptr<TFunctor> delegate;  // null: a hole
+    TFunctor::Invocation invocation;
+  };
+
   // Closes the holes, keeping the order.
   void compact();
+  // Moves the entry to the slot and tells its delegate.
+  void place(std::size_t slot, Entry&& entry);
+  // Copies the first entry's invocation into front.
+  void refreshFront();
 
-  // In connection order; null entries are holes (never while firing).
-  std::vector<std::unique_ptr<TFunctor>> delegates;
-  std::size_t holes = 0;
+  // delegates[0]'s invocation while the list has no holes.
+  TFunctor::Invocation front;
+  // In connection order; holes never while firing.
+  std::vector<Entry> delegates;
+  uint32_t holes = 0;
+  int16_t fireDepth = 0;
+  bool removedDuringFire = false;
+  // Delegates removed during a fire, freed when fireDepth returns to 0.
+  std::vector<std::unique_ptr<TFunctor>> removed;
   // The delegates in the list by target.
   std::unordered_multimap<const void*, TFunctor*> byTarget;
   // Scratch of disconnect during a fire.
   std::vector<std::size_t> removalSlots;
-  // Delegates removed during a fire, freed when fireDepth returns to 0.
-  std::vector<std::unique_ptr<TFunctor>> removedDuringFire;
-  int fireDepth = 0;
 };
 
 }  // namespace Vesk

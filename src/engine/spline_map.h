@@ -142,30 +142,29 @@ class SplineMap {
   std::vector<int32_t> linkStart{0};
   std::vector<int32_t> linkTarget;
 
-  // What a search keeps between searches (main thread only).
+  // What a search keeps between searches (main thread only). A node's
+  // record also holds the copy of its position and lock made at the search's
+  // start, so one record (half a cache line) is all a step reads of a node.
   struct SearchRecord {
     enum Visit : uint8_t { kUnseen, kOpen, kClosed };
+    Vector3 position;
     float g = 0.0f;
     float h = 0.0f;
     int32_t parent = -1;
-    uint32_t stamp = 0;  // the search that wrote the record; others read as unseen
+    uint32_t stamp = 0;  // the search that wrote g, h, parent and visit; others read as unseen
     Visit visit = kUnseen;
+    bool locked = false;
   };
-  // (f, node id, g): the g tells a current entry from one its record outgrew.
+  // The open set's order is (f, node id), packed in one word: f is never
+  // negative, so its bits order as it does. The g tells a current entry from
+  // one its record outgrew (two entries of one node and f are taken one
+  // after the other, whichever first: only the current one counts).
   struct SearchEntry {
-    float f;
-    int32_t id;
+    uint64_t order;
     float g;
-    bool operator>(const SearchEntry& other) const {
-      return f != other.f ? f > other.f : id != other.id ? id > other.id : g > other.g;
-    }
-  };
-  struct SearchPoint {
-    Vector3 position;
-    uint16_t lockGroup = 0;
+    int32_t id() const { return static_cast<int32_t>(order & 0xFFFFFFFFu); }
   };
   struct SearchScratch {
-    std::vector<SearchPoint> points;
     std::vector<SearchRecord> records;
     std::vector<SearchEntry> open;
     std::vector<uint16_t> locked;

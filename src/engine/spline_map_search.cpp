@@ -1,18 +1,19 @@
 // A* over the spline map. Records are kept per node id; the open set is a
-// heap ordered by f = g + h and then by node id, so candidates with equal f
-// all stay in the search and are taken in id order, which keeps results the
-// same from run to run. A record whose cost improves is pushed again and its
-// older heap entries are skipped when they come up; a closed node whose cost
-// improves is opened again. The search walks the map's table of links (node
-// ids, not splines) over a copy of the nodes' positions and groups made at
-// its start (contiguous, so the walk stays in cache; scripts may move nodes
-// between searches, never during one). Records and heap are kept between
+// heap ordered by f = g + h and then by node id (one integer comparison), so
+// candidates with equal f all stay in the search and are taken in id order,
+// which keeps results the same from run to run. A record whose cost improves
+// is pushed again and its older heap entries are skipped when they come up; a
+// closed node whose cost improves is opened again. The search walks the map's
+// table of links (node ids, not splines) over the records, which hold a copy
+// of the nodes' positions and locks made at its start (contiguous, so the
+// walk stays in cache; scripts may move nodes between searches, never during
+// one). Records and heap are kept between
 // searches, each record stamped with the search that wrote it, so a search
 // allocates nothing once the map has been searched.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <limits>
 #include <vector>
 
@@ -22,15 +23,65 @@ namespace Vesk {
 
 namespace {
 
-// NaN costs (from positions a script made NaN) sort last instead of breaking
-// the set's order.
-float orderOf(float g, float h) {
-  const float f = g + h;
-  return std::isnan(f) ? std::numeric_limits<float>::infinity() : f;
+// The open set's order of (f = g + h, id). NaN costs (from positions a script
+// made NaN) sort last instead of breaking the set's order; f is a sum of
+// distances, so at least +0 (a -0 counts as +0, as in a float comparison).
+uint64_t orderOf(float g, float h, int32_t id) {
+  float f = g + h;
+  if (std::isnan(f)) f = std::numeric_limits<float>::infinity();
+  if (f == 0.0f) f = 0.0f;
+  return (static_cast<uint64_t>(std::bit_cast<uint32_t>(f)) << 32) | static_cast<uint32_t>(id);
 }
 
 // Whether a heap entry still holds its record's cost (NaN costs included).
 bool sameCost(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+// The open set is a 4-ary min-heap of entries by their order: half as deep
+// as a binary one. (Templates, so the search's private entry type need not be
+// named here.)
+template <typename Entry>
+void pushOpen(std::vector<Entry>& heap, const Entry& entry) {
+  std::size_t hole = heap.size();
+  heap.push_back(entry);
+  while (hole > 0) {
+    const std::size_t parent = (hole - 1) / 4;
+    if (heap[parent].order <= entry.order) break;
+    heap[hole] = heap[parent];
+    hole = parent;
+  }
+  heap[hole] = entry;
+}
+
+template <typename Entry>
+Entry popOpen(std::vector<Entry>& heap) {
+  const Entry top = heap.front();
+  const Entry last = heap.back();
+  heap.pop_back();
+  const std::size_t size = heap.size();
+  if (size == 0) return top;
+  std::size_t hole = 0;
+  for (;;) {
+    const std::size_t first = hole * 4 + 1;
+    if (first >= size) break;
+    std::size_t least = first;
+    if (first + 4 <= size) {
+      // All four children: two pairs, then the pairs' winners (no branches to
+      // mispredict).
+      const std::size_t left = heap[first + 1].order < heap[first].order ? first + 1 : first;
+      const std::size_t right = heap[first + 3].order < heap[first + 2].order ? first + 3 : first + 2;
+      least = heap[right].order < heap[left].order ? right : left;
+    } else {
+      for (std::size_t child = first + 1; child < size; ++child) {
+        if (heap[child].order < heap[least].order) least = child;
+      }
+    }
+    if (last.order <= heap[least].order) break;
+    heap[hole] = heap[least];
+    hole = least;
+  }
+  heap[hole] = last;
+  return top;
+}
 
 // The first spline of node's list that leads to parent; null when none does.
 SplineMap::Spline* joining(const SplineMap::Node& node, const SplineMap::Node* parent) {
@@ -69,55 +120,61 @@ void SplineMap::findPath(const Node* start, const Node* goal, Path& path, const 
     scratch.stamp = 1;
   }
   const uint32_t stamp = scratch.stamp;
-  scratch.points.resize(nodes.size());
-  for (const Node& node : nodes) scratch.points[static_cast<std::size_t>(node.id)] = {node.position, node.lockGroup};
-  scratch.locked.clear();
-  if (locks != nullptr) scratch.locked.assign(locks->begin(), locks->end());
-  const auto isLocked = [&](uint16_t group) {
-    return !scratch.locked.empty() && std::binary_search(scratch.locked.begin(), scratch.locked.end(), group);
-  };
+  std::vector<SearchRecord>& records = scratch.records;
+  std::vector<uint16_t>& locked = scratch.locked;
+  locked.clear();
+  if (locks != nullptr) locked.assign(locks->begin(), locks->end());
+  for (const Node& node : nodes) {
+    SearchRecord& record = records[static_cast<std::size_t>(node.id)];
+    record.position = node.position;
+    record.locked = !locked.empty() && std::binary_search(locked.begin(), locked.end(), node.lockGroup);
+  }
 
   std::vector<SearchEntry>& open = scratch.open;
   open.clear();
-  const auto later = std::greater<>();
   auto openRecord = [&](int id, int parent, float g, float h) {
-    scratch.records[static_cast<std::size_t>(id)] = SearchRecord{g, h, parent, stamp, SearchRecord::kOpen};
-    open.push_back(SearchEntry{orderOf(g, h), id, g});
-    std::push_heap(open.begin(), open.end(), later);
+    SearchRecord& record = records[static_cast<std::size_t>(id)];
+    record.g = g;
+    record.h = h;
+    record.parent = parent;
+    record.stamp = stamp;
+    record.visit = SearchRecord::kOpen;
+    pushOpen(open, SearchEntry{orderOf(g, h, id), g});
   };
 
   const Vector3 goalPosition = goal->position;
   openRecord(start->id, -1, 0.0f, start->position.getDistanceBetween(goalPosition));
   bool reached = false;
   while (!open.empty()) {
-    std::pop_heap(open.begin(), open.end(), later);
-    const SearchEntry entry = open.back();
-    open.pop_back();
-    SearchRecord& current = scratch.records[static_cast<std::size_t>(entry.id)];
+    const SearchEntry entry = popOpen(open);
+    const int32_t id = entry.id();
+    SearchRecord& current = records[static_cast<std::size_t>(id)];
     if (current.visit != SearchRecord::kOpen || !sameCost(current.g, entry.g)) continue;
     current.visit = SearchRecord::kClosed;
-    if (entry.id == goal->id) {
+    if (id == goal->id) {
       reached = true;
       break;
     }
-    const Vector3 position = scratch.points[static_cast<std::size_t>(entry.id)].position;
+    const Vector3 position = current.position;
     const float currentG = current.g;
-    const auto first = static_cast<std::size_t>(linkStart[static_cast<std::size_t>(entry.id)]);
-    const auto last = static_cast<std::size_t>(linkStart[static_cast<std::size_t>(entry.id) + 1]);
+    const auto first = static_cast<std::size_t>(linkStart[static_cast<std::size_t>(id)]);
+    const auto last = static_cast<std::size_t>(linkStart[static_cast<std::size_t>(id) + 1]);
     for (std::size_t link = first; link < last; ++link) {
       const int nextId = linkTarget[link];
       if (nextId < 0) continue;
-      const SearchPoint& next = scratch.points[static_cast<std::size_t>(nextId)];
-      if (isLocked(next.lockGroup)) continue;
-      const float g = currentG + position.getDistanceBetween(next.position);
-      SearchRecord& record = scratch.records[static_cast<std::size_t>(nextId)];
+      SearchRecord& record = records[static_cast<std::size_t>(nextId)];
+      if (record.locked) continue;
       const bool seen = record.stamp == stamp;
+      // A step adds a distance (never negative), so a node seen at no more
+      // than the current cost gains nothing from it (NaN costs included).
+      if (seen && !(currentG < record.g)) continue;
+      const float g = currentG + position.getDistanceBetween(record.position);
       if (seen && record.visit == SearchRecord::kOpen) {
-        if (g < record.g) openRecord(nextId, entry.id, g, record.h);
+        if (g < record.g) openRecord(nextId, id, g, record.h);
         continue;
       }
       if (seen && record.visit == SearchRecord::kClosed && !(g < record.g)) continue;
-      openRecord(nextId, entry.id, g, next.position.getDistanceBetween(goalPosition));
+      openRecord(nextId, id, g, record.position.getDistanceBetween(goalPosition));
     }
   }
   if (!reached) return;
@@ -126,7 +183,7 @@ void SplineMap::findPath(const Node* start, const Node* goal, Path& path, const 
   // start within one step per node gives no path rather than a loop.
   const Node* node = goal;
   for (std::size_t steps = 0; node != start; ++steps) {
-    const int parentId = scratch.records[static_cast<std::size_t>(node->id)].parent;
+    const int parentId = records[static_cast<std::size_t>(node->id)].parent;
     const Node* parent = parentId >= 0 ? &nodes[static_cast<std::size_t>(parentId)] : nullptr;
     Spline* spline = steps < nodes.size() && parent != nullptr ? joining(*node, parent) : nullptr;
     if (spline == nullptr) {

@@ -99,8 +99,6 @@ Vector3& Vector3::normalize() {
 
 float Vector3::magnitude() const { return std::sqrt(squaredMagnitude()); }
 
-float Vector3::squaredMagnitude() const { return x * x + y * y + z * z; }
-
 Vector3& Vector3::setMagnitude(float length) {
   normalize();
   if (length != 1.0f) scale(length);
@@ -166,15 +164,5 @@ float Vector3::degrees() const { return (std::atan2(x, y) + kPi) * kRadiansToDeg
 Vector3 Vector3::operator*(float s) const { return {x * s, y * s, z * s}; }
 
 Vector3 Vector3::operator+(const Vector3& v) const { return {x + v.x, y + v.y, z + v.z}; }
-
-Vector3 Vector3::operator-(const Vector3& v) const { return {x - v.x, y - v.y, z - v.z}; }
-
-float Vector3::getDistanceBetween(const Vector3& v) const {
-  return std::sqrt(getSquaredDistanceBetween(v));
-}
-
-float Vector3::getSquaredDistanceBetween(const Vector3& v) const {
-  return (*this - v).squaredMagnitude();
-}
 
 }  // namespace Vesk

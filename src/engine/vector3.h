@@ -4,6 +4,8 @@
 // formula keeps its exact order of float operations.
 #pragma once
 
+#include <cmath>
+
 namespace Vesk {
 
 struct Vector3 {
@@ -42,7 +44,7 @@ struct Vector3 {
   // In place; a zero vector gives NaN components (no zero test).
   Vector3& normalize();
   float magnitude() const;
-  float squaredMagnitude() const;
+  float squaredMagnitude() const { return x * x + y * y + z * z; }
   // In place: normalises, then multiplies by length unless it is exactly 1.
   Vector3& setMagnitude(float length);
 
@@ -64,12 +66,13 @@ struct Vector3 {
 
   Vector3 operator*(float s) const;
   Vector3 operator+(const Vector3& v) const;
-  Vector3 operator-(const Vector3& v) const;
+  Vector3 operator-(const Vector3& v) const { return {x - v.x, y - v.y, z - v.z}; }
   // Float comparison of each component (NaN never equals).
   bool operator==(const Vector3& v) const = default;
 
-  float getDistanceBetween(const Vector3& v) const;
-  float getSquaredDistanceBetween(const Vector3& v) const;
+  // Inline: path searches and per-frame components call these in their loops.
+  float getDistanceBetween(const Vector3& v) const { return std::sqrt(getSquaredDistanceBetween(v)); }
+  float getSquaredDistanceBetween(const Vector3& v) const { return (*this - v).squaredMagnitude(); }
 };
 
 inline constexpr Vector3 kZeroVector{0.0f, 0.0f, 0.0f};

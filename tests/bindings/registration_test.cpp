@@ -150,3 +150,67 @@ TEST_F(Detach, DestroyedObjectsRaiseInvalidSelf) {
 }
 
 }  // namespace
+
+namespace {
+
+class DetachEverywhere : public EngineScriptTest {};
+
+// Detaching looks only in the class trees' boxes, found once after the last
+// class registration: an object pushed as any class of any unit is reached,
+// the units registered after an earlier detach too.
+TEST_F(DetachEverywhere, ReachesTheBoxOfEveryRegisteredClass) {
+  lua_State* state = this->state();
+  static int earlier = 0;
+  LuaManager::getSingleton()->detachObject(&earlier);  // finds the engine units' boxes
+  for (int (*unit)(lua_State*) :
+       {registerLuaManagerBindings, registerEventManagerBindings, registerTimeManagerBindings,
+        registerDriverInputBindings, registerMathBindings, registerEventInstanceBindings, registerDriverAudioBindings,
+        registerDriverGraphics2dBindings, registerSplineMapBindings, registerConfigFileBindings,
+        registerCharacterDialogBindings, registerLocaleStringsBindings, registerPositionManagerBindings,
+        registerEntityBindings, registerEventListenerManagerBindings, registerParticleBindings,
+        registerPersistentDataBindings, registerEngineBindings}) {
+    unit(state);
+  }
+  // A userdata of one stand-in object in the box of every class metatable,
+  // each also kept in a table (the boxes hold their values weakly).
+  static int object = 0;
+  lua_newtable(state);
+  const int held = lua_gettop(state);
+  int count = 0;
+  lua_pushnil(state);
+  while (lua_next(state, LUA_REGISTRYINDEX) != 0) {
+    if (lua_istable(state, -1)) {
+      lua_pushliteral(state, "tolua_ubox");
+      lua_rawget(state, -2);
+      bool fresh = false;  // a box that classes share gets one
+      if (lua_istable(state, -1)) {
+        lua_pushlightuserdata(state, &object);
+        lua_rawget(state, -2);
+        fresh = lua_isnil(state, -1);
+        lua_pop(state, 1);
+      }
+      if (fresh) {
+        lua_pushlightuserdata(state, &object);
+        *static_cast<void**>(lua_newuserdata(state, sizeof(void*))) = &object;
+        lua_pushvalue(state, -1);
+        lua_rawseti(state, held, ++count);
+        lua_rawset(state, -3);
+      }
+      lua_pop(state, 1);
+    }
+    lua_pop(state, 1);
+  }
+  ASSERT_GT(count, 20) << "the units register their classes";
+
+  LuaManager::getSingleton()->detachObject(&object);
+  int attached = 0;
+  for (int i = 1; i <= count; ++i) {
+    lua_rawgeti(state, held, i);
+    if (*static_cast<void**>(lua_touserdata(state, -1)) != nullptr) ++attached;
+    lua_pop(state, 1);
+  }
+  lua_settop(state, held - 1);
+  EXPECT_EQ(attached, 0) << "of " << count << " boxes";
+}
+
+}  // namespace
