@@ -6,13 +6,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <queue>
 #include <random>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bundle_fixture.h"
@@ -582,6 +585,121 @@ TEST(SplineMapPath, GeneratedGridsMatchDijkstra) {
           << "seed " << seed << ": " << start << " to " << goal;
     }
   }
+}
+
+// A plain A* with the same order rule, as a reference for the exact path:
+// the open set is a std::set of (f, id) with f = g + h in float (a NaN f
+// ordered as +inf), a record that improves replaces its entry, and a closed
+// node whose cost improves is opened again.
+SplineMap::Path referencePath(const SplineMap& map, int start, int goal, const SplineMap::LockSet* locks) {
+  enum class Visit { kUnseen, kOpen, kClosed };
+  struct Record {
+    float g = 0.0f;
+    float h = 0.0f;
+    int parent = -1;
+    Visit visit = Visit::kUnseen;
+  };
+  auto fOf = [](const Record& record) {
+    const float f = record.g + record.h;
+    return std::isnan(f) ? std::numeric_limits<float>::infinity() : f;
+  };
+  std::vector<Record> records(static_cast<std::size_t>(map.getNodeCount()));
+  std::set<std::pair<float, int>> open;
+  const Vector3 goalPosition = map.getNode(goal)->position;
+  auto put = [&](int id, int parent, float g, float h) {
+    Record& record = records[static_cast<std::size_t>(id)];
+    if (record.visit == Visit::kOpen) open.erase({fOf(record), id});
+    record = {g, h, parent, Visit::kOpen};
+    open.insert({fOf(record), id});
+  };
+  put(start, -1, 0.0f, map.getNode(start)->position.getDistanceBetween(goalPosition));
+  bool reached = false;
+  while (!open.empty()) {
+    const int id = open.begin()->second;
+    open.erase(open.begin());
+    Record& current = records[static_cast<std::size_t>(id)];
+    current.visit = Visit::kClosed;
+    if (id == goal) {
+      reached = true;
+      break;
+    }
+    const SplineMap::Node* node = map.getNode(id);
+    for (const SplineMap::Spline* spline : node->splines) {
+      const SplineMap::Node* next = spline->otherEnd(node);
+      if (locks != nullptr && locks->count(next->lockGroup) != 0) continue;
+      const Record& record = records[static_cast<std::size_t>(next->id)];
+      const float g = current.g + node->position.getDistanceBetween(next->position);
+      if (record.visit == Visit::kOpen) {
+        if (g < record.g) put(next->id, id, g, record.h);
+      } else if (record.visit == Visit::kUnseen || g < record.g) {
+        put(next->id, id, g, next->position.getDistanceBetween(goalPosition));
+      }
+    }
+  }
+  SplineMap::Path path;
+  if (!reached) return path;
+  for (int at = goal; at != start; at = records[static_cast<std::size_t>(at)].parent) {
+    const SplineMap::Node* node = map.getNode(at);
+    const SplineMap::Node* parent = map.getNode(records[static_cast<std::size_t>(at)].parent);
+    const auto joins = [&](const SplineMap::Spline* spline) { return spline->otherEnd(node) == parent; };
+    const auto spline = std::find_if(node->splines.begin(), node->splines.end(), joins);
+    if (parent == nullptr || spline == node->splines.end() || path.size() > records.size()) return {};
+    path.push_front(*spline);
+  }
+  return path;
+}
+
+// The search must take records in exactly the reference's order: the same
+// splines, ties included. Grids with spacing 2 have no jitter, so many
+// candidates tie exactly; locks, moved nodes (one onto another, one to NaN)
+// and repeated searches on one map check the state kept between searches.
+TEST(SplineMapPath, GeneratedMapsGiveTheReferencePathExactly) {
+  struct Case {
+    int columns;
+    int rows;
+    uint32_t spacing;
+    uint32_t seed;
+  };
+  const uint16_t kLocked = 3;
+  int compared = 0;
+  int found = 0;
+  for (const Case& c : {Case{30, 30, 20, 1}, Case{30, 30, 20, 2}, Case{25, 40, 2, 3}, Case{40, 25, 2, 4},
+                        Case{60, 50, 20, 5}}) {
+    SplineMapDescription description = Vesk::Tools::makeGridMap(c.columns, c.rows, c.spacing, c.seed);
+    std::mt19937 random(c.seed);
+    for (SplineMapDescription::Node& node : description.nodes) {
+      if (random() % 9 == 0) node.lockGroup = kLocked;
+    }
+    SplineMap map;
+    add(map, description);
+    const int last = map.getNodeCount() - 1;
+    const SplineMap::LockSet locks{kLocked};
+    const SplineMap::LockSet other{kLocked + 1};
+    auto compareSearches = [&](const std::string& stage) {
+      const std::pair<int, int> ends[] = {{0, last}, {last, 0}, {c.columns - 1, last - c.columns + 1},
+                                          {last / 2, 3}, {static_cast<int>(random() % (last + 1)), last - 7}};
+      for (const auto& [start, goal] : ends) {
+        for (const SplineMap::LockSet* lockSet : {static_cast<const SplineMap::LockSet*>(nullptr), &locks, &other}) {
+          SplineMap::Path path;
+          map.findPath(map.getNode(start), map.getNode(goal), path, lockSet);
+          const SplineMap::Path expected = start == goal ? SplineMap::Path{} : referencePath(map, start, goal, lockSet);
+          EXPECT_EQ(path, expected) << "seed " << c.seed << ", " << stage << ": " << start << " to " << goal
+                                    << (lockSet == &locks ? " with locks" : "");
+          ++compared;
+          found += expected.empty() ? 0 : 1;
+        }
+      }
+    };
+    compareSearches("as loaded");
+    map.getNode(c.columns + 1)->position = map.getNode(c.columns + 2)->position;
+    map.getNode(last / 3)->position.x += static_cast<float>(c.spacing) * 2.5f;
+    compareSearches("nodes moved");
+    map.getNode(last / 2 + 1)->position.y = std::numeric_limits<float>::quiet_NaN();
+    compareSearches("a node at NaN");
+  }
+  // Both outcomes must be exercised.
+  EXPECT_GT(found, compared / 2);
+  EXPECT_LT(found, compared);
 }
 
 }  // namespace
