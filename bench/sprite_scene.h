@@ -112,8 +112,9 @@ class Stage {
 
 }  // namespace SpriteScene
 
-// Every heap allocation through operator new is counted. These replace the
-// global operators, so each program includes this header in one file only.
+// Every heap allocation through operator new, aligned or not, is counted.
+// These replace the global operators, so each program includes this header in
+// one file only.
 void* operator new(std::size_t size) {
   SpriteScene::allocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
@@ -121,3 +122,11 @@ void* operator new(std::size_t size) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void* operator new(std::size_t size, std::align_val_t alignment) {
+  SpriteScene::allocations.fetch_add(1, std::memory_order_relaxed);
+  const auto align = static_cast<std::size_t>(alignment);
+  if (void* p = std::aligned_alloc(align, (size + align - 1) / align * align)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }

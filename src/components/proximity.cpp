@@ -188,7 +188,7 @@ void ComponentFadeNear::onLateUpdate(void*) {
     if (entity == nullptr) return;
   }
   static EventName setAlpha("onSetAlpha");
-  entity->emit(setAlpha, alpha);
+  entity->emit(setAlpha, alpha, alphaSignal);
 }
 
 void ComponentFadeNear::onEnable(void*) { enabled = true; }

@@ -60,7 +60,8 @@ class ComponentScaleNear : public Component {
   std::array<TConnection<ComponentScaleNear>, 3> connections;
 };
 
-class ComponentFadeNear : public Component {
+// Aligned to a cache line, which holds what every late update reads.
+class alignas(64) ComponentFadeNear : public Component {
  public:
   // The ranges reported; kNoRange until the first late update.
   enum Range : int32_t { kNoRange = 0, kNear = 1, kMiddle = 2, kFar = 3 };
@@ -96,7 +97,6 @@ class ComponentFadeNear : public Component {
   void onSetFarDistance(void* data);
 
  private:
-  std::string entityName;
   Vector3 point;
   bool followEntity = false;
   int32_t range = kNoRange;
@@ -106,6 +106,9 @@ class ComponentFadeNear : public Component {
   float farDistanceSquared = 0.0f;
   int32_t axes = kAllAxes;
   bool enabled = true;
+  // The entity's "onSetAlpha" signal, once it has one.
+  Signal* alphaSignal = nullptr;
+  std::string entityName;
   std::array<TConnection<ComponentFadeNear>, 9> connections;
 };
 

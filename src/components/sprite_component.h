@@ -32,7 +32,9 @@ namespace Vesk {
 
 class Entity;
 
-class ComponentSprite : public Component {
+// Aligned to a cache line, so that what every frame reads (the first 128
+// bytes) takes two lines.
+class alignas(64) ComponentSprite : public Component {
  public:
   ComponentSprite() = default;
   // Disconnects every handler and releases the sprite's data; a playing
@@ -132,10 +134,10 @@ class ComponentSprite : public Component {
   Vector3 addOffset;
   Vector3 renderPosition;
   Vector3 renderSize;
-  Vector3 parallaxScale;
   // The kit's handle of the last animation sound; only ever stopped (a stale
   // one is refused by the kit).
   FMOD::Studio::EventInstance* soundInstance = nullptr;
+  Vector3 parallaxScale;
   std::string mimicEntityName;
   std::string state;
   std::string soundPath;

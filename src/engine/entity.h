@@ -29,10 +29,13 @@ namespace Vesk {
 
 struct Event;
 class EventName;
+class Signal;
 struct Rect;
 class Sprite;
 
-class Entity : public ComponentContainer {
+// Aligned to a cache line: the position and the flags every frame reads
+// share one.
+class alignas(64) Entity : public ComponentContainer {
  public:
   // A null name gives the empty name. Connects the entity's own
   // "onMoveToCursor2d".
@@ -120,7 +123,10 @@ class Entity : public ComponentContainer {
   void emit(const char* event, Event* record = nullptr);  // the record as it is (a zeroed one for null)
   void emit(const char* event, float* answer);
   void emit(const char* event, float value, float* answer = nullptr);
-  void emit(EventName& event, float value);
+  // found keeps the entity's signal once it exists, so later emits skip the
+  // lookup. Only a component of this entity may keep it (the entity's signals
+  // outlive its components).
+  void emit(EventName& event, float value, Signal*& found);
   void emit(const char* event, float a, float b, float* answer = nullptr);
   void emit(const char* event, float a, float b, float c, float* answer = nullptr);
   void emit(const char* event, float value, bool flag, float* answer = nullptr);

@@ -58,11 +58,16 @@ void Entity::emit(const char* event, float value, float* answer) {
   readAnswer(record, answer);
 }
 
-void Entity::emit(EventName& event, float value) {
+void Entity::emit(EventName& event, float value, Signal*& found) {
+  EventManager* events = EventManager::getSingleton();
+  if (events == nullptr || isDestroyed()) return;
+  if (found == nullptr) found = events->findComponentSignal(this, event);
+  if (found == nullptr) return;
   Event record;
   record.data1 = floatToWord(value);
   record.data2 = floatToWord(0.0f);
-  dispatch(event, record);
+  EntityManager::DispatchScope scope;
+  events->fireSignal(*found, event, &record);
 }
 
 void Entity::emit(const char* event, float a, float b, float* answer) {

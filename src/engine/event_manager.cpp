@@ -104,7 +104,15 @@ uint32_t EventManager::numberOf(EventName& name) {
 }
 
 void EventManager::emitObjectEvent(const void* object, EventName& name, Event* event) {
-  if (Signal* signal = objectSignalTable.find(object, numberOf(name))) fireNamed(*signal, name.text, event);
+  if (Signal* signal = findComponentSignal(object, name)) fireNamed(*signal, name.text, event);
+}
+
+Signal* EventManager::findComponentSignal(const void* object, EventName& name) {
+  return objectSignalTable.find(object, numberOf(name));
+}
+
+void EventManager::fireSignal(Signal& signal, const EventName& name, Event* event) {
+  fireNamed(signal, name.text, event);
 }
 
 void EventManager::dropObjectSignals(const void* object) {

@@ -29,7 +29,7 @@ namespace Vesk {
 // The text must outlive the name (a literal). Main thread only.
 class EventName {
  public:
-  constexpr explicit EventName(std::string_view text) : text(text) {}
+  constexpr explicit EventName(std::string_view name) : text(name) {}
   std::string_view getText() const { return text; }
 
  private:
@@ -65,6 +65,10 @@ class EventManager : public Singleton<EventManager> {
   // Fires the object's signal of that name when it exists.
   void emitObjectEvent(const void* object, std::string_view name, Event* event);
   void emitObjectEvent(const void* object, EventName& name, Event* event);
+  // The object's existing signal of that name, or null; creates nothing.
+  Signal* findComponentSignal(const void* object, EventName& name);
+  // Fires a signal found before under that name, as an emit of it would.
+  void fireSignal(Signal& signal, const EventName& name, Event* event);
 
   // Called when the object is destroyed: its signals leave the registry, so
   // an object made later at the same address starts with none. They are kept

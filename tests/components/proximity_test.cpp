@@ -114,6 +114,15 @@ TEST_F(Proximity, FadeNearBlendsBetweenTheSquaredThresholds) {
   }
 }
 
+TEST_F(Proximity, FadeNearReachesAListenerThatCameAfterItsFirstFrames) {
+  Entity* moth = entityAt("moth", 50.0f, 0.0f, kFade);
+  lateUpdate();
+  lateUpdate();
+  recorder.listen(*moth);
+  lateUpdate();
+  EXPECT_EQ(recorder.alphas, (std::vector<float>{0.8f}));
+}
+
 TEST_F(Proximity, FadeNearReportsEachRangeOnceOnTheWayIn) {
   Entity* moth = watchedEntity(kFade, 100.0f, 0.0f);
   for (float x : {100.0f, 30.0f, 18.0f, 15.0f, 12.0f, 5.0f, 1.0f}) {
