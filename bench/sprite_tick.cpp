@@ -2,13 +2,18 @@
 // with a sprite and two more components (an event listener and a fade-near
 // that reads its distance from a point every late update), on the headless
 // view: the tick, the draw-queue build and its flush. The entities lie
-// outside the view, so GL clips every quad and no pixel is drawn: the figure
-// is the engine's own work, not the rasteriser's. After 60 untimed ticks,
-// five runs of 300 ticks; prints the best run's time per tick, the main
-// thread's processor time per tick in its best run (on a shared machine the
-// steadier figure: it leaves out the time the thread waits for a processor)
-// and the heap allocations (operator new) per tick:
-//   engine-tick entities=1000 us_per_tick=<t> cpu_us_per_tick=<c> allocations_per_tick=<a>
+// outside the view, so GL clips every quad and no pixel is drawn. Measured
+// twice, in alternating runs: with the software GPU (Mesa's llvmpipe, which
+// transforms the flushed vertices on the calling thread), and without it,
+// GL's draw calls handed to no GPU, which is the engine's own work.
+// After 60 untimed ticks, five runs of 300 ticks per way; prints for each the
+// best run's time per tick, the main thread's processor time per tick in its
+// best run (on a shared machine the steadier figure: it leaves out the time
+// the thread waits for a processor) and the most heap allocations (operator
+// new) per tick of any run:
+//   engine-tick entities=1000 gpu=<llvmpipe|none> us_per_tick=<t> cpu_us_per_tick=<c> allocations_per_tick=<a>
+#include <GLES/gl.h>
+#include <dlfcn.h>
 #include <time.h>
 
 #include <chrono>
@@ -33,6 +38,8 @@ const char* kEntityFile =
     "  </Components>\n"
     "</MultipleEntities>\n";
 
+bool gpuDraws = true;
+
 // Processor time of the calling thread.
 double threadMicroseconds() {
   timespec now{};
@@ -40,7 +47,49 @@ double threadMicroseconds() {
   return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
 }
 
+struct Figures {
+  double microsecondsPerTick = 0.0;
+  double processorMicrosecondsPerTick = 0.0;
+  double allocationsPerTick = 0.0;
+};
+
+void measure(SpriteScene::Stage& stage, Figures& best, bool first) {
+  const uint64_t before = SpriteScene::allocations.load();
+  const double processorStart = threadMicroseconds();
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kTicks; ++i) stage.frame();
+  const std::chrono::duration<double, std::micro> elapsed = std::chrono::steady_clock::now() - start;
+  const double perTick = elapsed.count() / kTicks;
+  const double processorPerTick = (threadMicroseconds() - processorStart) / kTicks;
+  if (first || perTick < best.microsecondsPerTick) best.microsecondsPerTick = perTick;
+  if (first || processorPerTick < best.processorMicrosecondsPerTick) {
+    best.processorMicrosecondsPerTick = processorPerTick;
+  }
+  const double allocationsPerTick = static_cast<double>(SpriteScene::allocations.load() - before) / kTicks;
+  if (first || allocationsPerTick > best.allocationsPerTick) best.allocationsPerTick = allocationsPerTick;
+}
+
+void print(const char* gpu, const Figures& figures) {
+  std::printf("engine-tick entities=%d gpu=%s us_per_tick=%.1f cpu_us_per_tick=%.1f allocations_per_tick=%.2f\n",
+              kEntities, gpu, figures.microsecondsPerTick, figures.processorMicrosecondsPerTick,
+              figures.allocationsPerTick);
+}
+
 }  // namespace
+
+// GL's draw calls, which the program defines over GL's own: they go on to
+// GL's while the GPU draws, and hand the vertices to nothing otherwise.
+extern "C" void glDrawArrays(GLenum mode, GLint first, GLsizei count) {
+  using Draw = void (*)(GLenum, GLint, GLsizei);
+  static const auto draw = reinterpret_cast<Draw>(dlsym(RTLD_NEXT, "glDrawArrays"));
+  if (gpuDraws && draw != nullptr) draw(mode, first, count);
+}
+
+extern "C" void glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
+  using Draw = void (*)(GLenum, GLsizei, GLenum, const void*);
+  static const auto draw = reinterpret_cast<Draw>(dlsym(RTLD_NEXT, "glDrawElements"));
+  if (gpuDraws && draw != nullptr) draw(mode, count, type, indices);
+}
 
 int main() {
   SpriteScene::Stage stage({"function start() end\n", kEntityFile});
@@ -49,22 +98,16 @@ int main() {
     return 1;
   }
   for (int i = 0; i < 60; ++i) stage.frame();
-  double best = 0.0;
-  double bestProcessor = 0.0;
-  uint64_t allocated = 0;
+  Figures withGpu;
+  Figures withoutGpu;
   for (int run = 0; run < kRuns; ++run) {
-    const uint64_t before = SpriteScene::allocations.load();
-    const double processorStart = threadMicroseconds();
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kTicks; ++i) stage.frame();
-    const std::chrono::duration<double, std::micro> elapsed = std::chrono::steady_clock::now() - start;
-    const double perTick = elapsed.count() / kTicks;
-    const double processorPerTick = (threadMicroseconds() - processorStart) / kTicks;
-    if (run == 0 || perTick < best) best = perTick;
-    if (run == 0 || processorPerTick < bestProcessor) bestProcessor = processorPerTick;
-    allocated = SpriteScene::allocations.load() - before;
+    gpuDraws = true;
+    measure(stage, withGpu, run == 0);
+    gpuDraws = false;
+    measure(stage, withoutGpu, run == 0);
   }
-  std::printf("engine-tick entities=%d us_per_tick=%.1f cpu_us_per_tick=%.1f allocations_per_tick=%.2f\n", kEntities,
-              best, bestProcessor, static_cast<double>(allocated) / kTicks);
+  gpuDraws = true;
+  print("llvmpipe", withGpu);
+  print("none", withoutGpu);
   return 0;
 }

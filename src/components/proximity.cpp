@@ -8,6 +8,7 @@
 #include "engine/entity.h"
 #include "engine/entity_manager.h"
 #include "engine/event.h"
+#include "engine/event_manager.h"
 #include "engine/event_words.h"
 #include "engine/interpolation.h"
 #include "engine/weak_entity_ref.h"
@@ -186,7 +187,8 @@ void ComponentFadeNear::onLateUpdate(void*) {
     entity = self.get();
     if (entity == nullptr) return;
   }
-  entity->emit("onSetAlpha", alpha);
+  static EventName setAlpha("onSetAlpha");
+  entity->emit(setAlpha, alpha);
 }
 
 void ComponentFadeNear::onEnable(void*) { enabled = true; }

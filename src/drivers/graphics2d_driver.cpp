@@ -104,12 +104,18 @@ void DriverGraphics2d::useDefaultTexture() {
   currentFilter = GL_NEAREST;
 }
 
+void DriverGraphics2d::setGlColour(const Colour& colour) {
+  if (glColour == colour) return;
+  glColor4ub(colour.r, colour.g, colour.b, colour.a);
+  glColour = colour;
+}
+
 void DriverGraphics2d::drawLine(const Vector3& from, const Vector3& to, const Colour& colour, float width) {
   useDefaultTexture();
   const GLfloat vertices[] = {from.x, from.y, from.z, to.x, to.y, from.z};
   glEnableClientState(GL_VERTEX_ARRAY);
   glVertexPointer(3, GL_FLOAT, 0, vertices);
-  glColor4ub(colour.r, colour.g, colour.b, colour.a);
+  setGlColour(colour);
   glLineWidth(width);
   glDrawArrays(GL_LINES, 0, 2);
   glDisableClientState(GL_VERTEX_ARRAY);
@@ -147,6 +153,7 @@ void DriverGraphics2d::drawRect(const Vector3& from, const Vector3& to, const st
   glTexCoordPointer(2, GL_FLOAT, 0, uvs);
   glColorPointer(4, GL_FLOAT, 0, rgba);
   glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  glColour.reset();
   glDisableClientState(GL_COLOR_ARRAY);
   glDisableClientState(GL_TEXTURE_COORD_ARRAY);
   glDisableClientState(GL_VERTEX_ARRAY);

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -157,12 +158,18 @@ class DriverGraphics2d : public Singleton<DriverGraphics2d> {
   // The glyph loop: one strip per drawable code point, the pen moved after it.
   void drawGlyphs(const t_FontGlyphs& font, const wchar_t* text);
   bool hasSlot(const t_FontGlyphs& font) const;
+  void setGlColour(const Colour& colour);
 
   std::map<uint32_t, t_Texture> textures;
   uint32_t defaultTexture = kNoTexture;
   uint32_t currentTexture = kNoTexture;
   int32_t currentFilter = -1;
   Colour currentColour;
+  // GL's current colour as this driver last set it; empty when unknown (a
+  // draw with a colour array leaves it undefined). Every colour this driver
+  // gives GL goes through setGlColour, which skips a call that would change
+  // nothing.
+  std::optional<Colour> glColour;
   std::array<std::unique_ptr<float[]>, kMaxFonts> glyphPositions;  // 12 floats a glyph
   std::array<std::unique_ptr<float[]>, kMaxFonts> glyphUVs;        // 8 floats a glyph
   int32_t fontCount = 0;
@@ -182,13 +189,18 @@ class DriverGraphics2d : public Singleton<DriverGraphics2d> {
   // flushes so a steady frame allocates nothing.
   std::vector<uint64_t> drawOrder;
   std::vector<std::wstring> queuedTexts;
-  // The run of quads being gathered by the flush; kept between flushes so a
-  // steady frame allocates nothing.
+  // The run of quads being gathered by the flush: its first quadRunLength
+  // vertices, four a quad in strip order, drawn as the triangles 0 1 2 and
+  // 2 1 3 of each quad through quadIndices (grown to the longest run so
+  // far). The storage is kept between flushes so a steady frame allocates
+  // nothing.
   struct t_RunVertex {
     float x, y, z, u, v;
     Colour colour;
   };
   std::vector<t_RunVertex> quadRun;
+  std::size_t quadRunLength = 0;
+  std::vector<uint16_t> quadIndices;
   uint32_t lastFlushTextureBinds = 0;
   TConnection<DriverGraphics2d> luaLoadedConnection;
 };

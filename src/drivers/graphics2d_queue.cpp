@@ -36,16 +36,21 @@ uint64_t drawOrderKey(const t_RenderItem& item, std::size_t place) {
 }
 
 // The items' keys in drawing order; the low word of each is the item's place.
+// Keys made in call order are often in order already (equal depths, or depths
+// queued back to front), which one pass tells.
 void orderForDrawing(const std::vector<t_RenderItem>& items, std::vector<uint64_t>& order) {
-  order.clear();
-  for (std::size_t place = 0; place < items.size(); ++place) order.push_back(drawOrderKey(items[place], place));
-  std::sort(order.begin(), order.end());
+  order.resize(items.size());
+  for (std::size_t place = 0; place < items.size(); ++place) order[place] = drawOrderKey(items[place], place);
+  if (!std::is_sorted(order.begin(), order.end())) std::sort(order.begin(), order.end());
 }
 
 std::size_t placeOf(uint64_t key) { return static_cast<std::size_t>(key & 0xFFFFFFFFu); }
 
 // No filter set since the last bind.
 constexpr uint32_t kNoRun = ~0u;
+
+// The most vertices one run draws: 16-bit indices count them.
+constexpr std::size_t kMaxRunVertices = 65536;
 
 }  // namespace
 
@@ -97,7 +102,7 @@ void DriverGraphics2d::drawQuad(const t_Quad& quad) {
 }
 
 void DriverGraphics2d::setupTexturedQuadGX(uint32_t texture, const Colour& colour, int32_t filter) {
-  glColor4ub(colour.r, colour.g, colour.b, colour.a);
+  setGlColour(colour);
   currentColour = colour;
   currentTexture = texture;
   currentFilter = filter;
@@ -147,7 +152,7 @@ void DriverGraphics2d::flushRenderQueue() {
   std::optional<uint32_t> lastTexture;
   uint32_t runFlags = kNoRun;
   lastFlushTextureBinds = 0;
-  quadRun.clear();
+  quadRunLength = 0;
   for (const uint64_t key : drawOrder) {
     t_RenderItem& item = renderQueue[placeOf(key)];
     item.colour.a = truncateClamped<uint8_t>(alphaFactor * static_cast<float>(item.colour.a));
@@ -194,15 +199,8 @@ void DriverGraphics2d::appendQueuedQuad(const t_RenderItem& item) {
   const float centreY = item.ay + hy;
   // Corners relative to the centre in strip order; corner A carries (uA, vA),
   // corner B (uB, vB).
-  struct Corner {
-    float x, y, u, v;
-  };
-  Corner corners[4] = {
-      {-hx, hy, item.uA, item.vB},
-      {-hx, -hy, item.uA, item.vA},
-      {hx, hy, item.uB, item.vB},
-      {hx, -hy, item.uB, item.vA},
-  };
+  float cornerX[4] = {-hx, -hx, hx, hx};
+  float cornerY[4] = {hy, -hy, hy, -hy};
   if (item.rotation != 0.0f) {
     // translate(pivot), rotate, translate(-pivot); the overlay pass turns
     // about the mirrored pivot.
@@ -212,23 +210,31 @@ void DriverGraphics2d::appendQueuedQuad(const t_RenderItem& item) {
     const double radians = static_cast<double>(item.rotation) * 3.14159265358979323846 / 180.0;
     const auto c = static_cast<float>(std::cos(radians));
     const auto sn = static_cast<float>(std::sin(radians));
-    for (Corner& corner : corners) {
-      const float x = corner.x - px;
-      const float y = corner.y - py;
-      corner.x = c * x - sn * y + px;
-      corner.y = sn * x + c * y + py;
+    for (int i = 0; i < 4; ++i) {
+      const float x = cornerX[i] - px;
+      const float y = cornerY[i] - py;
+      cornerX[i] = c * x - sn * y + px;
+      cornerY[i] = sn * x + c * y + py;
     }
   }
-  // Two triangles of the strip: 0 1 2 and 2 1 3.
-  static constexpr int kOrder[6] = {0, 1, 2, 2, 1, 3};
-  for (int index : kOrder) {
-    const Corner& corner = corners[index];
-    quadRun.push_back({centreX + corner.x, centreY + corner.y, item.z, corner.u, corner.v, item.colour});
-  }
+  // A run's vertices are counted by 16-bit indices.
+  if (quadRunLength + 4 > kMaxRunVertices) drawQuadRun();
+  if (quadRun.size() < quadRunLength + 4) quadRun.resize(std::max<std::size_t>(64, 2 * (quadRunLength + 4)));
+  t_RunVertex* vertex = &quadRun[quadRunLength];
+  vertex[0] = {centreX + cornerX[0], centreY + cornerY[0], item.z, item.uA, item.vB, item.colour};
+  vertex[1] = {centreX + cornerX[1], centreY + cornerY[1], item.z, item.uA, item.vA, item.colour};
+  vertex[2] = {centreX + cornerX[2], centreY + cornerY[2], item.z, item.uB, item.vB, item.colour};
+  vertex[3] = {centreX + cornerX[3], centreY + cornerY[3], item.z, item.uB, item.vA, item.colour};
+  quadRunLength += 4;
 }
 
 void DriverGraphics2d::drawQuadRun() {
-  if (quadRun.empty()) return;
+  if (quadRunLength == 0) return;
+  const std::size_t indexCount = quadRunLength / 4 * 6;
+  for (std::size_t quad = quadIndices.size() / 6; quadIndices.size() < indexCount; ++quad) {
+    const auto first = static_cast<uint16_t>(quad * 4);
+    for (const uint16_t corner : {0, 1, 2, 2, 1, 3}) quadIndices.push_back(static_cast<uint16_t>(first + corner));
+  }
   const GLsizei stride = sizeof(t_RunVertex);
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -236,15 +242,15 @@ void DriverGraphics2d::drawQuadRun() {
   glVertexPointer(3, GL_FLOAT, stride, &quadRun.front().x);
   glTexCoordPointer(2, GL_FLOAT, stride, &quadRun.front().u);
   glColorPointer(4, GL_UNSIGNED_BYTE, stride, &quadRun.front().colour);
-  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(quadRun.size()));
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT, quadIndices.data());
+  glColour.reset();
   glDisableClientState(GL_COLOR_ARRAY);
   glDisableClientState(GL_TEXTURE_COORD_ARRAY);
   glDisableClientState(GL_VERTEX_ARRAY);
   // The current colour is left as the last quad's, as drawing them one by one
   // would leave it.
-  const Colour& last = quadRun.back().colour;
-  glColor4ub(last.r, last.g, last.b, last.a);
-  quadRun.clear();
+  setGlColour(quadRun[quadRunLength - 1].colour);
+  quadRunLength = 0;
 }
 
 }  // namespace Vesk

@@ -92,7 +92,7 @@ void DriverGraphics2d::drawQueuedText(const t_RenderItem& item) {
   glBindTexture(GL_TEXTURE_2D, font.texture);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glColor4ub(item.colour.r, item.colour.g, item.colour.b, item.colour.a);
+  setGlColour(item.colour);
   glPushMatrix();
   glTranslatef(item.ax, item.ay, item.z);
   glTranslatef(item.bx, item.by, 0.0f);
@@ -107,7 +107,7 @@ void DriverGraphics2d::drawText(const t_FontGlyphs& font, const wchar_t* text, c
                                 const Vector3& scale, const Colour& colour, const Vector3& pivot, float rotation) {
   if (text == nullptr) return;
   glBindTexture(GL_TEXTURE_2D, font.texture);
-  glColor4ub(colour.r, colour.g, colour.b, colour.a);
+  setGlColour(colour);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glPushMatrix();

@@ -82,8 +82,9 @@ bool Entity::ensurePosition() {
 
 void Entity::notifyPositionChanged(bool notify) {
   if (!notify) return;
+  static EventName positionChanged("onPositionChanged");
   Event record;
-  dispatch("onPositionChanged", record);
+  dispatch(positionChanged, record);
 }
 
 void Entity::setPosition(const Vector3& value, bool notify) {

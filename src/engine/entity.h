@@ -28,6 +28,7 @@ class TiXmlNode;
 namespace Vesk {
 
 struct Event;
+class EventName;
 struct Rect;
 class Sprite;
 
@@ -119,6 +120,7 @@ class Entity : public ComponentContainer {
   void emit(const char* event, Event* record = nullptr);  // the record as it is (a zeroed one for null)
   void emit(const char* event, float* answer);
   void emit(const char* event, float value, float* answer = nullptr);
+  void emit(EventName& event, float value);
   void emit(const char* event, float a, float b, float* answer = nullptr);
   void emit(const char* event, float a, float b, float c, float* answer = nullptr);
   void emit(const char* event, float value, bool flag, float* answer = nullptr);
@@ -176,6 +178,7 @@ class Entity : public ComponentContainer {
  private:
   // Fires the entity's signal; the entity may be freed on return.
   void dispatch(const char* event, Event& record);
+  void dispatch(EventName& event, Event& record);
   // Gives the entity an anonymous point at (0, 0, 0) when it has none; false
   // without a position manager.
   bool ensurePosition();

@@ -32,6 +32,13 @@ void Entity::dispatch(const char* event, Event& record) {
   events->emitObjectEvent(this, event, &record);
 }
 
+void Entity::dispatch(EventName& event, Event& record) {
+  EventManager* events = EventManager::getSingleton();
+  if (events == nullptr || isDestroyed()) return;
+  EntityManager::DispatchScope scope;
+  events->emitObjectEvent(this, event, &record);
+}
+
 void Entity::emit(const char* event, Event* record) {
   Event zeroed;
   dispatch(event, record != nullptr ? *record : zeroed);
@@ -49,6 +56,13 @@ void Entity::emit(const char* event, float value, float* answer) {
   record.data2 = floatToWord(0.0f);
   dispatch(event, record);
   readAnswer(record, answer);
+}
+
+void Entity::emit(EventName& event, float value) {
+  Event record;
+  record.data1 = floatToWord(value);
+  record.data2 = floatToWord(0.0f);
+  dispatch(event, record);
 }
 
 void Entity::emit(const char* event, float a, float b, float* answer) {

@@ -27,9 +27,14 @@ void fireNamed(Signal& signal, std::string_view name, Event* event) {
   event->name = outer;
 }
 
+uint64_t nextManagerSerial() {
+  static uint64_t serial = 0;
+  return ++serial;
+}
+
 }  // namespace
 
-EventManager::EventManager() {
+EventManager::EventManager() : serial(nextManagerSerial()) {
   luaLoadedConnection.connect(getSignal("onLuaLoaded"), this, &EventManager::onLuaLoaded);
 }
 
@@ -88,6 +93,18 @@ void EventManager::emitGlobalEvent(std::string_view name, std::string_view text)
 
 void EventManager::emitObjectEvent(const void* object, std::string_view name, Event* event) {
   if (Signal* signal = findComponentSignal(object, name)) fireNamed(*signal, name, event);
+}
+
+uint32_t EventManager::numberOf(EventName& name) {
+  if (name.managerSerial != serial) {
+    name.number = names.intern(name.text);
+    name.managerSerial = serial;
+  }
+  return name.number;
+}
+
+void EventManager::emitObjectEvent(const void* object, EventName& name, Event* event) {
+  if (Signal* signal = objectSignalTable.find(object, numberOf(name))) fireNamed(*signal, name.text, event);
 }
 
 void EventManager::dropObjectSignals(const void* object) {

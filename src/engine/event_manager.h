@@ -24,6 +24,22 @@
 
 namespace Vesk {
 
+// A name emitted often (every frame): its number is looked up once per event
+// manager and kept, so an emit of it neither hashes nor compares the text.
+// The text must outlive the name (a literal). Main thread only.
+class EventName {
+ public:
+  constexpr explicit EventName(std::string_view text) : text(text) {}
+  std::string_view getText() const { return text; }
+
+ private:
+  friend class EventManager;
+  std::string_view text;
+  // The number, valid while the manager of that serial exists.
+  uint32_t number = 0;
+  uint64_t managerSerial = 0;
+};
+
 class EventManager : public Singleton<EventManager> {
  public:
   // Makes the manager (replacing an earlier one) and returns 0.
@@ -48,6 +64,7 @@ class EventManager : public Singleton<EventManager> {
   void emitGlobalEvent(std::string_view name, std::string_view text);
   // Fires the object's signal of that name when it exists.
   void emitObjectEvent(const void* object, std::string_view name, Event* event);
+  void emitObjectEvent(const void* object, EventName& name, Event* event);
 
   // Called when the object is destroyed: its signals leave the registry, so
   // an object made later at the same address starts with none. They are kept
@@ -68,6 +85,11 @@ class EventManager : public Singleton<EventManager> {
   // The existing global signal of that name, or null.
   Signal* findGlobalSignal(std::string_view name) const;
 
+  // The name's number under this manager, found (and given) once.
+  uint32_t numberOf(EventName& name);
+
+  // Tells this manager from earlier ones at the same address.
+  const uint64_t serial;
   EventNames names;
   // By name number - 1; null where the name has no global signal.
   std::vector<std::unique_ptr<Signal>> globalSignals;

@@ -16,9 +16,12 @@ template <typename Int, typename Float>
 constexpr Int truncateClamped(Float value) {
   static_assert(std::is_integral_v<Int> && std::is_floating_point_v<Float>);
   if (std::isnan(value)) return 0;
-  constexpr long double low = static_cast<long double>(std::numeric_limits<Int>::min());
-  constexpr long double high = static_cast<long double>(std::numeric_limits<Int>::max());
-  const long double v = static_cast<long double>(value);
+  // Wide enough to hold both limits and the value exactly.
+  using Wide = std::conditional_t<(std::numeric_limits<Int>::digits <= 53 && sizeof(Float) <= sizeof(double)), double,
+                                  long double>;
+  constexpr Wide low = static_cast<Wide>(std::numeric_limits<Int>::min());
+  constexpr Wide high = static_cast<Wide>(std::numeric_limits<Int>::max());
+  const Wide v = static_cast<Wide>(value);
   if (v <= low) return std::numeric_limits<Int>::min();
   if (v >= high) return std::numeric_limits<Int>::max();
   return static_cast<Int>(v);
@@ -32,6 +35,10 @@ inline uint32_t toUInt32(double value) { return truncateClamped<uint32_t>(value)
 // taken modulo 2^32), for values that are bit patterns rather than quantities.
 // NaN and infinities give 0.
 inline int32_t toInt32Wrapped(double value) {
+  // Within the 64-bit range, the conversion truncates and the cast wraps.
+  if (value > -9223372036854775808.0 && value < 9223372036854775808.0) {
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(value)));
+  }
   if (!std::isfinite(value)) return 0;
   const double t = std::trunc(value);
   const double m = std::fmod(t, 4294967296.0);

@@ -161,8 +161,4 @@ Vector3& Vector3::snap(int n) {
 
 float Vector3::degrees() const { return (std::atan2(x, y) + kPi) * kRadiansToDegrees; }
 
-Vector3 Vector3::operator*(float s) const { return {x * s, y * s, z * s}; }
-
-Vector3 Vector3::operator+(const Vector3& v) const { return {x + v.x, y + v.y, z + v.z}; }
-
 }  // namespace Vesk

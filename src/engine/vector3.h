@@ -64,8 +64,8 @@ struct Vector3 {
   // (1, 0) is 270, (-1, 0) is 90 and (0, -1) is 360.
   float degrees() const;
 
-  Vector3 operator*(float s) const;
-  Vector3 operator+(const Vector3& v) const;
+  Vector3 operator*(float s) const { return {x * s, y * s, z * s}; }
+  Vector3 operator+(const Vector3& v) const { return {x + v.x, y + v.y, z + v.z}; }
   Vector3 operator-(const Vector3& v) const { return {x - v.x, y - v.y, z - v.z}; }
   // Float comparison of each component (NaN never equals).
   bool operator==(const Vector3& v) const = default;

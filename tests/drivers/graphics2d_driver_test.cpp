@@ -515,6 +515,27 @@ TEST_F(Drawing, QuadsDrawnTogetherKeepTheirColoursTurnsOrderAndFilters) {
   EXPECT_EQ(drawing->getLastFlushTextureBinds(), 2u);
 }
 
+TEST_F(Drawing, ARunOfMoreQuadsThan16BitIndicesCountDrawsThemAll) {
+  startWorld();
+  const uint32_t white = drawing->getDefaultTexture();
+  // 16,384 quads fill a run's 65,536 vertices; the ones after them must still
+  // land where they were put.
+  drawing->setupTexturedQuadGX(white, kRed);
+  for (int i = 0; i < 16384; ++i) {
+    drawing->drawTexturedQuad(Vector3(-150.0f, -200.0f, 0.0f), Vector3(4.0f, 4.0f, 0.0f), kUv1, kUv2, kNoPivot, 0.0f);
+  }
+  drawing->setupTexturedQuadGX(white, kGreen);
+  drawing->drawTexturedQuad(Vector3(100.0f, 100.0f, 0.0f), Vector3(4.0f, 4.0f, 0.0f), kUv1, kUv2, kNoPivot, 0.0f);
+  drawing->setupTexturedQuadGX(white, kBlue);
+  drawing->drawTexturedQuad(Vector3(-100.0f, 100.0f, 0.0f), Vector3(4.0f, 4.0f, 0.0f), kUv1, kUv2, kNoPivot, 0.0f);
+  drawing->flushRenderQueue();
+
+  EXPECT_EQ(pixel(worldPixel(-148.0f, -198.0f)), kRed);
+  EXPECT_EQ(pixel(worldPixel(102.0f, 102.0f)), kGreen);
+  EXPECT_EQ(pixel(worldPixel(-98.0f, 102.0f)), kBlue);
+  EXPECT_EQ(drawing->getLastFlushTextureBinds(), 1u);
+}
+
 // A font on a 4 x 4 white page: "A" is a 4 x 4 glyph advancing 6; "B" is not
 // defined and shows as a 10 x 10 box.
 class Text : public Drawing {

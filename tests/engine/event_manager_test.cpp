@@ -107,6 +107,37 @@ TEST_F(Events, EmitsReachOnlyExistingSignalsAndCreateNone) {
   EXPECT_EQ(own.seen.size(), 1u);
 }
 
+TEST_F(Events, AKeptEventNameReachesTheSignalOfItsTextUnderEveryManager) {
+  int object = 0, other = 0;
+  Vesk::EventName name("onSetAlpha");
+  Event event;
+  // Emitted before anyone listens: it reaches the signal made later.
+  manager->emitObjectEvent(&object, name, &event);
+  EXPECT_EQ(manager->findComponentSignal(&object, "onSetAlpha"), nullptr) << "an emit creates no signal";
+  Recorder own, stranger;
+  own.connection.connect(manager->getObjectSignal(&object, "onSetAlpha"), &own, &Recorder::handle);
+  stranger.connection.connect(manager->getObjectSignal(&other, "onSetAlphaNow"), &stranger, &Recorder::handle);
+  manager->emitObjectEvent(&object, name, &event);
+  manager->emitObjectEvent(&other, name, &event);
+  ASSERT_EQ(own.seen.size(), 1u);
+  EXPECT_EQ(own.seen[0].name, "onSetAlpha");
+  EXPECT_TRUE(stranger.seen.empty());
+  own.connection.disconnect();
+  stranger.connection.disconnect();
+
+  // A later manager numbers its names afresh; the kept name follows it.
+  EventManager::shutdown();
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(EventManager::initialise(), 0);
+  testing::internal::GetCapturedStdout();
+  manager = EventManager::getSingleton();
+  Recorder later;
+  manager->getObjectSignal(&object, "onFirstNameOfThisManager");
+  later.connection.connect(manager->getObjectSignal(&object, "onSetAlpha"), &later, &Recorder::handle);
+  manager->emitObjectEvent(&object, name, &event);
+  EXPECT_EQ(later.seen.size(), 1u);
+}
+
 TEST_F(Events, QuestionsTakeTheLastAnswerAndCallEveryListener) {
   int entity = 0;
   Vesk::Signal* question = manager->getObjectSignal(&entity, "onGetAlpha");

@@ -25,6 +25,10 @@ TEST(Numeric, WrappedConversionsKeepLowBits) {
   const Case cases[] = {
       {256.0, 256, 0}, {-1.0, -1, 255}, {12.9, 12, 12}, {NAN, 0, 0},
       {4294967297.0, 1, 1}, {2147483648.0, INT32_MIN, 0}, {-4294967296.5, 0, 0},
+      // Both sides of the 64-bit range.
+      {9223372036854774784.0, -1024, 0}, {-9223372036854774784.0, 1024, 0},
+      {9223372036854775808.0, 0, 0}, {-9223372036854775808.0, 0, 0}, {1e19, -1981284352, 0},
+      {-1e19, 1981284352, 0}, {std::numeric_limits<double>::infinity(), 0, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Vesk::toInt32Wrapped(c.in), c.wrapped) << c.in;

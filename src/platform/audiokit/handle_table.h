@@ -14,6 +14,7 @@
 // released system is refused as any stale one.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -26,7 +27,8 @@ namespace FMOD::Studio::Kit {
 template <typename Handle, typename Record>
 class HandleTable {
  public:
-  HandleTable(uint32_t slotCount, uint32_t span) : space_(takeSpace(slotCount, span)), slots_(slotCount) {
+  HandleTable(uint32_t slotCount, uint32_t span)
+      : space_(takeSpace(slotCount, span)), slots_(slotCount), live_((slotCount + 63) / 64, 0) {
     for (uint32_t i = 0; i < slotCount; ++i) free_.push_back(i);
   }
 
@@ -49,6 +51,7 @@ class HandleTable {
     const uint32_t slot = free_.front();
     free_.pop_front();
     slots_[slot].emplace(std::move(record));
+    live_[slot / 64] |= bitOf(slot);
     ++count_;
     return handleOf(slot);
   }
@@ -76,6 +79,7 @@ class HandleTable {
     const std::optional<uint32_t> slot = slotOf(handle);
     if (!slot) return;
     slots_[*slot].reset();
+    live_[*slot / 64] &= ~bitOf(*slot);
     ++space_->generations[*slot];
     --count_;
     free_.push_back(*slot);
@@ -85,8 +89,11 @@ class HandleTable {
   // add or remove records.
   template <typename F>
   void forEach(F&& f) {
-    for (uint32_t slot = 0; slot < slots_.size(); ++slot) {
-      if (slots_[slot]) f(handleOf(slot), *slots_[slot]);
+    for (uint32_t word = 0; word < live_.size(); ++word) {
+      for (uint64_t bits = live_[word]; bits != 0; bits &= bits - 1) {
+        const uint32_t slot = word * 64 + static_cast<uint32_t>(std::countr_zero(bits));
+        f(handleOf(slot), *slots_[slot]);
+      }
     }
   }
 
@@ -122,6 +129,8 @@ class HandleTable {
     return space;
   }
 
+  static uint64_t bitOf(uint32_t slot) { return uint64_t{1} << (slot % 64); }
+
   Handle* handleOf(uint32_t slot) const {
     return space_->handles.get() + static_cast<size_t>(slot) * space_->span + space_->generations[slot] % space_->span;
   }
@@ -136,6 +145,9 @@ class HandleTable {
 
   std::unique_ptr<Space> space_;
   std::vector<std::optional<Record>> slots_;
+  // A bit per slot, set while it holds a record: the walk over the live
+  // records reads these words, not every slot.
+  std::vector<uint64_t> live_;
   std::deque<uint32_t> free_;
   size_t count_ = 0;
 };
