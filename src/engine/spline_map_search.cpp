@@ -45,21 +45,14 @@ class OpenHeap {
 
   bool empty() const { return size == 0; }
 
-  // Moves the key up past the greater parents.
   void push(uint64_t key) {
     if (size + 1 == storage.size()) {
       storage.resize(2 * storage.size());
       keys = storage.data();
     }
-    std::size_t hole = size++;
+    const std::size_t hole = size++;
     keys[size] = kNone;
-    while (hole > 0) {
-      const std::size_t parent = (hole - 1) / 2;
-      if (!(key < keys[parent])) break;
-      keys[hole] = keys[parent];
-      hole = parent;
-    }
-    keys[hole] = key;
+    fill(hole, key);
   }
 
   uint64_t top() const { return keys[0]; }
@@ -77,8 +70,7 @@ class OpenHeap {
  private:
   static constexpr uint64_t kNone = std::numeric_limits<uint64_t>::max();
   // The hole at the top goes down along the smaller children to a leaf (the
-  // choice made without a branch), and key fills it from there, moving up
-  // past the greater parents.
+  // choice made without a branch), and key fills it from there.
   void refillTop(uint64_t key) {
     std::size_t hole = 0;
     for (std::size_t child = 1; child < size; child = 2 * hole + 1) {
@@ -86,6 +78,11 @@ class OpenHeap {
       keys[hole] = keys[child];
       hole = child;
     }
+    fill(hole, key);
+  }
+
+  // Puts key in the hole after moving it up past the greater parents.
+  void fill(std::size_t hole, uint64_t key) {
     while (hole > 0) {
       const std::size_t parent = (hole - 1) / 2;
       if (!(key < keys[parent])) break;
