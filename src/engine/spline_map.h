@@ -132,8 +132,8 @@ class SplineMap {
   TConnection<SplineMap> debugModeConnection;
   // The links of the search: node id i's neighbours (the other ends of its
   // splines, in its list's order) are linkTarget[linkStart[i] ..
-  // linkStart[i + 1]); -1 for a spline without that end. Rebuilt whenever
-  // splines are added or dropped.
+  // linkStart[i + 1]); a spline without that end is left out. Rebuilt
+  // whenever splines are added or dropped.
   void rebuildLinks();
 
   std::deque<Node> nodes;
@@ -143,32 +143,23 @@ class SplineMap {
   std::vector<int32_t> linkTarget;
 
   // What a search keeps between searches (main thread only). A node's
-  // record also holds the copy of its position and lock made at the search's
-  // start, so one record (half a cache line) is all a step reads of a node.
-  struct SearchRecord {
-    enum Visit : uint8_t { kUnseen, kOpen, kClosed };
+  // record also holds the copy of its position made at the search's start,
+  // so one record (half a cache line, never split over two) is all a step
+  // reads of a node. Unseen records have g +inf, locked ones g -inf.
+  struct alignas(32) SearchRecord {
+    enum Visit : uint8_t { kUnseen, kOpen, kClosed, kLocked };
     Vector3 position;
     float g = 0.0f;
     float h = 0.0f;
     int32_t parent = -1;
-    uint32_t stamp = 0;  // the search that wrote g, h, parent and visit; others read as unseen
     Visit visit = kUnseen;
-    bool locked = false;
-  };
-  // The open set's order is (f, node id), packed in one word: f is never
-  // negative, so its bits order as it does. The g tells a current entry from
-  // one its record outgrew (two entries of one node and f are taken one
-  // after the other, whichever first: only the current one counts).
-  struct SearchEntry {
-    uint64_t order;
-    float g;
-    int32_t id() const { return static_cast<int32_t>(order & 0xFFFFFFFFu); }
   };
   struct SearchScratch {
     std::vector<SearchRecord> records;
-    std::vector<SearchEntry> open;
+    // The open set's keys: (f, node id) packed in one word, f in the high
+    // half (never negative, so its bits order as it does).
+    std::vector<uint64_t> open;
     std::vector<uint16_t> locked;
-    uint32_t stamp = 0;
   };
   mutable SearchScratch search;
 };

@@ -1,15 +1,14 @@
 // A* over the spline map. Records are kept per node id; the open set is a
-// heap ordered by f = g + h and then by node id (one integer comparison), so
-// candidates with equal f all stay in the search and are taken in id order,
-// which keeps results the same from run to run. A record whose cost improves
-// is pushed again and its older heap entries are skipped when they come up; a
-// closed node whose cost improves is opened again. The search walks the map's
-// table of links (node ids, not splines) over the records, which hold a copy
-// of the nodes' positions and locks made at its start (contiguous, so the
-// walk stays in cache; scripts may move nodes between searches, never during
-// one). Records and heap are kept between
-// searches, each record stamped with the search that wrote it, so a search
-// allocates nothing once the map has been searched.
+// binary heap of keys that order by f = g + h and then by node id (one
+// integer comparison), so candidates with equal f all stay in the search and
+// are taken in id order, which keeps results the same from run to run. A
+// record whose cost improves is pushed again and its older keys are passed
+// over when they come up; a closed node whose cost improves is opened again.
+// The search walks the map's table of links (node ids, not splines) over the
+// records, which it fills at its start with the nodes' positions and locks
+// (contiguous, so the walk stays in cache; scripts may move nodes between
+// searches, never during one). Records and heap are kept between searches,
+// so a search allocates nothing once the map has been searched.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -23,34 +22,80 @@ namespace Vesk {
 
 namespace {
 
-// The open set's order of (f = g + h, id). NaN costs (from positions a script
-// made NaN) sort last instead of breaking the set's order; f is a sum of
-// distances, so at least +0 (a -0 counts as +0, as in a float comparison).
+// The open set's order of (f = g + h, id). g and h are sums of distances,
+// so f is at least +0 or NaN: adding +0 makes a -0 +0, and every NaN's bits
+// (of either sign) lie above those of +inf, so NaN costs sort as +inf, last,
+// instead of breaking the set's order. No branch.
 uint64_t orderOf(float g, float h, int32_t id) {
-  float f = g + h;
-  if (std::isnan(f)) f = std::numeric_limits<float>::infinity();
-  if (f == 0.0f) f = 0.0f;
-  return (static_cast<uint64_t>(std::bit_cast<uint32_t>(f)) << 32) | static_cast<uint32_t>(id);
+  const uint32_t bits = std::bit_cast<uint32_t>(g + h + 0.0f);
+  const uint32_t f = std::min(bits, std::bit_cast<uint32_t>(std::numeric_limits<float>::infinity()));
+  return (static_cast<uint64_t>(f) << 32) | static_cast<uint32_t>(id);
 }
 
-// Whether a heap entry still holds its record's cost (NaN costs included).
-bool sameCost(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+// The open set: a binary min-heap of keys over storage kept between
+// searches. The slot after the last key holds the greatest key, so the way
+// down from the top compares two children without checking for the second.
+class OpenHeap {
+ public:
+  explicit OpenHeap(std::vector<uint64_t>& kept) : storage(kept) {
+    if (storage.size() < 2) storage.resize(16);
+    keys = storage.data();
+    keys[0] = kNone;
+  }
 
-// The open set is a binary min-heap of entries by their order. (Templates,
-// so the search's private entry type need not be named here.)
-template <typename Entry>
-void pushOpen(std::vector<Entry>& heap, const Entry& entry) {
-  heap.push_back(entry);
-  std::push_heap(heap.begin(), heap.end(), [](const Entry& a, const Entry& b) { return a.order > b.order; });
-}
+  bool empty() const { return size == 0; }
 
-template <typename Entry>
-Entry popOpen(std::vector<Entry>& heap) {
-  std::pop_heap(heap.begin(), heap.end(), [](const Entry& a, const Entry& b) { return a.order > b.order; });
-  const Entry top = heap.back();
-  heap.pop_back();
-  return top;
-}
+  void push(uint64_t key) {
+    if (size + 1 == storage.size()) {
+      storage.resize(2 * storage.size());
+      keys = storage.data();
+    }
+    const std::size_t hole = size++;
+    keys[size] = kNone;
+    fill(hole, key);
+  }
+
+  uint64_t top() const { return keys[0]; }
+
+  // Takes the smallest key out.
+  void pop() {
+    const uint64_t last = keys[--size];
+    keys[size] = kNone;
+    refillTop(last);
+  }
+
+  // Takes the smallest key out and puts key in, in one pass.
+  void replaceTop(uint64_t key) { refillTop(key); }
+
+ private:
+  static constexpr uint64_t kNone = std::numeric_limits<uint64_t>::max();
+  // The hole at the top goes down along the smaller children to a leaf (the
+  // choice made without a branch), and key fills it from there.
+  void refillTop(uint64_t key) {
+    std::size_t hole = 0;
+    for (std::size_t child = 1; child < size; child = 2 * hole + 1) {
+      child += keys[child + 1] < keys[child] ? 1 : 0;
+      keys[hole] = keys[child];
+      hole = child;
+    }
+    fill(hole, key);
+  }
+
+  // Puts key in the hole after moving it up past the greater parents.
+  void fill(std::size_t hole, uint64_t key) {
+    while (hole > 0) {
+      const std::size_t parent = (hole - 1) / 2;
+      if (!(key < keys[parent])) break;
+      keys[hole] = keys[parent];
+      hole = parent;
+    }
+    keys[hole] = key;
+  }
+
+  std::vector<uint64_t>& storage;
+  uint64_t* keys = nullptr;
+  std::size_t size = 0;
+};
 
 // The first spline of node's list that leads to parent; null when none does.
 SplineMap::Spline* joining(const SplineMap::Node& node, const SplineMap::Node* parent) {
@@ -68,8 +113,7 @@ void SplineMap::rebuildLinks() {
   for (const Node& node : nodes) {
     linkStart[static_cast<std::size_t>(node.id)] = static_cast<int32_t>(linkTarget.size());
     for (const Spline* spline : node.splines) {
-      const Node* next = spline->otherEnd(&node);
-      linkTarget.push_back(next != nullptr ? next->id : -1);
+      if (const Node* next = spline->otherEnd(&node)) linkTarget.push_back(next->id);
     }
   }
   linkStart[nodes.size()] = static_cast<int32_t>(linkTarget.size());
@@ -80,45 +124,47 @@ void SplineMap::findPath(const Node* start, const Node* goal, Path& path, const 
   if (!belongs(start) || !belongs(goal) || start == goal) return;
 
   SearchScratch& scratch = search;
-  if (scratch.records.size() != nodes.size()) {
-    scratch.records.assign(nodes.size(), SearchRecord{});
-    scratch.stamp = 0;
-  }
-  if (++scratch.stamp == 0) {
-    std::fill(scratch.records.begin(), scratch.records.end(), SearchRecord{});
-    scratch.stamp = 1;
-  }
-  const uint32_t stamp = scratch.stamp;
   std::vector<SearchRecord>& records = scratch.records;
+  records.resize(nodes.size());
   std::vector<uint16_t>& locked = scratch.locked;
   locked.clear();
   if (locks != nullptr) locked.assign(locks->begin(), locks->end());
+  // Every record starts unseen (g +inf) or locked (g -inf, so no step
+  // improves it), with the node's position.
+  const Vector3 goalPosition = goal->position;
+  constexpr float kInfinity = std::numeric_limits<float>::infinity();
+  SearchRecord* const recordOf = records.data();
+  const uint16_t* const lockedFirst = locked.data();
+  const uint16_t* const lockedLast = lockedFirst + locked.size();
   for (const Node& node : nodes) {
-    SearchRecord& record = records[static_cast<std::size_t>(node.id)];
+    SearchRecord& record = recordOf[node.id];
     record.position = node.position;
-    record.locked = !locked.empty() && std::binary_search(locked.begin(), locked.end(), node.lockGroup);
+    record.g = kInfinity;
+    record.visit = SearchRecord::kUnseen;
+    if (lockedFirst != lockedLast && std::binary_search(lockedFirst, lockedLast, node.lockGroup)) {
+      record.g = -kInfinity;
+      record.visit = SearchRecord::kLocked;
+    }
   }
 
-  std::vector<SearchEntry>& open = scratch.open;
-  open.clear();
-  auto openRecord = [&](int id, int parent, float g, float h) {
-    SearchRecord& record = records[static_cast<std::size_t>(id)];
-    record.g = g;
-    record.h = h;
-    record.parent = parent;
-    record.stamp = stamp;
-    record.visit = SearchRecord::kOpen;
-    pushOpen(open, SearchEntry{orderOf(g, h, id), g});
-  };
-
-  const Vector3 goalPosition = goal->position;
-  openRecord(start->id, -1, 0.0f, start->position.getDistanceBetween(goalPosition));
+  OpenHeap open(scratch.open);
+  SearchRecord& first = records[static_cast<std::size_t>(start->id)];
+  first.g = 0.0f;
+  first.h = start->position.getDistanceBetween(goalPosition);
+  first.parent = -1;
+  first.visit = SearchRecord::kOpen;
+  open.push(orderOf(first.g, first.h, start->id));
   bool reached = false;
   while (!open.empty()) {
-    const SearchEntry entry = popOpen(open);
-    const int32_t id = entry.id();
+    const uint64_t key = open.top();
+    const auto id = static_cast<int32_t>(key & 0xFFFFFFFFu);
     SearchRecord& current = records[static_cast<std::size_t>(id)];
-    if (current.visit != SearchRecord::kOpen || !sameCost(current.g, entry.g)) continue;
+    // A key its record outgrew, or one of a closed record, is passed over.
+    // Equal keys are taken one after the other: the first takes the record.
+    if (current.visit != SearchRecord::kOpen || orderOf(current.g, current.h, id) != key) {
+      open.pop();
+      continue;
+    }
     current.visit = SearchRecord::kClosed;
     if (id == goal->id) {
       reached = true;
@@ -126,25 +172,35 @@ void SplineMap::findPath(const Node* start, const Node* goal, Path& path, const 
     }
     const Vector3 position = current.position;
     const float currentG = current.g;
-    const auto first = static_cast<std::size_t>(linkStart[static_cast<std::size_t>(id)]);
-    const auto last = static_cast<std::size_t>(linkStart[static_cast<std::size_t>(id) + 1]);
-    for (std::size_t link = first; link < last; ++link) {
-      const int nextId = linkTarget[link];
-      if (nextId < 0) continue;
-      SearchRecord& record = records[static_cast<std::size_t>(nextId)];
-      if (record.locked) continue;
-      const bool seen = record.stamp == stamp;
+    const int32_t* link = linkTarget.data() + linkStart[static_cast<std::size_t>(id)];
+    const int32_t* end = linkTarget.data() + linkStart[static_cast<std::size_t>(id) + 1];
+    // The first key this step adds takes the place of the one it took.
+    bool topTaken = false;
+    for (; link != end; ++link) {
+      SearchRecord& record = records[static_cast<std::size_t>(*link)];
       // A step adds a distance (never negative), so a node seen at no more
-      // than the current cost gains nothing from it (NaN costs included).
-      if (seen && !(currentG < record.g)) continue;
+      // than the current cost gains nothing from it (NaN costs included); an
+      // unseen node is opened whatever its cost, a NaN one too.
+      const bool unseen = record.visit == SearchRecord::kUnseen;
+      if (!(currentG < record.g) && !unseen) continue;
       const float g = currentG + position.getDistanceBetween(record.position);
-      if (seen && record.visit == SearchRecord::kOpen) {
-        if (g < record.g) openRecord(nextId, id, g, record.h);
-        continue;
+      if (!(g < record.g) && !unseen) continue;
+      // An unseen node's distance to the goal is measured on its first
+      // opening (always computed, so that no branch chooses).
+      const float fresh = record.position.getDistanceBetween(goalPosition);
+      record.h = unseen ? fresh : record.h;
+      record.g = g;
+      record.parent = id;
+      record.visit = SearchRecord::kOpen;
+      const uint64_t next = orderOf(g, record.h, *link);
+      if (topTaken) {
+        open.push(next);
+      } else {
+        open.replaceTop(next);
+        topTaken = true;
       }
-      if (seen && record.visit == SearchRecord::kClosed && !(g < record.g)) continue;
-      openRecord(nextId, id, g, record.position.getDistanceBetween(goalPosition));
     }
+    if (!topTaken) open.pop();
   }
   if (!reached) return;
 
