@@ -8,7 +8,7 @@
 #pragma once
 
 #include <cstdint>
-#include <list>
+#include <deque>
 #include <map>
 #include <string>
 #include <string_view>
@@ -109,7 +109,9 @@ class PositionManager : public Singleton<PositionManager> {
   void onLuaLoaded(void* data);
 
   std::map<std::string, Point, std::less<>> namedPoints;
-  std::list<Vector3> anonymousPoints;  // newest first
+  // Newest first; a deque keeps every point where it is while points are
+  // added, and keeps them close together for the frame's reads.
+  std::deque<Vector3> anonymousPoints;
   std::string luaVariable;
   TConnection<PositionManager> luaLoaded;
 };
