@@ -4,8 +4,9 @@
 // view: the tick, the draw-queue build and its flush. The entities lie
 // outside the view, so GL clips every quad and no pixel is drawn. Measured
 // twice, in alternating runs: with the software GPU (Mesa's llvmpipe, which
-// transforms the flushed vertices on the calling thread), and without it,
-// GL's draw calls handed to no GPU, which is the engine's own work.
+// transforms the flushed vertices on the calling thread and clears and
+// submits the frame from it), and without it, GL's clear, draw and flush
+// calls handed to no GPU, which leaves the engine's own work.
 // After 60 untimed ticks, five runs of 300 ticks per way; prints for each the
 // best run's time per tick, the main thread's processor time per tick in its
 // best run (on a shared machine the steadier figure: it leaves out the time
@@ -39,6 +40,12 @@ const char* kEntityFile =
     "</MultipleEntities>\n";
 
 bool gpuDraws = true;
+
+// GL's own definition of a call that the program defines over it.
+template <typename Call>
+Call glCall(const char* name) {
+  return reinterpret_cast<Call>(dlsym(RTLD_NEXT, name));
+}
 
 // Processor time of the calling thread.
 double threadMicroseconds() {
@@ -77,18 +84,27 @@ void print(const char* gpu, const Figures& figures) {
 
 }  // namespace
 
-// GL's draw calls, which the program defines over GL's own: they go on to
-// GL's while the GPU draws, and hand the vertices to nothing otherwise.
+// The GL calls that hand work to the GPU (clear, draw, flush), which the
+// program defines over GL's own: they go on to GL's while the GPU works, and
+// do nothing otherwise.
+extern "C" void glClear(GLbitfield mask) {
+  static const auto call = glCall<void (*)(GLbitfield)>("glClear");
+  if (gpuDraws && call != nullptr) call(mask);
+}
+
+extern "C" void glFlush() {
+  static const auto call = glCall<void (*)()>("glFlush");
+  if (gpuDraws && call != nullptr) call();
+}
+
 extern "C" void glDrawArrays(GLenum mode, GLint first, GLsizei count) {
-  using Draw = void (*)(GLenum, GLint, GLsizei);
-  static const auto draw = reinterpret_cast<Draw>(dlsym(RTLD_NEXT, "glDrawArrays"));
-  if (gpuDraws && draw != nullptr) draw(mode, first, count);
+  static const auto call = glCall<void (*)(GLenum, GLint, GLsizei)>("glDrawArrays");
+  if (gpuDraws && call != nullptr) call(mode, first, count);
 }
 
 extern "C" void glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
-  using Draw = void (*)(GLenum, GLsizei, GLenum, const void*);
-  static const auto draw = reinterpret_cast<Draw>(dlsym(RTLD_NEXT, "glDrawElements"));
-  if (gpuDraws && draw != nullptr) draw(mode, count, type, indices);
+  static const auto call = glCall<void (*)(GLenum, GLsizei, GLenum, const void*)>("glDrawElements");
+  if (gpuDraws && call != nullptr) call(mode, count, type, indices);
 }
 
 int main() {

@@ -97,17 +97,18 @@ class alignas(64) ComponentFadeNear : public Component {
   void onSetFarDistance(void* data);
 
  private:
+  // What a late update reads, in the first cache line. The entity's
+  // "onSetAlpha" signal, once it has one.
+  Signal* alphaSignal = nullptr;
   Vector3 point;
-  bool followEntity = false;
   int32_t range = kNoRange;
   float nearAlpha = 0.0f;
   float farAlpha = 1.0f;
   float nearDistanceSquared = 0.0f;
   float farDistanceSquared = 0.0f;
   int32_t axes = kAllAxes;
+  bool followEntity = false;
   bool enabled = true;
-  // The entity's "onSetAlpha" signal, once it has one.
-  Signal* alphaSignal = nullptr;
   std::string entityName;
   std::array<TConnection<ComponentFadeNear>, 9> connections;
 };
