@@ -108,7 +108,9 @@ extern "C" void glDrawElements(GLenum mode, GLsizei count, GLenum type, const vo
 }
 
 int main() {
-  SpriteScene::Stage stage({"function start() end\n", kEntityFile});
+  // The entities are unnamed, so no entity file makes the scene's table of
+  // named entities, which their delete scripts clear.
+  SpriteScene::Stage stage({"scene = {}\nfunction start() end\n", kEntityFile});
   if (!stage.error().empty()) {
     std::fprintf(stderr, "bench_sprite_tick: %s\n", stage.error().c_str());
     return 1;

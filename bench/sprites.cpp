@@ -67,6 +67,8 @@ Options parse(int argc, char** argv) {
 // every run; the frame hook moves them once per tick.
 std::string sceneScript(long sprites) {
   return "local N = " + std::to_string(sprites) + R"(
+-- The table of named entities, which entity files would have made.
+scene = {}
 local es, xs, ys, vxs, vys = {}, {}, {}, {}, {}
 local seed = 20240601
 local function random()
