@@ -39,7 +39,7 @@ const char* kEntityFile =
     "  </Components>\n"
     "</MultipleEntities>\n";
 
-bool gpuDraws = true;
+bool useGpu = true;
 
 // GL's own definition of a call that the program defines over it.
 template <typename Call>
@@ -89,22 +89,22 @@ void print(const char* gpu, const Figures& figures) {
 // do nothing otherwise.
 extern "C" void glClear(GLbitfield mask) {
   static const auto call = glCall<void (*)(GLbitfield)>("glClear");
-  if (gpuDraws && call != nullptr) call(mask);
+  if (useGpu && call != nullptr) call(mask);
 }
 
 extern "C" void glFlush() {
   static const auto call = glCall<void (*)()>("glFlush");
-  if (gpuDraws && call != nullptr) call();
+  if (useGpu && call != nullptr) call();
 }
 
 extern "C" void glDrawArrays(GLenum mode, GLint first, GLsizei count) {
   static const auto call = glCall<void (*)(GLenum, GLint, GLsizei)>("glDrawArrays");
-  if (gpuDraws && call != nullptr) call(mode, first, count);
+  if (useGpu && call != nullptr) call(mode, first, count);
 }
 
 extern "C" void glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
   static const auto call = glCall<void (*)(GLenum, GLsizei, GLenum, const void*)>("glDrawElements");
-  if (gpuDraws && call != nullptr) call(mode, count, type, indices);
+  if (useGpu && call != nullptr) call(mode, count, type, indices);
 }
 
 int main() {
@@ -119,12 +119,12 @@ int main() {
   Figures withGpu;
   Figures withoutGpu;
   for (int run = 0; run < kRuns; ++run) {
-    gpuDraws = true;
+    useGpu = true;
     measure(stage, withGpu, run == 0);
-    gpuDraws = false;
+    useGpu = false;
     measure(stage, withoutGpu, run == 0);
   }
-  gpuDraws = true;
+  useGpu = true;
   print("llvmpipe", withGpu);
   print("none", withoutGpu);
   return 0;

@@ -97,8 +97,8 @@ class alignas(64) ComponentFadeNear : public Component {
   void onSetFarDistance(void* data);
 
  private:
-  // What a late update reads, in the first cache line. The entity's
-  // "onSetAlpha" signal, once it has one.
+  // From here to enabled: what a late update reads, in the first cache line.
+  // The entity's "onSetAlpha" signal, once it has one.
   Signal* alphaSignal = nullptr;
   Vector3 point;
   int32_t range = kNoRange;

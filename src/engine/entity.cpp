@@ -84,7 +84,8 @@ void Entity::notifyPositionChanged(bool notify) {
   if (!notify) return;
   static EventName positionChanged("onPositionChanged");
   Event record;
-  dispatch(positionChanged, record);
+  Signal* found = nullptr;
+  dispatch(positionChanged, record, found);
 }
 
 void Entity::setPosition(const Vector3& value, bool notify) {

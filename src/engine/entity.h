@@ -184,7 +184,8 @@ class alignas(64) Entity : public ComponentContainer {
  private:
   // Fires the entity's signal; the entity may be freed on return.
   void dispatch(const char* event, Event& record);
-  void dispatch(EventName& event, Event& record);
+  // found: as for emit.
+  void dispatch(EventName& event, Event& record, Signal*& found);
   // Gives the entity an anonymous point at (0, 0, 0) when it has none; false
   // without a position manager.
   bool ensurePosition();

@@ -32,11 +32,13 @@ void Entity::dispatch(const char* event, Event& record) {
   events->emitObjectEvent(this, event, &record);
 }
 
-void Entity::dispatch(EventName& event, Event& record) {
+void Entity::dispatch(EventName& event, Event& record, Signal*& found) {
   EventManager* events = EventManager::getSingleton();
   if (events == nullptr || isDestroyed()) return;
+  if (found == nullptr) found = events->findComponentSignal(this, event);
+  if (found == nullptr) return;
   EntityManager::DispatchScope scope;
-  events->emitObjectEvent(this, event, &record);
+  events->fireSignal(*found, event, &record);
 }
 
 void Entity::emit(const char* event, Event* record) {
@@ -59,15 +61,10 @@ void Entity::emit(const char* event, float value, float* answer) {
 }
 
 void Entity::emit(EventName& event, float value, Signal*& found) {
-  EventManager* events = EventManager::getSingleton();
-  if (events == nullptr || isDestroyed()) return;
-  if (found == nullptr) found = events->findComponentSignal(this, event);
-  if (found == nullptr) return;
   Event record;
   record.data1 = floatToWord(value);
   record.data2 = floatToWord(0.0f);
-  EntityManager::DispatchScope scope;
-  events->fireSignal(*found, event, &record);
+  dispatch(event, record, found);
 }
 
 void Entity::emit(const char* event, float a, float b, float* answer) {

@@ -103,10 +103,6 @@ uint32_t EventManager::numberOf(EventName& name) {
   return name.number;
 }
 
-void EventManager::emitObjectEvent(const void* object, EventName& name, Event* event) {
-  if (Signal* signal = findComponentSignal(object, name)) fireNamed(*signal, name.text, event);
-}
-
 Signal* EventManager::findComponentSignal(const void* object, EventName& name) {
   return objectSignalTable.find(object, numberOf(name));
 }

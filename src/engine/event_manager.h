@@ -64,7 +64,6 @@ class EventManager : public Singleton<EventManager> {
   void emitGlobalEvent(std::string_view name, std::string_view text);
   // Fires the object's signal of that name when it exists.
   void emitObjectEvent(const void* object, std::string_view name, Event* event);
-  void emitObjectEvent(const void* object, EventName& name, Event* event);
   // The object's existing signal of that name, or null; creates nothing.
   Signal* findComponentSignal(const void* object, EventName& name);
   // Fires a signal found before under that name, as an emit of it would.

@@ -111,14 +111,17 @@ TEST_F(Events, AKeptEventNameReachesTheSignalOfItsTextUnderEveryManager) {
   int object = 0, other = 0;
   Vesk::EventName name("onSetAlpha");
   Event event;
+  auto emit = [&](const void* target) {
+    if (Vesk::Signal* signal = manager->findComponentSignal(target, name)) manager->fireSignal(*signal, name, &event);
+  };
   // Emitted before anyone listens: it reaches the signal made later.
-  manager->emitObjectEvent(&object, name, &event);
+  emit(&object);
   EXPECT_EQ(manager->findComponentSignal(&object, "onSetAlpha"), nullptr) << "an emit creates no signal";
   Recorder own, stranger;
   own.connection.connect(manager->getObjectSignal(&object, "onSetAlpha"), &own, &Recorder::handle);
   stranger.connection.connect(manager->getObjectSignal(&other, "onSetAlphaNow"), &stranger, &Recorder::handle);
-  manager->emitObjectEvent(&object, name, &event);
-  manager->emitObjectEvent(&other, name, &event);
+  emit(&object);
+  emit(&other);
   ASSERT_EQ(own.seen.size(), 1u);
   EXPECT_EQ(own.seen[0].name, "onSetAlpha");
   EXPECT_TRUE(stranger.seen.empty());
@@ -134,7 +137,7 @@ TEST_F(Events, AKeptEventNameReachesTheSignalOfItsTextUnderEveryManager) {
   Recorder later;
   manager->getObjectSignal(&object, "onFirstNameOfThisManager");
   later.connection.connect(manager->getObjectSignal(&object, "onSetAlpha"), &later, &Recorder::handle);
-  manager->emitObjectEvent(&object, name, &event);
+  emit(&object);
   EXPECT_EQ(later.seen.size(), 1u);
 }
 
