@@ -160,7 +160,13 @@ class SplineMap {
     // half (never negative, so its bits order as it does).
     std::vector<uint64_t> open;
     std::vector<uint16_t> locked;
+    // Each link's length (parallel to linkTarget) between its two records'
+    // positions; no longer current once the links are rebuilt.
+    std::vector<float> linkLength;
+    bool lengthsCurrent = false;
   };
+  // Measures every link between the records' positions.
+  void measureLinks() const;
   mutable SearchScratch search;
 };
 

@@ -1,5 +1,5 @@
 // A* over the spline map. Records are kept per node id; the open set is a
-// binary heap of keys that order by f = g + h and then by node id (one
+// 4-ary heap of keys that order by f = g + h and then by node id (one
 // integer comparison), so candidates with equal f all stay in the search and
 // are taken in id order, which keeps results the same from run to run. A
 // record whose cost improves is pushed again and its older keys are passed
@@ -7,8 +7,10 @@
 // The search walks the map's table of links (node ids, not splines) over the
 // records, which it fills at its start with the nodes' positions and locks
 // (contiguous, so the walk stays in cache; scripts may move nodes between
-// searches, never during one). Records and heap are kept between searches,
-// so a search allocates nothing once the map has been searched.
+// searches, never during one). Each link's length is kept beside the table
+// and measured again only when a link or a node's position changed. Records,
+// lengths and heap are kept between searches, so a search allocates nothing
+// once the map has been searched.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -32,26 +34,27 @@ uint64_t orderOf(float g, float h, int32_t id) {
   return (static_cast<uint64_t>(f) << 32) | static_cast<uint32_t>(id);
 }
 
-// The open set: a binary min-heap of keys over storage kept between
-// searches. The slot after the last key holds the greatest key, so the way
-// down from the top compares two children without checking for the second.
+// The open set: a min-heap of keys in which each key has four children, over
+// storage kept between searches. The four slots after the last key hold the
+// greatest key, so the way down compares four children without counting
+// them.
 class OpenHeap {
  public:
   explicit OpenHeap(std::vector<uint64_t>& kept) : storage(kept) {
-    if (storage.size() < 2) storage.resize(16);
+    if (storage.size() < 4 * kArity) storage.resize(4 * kArity);
     keys = storage.data();
-    keys[0] = kNone;
+    std::fill_n(keys, kArity, kNone);
   }
 
   bool empty() const { return size == 0; }
 
   void push(uint64_t key) {
-    if (size + 1 == storage.size()) {
+    if (size + kArity + 1 > storage.size()) {
       storage.resize(2 * storage.size());
       keys = storage.data();
     }
     const std::size_t hole = size++;
-    keys[size] = kNone;
+    keys[size + kArity - 1] = kNone;
     fill(hole, key);
   }
 
@@ -68,15 +71,24 @@ class OpenHeap {
   void replaceTop(uint64_t key) { refillTop(key); }
 
  private:
+  static constexpr std::size_t kArity = 4;
   static constexpr uint64_t kNone = std::numeric_limits<uint64_t>::max();
-  // The hole at the top goes down along the smaller children to a leaf (the
+  // The hole at the top goes down along the smallest children to a leaf (the
   // choice made without a branch), and key fills it from there.
   void refillTop(uint64_t key) {
     std::size_t hole = 0;
-    for (std::size_t child = 1; child < size; child = 2 * hole + 1) {
-      child += keys[child + 1] < keys[child] ? 1 : 0;
-      keys[hole] = keys[child];
-      hole = child;
+    for (std::size_t child = 1; child < size; child = kArity * hole + 1) {
+      // The smaller of the first two, the smaller of the last two, then the
+      // smaller of those (written as selects: std::min compiles to branches
+      // here, which mispredict).
+      const uint64_t a = keys[child], b = keys[child + 1], c = keys[child + 2], d = keys[child + 3];
+      const std::size_t left = b < a ? child + 1 : child;
+      const uint64_t leftKey = b < a ? b : a;
+      const std::size_t right = d < c ? child + 3 : child + 2;
+      const uint64_t rightKey = d < c ? d : c;
+      const bool rightSmaller = rightKey < leftKey;
+      keys[hole] = rightSmaller ? rightKey : leftKey;
+      hole = rightSmaller ? right : left;
     }
     fill(hole, key);
   }
@@ -84,7 +96,7 @@ class OpenHeap {
   // Puts key in the hole after moving it up past the greater parents.
   void fill(std::size_t hole, uint64_t key) {
     while (hole > 0) {
-      const std::size_t parent = (hole - 1) / 2;
+      const std::size_t parent = (hole - 1) / kArity;
       if (!(key < keys[parent])) break;
       keys[hole] = keys[parent];
       hole = parent;
@@ -96,6 +108,13 @@ class OpenHeap {
   uint64_t* keys = nullptr;
   std::size_t size = 0;
 };
+
+// Whether a and b hold the same bits (a NaN equals itself).
+bool sameBits(const Vector3& a, const Vector3& b) {
+  return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
+         std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
+         std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
+}
 
 // The first spline of node's list that leads to parent; null when none does.
 SplineMap::Spline* joining(const SplineMap::Node& node, const SplineMap::Node* parent) {
@@ -117,6 +136,21 @@ void SplineMap::rebuildLinks() {
     }
   }
   linkStart[nodes.size()] = static_cast<int32_t>(linkTarget.size());
+  search.lengthsCurrent = false;
+}
+
+// A link's length is the step's cost between its two records' positions.
+void SplineMap::measureLinks() const {
+  SearchScratch& scratch = search;
+  const SearchRecord* const recordOf = scratch.records.data();
+  scratch.linkLength.resize(linkTarget.size());
+  for (std::size_t id = 0; id + 1 < linkStart.size(); ++id) {
+    const Vector3& position = recordOf[id].position;
+    for (auto link = static_cast<std::size_t>(linkStart[id]); link < static_cast<std::size_t>(linkStart[id + 1]); ++link) {
+      scratch.linkLength[link] = position.getDistanceBetween(recordOf[linkTarget[link]].position);
+    }
+  }
+  scratch.lengthsCurrent = true;
 }
 
 void SplineMap::findPath(const Node* start, const Node* goal, Path& path, const LockSet* locks) const {
@@ -132,13 +166,19 @@ void SplineMap::findPath(const Node* start, const Node* goal, Path& path, const 
   // Every record starts unseen (g +inf) or locked (g -inf, so no step
   // improves it), with the node's position.
   const Vector3 goalPosition = goal->position;
+  const int32_t goalId = goal->id;
   constexpr float kInfinity = std::numeric_limits<float>::infinity();
   SearchRecord* const recordOf = records.data();
   const uint16_t* const lockedFirst = locked.data();
   const uint16_t* const lockedLast = lockedFirst + locked.size();
+  // Records keep the positions of the last search, so a move shows here.
+  bool moved = false;
   for (const Node& node : nodes) {
     SearchRecord& record = recordOf[node.id];
-    record.position = node.position;
+    if (!sameBits(record.position, node.position)) {
+      record.position = node.position;
+      moved = true;
+    }
     record.g = kInfinity;
     record.visit = SearchRecord::kUnseen;
     if (lockedFirst != lockedLast && std::binary_search(lockedFirst, lockedLast, node.lockGroup)) {
@@ -146,6 +186,9 @@ void SplineMap::findPath(const Node* start, const Node* goal, Path& path, const 
       record.visit = SearchRecord::kLocked;
     }
   }
+
+  if (moved || !scratch.lengthsCurrent) measureLinks();
+  const float* const lengthOf = scratch.linkLength.data();
 
   OpenHeap open(scratch.open);
   SearchRecord& first = records[static_cast<std::size_t>(start->id)];
@@ -166,11 +209,10 @@ void SplineMap::findPath(const Node* start, const Node* goal, Path& path, const 
       continue;
     }
     current.visit = SearchRecord::kClosed;
-    if (id == goal->id) {
+    if (id == goalId) {
       reached = true;
       break;
     }
-    const Vector3 position = current.position;
     const float currentG = current.g;
     const int32_t* link = linkTarget.data() + linkStart[static_cast<std::size_t>(id)];
     const int32_t* end = linkTarget.data() + linkStart[static_cast<std::size_t>(id) + 1];
@@ -178,12 +220,10 @@ void SplineMap::findPath(const Node* start, const Node* goal, Path& path, const 
     bool topTaken = false;
     for (; link != end; ++link) {
       SearchRecord& record = records[static_cast<std::size_t>(*link)];
-      // A step adds a distance (never negative), so a node seen at no more
-      // than the current cost gains nothing from it (NaN costs included); an
-      // unseen node is opened whatever its cost, a NaN one too.
+      // A node already seen gains only from a lower cost (NaN costs never
+      // are); an unseen node is opened whatever its cost, a NaN one too.
       const bool unseen = record.visit == SearchRecord::kUnseen;
-      if (!(currentG < record.g) && !unseen) continue;
-      const float g = currentG + position.getDistanceBetween(record.position);
+      const float g = currentG + lengthOf[link - linkTarget.data()];
       if (!(g < record.g) && !unseen) continue;
       // An unseen node's distance to the goal is measured on its first
       // opening (always computed, so that no branch chooses).

@@ -651,8 +651,9 @@ SplineMap::Path referencePath(const SplineMap& map, int start, int goal, const S
 
 // The search must take records in exactly the reference's order: the same
 // splines, ties included. Grids with spacing 2 have no jitter, so many
-// candidates tie exactly; locks, moved nodes (one onto another, one to NaN)
-// and repeated searches on one map check the state kept between searches.
+// candidates tie exactly; locks, the same nodes joined anew, moved nodes (one
+// onto another, one to NaN) and repeated searches on one map check the state
+// kept between searches.
 TEST(SplineMapPath, GeneratedMapsGiveTheReferencePathExactly) {
   struct Case {
     int columns;
@@ -691,6 +692,15 @@ TEST(SplineMapPath, GeneratedMapsGiveTheReferencePathExactly) {
       }
     };
     compareSearches("as loaded");
+    // The same nodes at the same places, with a fifth of the splines left
+    // out: what a search measured of the old links must not serve the new.
+    SplineMapDescription relinked = description;
+    for (std::size_t i = relinked.splines.size(); i-- > 0;) {
+      if (i % 5 == 0) relinked.splines.erase(relinked.splines.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    map.clear();
+    add(map, relinked);
+    compareSearches("relinked");
     map.getNode(c.columns + 1)->position = map.getNode(c.columns + 2)->position;
     map.getNode(last / 3)->position.x += static_cast<float>(c.spacing) * 2.5f;
     compareSearches("nodes moved");
