@@ -10,7 +10,6 @@
 #include FT_FREETYPE_H
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <memory>
 #include <set>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "components/bitmap_font.h"
+#include "drivers/png_image.h"
 #include "font_fixture.h"
 #include "font_writer.h"
 
@@ -30,15 +30,13 @@ const std::string kMotoya = "/usr/share/fonts/truetype/motoya-l-maruberi/MTLmr3m
 
 // Alpha of the page's texels, row by row.
 std::vector<unsigned char> pageAlpha(const std::string& png, unsigned& width) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) return {};
-  image.format = PNG_FORMAT_RGBA;
+  Vesk::t_RgbaImage image;
+  std::string error;
+  EXPECT_TRUE(Vesk::decodePngRgba(reinterpret_cast<const uint8_t*>(png.data()), png.size(), 4096, image, error))
+      << error;
   width = image.width;
-  std::vector<unsigned char> rgba(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) return {};
   std::vector<unsigned char> alpha;
-  for (std::size_t i = 3; i < rgba.size(); i += 4) alpha.push_back(rgba[i]);
+  for (std::size_t i = 3; i < image.pixels.size(); i += 4) alpha.push_back(image.pixels[i]);
   return alpha;
 }
 
