@@ -3,8 +3,9 @@
 // font_writer FOLDER NAME OUTLINE PIXELS SOURCE...: writes the glyphs of the
 // outline font file OUTLINE, PIXELS high at the plain size (twice and four
 // times that for _2x and _4x), for every character the SOURCEs name: a text
-// file (each of its characters but line breaks) or TABLE:COLUMN (each
-// character of that column's cells in a tab-separated table).
+// file (each of its characters but line breaks and other control
+// characters) or TABLE.tsv:COLUMN (each character of that column's cells in
+// a tab-separated table).
 // The demo bundle's fonts are made with the commands in data/README.md.
 #include <cstdio>
 #include <cstdlib>
@@ -34,7 +35,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: font_writer FOLDER NAME\n"
                  "       font_writer FOLDER NAME OUTLINE PIXELS SOURCE...\n"
-                 "  SOURCE: a text file of characters, or TABLE:COLUMN of a tab-separated table\n");
+                 "  SOURCE: a text file of characters, or TABLE.tsv:COLUMN of a tab-separated table\n");
     return 2;
   }
   try {
