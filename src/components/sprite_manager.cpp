@@ -68,7 +68,7 @@ SpriteData* SpriteManager::loadSpriteData(const std::string& name) {
   if (slot != nullptr && slot->getRefCount() != 0) replaced.push_back(std::move(slot));
   slot = std::move(data);
   SpriteData* stored = slot.get();
-  if (Vesk::EventManager* events = Vesk::EventManager::getSingleton()) events->emitGlobalEvent("onLoadSprite", name);
+  if (Vesk::EventManager* events = Vesk::EventManager::getSingleton()) events->emitGlobalEvent("onLoadSprite", stored->getName());
   return stored;
 }
 

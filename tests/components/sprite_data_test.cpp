@@ -109,8 +109,8 @@ TEST_F(SpriteCacheTest, NamesAreCaseBlind) {
   EXPECT_EQ(first->getName(), "hero");
   EXPECT_NE(first->getAnimation("WALK"), nullptr);
   EXPECT_EQ(first->getRefCount(), 0);  // looking up holds nothing
-  // Loaded once, announced with the name as it was asked for.
-  EXPECT_THAT(listener.names, testing::ElementsAre("Hero"));
+  // Loaded once, announced by its lower-case name.
+  EXPECT_THAT(listener.names, testing::ElementsAre("hero"));
   EXPECT_EQ(loadedNames(), (std::set<std::string>{"hero"}));
 }
 
