@@ -71,7 +71,6 @@ void setCoordinate(Entity& entity, char axis, float value, bool notify) {
   }
 }
 
-
 }  // namespace
 
 void ComponentDraggable::setEntity(Entity* entity) {

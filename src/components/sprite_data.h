@@ -10,9 +10,10 @@
 // 32-byte name field (text up to its first zero byte), the frame count (u32),
 // a density byte (the divisor of the frames' pixel sizes and offsets when
 // drawn) and 28-byte frame records of seven s32: duration in ms, offset x and
-// y, then x, y (from the top row), w and h of the frame in the texture. Reads past the end give zeros (with
-// the stream's warning); counts are cut to what the bytes left can hold, so
-// a damaged count never allocates more than the file could describe.
+// y, then x, y (from the top row), w and h of the frame in the texture. Reads
+// past the end give zeros (with the stream's warning); counts are cut to what
+// the bytes left can hold, so a damaged count never allocates more than the
+// file could describe.
 #pragma once
 
 #include <cstdint>
