@@ -203,6 +203,27 @@ TEST(OutlineFontCharacters, ListsAndTableColumnsNameTheirCharacters) {
   EXPECT_EQ(FontWriter::charactersOfText("ab\nba \r\n\tあ"), (Set{U'a', U'b', U' ', U'あ'}));
 }
 
+TEST(OutlineFontCharacters, TextThatIsNotUtf8IsReportedWhereItBreaks) {
+  const struct {
+    const char* name;
+    std::string text;
+    const char* message;
+  } cases[] = {
+      {"cut short by the end", "ok \xE3\x81", "the text is not UTF-8 at byte 3"},
+      {"a letter where a continuation belongs", "\xE3\x81\x82\xE3\x41\x42", "the text is not UTF-8 at byte 3"},
+      {"a stray continuation byte", "a\x81", "the text is not UTF-8 at byte 1"},
+      {"a five-byte form", "\xF8\x88\x80\x80\x80", "the text is not UTF-8 at byte 0"},
+  };
+  for (const auto& each : cases) {
+    try {
+      FontWriter::charactersOfText(each.text);
+      ADD_FAILURE() << each.name << ": no error";
+    } catch (const std::runtime_error& error) {
+      EXPECT_EQ(std::string(error.what()), each.message) << each.name;
+    }
+  }
+}
+
 TEST(OutlineFontCharacters, BadSourcesAreReportedWithTheirFile) {
   Vesk::Platform::TemporaryFolder folder;
   folder.write("strings.tsv", "key\tEnglish\n");

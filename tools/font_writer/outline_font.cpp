@@ -76,18 +76,28 @@ std::string readFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+// How many bytes a well-formed sequence starting with lead has (up to four,
+// the forms that reach U+10FFFF); 0 when lead cannot start one.
+unsigned sequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead < 0xC0) return 0;
+  if (lead < 0xE0) return 2;
+  if (lead < 0xF0) return 3;
+  return lead < 0xF8 ? 4 : 0;
+}
+
+// The decoder takes any byte after a lead as a continuation, so the text is
+// checked here: each sequence whole, every byte after its lead 10xxxxxx.
 void addCharacters(const std::string& utf8, std::set<uint32_t>& into) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.c_str());
-  const auto* end = bytes + utf8.size();
-  while (bytes < end) {
+  const auto* start = reinterpret_cast<const unsigned char*>(utf8.c_str());
+  for (std::size_t at = 0; at < utf8.size();) {
     unsigned length = 0;
-    const uint32_t code = decodeUtf8Char(bytes, &length);
-    if (code == kReplacementCharacter || (code >= 0x80 && code <= 0xBF && length == 1)) {
-      throw std::runtime_error("the text is not UTF-8 at byte " +
-                               std::to_string(bytes - reinterpret_cast<const unsigned char*>(utf8.c_str())));
-    }
+    const uint32_t code = decodeUtf8Char(start + at, &length);
+    bool wellFormed = std::max(length, 1u) == sequenceLength(start[at]);
+    for (unsigned i = 1; wellFormed && i < length; ++i) wellFormed = (start[at + i] & 0xC0) == 0x80;
+    if (!wellFormed) throw std::runtime_error("the text is not UTF-8 at byte " + std::to_string(at));
     if (code >= 0x20 && code != 0x7F) into.insert(code);
-    bytes += std::max(length, 1u);
+    at += std::max(length, 1u);
   }
 }
 
