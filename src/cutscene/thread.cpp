@@ -159,7 +159,14 @@ void CutsceneThread::runQueuedCalls() {
   for (const QueuedCall& call : calls) {
     if (destroyRequested) return;
     LuaText text("safeCall(cutscenes.threads");
-    text.field(name).field(call.function);
+    text.field(name);
+    // Without a function name the text names none, and the Lua manager
+    // reports it as the error it is.
+    if (call.function.empty()) {
+      text.code(".");
+    } else {
+      text.field(call.function);
+    }
     if (!call.arguments.empty()) text.code(",").code(call.arguments);
     text.code(")");
     lua->executeString(text.c_str());

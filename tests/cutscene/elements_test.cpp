@@ -261,6 +261,21 @@ TEST_F(Elements, EventFiresAtItsFirstActiveSendAndDoesNotHoldItsAction) {
   EXPECT_EQ(take(), (Lines{"notifyAction e onDone", "onStep 1 word 10", "onLate 5", "notifyThread t onDead"}));
 }
 
+TEST_F(Elements, EventWithoutAnEventNameIsReportedAndTheThreadGoesOn) {
+  load(R"(
+    <ActionChain name="e"><Event a="1"/></ActionChain>
+    <Action name="next"><Event eventName="onNext"/></Action>)");
+  cutscene->createThread("t", "e");
+  ASSERT_EQ(run("cutscenes.threads.t.onNext = function() journal('onNext') end"), "");
+  take();
+  const std::string out = printed([&] {
+    frame();
+    frame();
+  });
+  EXPECT_NE(out.find("Error: [string \"line\"]:1: '<name>' expected near ','"), std::string::npos) << out;
+  EXPECT_EQ(take(), (Lines{"notifyAction e onDone", "notifyAction next onDone", "onNext", "notifyThread t onDead"}));
+}
+
 TEST_F(Elements, EventOnAStoppedThreadWaits) {
   load(R"(<ActionChain name="e"><Event eventName="onStep" duration="1"/></ActionChain>)");
   Vesk::CutsceneThread* thread = cutscene->createThread("t", "e");
