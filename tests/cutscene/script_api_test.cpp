@@ -153,6 +153,30 @@ TEST_F(CutsceneScripts, TheManagersObjectsAreNotDeletedByScripts) {
   EXPECT_EQ(cutscene->getThread("t")->getActiveElementCount(), 1u);
 }
 
+TEST_F(CutsceneScripts, NilWhereAnObjectIsExpectedDoesNotFail) {
+  ASSERT_EQ(run("t = cutscenes:createThread('t', 'run')"), "");
+  struct Case {
+    const char* expression;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"cutscenes:load(nil)", "true"},
+      {"cutscenes:addFactory(nil), cutscenes:addFactory(nil, true)", "false, false"},
+      {"(function() local a = Vesk.CutsceneAction:new(nil) local c = a:getCutscene() a:delete() return c end)(), "
+       "Vesk.CutsceneAction(nil).name",
+       "nil, "},
+      {"Vesk.CutsceneAction:new_local(nil):getSubjectName()", ""},
+      {"Vesk.CutsceneThread('loose', nil, nil):isEmpty()", "true"},
+      {"cutscenes.run:addChild(nil), #cutscenes.run:getChild('w').name", "nil, 1"},
+      {"t:setCurrent(nil), t:getCurrent().name", "nil, run"},
+      {"t:addCurrent(nil), t:isEmpty()", "nil, false"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(eval(c.expression), c.result) << c.expression;
+  ASSERT_EQ(run("t.current = nil"), "");
+  EXPECT_EQ(eval("t:getCurrent().name"), "run");
+  EXPECT_EQ(cutscene->getAction("run")->getChildren().size(), 1u);
+}
+
 TEST_F(CutsceneScripts, ActionMembers) {
   EXPECT_EQ(eval("cutscenes.run.subjectName, cutscenes.run.subject == hero, cutscenes.run:getCutscene() == cutscenes"),
             "hero, true, true");
