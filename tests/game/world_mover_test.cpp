@@ -70,6 +70,15 @@ TEST_F(WorldMoverTest, SettingsFromTheFileAndTheConstraintEvents) {
   EXPECT_FLOAT_EQ(mover->getConstraintMin(), -50.0f);
 }
 
+TEST_F(WorldMoverTest, AnEmptyAxisTextMeansTheYAxis) {
+  constrain("", 100.0f, -50.0f);
+  EXPECT_EQ(mover->getAxis(), '\0');
+  follow();  // grab offset (-10, -5)
+  moveLeader(40.0f, 25.0f);
+  frame();
+  EXPECT_EQ(owner->getPosition(), Vector3(0.0f, 20.0f, 0.0f));
+}
+
 // Following at speed 0 keeps the grab offset on the axis and the own y; the
 // infinite default limits clamp nothing and give no NaN.
 TEST_F(WorldMoverTest, TheDefaultLimitsLetTheMoverFollowFreely) {
