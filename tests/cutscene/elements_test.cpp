@@ -38,6 +38,17 @@ class Elements : public cutscene_test::CutsceneWorld {
     }
     return kept;
   }
+  // Starts "fly" on "t" and records the subject's position after each
+  // quarter-second frame until the thread has run dry (at most 12 frames).
+  std::vector<Vector3> flight(const FakeLook& look) {
+    cutscene->createThread("t", "fly");
+    std::vector<Vector3> positions;
+    for (int i = 0; i < 12 && !cutscene->getThread("t")->isEmpty(); ++i) {
+      frame(0.25f);
+      positions.push_back(look.getEntity()->getPosition());
+    }
+    return positions;
+  }
 };
 
 TEST_F(Elements, MoveCarriesThePositionOverItsSpan) {
@@ -142,12 +153,7 @@ TEST_F(Elements, MoveSplineRunsThroughTheMiddlePointsAndEndsOnTheLast) {
         <Point><Vector x="20" y="10" z="1"/></Point><Point><Vector x="30" y="10" z="1"/></Point>
       </MoveSpline>
     </ActionChain>)");
-  cutscene->createThread("t", "fly");
-  std::vector<Vector3> positions;
-  for (int i = 0; i < 12 && !cutscene->getThread("t")->isEmpty(); ++i) {
-    frame(0.25f);
-    positions.push_back(look->getEntity()->getPosition());
-  }
+  const std::vector<Vector3> positions = flight(*look);
   // Segment B to C for the first second, C to D for the next, then the end
   // is reached at the ninth step and the tenth finishes on D. The expected
   // points come from the engine's Hermite curve, which agrees with the
@@ -252,12 +258,7 @@ TEST_F(Elements, APathBuiltWithAddPointRunsThroughItsPointsInOrder) {
             "");
   EXPECT_EQ(eval("cutscenes.fly.p.pointCount"), "4");
   const Vector3 a(0, 0, 0), b(10, 0, 0), c(20, 10, 0);
-  cutscene->createThread("t", "fly");
-  std::vector<Vector3> positions;
-  for (int i = 0; i < 12 && !cutscene->getThread("t")->isEmpty(); ++i) {
-    frame(0.25f);
-    positions.push_back(look->getEntity()->getPosition());
-  }
+  const std::vector<Vector3> positions = flight(*look);
   ASSERT_EQ(positions.size(), 10u);
   EXPECT_EQ(positions[0], Vesk::HermiteInterpolate(a, a, b, c, 0.25f));
   EXPECT_EQ(positions[3], Vesk::HermiteInterpolate(a, a, b, c, 1.0f));

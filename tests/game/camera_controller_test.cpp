@@ -75,6 +75,19 @@ class CameraControllerTest : public GameWorld {
     }
     return found;
   }
+  // A press at (100, 100), the first moving frame at (100, 160), from where
+  // the drag counts, and a move to (130, 200); the finger stays down. The
+  // drag that this shows.
+  Vector3 dragWithoutRelease() {
+    touch(TouchPhase::Began, 100.0f, 100.0f);
+    frame();
+    touch(TouchPhase::Moved, 100.0f, 160.0f);
+    frame();
+    touch(TouchPhase::Moved, 130.0f, 200.0f);
+    frame();
+    const Vector3 d = inWorld({100.0f, 160.0f, 0.0f}) - inWorld({130.0f, 200.0f, 0.0f});
+    return {d.y, -d.x, 0.0f};
+  }
   static float frameStep() { return Vesk::TimeManager::getSingleton()->getAbsoluteFrameTimeInSeconds(); }
 
   void onGetSplineMap(void* data) {
@@ -206,14 +219,7 @@ TEST_F(CameraControllerTest, ADragIsShownWhileHeldAndCommittedWithItsMomentumAtR
   makeController();
   send(*cameraEntity, "onStart");
   frame();
-  touch(TouchPhase::Began, 100.0f, 100.0f);
-  frame();
-  touch(TouchPhase::Moved, 100.0f, 160.0f);
-  frame();  // the first moving frame: the drag counts from here
-  touch(TouchPhase::Moved, 130.0f, 200.0f);
-  frame();
-  const Vector3 d = inWorld({100.0f, 160.0f, 0.0f}) - inWorld({130.0f, 200.0f, 0.0f});
-  const Vector3 drag(d.y, -d.x, 0.0f);
+  const Vector3 drag = dragWithoutRelease();
   EXPECT_EQ(controller->getCameraPosition(), Vector3());  // shown only
   EXPECT_EQ(eval("scene.camera.distanceUserMoved"), "50");  // a world unit a point at zoom 1
   touch(TouchPhase::Ended, 130.0f, 200.0f);
@@ -228,21 +234,15 @@ TEST_F(CameraControllerTest, StoppingCommitsADragInProgress) {
   makeController();
   send(*cameraEntity, "onStart");
   frame();
-  touch(TouchPhase::Began, 100.0f, 100.0f);
-  frame();
-  touch(TouchPhase::Moved, 100.0f, 160.0f);
-  frame();
-  touch(TouchPhase::Moved, 130.0f, 200.0f);
-  frame();
-  const Vector3 d = inWorld({100.0f, 160.0f, 0.0f}) - inWorld({130.0f, 200.0f, 0.0f});
+  const Vector3 drag = dragWithoutRelease();
   send(*cameraEntity, "onStop");
-  EXPECT_THAT(controller->getCameraPosition(), Near(Vector3(d.y, -d.x, 0.0f), 1e-3f));
+  EXPECT_THAT(controller->getCameraPosition(), Near(drag, 1e-3f));
   EXPECT_FALSE(controller->isDragging());
   EXPECT_FALSE(controller->hasUserControl());
   // Stopped: the release is no drag of the controller's any more.
   notices();
   touch(TouchPhase::Ended, 130.0f, 200.0f);
-  EXPECT_THAT(controller->getCameraPosition(), Near(Vector3(d.y, -d.x, 0.0f), 1e-3f));
+  EXPECT_THAT(controller->getCameraPosition(), Near(drag, 1e-3f));
   EXPECT_EQ(controller->getMomentum(), Vector3());
   EXPECT_THAT(notices(), IsEmpty());
 }
