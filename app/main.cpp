@@ -12,15 +12,15 @@
 #include <optional>
 #include <string>
 
-#include "drivers/app_shell.h"
+#include "engine/app_shell.h"
 #include "drivers/audio_driver.h"
-#include "drivers/file_system.h"
+#include "services/file_system.h"
 #include "drivers/graphics_driver.h"
 #include "drivers/input_driver.h"
-#include "engine/config_file.h"
-#include "engine/log.h"
-#include "engine/numeric.h"
-#include "game/script_state.h"
+#include "services/config_file.h"
+#include "core/log.h"
+#include "core/numeric.h"
+#include "engine/script_state.h"
 #include "options.h"
 #include "platform/gl/egl/egl_headless.h"
 #include "platform/gl/sdl/sdl_gl_view.h"

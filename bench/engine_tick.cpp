@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/component_factory.h"
+#include "world/component.h"
+#include "world/component_factory.h"
 #include "engine/engine.h"
-#include "engine/entity.h"
-#include "engine/entity_manager.h"
-#include "engine/event.h"
-#include "engine/event_words.h"
-#include "game/script_state.h"
+#include "world/entity.h"
+#include "world/entity_manager.h"
+#include "core/event.h"
+#include "core/event_words.h"
+#include "engine/script_state.h"
 #include "platform/host/fake/fake_host.h"
 #include "platform/host/fake/temporary_folder.h"
 #include "quiet.h"

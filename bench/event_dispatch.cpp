@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "best_of.h"
-#include "engine/connection.h"
-#include "engine/event.h"
-#include "engine/event_manager.h"
+#include "core/connection.h"
+#include "core/event.h"
+#include "services/event_manager.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 
 #include "best_of.h"
 #include "bindings/bindings.h"
-#include "engine/event_manager.h"
-#include "engine/lua_manager.h"
+#include "services/event_manager.h"
+#include "services/lua_manager.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "best_of.h"
-#include "engine/spline_map.h"
+#include "world/spline_map.h"
 #include "spline_maps.h"
 #include "spline_writer.h"
 

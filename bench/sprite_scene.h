@@ -16,8 +16,8 @@
 #include <new>
 #include <string>
 
-#include "drivers/app_shell.h"
-#include "game/script_state.h"
+#include "engine/app_shell.h"
+#include "engine/script_state.h"
 #include "platform/gl/egl/egl_headless.h"
 #include "platform/host/fake/temporary_folder.h"
 #include "platform/host/headless_host.h"

@@ -2,7 +2,7 @@
 // file cache as the engine reads it, then asked for values of every kind.
 #include <cstdint>
 
-#include "engine/config_file.h"
+#include "services/config_file.h"
 #include "fuzz_world.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "drivers/file_system.h"
+#include "services/file_system.h"
 
 struct FuzzFile {
   FuzzFile(const uint8_t* data, size_t size) : bytes(size + 1, 0) {

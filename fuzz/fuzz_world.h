@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "drivers/file_system.h"
+#include "services/file_system.h"
 #include "engine/engine.h"
 #include "engine/fake/fake_engine_world.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/persistent_data.h"
-#include "engine/save_buffer.h"
+#include "services/persistent_data.h"
+#include "services/save_buffer.h"
 #include "spline_writer.h"
 
 namespace {

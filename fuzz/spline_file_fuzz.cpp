@@ -6,8 +6,8 @@
 #include <string>
 
 #include "fuzz_file.h"
-#include "engine/spline_map.h"
-#include "engine/spline_map_file.h"
+#include "world/spline_map.h"
+#include "world/spline_map_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const FuzzFile fuzzed(data, size);

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "demo_banks.h"
-#include "platform/audiokit/bank.h"
-#include "platform/audiokit/bus.h"
-#include "platform/audiokit/event_description.h"
-#include "platform/audiokit/studio_system.h"
+#include "platform/audiokit/studio/bank.h"
+#include "platform/audiokit/studio/bus.h"
+#include "platform/audiokit/studio/event_description.h"
+#include "platform/audiokit/studio/studio_system.h"
 #include "platform/host/fake/temporary_folder.h"
 #include "soundbank/bank_file_reader.h"
 

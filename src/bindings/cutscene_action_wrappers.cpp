@@ -1,7 +1,7 @@
 #include "bindings/cutscene_action_wrappers.h"
 
 #include "cutscene/script_objects.h"
-#include "engine/log.h"
+#include "core/log.h"
 
 namespace Vesk::ScriptApi {
 

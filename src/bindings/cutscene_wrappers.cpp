@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "engine/lua_manager.h"
+#include "services/lua_manager.h"
 
 namespace Vesk::ScriptApi {
 

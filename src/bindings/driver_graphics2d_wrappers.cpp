@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "bindings/script_objects.h"
+#include "services/script_objects.h"
 
 namespace Vesk::ScriptApi {
 

@@ -7,9 +7,9 @@
 #include <lua.hpp>
 
 #include "drivers/graphics2d_driver.h"
-#include "engine/colour.h"
-#include "engine/quad.h"
-#include "engine/vector3.h"
+#include "core/colour.h"
+#include "core/quad.h"
+#include "core/vector3.h"
 
 namespace Vesk::ScriptApi {
 

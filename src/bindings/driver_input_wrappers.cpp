@@ -2,7 +2,7 @@
 
 #include <tolua++.h>
 
-#include "bindings/script_values.h"
+#include "services/script_values.h"
 
 namespace {
 

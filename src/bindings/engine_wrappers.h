@@ -11,7 +11,7 @@
 
 #include "components/particle_system_component.h"
 #include "engine/engine.h"
-#include "engine/vector3.h"
+#include "core/vector3.h"
 
 #define TOLUA_DISABLE_tolua_get_Vesk__Engine_moonSynced
 int tolua_get_Vesk__Engine_moonSynced(lua_State* state);

@@ -1,7 +1,7 @@
 #include "bindings/entity_wrappers.h"
 
-#include "bindings/script_objects.h"
-#include "bindings/script_values.h"
+#include "services/script_objects.h"
+#include "services/script_values.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 
 #include <string>
 
-#include "engine/colour.h"
-#include "engine/entity.h"
-#include "engine/rect.h"
-#include "engine/vector3.h"
+#include "core/colour.h"
+#include "world/entity.h"
+#include "core/rect.h"
+#include "core/vector3.h"
 
 #define TOLUA_DISABLE_tolua_get_Vesk__Entity_position
 #define TOLUA_DISABLE_tolua_set_Vesk__Entity_position

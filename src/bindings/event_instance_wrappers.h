@@ -5,7 +5,7 @@
 // generated unit.
 #pragma once
 
-#include "platform/audiokit/event_instance.h"
+#include "platform/audiokit/studio/event_instance.h"
 
 namespace Vesk::ScriptApi {
 

@@ -6,8 +6,8 @@
 
 #include <lua.hpp>
 
-#include "engine/entity.h"
-#include "engine/event_listener_manager.h"
+#include "world/entity.h"
+#include "world/event_listener_manager.h"
 
 #define TOLUA_DISABLE_tolua_get_Vesk__EventListenerManager_lastClickedEntity_ptr
 int tolua_get_Vesk__EventListenerManager_lastClickedEntity_ptr(lua_State* state);

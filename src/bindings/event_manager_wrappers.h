@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "engine/event.h"
-#include "engine/event_manager.h"
+#include "core/event.h"
+#include "services/event_manager.h"
 
 namespace Vesk {
 class Entity;

@@ -2,7 +2,7 @@
 
 #include <tolua++.h>
 
-#include "bindings/script_objects.h"
+#include "services/script_objects.h"
 
 int tolua_vesk_math_Vesk_Rect_delete00(lua_State* state) {
   tolua_Error error;

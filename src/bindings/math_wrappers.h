@@ -11,13 +11,13 @@
 
 #include <vector>
 
-#include "engine/colour.h"
-#include "engine/hermite.h"
-#include "engine/interpolation.h"
-#include "engine/maths.h"
-#include "engine/noise.h"
-#include "engine/rect.h"
-#include "engine/vector3.h"
+#include "core/colour.h"
+#include "core/hermite.h"
+#include "core/interpolation.h"
+#include "core/maths.h"
+#include "core/noise.h"
+#include "core/rect.h"
+#include "core/vector3.h"
 
 #define TOLUA_DISABLE_tolua_vesk_math_Vesk_Vector3__sub00
 #define TOLUA_DISABLE_tolua_vesk_math_Vesk_Rect_delete00

@@ -2,7 +2,7 @@
 
 #include <tolua++.h>
 
-#include "bindings/script_objects.h"
+#include "services/script_objects.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "components/particle_manager.h"
 #include "components/sprite.h"
-#include "engine/entity.h"
+#include "world/entity.h"
 
 #define TOLUA_DISABLE_tolua_get_Vesk__Particle_pSprite_ptr
 #define TOLUA_DISABLE_tolua_set_Vesk__Particle_pSprite_ptr

@@ -3,8 +3,8 @@
 // Included only by the generated unit.
 #pragma once
 
-#include "engine/position_manager.h"
-#include "engine/vector3.h"
+#include "world/position_manager.h"
+#include "core/vector3.h"
 
 namespace Vesk::ScriptApi {
 

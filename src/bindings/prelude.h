@@ -16,8 +16,8 @@
 
 #include <string>
 
-#include "bindings/script_objects.h"
-#include "bindings/script_values.h"
+#include "services/script_objects.h"
+#include "services/script_values.h"
 
 namespace Vesk::ScriptApi {
 

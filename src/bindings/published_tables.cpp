@@ -1,6 +1,6 @@
 #include "bindings/published_tables.h"
 
-#include "engine/log.h"
+#include "core/log.h"
 
 namespace Vesk::ScriptApi {
 

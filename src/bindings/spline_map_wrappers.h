@@ -7,8 +7,8 @@
 
 #include <lua.hpp>
 
-#include "engine/spline_map.h"
-#include "engine/vector3.h"
+#include "world/spline_map.h"
+#include "core/vector3.h"
 
 namespace Vesk::ScriptApi {
 

@@ -2,9 +2,9 @@
 
 #include <tinyxml.h>
 
-#include "engine/log.h"
-#include "engine/xml_document.h"
-#include "engine/xml_values.h"
+#include "core/log.h"
+#include "services/xml_document.h"
+#include "world/xml_values.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <utility>
 
 #include "drivers/graphics2d_driver.h"
-#include "engine/entity.h"
-#include "engine/event.h"
-#include "engine/event_words.h"
-#include "engine/xml_values.h"
+#include "world/entity.h"
+#include "core/event.h"
+#include "core/event_words.h"
+#include "world/xml_values.h"
 
 namespace Vesk {
 

@@ -2,7 +2,7 @@
 // state to register when it is entered (the game's own types follow them).
 #pragma once
 
-#include "engine/component_factory.h"
+#include "world/component_factory.h"
 
 namespace Vesk {
 

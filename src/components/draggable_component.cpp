@@ -9,14 +9,14 @@
 #include <limits>
 
 #include "components/touch_finger.h"
-#include "engine/entity.h"
-#include "engine/entity_manager.h"
-#include "engine/event.h"
-#include "engine/event_words.h"
-#include "engine/interpolation.h"
-#include "engine/numeric.h"
-#include "engine/time_manager.h"
-#include "engine/xml_values.h"
+#include "world/entity.h"
+#include "world/entity_manager.h"
+#include "core/event.h"
+#include "core/event_words.h"
+#include "core/interpolation.h"
+#include "core/numeric.h"
+#include "services/time_manager.h"
+#include "world/xml_values.h"
 
 namespace Vesk {
 

@@ -7,12 +7,12 @@
 
 #include "components/sprite_component.h"
 #include "drivers/graphics2d_driver.h"
-#include "engine/colour.h"
-#include "engine/entity.h"
-#include "engine/entity_manager.h"
-#include "engine/event.h"
-#include "engine/event_words.h"
-#include "engine/xml_values.h"
+#include "core/colour.h"
+#include "world/entity.h"
+#include "world/entity_manager.h"
+#include "core/event.h"
+#include "core/event_words.h"
+#include "world/xml_values.h"
 
 namespace Vesk {
 

@@ -20,11 +20,11 @@
 
 #include <cstdint>
 
-#include "engine/component_factory.h"
-#include "engine/connection.h"
-#include "engine/event_listener_manager.h"
-#include "engine/rect.h"
-#include "engine/vector3.h"
+#include "world/component_factory.h"
+#include "core/connection.h"
+#include "world/event_listener_manager.h"
+#include "core/rect.h"
+#include "core/vector3.h"
 
 namespace Vesk {
 

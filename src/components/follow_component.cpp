@@ -5,10 +5,10 @@
 #include <iterator>
 
 #include "drivers/input_driver.h"
-#include "engine/entity.h"
-#include "engine/entity_manager.h"
-#include "engine/event.h"
-#include "engine/xml_values.h"
+#include "world/entity.h"
+#include "world/entity_manager.h"
+#include "core/event.h"
+#include "world/xml_values.h"
 
 namespace Vesk {
 

@@ -18,11 +18,11 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/component.h"
-#include "engine/component_factory.h"
-#include "engine/connection.h"
-#include "engine/vector3.h"
-#include "engine/weak_entity_ref.h"
+#include "world/component.h"
+#include "world/component_factory.h"
+#include "core/connection.h"
+#include "core/vector3.h"
+#include "world/weak_entity_ref.h"
 
 namespace Vesk {
 

@@ -3,13 +3,13 @@
 #include <tinyxml.h>
 
 #include "components/handler_table.h"
-#include "engine/entity.h"
-#include "engine/entity_manager.h"
-#include "engine/event.h"
-#include "engine/event_words.h"
-#include "engine/numeric.h"
-#include "engine/vector3.h"
-#include "engine/xml_values.h"
+#include "world/entity.h"
+#include "world/entity_manager.h"
+#include "core/event.h"
+#include "core/event_words.h"
+#include "core/numeric.h"
+#include "core/vector3.h"
+#include "world/xml_values.h"
 
 namespace Vesk {
 

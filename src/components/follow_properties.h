@@ -12,11 +12,11 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/colour.h"
-#include "engine/component.h"
-#include "engine/component_factory.h"
-#include "engine/connection.h"
-#include "engine/weak_entity_ref.h"
+#include "core/colour.h"
+#include "world/component.h"
+#include "world/component_factory.h"
+#include "core/connection.h"
+#include "world/weak_entity_ref.h"
 
 namespace Vesk {
 

@@ -1,7 +1,7 @@
 #include "components/font_manager.h"
 
 #include "drivers/graphics2d_driver.h"
-#include "engine/log.h"
+#include "core/log.h"
 
 namespace {
 

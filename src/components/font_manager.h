@@ -14,9 +14,9 @@
 #include <string>
 
 #include "components/bitmap_font.h"
-#include "engine/colour.h"
-#include "engine/singleton.h"
-#include "engine/vector3.h"
+#include "core/colour.h"
+#include "core/singleton.h"
+#include "core/vector3.h"
 
 // The 2-D drawing driver's scale factor (device pixels per logical point); 1
 // without a driver.

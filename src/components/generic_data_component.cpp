@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/colour.h"
-#include "engine/entity.h"
-#include "engine/entity_manager.h"
-#include "engine/lua_manager.h"
-#include "engine/lua_text.h"
-#include "engine/xml_values.h"
+#include "core/colour.h"
+#include "world/entity.h"
+#include "world/entity_manager.h"
+#include "services/lua_manager.h"
+#include "core/lua_text.h"
+#include "world/xml_values.h"
 
 namespace Vesk {
 

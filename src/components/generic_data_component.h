@@ -15,8 +15,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/component.h"
-#include "engine/component_factory.h"
+#include "world/component.h"
+#include "world/component_factory.h"
 
 namespace Vesk {
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstddef>
 
-#include "engine/connection.h"
+#include "core/connection.h"
 
 namespace Vesk {
 

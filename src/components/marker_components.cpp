@@ -3,7 +3,7 @@
 
 #include "components/editable.h"
 #include "components/vanish_point.h"
-#include "engine/event.h"
+#include "core/event.h"
 
 namespace Vesk {
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <utility>
 
-#include "engine/entity.h"
-#include "engine/event.h"
-#include "engine/event_words.h"
-#include "engine/numeric.h"
+#include "world/entity.h"
+#include "core/event.h"
+#include "core/event_words.h"
+#include "core/numeric.h"
 
 namespace Vesk {
 

@@ -10,14 +10,14 @@
 #include <utility>
 
 #include "drivers/input_driver.h"
-#include "engine/entity.h"
-#include "engine/entity_manager.h"
-#include "engine/event.h"
-#include "engine/event_manager.h"
-#include "engine/interpolation.h"
-#include "engine/numeric.h"
-#include "engine/time_manager.h"
-#include "engine/xml_values.h"
+#include "world/entity.h"
+#include "world/entity_manager.h"
+#include "core/event.h"
+#include "services/event_manager.h"
+#include "core/interpolation.h"
+#include "core/numeric.h"
+#include "services/time_manager.h"
+#include "world/xml_values.h"
 
 namespace Vesk {
 

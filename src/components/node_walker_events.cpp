@@ -4,12 +4,12 @@
 
 #include "components/node_walker.h"
 #include "drivers/input_driver.h"
-#include "engine/entity.h"
-#include "engine/entity_manager.h"
-#include "engine/event.h"
-#include "engine/event_words.h"
-#include "engine/numeric.h"
-#include "engine/rect.h"
+#include "world/entity.h"
+#include "world/entity_manager.h"
+#include "core/event.h"
+#include "core/event_words.h"
+#include "core/numeric.h"
+#include "core/rect.h"
 
 namespace Vesk {
 

@@ -23,11 +23,11 @@
 #include <string>
 
 #include "components/sprite.h"
-#include "engine/colour.h"
-#include "engine/connection.h"
-#include "engine/singleton.h"
-#include "engine/vector3.h"
-#include "engine/weak_entity_ref.h"
+#include "core/colour.h"
+#include "core/connection.h"
+#include "core/singleton.h"
+#include "core/vector3.h"
+#include "world/weak_entity_ref.h"
 
 namespace Vesk {
 

@@ -7,10 +7,10 @@
 
 #include "components/particle_manager.h"
 #include "drivers/audio_driver.h"
-#include "engine/entity.h"
-#include "engine/event.h"
-#include "engine/maths.h"
-#include "engine/xml_values.h"
+#include "world/entity.h"
+#include "core/event.h"
+#include "core/maths.h"
+#include "world/xml_values.h"
 
 namespace Vesk {
 

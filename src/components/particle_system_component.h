@@ -7,10 +7,10 @@
 
 #include <cstdint>
 
-#include "engine/component.h"
-#include "engine/component_factory.h"
-#include "engine/connection.h"
-#include "engine/rect.h"
+#include "world/component.h"
+#include "world/component_factory.h"
+#include "core/connection.h"
+#include "core/rect.h"
 
 namespace Vesk {
 

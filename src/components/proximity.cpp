@@ -5,14 +5,14 @@
 #include <cmath>
 
 #include "components/handler_table.h"
-#include "engine/entity.h"
-#include "engine/entity_manager.h"
-#include "engine/event.h"
-#include "engine/event_manager.h"
-#include "engine/event_words.h"
-#include "engine/interpolation.h"
-#include "engine/weak_entity_ref.h"
-#include "engine/xml_values.h"
+#include "world/entity.h"
+#include "world/entity_manager.h"
+#include "core/event.h"
+#include "services/event_manager.h"
+#include "core/event_words.h"
+#include "core/interpolation.h"
+#include "world/weak_entity_ref.h"
+#include "world/xml_values.h"
 
 namespace Vesk {
 

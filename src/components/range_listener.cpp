@@ -3,11 +3,11 @@
 #include <tinyxml.h>
 
 #include "components/handler_table.h"
-#include "engine/entity.h"
-#include "engine/entity_manager.h"
-#include "engine/event.h"
-#include "engine/event_words.h"
-#include "engine/xml_values.h"
+#include "world/entity.h"
+#include "world/entity_manager.h"
+#include "core/event.h"
+#include "core/event_words.h"
+#include "world/xml_values.h"
 
 namespace Vesk {
 

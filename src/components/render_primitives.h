@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/component_factory.h"
-#include "engine/connection.h"
-#include "engine/quad.h"
+#include "world/component.h"
+#include "world/component_factory.h"
+#include "core/connection.h"
+#include "core/quad.h"
 
 namespace Vesk {
 

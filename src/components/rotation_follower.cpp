@@ -6,13 +6,13 @@
 #include <iterator>
 
 #include "drivers/input_driver.h"
-#include "engine/entity.h"
-#include "engine/entity_manager.h"
-#include "engine/event.h"
-#include "engine/event_words.h"
-#include "engine/maths.h"
-#include "engine/time_manager.h"
-#include "engine/xml_values.h"
+#include "world/entity.h"
+#include "world/entity_manager.h"
+#include "core/event.h"
+#include "core/event_words.h"
+#include "core/maths.h"
+#include "services/time_manager.h"
+#include "world/xml_values.h"
 
 namespace Vesk {
 

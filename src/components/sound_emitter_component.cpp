@@ -6,12 +6,12 @@
 #include <iterator>
 
 #include "drivers/audio_driver.h"
-#include "engine/entity.h"
-#include "engine/event.h"
-#include "engine/event_words.h"
-#include "engine/log.h"
-#include "engine/xml_values.h"
-#include "platform/audiokit/event_instance.h"
+#include "world/entity.h"
+#include "core/event.h"
+#include "core/event_words.h"
+#include "core/log.h"
+#include "world/xml_values.h"
+#include "platform/audiokit/studio/event_instance.h"
 
 namespace Vesk {
 

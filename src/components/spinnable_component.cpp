@@ -7,11 +7,11 @@
 #include <iterator>
 
 #include "components/touch_finger.h"
-#include "engine/entity.h"
-#include "engine/event.h"
-#include "engine/event_words.h"
-#include "engine/time_manager.h"
-#include "engine/xml_values.h"
+#include "world/entity.h"
+#include "core/event.h"
+#include "core/event_words.h"
+#include "services/time_manager.h"
+#include "world/xml_values.h"
 
 namespace Vesk {
 

@@ -8,9 +8,9 @@
 #include "components/sprite_data.h"
 #include "components/sprite_manager.h"
 #include "drivers/graphics2d_driver.h"
-#include "engine/lua_manager.h"
-#include "engine/numeric.h"
-#include "engine/xml_values.h"
+#include "services/lua_manager.h"
+#include "core/numeric.h"
+#include "world/xml_values.h"
 
 namespace Vesk {
 

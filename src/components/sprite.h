@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/colour.h"
-#include "engine/vector3.h"
+#include "core/colour.h"
+#include "core/vector3.h"
 
 class SpriteData;
 struct SpriteAnimation;

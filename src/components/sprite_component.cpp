@@ -8,13 +8,13 @@
 
 #include "components/sprite_data.h"
 #include "drivers/audio_driver.h"
-#include "engine/entity.h"
-#include "engine/entity_manager.h"
-#include "engine/event.h"
-#include "engine/event_manager.h"
-#include "engine/event_words.h"
-#include "engine/numeric.h"
-#include "engine/xml_values.h"
+#include "world/entity.h"
+#include "world/entity_manager.h"
+#include "core/event.h"
+#include "services/event_manager.h"
+#include "core/event_words.h"
+#include "core/numeric.h"
+#include "world/xml_values.h"
 
 namespace Vesk {
 

@@ -18,11 +18,11 @@
 #include <string>
 
 #include "components/sprite.h"
-#include "engine/component.h"
-#include "engine/component_factory.h"
-#include "engine/connection.h"
-#include "engine/rect.h"
-#include "engine/vector3.h"
+#include "world/component.h"
+#include "world/component_factory.h"
+#include "core/connection.h"
+#include "core/rect.h"
+#include "core/vector3.h"
 
 namespace FMOD::Studio {
 class EventInstance;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "drivers/file_system.h"
+#include "services/file_system.h"
 #include "drivers/graphics2d_driver.h"
-#include "engine/stream.h"
+#include "services/stream.h"
 
 namespace {
 

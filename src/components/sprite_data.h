@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "drivers/graphics2d_records.h"
-#include "engine/vector3.h"
+#include "core/vector3.h"
 
 namespace Vesk {
 struct t_FileEntry;

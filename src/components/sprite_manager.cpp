@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string_view>
 
-#include "drivers/file_system.h"
+#include "services/file_system.h"
 #include "drivers/graphics2d_driver.h"
-#include "engine/event_manager.h"
-#include "engine/log.h"
+#include "services/event_manager.h"
+#include "core/log.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "components/sprite_data.h"
-#include "engine/singleton.h"
+#include "core/singleton.h"
 
 class SpriteManager : public Vesk::Singleton<SpriteManager> {
  public:

@@ -12,10 +12,10 @@
 #include "components/text_component.h"
 #include "components/text_services.h"
 #include "components/utf8.h"
-#include "engine/entity.h"
-#include "engine/event.h"
-#include "engine/event_words.h"
-#include "engine/xml_values.h"
+#include "world/entity.h"
+#include "core/event.h"
+#include "core/event_words.h"
+#include "world/xml_values.h"
 
 namespace Vesk {
 

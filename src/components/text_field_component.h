@@ -16,11 +16,11 @@
 #include <memory>
 #include <string>
 
-#include "engine/colour.h"
-#include "engine/component.h"
-#include "engine/component_factory.h"
-#include "engine/connection.h"
-#include "engine/vector3.h"
+#include "core/colour.h"
+#include "world/component.h"
+#include "world/component_factory.h"
+#include "core/connection.h"
+#include "core/vector3.h"
 #include "platform/host/text_field.h"
 
 namespace Vesk {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "components/font_manager.h"
-#include "engine/numeric.h"
+#include "core/numeric.h"
 
 namespace Vesk {
 

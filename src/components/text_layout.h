@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/colour.h"
-#include "engine/vector3.h"
+#include "core/colour.h"
+#include "core/vector3.h"
 
 namespace Vesk {
 

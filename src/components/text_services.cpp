@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "engine/locale_strings.h"
+#include "services/locale_strings.h"
 
 namespace Vesk {
 

@@ -1,7 +1,7 @@
 #include "components/touch_finger.h"
 
 #include "drivers/input_driver.h"
-#include "engine/entity_manager.h"
+#include "world/entity_manager.h"
 
 namespace Vesk {
 

@@ -1,7 +1,7 @@
 // Touch slot 0, "the" finger, as the touch-driven components read it.
 #pragma once
 
-#include "engine/vector3.h"
+#include "core/vector3.h"
 
 namespace Vesk {
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "engine/component.h"
-#include "engine/component_factory.h"
+#include "world/component.h"
+#include "world/component_factory.h"
 
 namespace Vesk {
 

@@ -8,10 +8,10 @@
 #include "cutscene/entity_adapter.h"
 #include "cutscene/script_objects.h"
 #include "cutscene/thread.h"
-#include "engine/entity.h"
-#include "engine/lua_manager.h"
-#include "engine/lua_text.h"
-#include "engine/xml_values.h"
+#include "world/entity.h"
+#include "services/lua_manager.h"
+#include "core/lua_text.h"
+#include "world/xml_values.h"
 
 namespace Vesk {
 

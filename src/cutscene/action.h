@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/weak_entity_ref.h"
+#include "world/weak_entity_ref.h"
 
 class TiXmlElement;
 struct lua_State;

@@ -5,11 +5,11 @@
 #include <strings.h>
 
 #include "cutscene/entity_adapter.h"
-#include "engine/entity.h"
-#include "engine/log.h"
-#include "engine/lua_manager.h"
-#include "engine/lua_text.h"
-#include "engine/xml_values.h"
+#include "world/entity.h"
+#include "core/log.h"
+#include "services/lua_manager.h"
+#include "core/lua_text.h"
+#include "world/xml_values.h"
 
 namespace Vesk {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "cutscene/element.h"
-#include "engine/connection.h"
+#include "core/connection.h"
 
 namespace Vesk {
 

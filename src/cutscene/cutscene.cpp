@@ -16,9 +16,9 @@
 #include "cutscene/text_element.h"
 #include "cutscene/thread.h"
 #include "cutscene/tween_elements.h"
-#include "engine/lua_manager.h"
-#include "engine/lua_text.h"
-#include "engine/xml_document.h"
+#include "services/lua_manager.h"
+#include "core/lua_text.h"
+#include "services/xml_document.h"
 
 namespace Vesk {
 

@@ -5,10 +5,10 @@
 #include "cutscene/action.h"
 #include "cutscene/cutscene.h"
 #include "cutscene/entity_adapter.h"
-#include "engine/log.h"
-#include "engine/lua_manager.h"
-#include "engine/lua_text.h"
-#include "engine/xml_values.h"
+#include "core/log.h"
+#include "services/lua_manager.h"
+#include "core/lua_text.h"
+#include "world/xml_values.h"
 
 namespace Vesk {
 

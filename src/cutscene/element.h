@@ -15,7 +15,7 @@
 #include <string>
 
 #include "cutscene/reference_counted.h"
-#include "engine/interpolation.h"
+#include "core/interpolation.h"
 
 class TiXmlElement;
 struct lua_State;

@@ -3,14 +3,14 @@
 #include <limits>
 
 #include "drivers/audio_driver.h"
-#include "engine/entity.h"
-#include "engine/entity_manager.h"
-#include "engine/event.h"
-#include "engine/event_manager.h"
-#include "engine/event_words.h"
-#include "engine/locale_strings.h"
-#include "platform/audiokit/bus.h"
-#include "platform/audiokit/event_instance.h"
+#include "world/entity.h"
+#include "world/entity_manager.h"
+#include "core/event.h"
+#include "services/event_manager.h"
+#include "core/event_words.h"
+#include "services/locale_strings.h"
+#include "platform/audiokit/studio/bus.h"
+#include "platform/audiokit/studio/event_instance.h"
 
 namespace Vesk {
 

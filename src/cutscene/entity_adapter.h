@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/colour.h"
-#include "engine/vector3.h"
+#include "core/colour.h"
+#include "core/vector3.h"
 
 namespace FMOD::Studio {
 class EventInstance;

@@ -7,8 +7,8 @@
 #include "cutscene/action.h"
 #include "cutscene/cutscene.h"
 #include "cutscene/thread.h"
-#include "engine/lua_text.h"
-#include "engine/xml_values.h"
+#include "core/lua_text.h"
+#include "world/xml_values.h"
 
 namespace Vesk {
 

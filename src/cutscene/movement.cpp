@@ -9,10 +9,10 @@
 
 #include "cutscene/entity_adapter.h"
 #include "cutscene/script_objects.h"
-#include "engine/log.h"
-#include "engine/numeric.h"
-#include "engine/position_manager.h"
-#include "engine/xml_values.h"
+#include "core/log.h"
+#include "core/numeric.h"
+#include "world/position_manager.h"
+#include "world/xml_values.h"
 
 namespace Vesk {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cutscene/element.h"
-#include "engine/vector3.h"
+#include "core/vector3.h"
 
 namespace Vesk {
 

@@ -1,6 +1,6 @@
 #include "cutscene/script_objects.h"
 
-#include "engine/lua_manager.h"
+#include "services/lua_manager.h"
 
 namespace Vesk {
 

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "cutscene/entity_adapter.h"
-#include "engine/xml_values.h"
+#include "world/xml_values.h"
 
 namespace Vesk {
 

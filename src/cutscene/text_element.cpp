@@ -3,7 +3,7 @@
 #include <tinyxml.h>
 
 #include "cutscene/entity_adapter.h"
-#include "engine/xml_values.h"
+#include "world/xml_values.h"
 
 namespace Vesk {
 

@@ -6,9 +6,9 @@
 #include "cutscene/action.h"
 #include "cutscene/cutscene.h"
 #include "cutscene/script_objects.h"
-#include "engine/log.h"
-#include "engine/lua_manager.h"
-#include "engine/lua_text.h"
+#include "core/log.h"
+#include "services/lua_manager.h"
+#include "core/lua_text.h"
 
 namespace Vesk {
 

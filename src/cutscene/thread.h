@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/weak_entity_ref.h"
+#include "world/weak_entity_ref.h"
 
 namespace Vesk {
 

@@ -7,9 +7,9 @@
 
 #include "cutscene/entity_adapter.h"
 #include "cutscene/script_objects.h"
-#include "engine/decimal_text.h"
-#include "engine/numeric.h"
-#include "engine/xml_values.h"
+#include "core/decimal_text.h"
+#include "core/numeric.h"
+#include "world/xml_values.h"
 
 namespace Vesk {
 

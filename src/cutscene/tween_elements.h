@@ -8,8 +8,8 @@
 #include <limits>
 
 #include "cutscene/element.h"
-#include "engine/colour.h"
-#include "engine/vector3.h"
+#include "core/colour.h"
+#include "core/vector3.h"
 
 namespace Vesk {
 

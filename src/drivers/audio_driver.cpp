@@ -10,12 +10,12 @@
 #include <limits>
 
 #include "bindings/bindings.h"
-#include "drivers/file_system.h"
-#include "engine/config_file.h"
-#include "engine/event_manager.h"
-#include "engine/log.h"
-#include "engine/lua_manager.h"
-#include "engine/vector3.h"
+#include "services/file_system.h"
+#include "services/config_file.h"
+#include "services/event_manager.h"
+#include "core/log.h"
+#include "services/lua_manager.h"
+#include "core/vector3.h"
 #include "platform/audiokit/system.h"
 #include "platform/host/host.h"
 

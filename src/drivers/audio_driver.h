@@ -18,14 +18,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/connection.h"
-#include "engine/singleton.h"
-#include "platform/audiokit/bank.h"
+#include "core/connection.h"
+#include "core/singleton.h"
+#include "platform/audiokit/studio/bank.h"
 #include "platform/audiokit/bank_source.h"
-#include "platform/audiokit/bus.h"
-#include "platform/audiokit/event_description.h"
-#include "platform/audiokit/event_instance.h"
-#include "platform/audiokit/studio_system.h"
+#include "platform/audiokit/studio/bus.h"
+#include "platform/audiokit/studio/event_description.h"
+#include "platform/audiokit/studio/event_instance.h"
+#include "platform/audiokit/studio/studio_system.h"
 
 namespace Vesk {
 

@@ -6,9 +6,9 @@
 
 #include "bindings/bindings.h"
 #include "drivers/graphics_driver.h"
-#include "engine/event_manager.h"
-#include "engine/log.h"
-#include "engine/lua_manager.h"
+#include "services/event_manager.h"
+#include "core/log.h"
+#include "services/lua_manager.h"
 
 namespace Vesk {
 

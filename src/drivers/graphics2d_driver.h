@@ -20,11 +20,11 @@
 
 #include "drivers/font_glyphs.h"
 #include "drivers/graphics2d_records.h"
-#include "engine/colour.h"
-#include "engine/connection.h"
-#include "engine/quad.h"
-#include "engine/singleton.h"
-#include "engine/vector3.h"
+#include "core/colour.h"
+#include "core/connection.h"
+#include "core/quad.h"
+#include "core/singleton.h"
+#include "core/vector3.h"
 
 namespace Vesk {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "drivers/graphics2d_driver.h"
-#include "engine/numeric.h"
+#include "core/numeric.h"
 
 namespace Vesk {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/colour.h"
+#include "core/colour.h"
 
 namespace Vesk {
 

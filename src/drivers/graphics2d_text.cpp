@@ -5,7 +5,7 @@
 #include <cwchar>
 
 #include "drivers/graphics2d_driver.h"
-#include "engine/log.h"
+#include "core/log.h"
 
 namespace Vesk {
 

@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "drivers/file_system.h"
+#include "services/file_system.h"
 #include "drivers/graphics2d_driver.h"
 #include "drivers/png_image.h"
-#include "engine/log.h"
+#include "core/log.h"
 
 namespace Vesk {
 

@@ -10,13 +10,13 @@
 #include <cstring>
 #include <vector>
 
-#include "drivers/file_system.h"
+#include "services/file_system.h"
 #include "drivers/graphics2d_driver.h"
 #include "drivers/platform_driver.h"
 #include "drivers/png_image.h"
-#include "engine/config_file.h"
-#include "engine/log.h"
-#include "engine/numeric.h"
+#include "services/config_file.h"
+#include "core/log.h"
+#include "core/numeric.h"
 #include "platform/gl/gl_context.h"
 #include "platform/host/files.h"
 

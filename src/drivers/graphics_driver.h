@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/singleton.h"
-#include "engine/vector3.h"
+#include "core/singleton.h"
+#include "core/vector3.h"
 
 namespace Vesk {
 

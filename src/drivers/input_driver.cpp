@@ -5,13 +5,13 @@
 
 #include "bindings/bindings.h"
 #include "drivers/platform_driver.h"
-#include "engine/event.h"
-#include "engine/event_manager.h"
-#include "engine/event_words.h"
-#include "engine/log.h"
-#include "engine/lua_manager.h"
-#include "engine/maths.h"
-#include "engine/numeric.h"
+#include "core/event.h"
+#include "services/event_manager.h"
+#include "core/event_words.h"
+#include "core/log.h"
+#include "services/lua_manager.h"
+#include "core/maths.h"
+#include "core/numeric.h"
 
 namespace Vesk {
 

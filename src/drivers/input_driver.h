@@ -12,9 +12,9 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/connection.h"
-#include "engine/singleton.h"
-#include "engine/vector3.h"
+#include "core/connection.h"
+#include "core/singleton.h"
+#include "core/vector3.h"
 #include "platform/host/input_sink.h"
 
 namespace Vesk {

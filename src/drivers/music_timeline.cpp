@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "drivers/audio_driver.h"
-#include "engine/lua_manager.h"
+#include "services/lua_manager.h"
 
 namespace Vesk {
 

@@ -3,11 +3,11 @@
 #include <cstdlib>
 
 #include "drivers/graphics_driver.h"
-#include "engine/component.h"
-#include "engine/entity.h"
-#include "engine/log.h"
-#include "engine/numeric.h"
-#include "engine/weak_entity_ref.h"
+#include "world/component.h"
+#include "world/entity.h"
+#include "core/log.h"
+#include "core/numeric.h"
+#include "world/weak_entity_ref.h"
 #include "platform/host/host.h"
 
 namespace Vesk {

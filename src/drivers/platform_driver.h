@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/singleton.h"
+#include "core/singleton.h"
 
 namespace Vesk {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "drivers/file_system.h"
+#include "services/file_system.h"
 
 namespace Vesk {
 

@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "engine/config_file.h"
-#include "engine/log.h"
-#include "engine/lua_manager.h"
-#include "engine/persistent_data.h"
+#include "services/config_file.h"
+#include "core/log.h"
+#include "services/lua_manager.h"
+#include "services/persistent_data.h"
 
 namespace Vesk {
 

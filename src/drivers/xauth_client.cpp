@@ -5,8 +5,8 @@
 #include <map>
 #include <utility>
 
-#include "engine/log.h"
-#include "engine/numeric.h"
+#include "core/log.h"
+#include "core/numeric.h"
 #include "platform/social/hmac_sha1.h"
 #include "platform/social/http_transport.h"
 #include "platform/social/request_stamps.h"

@@ -9,13 +9,13 @@
 #include "components/moon_component.h"
 #include "components/sprite_component.h"
 #include "components/text_services.h"
-#include "engine/entity.h"
-#include "engine/event.h"
-#include "engine/event_words.h"
-#include "engine/game_state.h"
-#include "engine/log.h"
-#include "engine/lua_manager.h"
-#include "engine/numeric.h"
+#include "world/entity.h"
+#include "core/event.h"
+#include "core/event_words.h"
+#include "world/game_state.h"
+#include "core/log.h"
+#include "services/lua_manager.h"
+#include "core/numeric.h"
 
 namespace Vesk {
 

@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/config_file.h"
-#include "engine/connection.h"
+#include "services/config_file.h"
+#include "core/connection.h"
 #include "engine/engine_parts.h"
-#include "engine/singleton.h"
-#include "engine/weak_entity_ref.h"
+#include "core/singleton.h"
+#include "world/weak_entity_ref.h"
 
 namespace FMOD::Studio {
 class EventInstance;

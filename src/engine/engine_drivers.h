@@ -12,7 +12,7 @@
 
 #include "drivers/graphics_driver.h"
 #include "drivers/social_driver.h"
-#include "engine/vector3.h"
+#include "core/vector3.h"
 
 namespace FMOD::Studio {
 class EventInstance;

@@ -5,10 +5,10 @@
 
 #include "drivers/graphics2d_driver.h"
 #include "drivers/graphics_driver.h"
-#include "engine/entity.h"
-#include "engine/entity_manager.h"
-#include "engine/log.h"
-#include "engine/time_manager.h"
+#include "world/entity.h"
+#include "world/entity_manager.h"
+#include "core/log.h"
+#include "services/time_manager.h"
 #include "game/component_handlers.h"
 
 namespace {

@@ -2,15 +2,15 @@
 
 #include <tinyxml.h>
 
-#include "engine/entity.h"
-#include "engine/entity_manager.h"
-#include "engine/event.h"
-#include "engine/event_manager.h"
-#include "engine/noise.h"
-#include "engine/numeric.h"
-#include "engine/time_manager.h"
-#include "engine/vector3.h"
-#include "engine/xml_values.h"
+#include "world/entity.h"
+#include "world/entity_manager.h"
+#include "core/event.h"
+#include "services/event_manager.h"
+#include "core/noise.h"
+#include "core/numeric.h"
+#include "services/time_manager.h"
+#include "core/vector3.h"
+#include "world/xml_values.h"
 #include "game/component_handlers.h"
 
 namespace {

@@ -6,11 +6,11 @@
 
 
 #include "components/handler_table.h"
-#include "engine/component.h"
-#include "engine/connection.h"
-#include "engine/event.h"
-#include "engine/event_words.h"
-#include "engine/weak_entity_ref.h"
+#include "world/component.h"
+#include "core/connection.h"
+#include "core/event.h"
+#include "core/event_words.h"
+#include "world/weak_entity_ref.h"
 
 namespace Vesk {
 class Entity;

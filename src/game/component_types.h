@@ -3,6 +3,6 @@
 // engine's types first, then the game's own.
 #pragma once
 
-#include "engine/component_factory.h"
+#include "world/component_factory.h"
 
 void registerComponentTypes(Vesk::ComponentFactoryTable& table);

@@ -1,8 +1,8 @@
 #include "game/corner_note.h"
 
-#include "engine/entity.h"
-#include "engine/event.h"
-#include "engine/maths.h"
+#include "world/entity.h"
+#include "core/event.h"
+#include "core/maths.h"
 #include "game/component_handlers.h"
 
 namespace {

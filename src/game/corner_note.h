@@ -9,10 +9,10 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/component.h"
-#include "engine/component_factory.h"
-#include "engine/connection.h"
-#include "engine/vector3.h"
+#include "world/component.h"
+#include "world/component_factory.h"
+#include "core/connection.h"
+#include "core/vector3.h"
 
 class ComponentCornerNote : public Vesk::Component {
  public:

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "engine/entity.h"
-#include "engine/event.h"
-#include "engine/event_words.h"
-#include "engine/time_manager.h"
-#include "engine/vector3.h"
+#include "world/entity.h"
+#include "core/event.h"
+#include "core/event_words.h"
+#include "services/time_manager.h"
+#include "core/vector3.h"
 #include "game/component_handlers.h"
 
 namespace {

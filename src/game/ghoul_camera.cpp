@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/entity.h"
-#include "engine/event.h"
-#include "engine/event_words.h"
+#include "world/entity.h"
+#include "core/event.h"
+#include "core/event_words.h"
 #include "game/component_handlers.h"
 
 namespace {

@@ -4,11 +4,11 @@
 
 #include <cmath>
 
-#include "engine/entity.h"
-#include "engine/event.h"
-#include "engine/log.h"
-#include "engine/time_manager.h"
-#include "engine/xml_values.h"
+#include "world/entity.h"
+#include "core/event.h"
+#include "core/log.h"
+#include "services/time_manager.h"
+#include "world/xml_values.h"
 #include "game/component_handlers.h"
 
 namespace {

@@ -2,10 +2,10 @@
 
 #include <tinyxml.h>
 
-#include "engine/entity.h"
-#include "engine/entity_manager.h"
-#include "engine/event.h"
-#include "engine/xml_values.h"
+#include "world/entity.h"
+#include "world/entity_manager.h"
+#include "core/event.h"
+#include "world/xml_values.h"
 #include "game/component_handlers.h"
 
 namespace {

@@ -3,11 +3,11 @@
 #include <tinyxml.h>
 
 #include "components/sprite_component.h"
-#include "engine/entity.h"
-#include "engine/entity_manager.h"
-#include "engine/event.h"
-#include "engine/lua_manager.h"
-#include "engine/xml_values.h"
+#include "world/entity.h"
+#include "world/entity_manager.h"
+#include "core/event.h"
+#include "services/lua_manager.h"
+#include "world/xml_values.h"
 #include "game/component_handlers.h"
 
 namespace {

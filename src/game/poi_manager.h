@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "engine/singleton.h"
+#include "core/singleton.h"
 
 class ComponentPointOfInterest;
 

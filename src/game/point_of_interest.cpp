@@ -2,9 +2,9 @@
 
 #include <tinyxml.h>
 
-#include "engine/event.h"
-#include "engine/event_words.h"
-#include "engine/xml_values.h"
+#include "core/event.h"
+#include "core/event_words.h"
+#include "world/xml_values.h"
 #include "game/component_handlers.h"
 #include "game/poi_manager.h"
 

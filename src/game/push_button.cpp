@@ -7,12 +7,12 @@
 #include "components/sprite_component.h"
 #include "components/sprite_data.h"
 #include "drivers/audio_driver.h"
-#include "engine/entity.h"
-#include "engine/event.h"
-#include "engine/log.h"
-#include "engine/numeric.h"
-#include "engine/time_manager.h"
-#include "engine/xml_values.h"
+#include "world/entity.h"
+#include "core/event.h"
+#include "core/log.h"
+#include "core/numeric.h"
+#include "services/time_manager.h"
+#include "world/xml_values.h"
 #include "game/component_handlers.h"
 
 namespace {

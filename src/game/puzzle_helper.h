@@ -13,12 +13,12 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/component.h"
-#include "engine/component_factory.h"
-#include "engine/connection.h"
-#include "engine/rect.h"
-#include "engine/vector3.h"
-#include "engine/weak_entity_ref.h"
+#include "world/component.h"
+#include "world/component_factory.h"
+#include "core/connection.h"
+#include "core/rect.h"
+#include "core/vector3.h"
+#include "world/weak_entity_ref.h"
 
 class ComponentPuzzleHelper : public Vesk::Component {
  public:

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "drivers/audio_driver.h"
-#include "engine/entity.h"
-#include "engine/event.h"
-#include "engine/interpolation.h"
-#include "engine/numeric.h"
+#include "world/entity.h"
+#include "core/event.h"
+#include "core/interpolation.h"
+#include "core/numeric.h"
 #include "game/component_handlers.h"
-#include "platform/audiokit/event_instance.h"
+#include "platform/audiokit/studio/event_instance.h"
 
 namespace {
 

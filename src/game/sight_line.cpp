@@ -5,12 +5,12 @@
 #include <limits>
 
 #include "drivers/graphics2d_driver.h"
-#include "engine/colour.h"
-#include "engine/entity.h"
-#include "engine/event.h"
-#include "engine/event_words.h"
-#include "engine/numeric.h"
-#include "engine/vector3.h"
+#include "core/colour.h"
+#include "world/entity.h"
+#include "core/event.h"
+#include "core/event_words.h"
+#include "core/numeric.h"
+#include "core/vector3.h"
 #include "game/component_handlers.h"
 
 namespace {

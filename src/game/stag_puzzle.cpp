@@ -2,11 +2,11 @@
 
 #include <tinyxml.h>
 
-#include "engine/entity.h"
-#include "engine/event.h"
-#include "engine/event_words.h"
-#include "engine/numeric.h"
-#include "engine/xml_values.h"
+#include "world/entity.h"
+#include "core/event.h"
+#include "core/event_words.h"
+#include "core/numeric.h"
+#include "world/xml_values.h"
 #include "game/component_handlers.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "drivers/input_driver.h"
-#include "engine/entity.h"
-#include "engine/time_manager.h"
+#include "world/entity.h"
+#include "services/time_manager.h"
 #include "game/component_handlers.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include "drivers/audio_driver.h"
 #include "drivers/graphics2d_driver.h"
 #include "drivers/input_driver.h"
-#include "engine/event.h"
+#include "core/event.h"
 #include "game/component_handlers.h"
-#include "platform/audiokit/event_instance.h"
+#include "platform/audiokit/studio/event_instance.h"
 
 namespace {
 

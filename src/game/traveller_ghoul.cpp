@@ -5,12 +5,12 @@
 
 #include "drivers/audio_driver.h"
 #include "engine/engine.h"
-#include "engine/entity.h"
-#include "engine/entity_manager.h"
-#include "engine/event.h"
-#include "engine/event_words.h"
+#include "world/entity.h"
+#include "world/entity_manager.h"
+#include "core/event.h"
+#include "core/event_words.h"
 #include "game/component_handlers.h"
-#include "platform/audiokit/event_instance.h"
+#include "platform/audiokit/studio/event_instance.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/entity.h"
-#include "engine/event.h"
-#include "engine/event_words.h"
-#include "engine/noise.h"
-#include "engine/numeric.h"
-#include "engine/time_manager.h"
+#include "world/entity.h"
+#include "core/event.h"
+#include "core/event_words.h"
+#include "core/noise.h"
+#include "core/numeric.h"
+#include "services/time_manager.h"
 #include "game/component_handlers.h"
 
 namespace {

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/entity.h"
-#include "engine/entity_manager.h"
-#include "engine/event.h"
-#include "engine/maths.h"
-#include "engine/noise.h"
-#include "engine/numeric.h"
-#include "engine/xml_values.h"
+#include "world/entity.h"
+#include "world/entity_manager.h"
+#include "core/event.h"
+#include "core/maths.h"
+#include "core/noise.h"
+#include "core/numeric.h"
+#include "world/xml_values.h"
 #include "game/component_handlers.h"
 
 namespace {

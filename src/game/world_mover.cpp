@@ -7,14 +7,14 @@
 #include "drivers/audio_driver.h"
 #include "drivers/input_driver.h"
 #include "engine/engine.h"
-#include "engine/entity.h"
-#include "engine/event.h"
-#include "engine/log.h"
-#include "engine/numeric.h"
-#include "engine/time_manager.h"
-#include "engine/xml_values.h"
+#include "world/entity.h"
+#include "core/event.h"
+#include "core/log.h"
+#include "core/numeric.h"
+#include "services/time_manager.h"
+#include "world/xml_values.h"
 #include "game/component_handlers.h"
-#include "platform/audiokit/event_instance.h"
+#include "platform/audiokit/studio/event_instance.h"
 
 namespace {
 

@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/component_factory.h"
-#include "engine/connection.h"
-#include "engine/vector3.h"
-#include "engine/weak_entity_ref.h"
+#include "world/component.h"
+#include "world/component_factory.h"
+#include "core/connection.h"
+#include "core/vector3.h"
+#include "world/weak_entity_ref.h"
 
 namespace FMOD::Studio {
 class EventInstance;

@@ -1,6 +1,6 @@
 #include "soundbank/bank_loader.h"
 
-#include "engine/numeric.h"
+#include "core/numeric.h"
 #include "soundbank/bank_layout.h"
 #include "soundbank/try_result.h"
 

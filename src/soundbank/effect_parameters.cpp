@@ -1,5 +1,5 @@
 // The "PMEF" chunk of built-in and plug-in effects.
-#include "engine/numeric.h"
+#include "core/numeric.h"
 #include "soundbank/effect_items.h"
 #include "soundbank/try_result.h"
 

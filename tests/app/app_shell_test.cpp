@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "drivers/app_shell.h"
+#include "engine/app_shell.h"
 #include "drivers/audio_driver.h"
 #include "drivers/input_driver.h"
 #include "engine/engine.h"
-#include "game/script_state.h"
-#include "platform/audiokit/call_recording.h"
+#include "engine/script_state.h"
+#include "platform/audiokit/studio/call_recording.h"
 #include "platform/gl/egl/egl_headless.h"
 #include "platform/host/fake/fake_host.h"
 #include "platform/host/fake/temporary_folder.h"

@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 
-#include "engine/component_factory.h"
+#include "world/component_factory.h"
 #include "game/component_types.h"
 #include "spline_writer.h"
 #include "sprite_writer.h"

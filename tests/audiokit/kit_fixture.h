@@ -5,14 +5,14 @@
 
 #include <string>
 
-#include "platform/audiokit/bank.h"
-#include "platform/audiokit/bus.h"
-#include "platform/audiokit/call_recording.h"
+#include "platform/audiokit/studio/bank.h"
+#include "platform/audiokit/studio/bus.h"
+#include "platform/audiokit/studio/call_recording.h"
 #include "platform/audiokit/system.h"
-#include "platform/audiokit/event_description.h"
-#include "platform/audiokit/event_instance.h"
-#include "platform/audiokit/registered_banks.h"
-#include "platform/audiokit/studio_system.h"
+#include "platform/audiokit/studio/event_description.h"
+#include "platform/audiokit/studio/event_instance.h"
+#include "platform/audiokit/studio/registered_banks.h"
+#include "platform/audiokit/studio/studio_system.h"
 
 namespace FMOD::Studio {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/audiokit/result.h"
-#include "platform/audiokit/studio_system.h"
+#include "platform/audiokit/studio/studio_system.h"
 
 namespace {
 

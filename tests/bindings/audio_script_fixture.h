@@ -5,9 +5,9 @@
 #pragma once
 
 #include "drivers/audio_driver.h"
-#include "drivers/file_system.h"
-#include "engine/lua_manager.h"
-#include "platform/audiokit/registered_banks.h"
+#include "services/file_system.h"
+#include "services/lua_manager.h"
+#include "platform/audiokit/studio/registered_banks.h"
 #include "platform/host/fake/temporary_folder.h"
 #include "script_fixture.h"
 

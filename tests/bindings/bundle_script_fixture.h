@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "drivers/file_system.h"
-#include "engine/lua_manager.h"
+#include "services/file_system.h"
+#include "services/lua_manager.h"
 #include "platform/host/fake/temporary_folder.h"
 #include "script_fixture.h"
 

@@ -1,12 +1,12 @@
 // CharacterDialog and DialogEntry as scripts see them: stepping through a
 // conversation, entries borrowed from the table, tables that scripts make and
 // delete, and handles that end with the game's table.
-#include "engine/character_dialog.h"
+#include "world/character_dialog.h"
 
 #include <memory>
 
 #include "bundle_script_fixture.h"
-#include "engine/spreadsheet.h"
+#include "services/spreadsheet.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Vesk.ConfigFile's "get" chain as scripts see it: which form a default picks,
 // echoed texts, and the defaults it records.
-#include "engine/config_file.h"
+#include "services/config_file.h"
 
 #include "bundle_script_fixture.h"
 

@@ -4,8 +4,8 @@
 #include "drivers/input_driver.h"
 
 #include "drivers/platform_driver.h"
-#include "engine/lua_manager.h"
-#include "engine/vector3.h"
+#include "services/lua_manager.h"
+#include "core/vector3.h"
 #include "script_fixture.h"
 
 namespace {

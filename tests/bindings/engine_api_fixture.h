@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "engine/event.h"
-#include "engine/event_words.h"
+#include "core/event.h"
+#include "core/event_words.h"
 #include "engine/fake/fake_engine_world.h"
-#include "engine/lua_manager.h"
+#include "services/lua_manager.h"
 #include "script_fixture.h"
 
 // Records the events that carry texts: "event onLoadScene <path> <purge>

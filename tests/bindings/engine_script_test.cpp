@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/entity.h"
-#include "engine/entity_manager.h"
-#include "engine/persistent_data.h"
-#include "engine/spline_map.h"
+#include "world/entity.h"
+#include "world/entity_manager.h"
+#include "services/persistent_data.h"
+#include "world/spline_map.h"
 #include "engine_api_fixture.h"
 
 namespace {

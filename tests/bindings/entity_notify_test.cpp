@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/component.h"
-#include "engine/vector3.h"
+#include "world/component.h"
+#include "core/vector3.h"
 #include "entity_script_fixture.h"
 
 namespace {

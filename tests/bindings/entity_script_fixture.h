@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/entity.h"
-#include "engine/entity_manager.h"
-#include "engine/lua_manager.h"
-#include "engine/position_manager.h"
+#include "world/entity.h"
+#include "world/entity_manager.h"
+#include "services/lua_manager.h"
+#include "world/position_manager.h"
 #include "script_fixture.h"
 
 class EntityScriptTest : public EngineScriptTest {

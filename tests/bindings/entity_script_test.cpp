@@ -10,12 +10,12 @@
 
 #include "components/sprite_component.h"
 #include "components/text_component.h"
-#include "engine/colour.h"
-#include "engine/connection.h"
-#include "engine/event.h"
-#include "engine/event_words.h"
-#include "engine/rect.h"
-#include "engine/vector3.h"
+#include "core/colour.h"
+#include "core/connection.h"
+#include "core/event.h"
+#include "core/event_words.h"
+#include "core/rect.h"
+#include "core/vector3.h"
 #include "entity_script_fixture.h"
 
 namespace {

@@ -2,11 +2,11 @@
 // state made as at a scene load.
 #include <string>
 
-#include "engine/connection.h"
-#include "engine/event.h"
-#include "engine/event_manager.h"
-#include "engine/event_words.h"
-#include "engine/lua_manager.h"
+#include "core/connection.h"
+#include "core/event.h"
+#include "services/event_manager.h"
+#include "core/event_words.h"
+#include "services/lua_manager.h"
 #include "script_fixture.h"
 
 namespace {

@@ -1,11 +1,11 @@
 // LocaleStrings as scripts see it: the published table, tables that scripts
 // make and delete, and the game's own table, which scripts cannot delete.
-#include "engine/locale_strings.h"
+#include "services/locale_strings.h"
 
 #include <memory>
 
 #include "bundle_script_fixture.h"
-#include "engine/spreadsheet.h"
+#include "services/spreadsheet.h"
 
 namespace {
 

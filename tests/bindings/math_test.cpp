@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/hermite.h"
-#include "engine/noise.h"
+#include "core/hermite.h"
+#include "core/noise.h"
 #include "script_fixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // owns, so no collector frees what the engine made.
 #include <string>
 
-#include "engine/time_manager.h"
+#include "services/time_manager.h"
 #include "entity_script_fixture.h"
 
 namespace {

@@ -1,13 +1,13 @@
 // Vesk.PersistentData as scripts see it, and the "persistence" proxy: scenes
 // as tables, volatile entries, tables held until the next sync, reset.
-#include "engine/persistent_data.h"
+#include "services/persistent_data.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "engine/engine.h"
-#include "engine/lua_manager.h"
+#include "services/lua_manager.h"
 #include "platform/host/fake/fake_host.h"
 #include "platform/host/fake/temporary_folder.h"
 #include "script_fixture.h"

@@ -2,7 +2,7 @@
 // and a variable whose missing fields answer point names.
 #include <string>
 
-#include "engine/vector3.h"
+#include "core/vector3.h"
 #include "entity_script_fixture.h"
 
 namespace {

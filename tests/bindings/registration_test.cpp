@@ -5,11 +5,11 @@
 
 #include "bindings/bindings.h"
 #include "drivers/platform_driver.h"
-#include "engine/connection.h"
-#include "engine/event.h"
-#include "engine/event_manager.h"
-#include "engine/lua_manager.h"
-#include "engine/time_manager.h"
+#include "core/connection.h"
+#include "core/event.h"
+#include "services/event_manager.h"
+#include "services/lua_manager.h"
+#include "services/time_manager.h"
 #include "script_fixture.h"
 
 namespace {

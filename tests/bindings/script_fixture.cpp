@@ -2,9 +2,9 @@
 
 #include "bindings/bindings.h"
 #include "drivers/platform_driver.h"
-#include "engine/event_manager.h"
-#include "engine/lua_manager.h"
-#include "engine/time_manager.h"
+#include "services/event_manager.h"
+#include "services/lua_manager.h"
+#include "services/time_manager.h"
 
 namespace {
 

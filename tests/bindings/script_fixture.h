@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "engine/connection.h"
+#include "core/connection.h"
 #include "platform/host/fake/fake_host.h"
 #include "platform/host/host.h"
 

@@ -1,10 +1,10 @@
 // Vesk.SplineMap as scripts see it: locks, lock groups and node positions,
 // checked indices, and positions that end with the map's nodes.
-#include "engine/spline_map.h"
+#include "world/spline_map.h"
 
 #include "bundle_script_fixture.h"
-#include "drivers/file_system.h"
-#include "engine/spline_map_file.h"
+#include "services/file_system.h"
+#include "world/spline_map_file.h"
 #include "spline_writer.h"
 
 namespace {

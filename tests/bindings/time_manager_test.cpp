@@ -1,6 +1,6 @@
 // Vesk.TimeManager as scripts see it, and the time manager's call of
 // "timer_update".
-#include "engine/time_manager.h"
+#include "services/time_manager.h"
 #include "script_fixture.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "engine/event_words.h"
-#include "engine/weak_entity_ref.h"
+#include "core/event_words.h"
+#include "world/weak_entity_ref.h"
 #include "font_fixture.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "components/moon_component.h"
 #include "components/node_walker.h"
 #include "components/rotation_follower.h"
-#include "engine/component.h"
+#include "world/component.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "components/event_listener.h"
 #include "drivers/png_image.h"
 #include "drivers/input_driver.h"
-#include "engine/event_listener_manager.h"
+#include "world/event_listener_manager.h"
 #include "sprite_fixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "engine/rect.h"
+#include "core/rect.h"
 #include "listener_world_fixture.h"
 
 namespace listener_test {

@@ -16,8 +16,8 @@
 #include "components/follow_properties.h"
 #include "components/sprite_component.h"
 #include "components/text_component.h"
-#include "engine/connection.h"
-#include "engine/xml_values.h"
+#include "core/connection.h"
+#include "world/xml_values.h"
 
 namespace {
 

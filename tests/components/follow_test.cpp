@@ -8,7 +8,7 @@
 
 #include "components/camera_component.h"
 #include "components/rotation_follower.h"
-#include "engine/maths.h"
+#include "core/maths.h"
 #include "walker_fixture.h"
 
 namespace {

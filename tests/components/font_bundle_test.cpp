@@ -16,8 +16,8 @@
 
 #include "components/text_box_component.h"
 #include "components/text_component.h"
-#include "engine/locale_strings.h"
-#include "engine/spreadsheet.h"
+#include "services/locale_strings.h"
+#include "services/spreadsheet.h"
 #include "font_fixture.h"
 #include "font_writer.h"
 #include "outline_font.h"

@@ -8,7 +8,7 @@
 
 #include "touch_world_fixture.h"
 #include "components/generic_data_component.h"
-#include "engine/lua_text.h"
+#include "core/lua_text.h"
 
 namespace {
 

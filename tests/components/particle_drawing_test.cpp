@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "components/particle_manager.h"
-#include "engine/connection.h"
-#include "engine/event.h"
-#include "engine/event_words.h"
-#include "engine/maths.h"
-#include "engine/noise.h"
+#include "core/connection.h"
+#include "core/event.h"
+#include "core/event_words.h"
+#include "core/maths.h"
+#include "core/noise.h"
 #include "particle_fixture.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "components/component_types.h"
-#include "engine/event.h"
+#include "core/event.h"
 #include "particle_fixture.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "component_world_fixture.h"
 #include "components/proximity.h"
-#include "engine/connection.h"
+#include "core/connection.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "touch_world_fixture.h"
 #include "components/sound_emitter_component.h"
 #include "drivers/audio_driver.h"
-#include "drivers/file_system.h"
-#include "platform/audiokit/call_recording.h"
-#include "platform/audiokit/event_instance.h"
-#include "platform/audiokit/registered_banks.h"
+#include "services/file_system.h"
+#include "platform/audiokit/studio/call_recording.h"
+#include "platform/audiokit/studio/event_instance.h"
+#include "platform/audiokit/studio/registered_banks.h"
 #include "platform/host/fake/temporary_folder.h"
 
 namespace {

@@ -5,10 +5,10 @@
 
 #include <optional>
 
-#include "engine/event.h"
-#include "engine/signal.h"
-#include "engine/spline_map.h"
-#include "engine/spline_map_file.h"
+#include "core/event.h"
+#include "core/signal.h"
+#include "world/spline_map.h"
+#include "world/spline_map_file.h"
 #include "font_fixture.h"
 
 namespace {

@@ -13,8 +13,8 @@
 
 #include "components/component_types.h"
 #include "components/sprite_data.h"
-#include "engine/component.h"
-#include "engine/connection.h"
+#include "world/component.h"
+#include "core/connection.h"
 #include "sprite_fixture.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "components/sprite.h"
 #include "components/sprite_data.h"
 #include "components/sprite_manager.h"
-#include "engine/connection.h"
+#include "core/connection.h"
 #include "sprite_fixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "components/text_layout.h"
-#include "engine/event_words.h"
+#include "core/event_words.h"
 #include "font_fixture.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include "components/component_types.h"
 #include "components/text_box_component.h"
 #include "components/text_field_component.h"
-#include "engine/event_words.h"
-#include "engine/locale_strings.h"
-#include "engine/spreadsheet.h"
+#include "core/event_words.h"
+#include "services/locale_strings.h"
+#include "services/spreadsheet.h"
 #include "font_fixture.h"
 
 namespace {

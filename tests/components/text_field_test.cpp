@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "drivers/platform_driver.h"
-#include "engine/colour.h"
-#include "engine/connection.h"
-#include "engine/event_words.h"
-#include "engine/lua_manager.h"
+#include "core/colour.h"
+#include "core/connection.h"
+#include "core/event_words.h"
+#include "services/lua_manager.h"
 #include "font_fixture.h"
 #include "platform/host/input_file.h"
 #include "platform/host/input_sink.h"

@@ -7,8 +7,8 @@
 
 #include "components/component_types.h"
 #include "drivers/platform_driver.h"
-#include "engine/event_words.h"
-#include "engine/time_manager.h"
+#include "core/event_words.h"
+#include "services/time_manager.h"
 #include "listener_world_fixture.h"
 
 namespace touch_test {

@@ -11,7 +11,7 @@
 #include "cutscene/flow_elements.h"
 #include "cutscene/thread.h"
 #include "cutscene_fixture.h"
-#include "drivers/file_system.h"
+#include "services/file_system.h"
 #include "platform/host/fake/temporary_folder.h"
 
 namespace {

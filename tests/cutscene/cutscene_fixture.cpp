@@ -6,11 +6,11 @@
 #include <cstdio>
 
 #include "cutscene/action.h"
-#include "engine/entity_manager.h"
-#include "engine/event.h"
-#include "engine/event_words.h"
-#include "engine/lua_manager.h"
-#include "engine/position_manager.h"
+#include "world/entity_manager.h"
+#include "core/event.h"
+#include "core/event_words.h"
+#include "services/lua_manager.h"
+#include "world/position_manager.h"
 
 namespace cutscene_test {
 

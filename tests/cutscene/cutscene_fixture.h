@@ -19,11 +19,11 @@
 
 #include "cutscene/cutscene.h"
 #include "cutscene/element.h"
-#include "engine/colour.h"
-#include "engine/component.h"
-#include "engine/connection.h"
-#include "engine/entity.h"
-#include "engine/vector3.h"
+#include "core/colour.h"
+#include "world/component.h"
+#include "core/connection.h"
+#include "world/entity.h"
+#include "core/vector3.h"
 #include "script_fixture.h"
 
 namespace cutscene_test {

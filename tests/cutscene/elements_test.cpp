@@ -12,10 +12,10 @@
 #include "cutscene/thread.h"
 #include "cutscene/tween_elements.h"
 #include "cutscene_fixture.h"
-#include "engine/entity_manager.h"
-#include "engine/hermite.h"
-#include "engine/locale_strings.h"
-#include "engine/spreadsheet.h"
+#include "world/entity_manager.h"
+#include "core/hermite.h"
+#include "services/locale_strings.h"
+#include "services/spreadsheet.h"
 
 namespace {
 

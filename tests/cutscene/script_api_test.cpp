@@ -9,7 +9,7 @@
 #include "cutscene/sound_element.h"
 #include "cutscene/thread.h"
 #include "cutscene_fixture.h"
-#include "engine/lua_manager.h"
+#include "services/lua_manager.h"
 
 namespace {
 

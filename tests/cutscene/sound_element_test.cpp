@@ -11,10 +11,10 @@
 #include "cutscene/thread.h"
 #include "cutscene_fixture.h"
 #include "drivers/audio_driver.h"
-#include "drivers/file_system.h"
-#include "platform/audiokit/bus.h"
-#include "platform/audiokit/call_recording.h"
-#include "platform/audiokit/registered_banks.h"
+#include "services/file_system.h"
+#include "platform/audiokit/studio/bus.h"
+#include "platform/audiokit/studio/call_recording.h"
+#include "platform/audiokit/studio/registered_banks.h"
 #include "platform/host/fake/temporary_folder.h"
 
 namespace {

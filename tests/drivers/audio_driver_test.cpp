@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "audio_fixture.h"
-#include "engine/config_file.h"
-#include "engine/vector3.h"
+#include "services/config_file.h"
+#include "core/vector3.h"
 
 namespace Vesk {
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "drivers/audio_driver.h"
-#include "drivers/file_system.h"
-#include "platform/audiokit/call_recording.h"
-#include "platform/audiokit/registered_banks.h"
+#include "services/file_system.h"
+#include "platform/audiokit/studio/call_recording.h"
+#include "platform/audiokit/studio/registered_banks.h"
 #include "platform/host/fake/fake_host.h"
 #include "platform/host/fake/temporary_folder.h"
 

@@ -5,8 +5,8 @@
 
 #include "audio_fixture.h"
 #include "drivers/music_timeline.h"
-#include "engine/event_manager.h"
-#include "engine/lua_manager.h"
+#include "services/event_manager.h"
+#include "services/lua_manager.h"
 
 namespace Vesk {
 namespace {

@@ -1,4 +1,4 @@
-#include "drivers/file_system.h"
+#include "services/file_system.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

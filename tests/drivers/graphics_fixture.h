@@ -12,11 +12,11 @@
 #include <ostream>
 #include <string>
 
-#include "drivers/file_system.h"
+#include "services/file_system.h"
 #include "drivers/graphics2d_driver.h"
 #include "drivers/graphics_driver.h"
 #include "drivers/platform_driver.h"
-#include "engine/colour.h"
+#include "core/colour.h"
 #include "platform/gl/egl/egl_headless.h"
 #include "platform/host/fake/fake_host.h"
 #include "platform/host/fake/temporary_folder.h"

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "drivers/platform_driver.h"
-#include "engine/connection.h"
-#include "engine/event.h"
-#include "engine/event_manager.h"
-#include "engine/event_words.h"
+#include "core/connection.h"
+#include "core/event.h"
+#include "services/event_manager.h"
+#include "core/event_words.h"
 #include "platform/host/fake/fake_host.h"
 #include "platform/host/input_file.h"
 #include "platform/host/input_sink.h"

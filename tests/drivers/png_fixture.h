@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/colour.h"
+#include "core/colour.h"
 
 namespace PngFixture {
 

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "drivers/social_driver.h"
-#include "engine/lua_manager.h"
-#include "engine/persistent_data.h"
+#include "services/lua_manager.h"
+#include "services/persistent_data.h"
 #include "platform/host/fake/fake_host.h"
 #include "platform/host/fake/temporary_folder.h"
 #include "platform/social/main_queue.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <thread>
 
-#include "drivers/file_system.h"
-#include "engine/config_file.h"
+#include "services/file_system.h"
+#include "services/config_file.h"
 #include "platform/social/fake/fake_account_store.h"
 #include "platform/social/fake/fake_http_transport.h"
 #include "social_driver_fixture.h"

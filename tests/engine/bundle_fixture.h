@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "drivers/file_system.h"
+#include "services/file_system.h"
 #include "platform/host/fake/fake_host.h"
 #include "platform/host/fake/temporary_folder.h"
 

@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "engine/entity.h"
-#include "engine/event.h"
-#include "engine/event_manager.h"
-#include "engine/event_words.h"
+#include "world/entity.h"
+#include "core/event.h"
+#include "services/event_manager.h"
+#include "core/event_words.h"
 #include "engine/fake/recording_drivers.h"
 
 // A camera entity's answers: it logs each question it hears and answers

@@ -1,11 +1,11 @@
-#include "engine/component_factory.h"
+#include "world/component_factory.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "engine/component.h"
+#include "world/component.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/config_file.h"
+#include "services/config_file.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "bundle_fixture.h"
 #include "drivers/platform_driver.h"
-#include "engine/time_manager.h"
+#include "services/time_manager.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The decimal reading behind event arguments, attributes and script data.
-#include "engine/decimal_text.h"
+#include "core/decimal_text.h"
 
 #include <gtest/gtest.h>
 

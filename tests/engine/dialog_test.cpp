@@ -1,13 +1,13 @@
 // The dialogue table: keys of continuation lines, remembered speakers and
 // icons, language columns, and stepping through a conversation.
-#include "engine/character_dialog.h"
+#include "world/character_dialog.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "engine/spreadsheet.h"
+#include "services/spreadsheet.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "engine/event.h"
-#include "engine/event_manager.h"
+#include "core/event.h"
+#include "services/event_manager.h"
 #include "engine_fixture.h"
-#include "platform/audiokit/event_instance.h"
+#include "platform/audiokit/studio/event_instance.h"
 
 namespace {
 

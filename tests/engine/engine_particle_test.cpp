@@ -10,7 +10,7 @@
 #include "components/particle_manager.h"
 #include "components/particle_system_component.h"
 #include "engine/engine.h"
-#include "engine/entity_manager.h"
+#include "world/entity_manager.h"
 #include "engine_fixture.h"
 
 namespace {

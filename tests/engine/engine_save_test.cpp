@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "engine/lua_manager.h"
-#include "engine/persistent_data.h"
+#include "services/lua_manager.h"
+#include "services/persistent_data.h"
 #include "engine_fixture.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "engine/event.h"
-#include "engine/event_manager.h"
-#include "engine/event_words.h"
-#include "engine/lua_manager.h"
+#include "core/event.h"
+#include "services/event_manager.h"
+#include "core/event_words.h"
+#include "services/lua_manager.h"
 #include "engine_fixture.h"
 #include "platform/host/headless_host.h"
 

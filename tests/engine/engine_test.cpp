@@ -11,10 +11,10 @@
 
 #include "components/camera_component.h"
 #include "components/text_services.h"
-#include "engine/entity.h"
-#include "engine/lua_manager.h"
-#include "engine/persistent_data.h"
-#include "engine/save_buffer.h"
+#include "world/entity.h"
+#include "services/lua_manager.h"
+#include "services/persistent_data.h"
+#include "services/save_buffer.h"
 #include "engine_fixture.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "engine/entity.h"
-#include "engine/entity_manager.h"
-#include "engine/event_words.h"
-#include "engine/time_manager.h"
+#include "world/entity.h"
+#include "world/entity_manager.h"
+#include "core/event_words.h"
+#include "services/time_manager.h"
 #include "camera_answers.h"
 #include "engine_fixture.h"
 

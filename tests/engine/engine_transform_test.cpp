@@ -7,8 +7,8 @@
 
 #include "camera_answers.h"
 #include "engine/engine.h"
-#include "engine/entity.h"
-#include "engine/entity_manager.h"
+#include "world/entity.h"
+#include "world/entity_manager.h"
 #include "engine_fixture.h"
 
 namespace {

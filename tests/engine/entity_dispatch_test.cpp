@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/connection.h"
-#include "engine/event.h"
+#include "core/connection.h"
+#include "core/event.h"
 #include "entity_fixture.h"
 
 namespace {

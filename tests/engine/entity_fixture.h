@@ -12,10 +12,10 @@
 #include "bundle_fixture.h"
 #include "drivers/audio_driver.h"
 #include "drivers/input_driver.h"
-#include "engine/entity.h"
-#include "engine/entity_manager.h"
-#include "engine/event_manager.h"
-#include "engine/position_manager.h"
+#include "world/entity.h"
+#include "world/entity_manager.h"
+#include "services/event_manager.h"
+#include "world/position_manager.h"
 
 namespace entity_test {
 

@@ -1,4 +1,4 @@
-#include "engine/lua_text.h"
+#include "core/lua_text.h"
 
 #include <gtest/gtest.h>
 

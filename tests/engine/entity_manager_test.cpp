@@ -1,4 +1,4 @@
-#include "engine/entity_manager.h"
+#include "world/entity_manager.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "drivers/audio_driver.h"
-#include "engine/component_factory.h"
-#include "engine/connection.h"
-#include "engine/event.h"
-#include "engine/event_words.h"
-#include "engine/xml_values.h"
+#include "world/component_factory.h"
+#include "core/connection.h"
+#include "core/event.h"
+#include "core/event_words.h"
+#include "world/xml_values.h"
 #include "entity_fixture.h"
-#include "platform/audiokit/call_recording.h"
+#include "platform/audiokit/studio/call_recording.h"
 
 namespace {
 

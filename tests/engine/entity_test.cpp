@@ -1,4 +1,4 @@
-#include "engine/entity.h"
+#include "world/entity.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "drivers/input_driver.h"
-#include "engine/connection.h"
-#include "engine/event.h"
-#include "engine/event_words.h"
-#include "engine/rect.h"
+#include "core/connection.h"
+#include "core/event.h"
+#include "core/event_words.h"
+#include "core/rect.h"
 #include "entity_fixture.h"
 
 namespace {

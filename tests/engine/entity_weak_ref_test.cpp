@@ -1,11 +1,11 @@
-#include "engine/weak_entity_ref.h"
+#include "world/weak_entity_ref.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "engine/connection.h"
-#include "engine/event.h"
+#include "core/connection.h"
+#include "core/event.h"
 #include "entity_fixture.h"
 
 namespace {

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "drivers/input_driver.h"
-#include "engine/connection.h"
-#include "engine/entity.h"
-#include "engine/event.h"
-#include "engine/event_listener_manager.h"
-#include "engine/event_words.h"
-#include "engine/rect.h"
+#include "core/connection.h"
+#include "world/entity.h"
+#include "core/event.h"
+#include "world/event_listener_manager.h"
+#include "core/event_words.h"
+#include "core/rect.h"
 #include "entity_fixture.h"
 #include "platform/host/input_sink.h"
 

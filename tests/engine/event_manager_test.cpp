@@ -1,4 +1,4 @@
-#include "engine/event_manager.h"
+#include "services/event_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "engine/connection.h"
-#include "engine/event.h"
-#include "engine/event_words.h"
-#include "engine/vector3.h"
+#include "core/connection.h"
+#include "core/event.h"
+#include "core/event_words.h"
+#include "core/vector3.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Game states: their ids and names, and the engine's stack of them.
-#include "engine/game_state.h"
+#include "world/game_state.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/hermite.h"
+#include "core/hermite.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/interpolation.h"
+#include "core/interpolation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The string table: language columns, fallbacks, missing keys, the locale
 // font and which table is published.
-#include "engine/locale_strings.h"
+#include "services/locale_strings.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "bundle_fixture.h"
-#include "engine/spreadsheet.h"
+#include "services/spreadsheet.h"
 
 namespace {
 

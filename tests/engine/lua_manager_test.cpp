@@ -1,4 +1,4 @@
-#include "engine/lua_manager.h"
+#include "services/lua_manager.h"
 
 #include <lua.hpp>
 
@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "drivers/file_system.h"
+#include "services/file_system.h"
 #include "platform/host/fake/fake_host.h"
 #include "platform/host/host.h"
 

@@ -1,4 +1,4 @@
-#include "engine/maths.h"
+#include "core/maths.h"
 
 #include <gtest/gtest.h>
 

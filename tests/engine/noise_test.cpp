@@ -1,4 +1,4 @@
-#include "engine/noise.h"
+#include "core/noise.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "engine/engine.h"
-#include "engine/persistent_data.h"
-#include "engine/save_buffer.h"
+#include "services/persistent_data.h"
+#include "services/save_buffer.h"
 #include "engine_fixture.h"
 
 namespace {

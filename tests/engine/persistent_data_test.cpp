@@ -1,5 +1,5 @@
 // The save store's entries and both directions of the save file's bytes.
-#include "engine/persistent_data.h"
+#include "services/persistent_data.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/save_buffer.h"
+#include "services/save_buffer.h"
 #include "platform/host/fake/temporary_folder.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/position_manager.h"
+#include "world/position_manager.h"
 
 #include <gtest/gtest.h>
 

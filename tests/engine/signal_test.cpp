@@ -1,4 +1,4 @@
-#include "engine/signal.h"
+#include "core/signal.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/connection.h"
-#include "engine/functor.h"
+#include "core/connection.h"
+#include "core/functor.h"
 
 namespace {
 

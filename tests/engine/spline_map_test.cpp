@@ -1,7 +1,7 @@
 // Spline maps built from files that the spline writer makes from readable
 // descriptions: loading (world orientation, several files, damaged files),
 // nearest-node queries, locks, and A* checked against a brute-force search.
-#include "engine/spline_map.h"
+#include "world/spline_map.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "bundle_fixture.h"
-#include "drivers/file_system.h"
-#include "engine/spline_map_file.h"
+#include "services/file_system.h"
+#include "world/spline_map_file.h"
 #include "spline_writer.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Tab-separated tables: rows, cells, quotes, line ends and the cell readers.
-#include "engine/spreadsheet.h"
+#include "services/spreadsheet.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/stream.h"
+#include "services/stream.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "drivers/file_system.h"
+#include "services/file_system.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/time_manager.h"
+#include "services/time_manager.h"
 
 #include <gtest/gtest.h>
 

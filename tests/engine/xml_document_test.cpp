@@ -1,4 +1,4 @@
-#include "engine/xml_document.h"
+#include "services/xml_document.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/xml_values.h"
+#include "world/xml_values.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/position_manager.h"
+#include "world/position_manager.h"
 
 namespace {
 

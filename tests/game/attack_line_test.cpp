@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/time_manager.h"
+#include "services/time_manager.h"
 #include "game/attack_line.h"
 #include "game_world_fixture.h"
 

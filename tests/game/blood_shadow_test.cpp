@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 
-#include "engine/event_manager.h"
-#include "engine/noise.h"
+#include "services/event_manager.h"
+#include "core/noise.h"
 #include "game/blood_shadow.h"
 #include "game_world_fixture.h"
 

@@ -12,7 +12,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "engine/component_factory.h"
+#include "world/component_factory.h"
 #include "game/component_types.h"
 #include "game_world_fixture.h"
 

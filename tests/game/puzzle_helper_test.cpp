@@ -4,7 +4,7 @@
 #include <string>
 
 #include "drivers/input_driver.h"
-#include "engine/rect.h"
+#include "core/rect.h"
 #include "game/puzzle_helper.h"
 #include "game_world_fixture.h"
 

@@ -1,6 +1,6 @@
 #include <gmock/gmock.h>
 
-#include "engine/time_manager.h"
+#include "services/time_manager.h"
 #include "game/rub_rainbow.h"
 #include "game_world_fixture.h"
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "engine/event_words.h"
+#include "core/event_words.h"
 #include "engine/fake/fake_engine_world.h"
-#include "game/script_state.h"
+#include "engine/script_state.h"
 
 class SceneTest : public ::testing::Test, protected FakeEngineWorld {
  protected:

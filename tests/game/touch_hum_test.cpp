@@ -4,7 +4,7 @@
 
 #include "game/touch_hum.h"
 #include "game_world_fixture.h"
-#include "platform/audiokit/event_instance.h"
+#include "platform/audiokit/studio/event_instance.h"
 
 namespace game_test {
 namespace {

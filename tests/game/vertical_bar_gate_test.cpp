@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 
-#include "engine/noise.h"
-#include "engine/time_manager.h"
+#include "core/noise.h"
+#include "services/time_manager.h"
 #include "game/vertical_bar_gate.h"
 #include "game_world_fixture.h"
 

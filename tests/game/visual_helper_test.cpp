@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "components/follow_alpha.h"
-#include "engine/noise.h"
+#include "core/noise.h"
 #include "game/visual_helper.h"
 #include "game_world_fixture.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "engine/lua_manager.h"
+#include "services/lua_manager.h"
 #include "game/world_mover.h"
 #include "game_world_fixture.h"
 

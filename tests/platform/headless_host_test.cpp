@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/numeric.h"
+#include "core/numeric.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include "fixtures.h"
 #include "soundbank/bank_file_reader.h"
 
-#include "platform/audiokit/bank.h"
-#include "platform/audiokit/bus.h"
-#include "platform/audiokit/event_description.h"
-#include "platform/audiokit/event_instance.h"
-#include "platform/audiokit/registered_banks.h"
-#include "platform/audiokit/studio_system.h"
+#include "platform/audiokit/studio/bank.h"
+#include "platform/audiokit/studio/bus.h"
+#include "platform/audiokit/studio/event_description.h"
+#include "platform/audiokit/studio/event_instance.h"
+#include "platform/audiokit/studio/registered_banks.h"
+#include "platform/audiokit/studio/studio_system.h"
 #include "platform/host/fake/temporary_folder.h"
 
 #include <gtest/gtest.h>

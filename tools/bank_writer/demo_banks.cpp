@@ -1,7 +1,7 @@
 #include "demo_banks.h"
 
-#include "platform/audiokit/registered_banks.h"
-#include "platform/audiokit/studio_system.h"
+#include "platform/audiokit/studio/registered_banks.h"
+#include "platform/audiokit/studio/studio_system.h"
 
 #include <algorithm>
 #include <cstring>

@@ -11,7 +11,7 @@
 #include <stdexcept>
 
 #include "components/utf8.h"
-#include "engine/spreadsheet.h"
+#include "services/spreadsheet.h"
 
 namespace FontWriter {
 

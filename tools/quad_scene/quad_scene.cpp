@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-#include "engine/colour.h"
-#include "engine/vector3.h"
+#include "core/colour.h"
+#include "core/vector3.h"
 
 namespace QuadScene {
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "drivers/file_system.h"
-#include "engine/spline_map_file.h"
+#include "services/file_system.h"
+#include "world/spline_map_file.h"
 
 namespace SplineMaps {
 

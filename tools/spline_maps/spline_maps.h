@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "engine/spline_map.h"
+#include "world/spline_map.h"
 #include "spline_writer.h"
 
 namespace SplineMaps {

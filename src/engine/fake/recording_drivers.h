@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/connection.h"
+#include "core/connection.h"
 #include "engine/engine_drivers.h"
-#include "engine/event.h"
-#include "engine/event_manager.h"
+#include "core/event.h"
+#include "services/event_manager.h"
 
 // Calls in the order they were made, shared by every fake of a test.
 struct CallLog {

@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/vector3.h"
+#include "core/vector3.h"
 #include "platform/host/input_sink.h"
 #include "platform/host/touch_tracker.h"
 

@@ -11,7 +11,7 @@
 #include <span>
 #include <string>
 
-#include "engine/vector3.h"
+#include "core/vector3.h"
 
 namespace Vesk::Platform {
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <utility>
 
-#include "engine/log.h"
+#include "core/log.h"
 #include "platform/host/text_field.h"
 
 namespace Vesk::Platform {

@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/vector3.h"
+#include "core/vector3.h"
 #include "platform/host/input_sink.h"
 #include "platform/host/touch_tracker.h"
 

@@ -1,6 +1,6 @@
 #include "platform/host/sdl/sdl_text_input.h"
 
-#include "engine/numeric.h"
+#include "core/numeric.h"
 
 namespace Vesk::Platform {
 

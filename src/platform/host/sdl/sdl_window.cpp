@@ -1,6 +1,6 @@
 #include "platform/host/sdl/sdl_window.h"
 
-#include "engine/numeric.h"
+#include "core/numeric.h"
 #include "platform/gl/sdl/sdl_gl_view.h"
 #include "platform/host/host.h"
 #include "platform/host/text_field.h"

@@ -1,0 +1,229 @@
+// The state behind one Studio system (private to the kit): the tables of
+// banks, events, instances, buses and VCAs, the load and callback queues, the
+// core settings and the listeners. The public handle classes find their
+// runtime through Runtime::of and their record through its tables.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/audiokit/studio/bank.h"
+#include "platform/audiokit/bank_reader.h"
+#include "platform/audiokit/bank_source.h"
+#include "platform/audiokit/studio/bus.h"
+#include "platform/audiokit/system.h"
+#include "platform/audiokit/studio/event_description.h"
+#include "platform/audiokit/studio/event_instance.h"
+#include "platform/audiokit/studio/handle_table.h"
+#include "platform/audiokit/studio/studio_system.h"
+#include "platform/audiokit/studio/timeline.h"
+
+namespace FMOD::Studio::Kit {
+
+struct BankRecord {
+  std::string path;
+  FMOD_STUDIO_LOADING_STATE loadingState = FMOD_STUDIO_LOADING_STATE_LOADING;
+  FMOD_RESULT loadResult = FMOD_OK;
+  BankContents contents;  // its events moved into definitions
+  // The bank's own event definitions; they live as long as the bank, or as a
+  // description that plays one of them.
+  std::vector<std::shared_ptr<const EventSpec>> definitions;
+  std::vector<EventDescription*> events;  // the descriptions it lists, maybe with other banks
+  std::vector<Bus*> buses;
+  std::vector<VCA*> vcas;
+  std::unordered_map<std::string, FMOD_GUID> idsByLowerPath;
+  std::map<FMOD_GUID, std::string> pathsById;
+  bool sampleDataWanted = false;
+  bool unloadQueued = false;  // its unload waits behind its queued load
+};
+
+struct DescriptionRecord {
+  // The bank whose sample data it plays: that of its definition, or another
+  // bank that lists it once that one has gone.
+  Bank* bank = nullptr;
+  std::shared_ptr<const EventSpec> definition;
+  std::vector<BeatSection> beatSections;
+  int listings = 0;  // banks that list it
+  int sampleUses = 0;
+  bool ownSampleLoad = false;
+  FMOD_STUDIO_LOADING_STATE sampleState = FMOD_STUDIO_LOADING_STATE_UNLOADED;
+  int instanceCount = 0;
+};
+
+struct ParameterValue {
+  float target = 0.0f;
+  float current = 0.0f;
+};
+
+struct InstanceRecord {
+  EventDescription* description = nullptr;
+  uint32_t serial = 0;
+  FMOD_STUDIO_PLAYBACK_STATE state = FMOD_STUDIO_PLAYBACK_STOPPED;
+  bool restarting = false;
+  TimelineCursor timeline;
+  double fadeElapsedMs = 0.0;
+  float volume = 1.0f;
+  float pitch = 1.0f;
+  bool paused = false;
+  FMOD_3D_ATTRIBUTES attributes;
+  std::vector<ParameterValue> parameters;  // in the description's order
+  FMOD_STUDIO_EVENT_CALLBACK callback = nullptr;
+  FMOD_STUDIO_EVENT_CALLBACK_TYPE callbackMask = 0;
+};
+
+struct MixerRecord {
+  FMOD_GUID id;
+  bool master = false;
+  float volume = 1.0f;
+  int listings = 0;  // banks that list it
+};
+
+struct Listener {
+  FMOD_3D_ATTRIBUTES attributes;
+  std::optional<FMOD_VECTOR> attenuationPosition;
+};
+
+class Runtime {
+ public:
+  Runtime();
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  // The runtime whose table holds the handle, or null.
+  static Runtime* of(const Bank* handle);
+  static Runtime* of(const EventDescription* handle);
+  static Runtime* of(const EventInstance* handle);
+  static Runtime* of(const Bus* handle);
+  static Runtime* of(const VCA* handle);
+  static Runtime* of(const FMOD::System* core);
+  static Runtime* of(const Studio::System* studio);
+  static const std::vector<Runtime*>& all();
+
+  // Records of live handles, or null (stale, foreign, null).
+  static BankRecord* find(const Bank* handle);
+  static DescriptionRecord* find(const EventDescription* handle);
+  static InstanceRecord* find(const EventInstance* handle);
+  static MixerRecord* find(const Bus* handle);
+  static MixerRecord* find(const VCA* handle);
+
+  // Banks. The reader is the source's own, or a SourceReader over it; it
+  // starts (its threads with it) with the system, or at once when the system
+  // runs already.
+  void setSource(BankSource* source);
+  FMOD_RESULT startReader();
+  FMOD_RESULT loadBank(const char* filename, FMOD_STUDIO_LOAD_BANK_FLAGS flags, Bank** bank);
+  // At once, or behind the bank's queued load.
+  void unloadBank(Bank* bank);
+  void requestBankSampleData(Bank* bank);
+  void releaseBankSampleData(Bank* bank);
+
+  // Lookups over the loaded banks.
+  std::optional<FMOD_GUID> idOfPath(const char* pathOrId) const;
+  const std::string* pathOfId(const FMOD_GUID& id) const;
+  EventDescription* eventById(const FMOD_GUID& id) const;
+  Bus* busById(const FMOD_GUID& id) const;
+  VCA* vcaById(const FMOD_GUID& id) const;
+
+  // Sample data and instances.
+  void addSampleUse(DescriptionRecord& description);
+  void dropSampleUse(DescriptionRecord& description);
+  FMOD_RESULT createInstance(EventDescription* description, EventInstance** instance);
+  void destroyInstance(EventInstance* instance);
+  void queueCallback(EventInstance* instance, FMOD_STUDIO_EVENT_CALLBACK_TYPE type);
+
+  FMOD_RESULT update();
+  bool isDelivering() const { return delivering_; }
+  // Time counts from here on.
+  void setClock(std::function<double()> secondsNow);
+
+  // Labels for the call recording.
+  std::string label(const Bank* handle) const;
+  std::string label(const EventDescription* handle) const;
+  std::string label(const EventInstance* handle) const;
+  std::string label(const Bus* handle) const;
+  std::string label(const VCA* handle) const;
+
+  // Bytes the records of this runtime take, and the most that all runtimes
+  // together have taken so far (updated by noteMemory after every growth).
+  int64_t bytesInUse() const;
+  static void noteMemory();
+  static int64_t highestBytesInUse();
+
+  Studio::System studio;
+  FMOD::System core;
+
+  bool initialized = false;
+  FMOD_STUDIO_INITFLAGS studioFlags = 0;
+  int listenerCount() const { return core.numListeners_; }
+  std::array<Listener, FMOD::System::maxListeners> listeners;
+
+  // Capacities and generation spans. Instances come and go all the time, so
+  // theirs is the widest span: a kept instance handle stays refused through
+  // 1024 reuses of its slot.
+  static constexpr uint32_t maxBanks = 256;
+  static constexpr uint32_t maxEvents = 4096;
+  static constexpr uint32_t maxInstances = 1024;
+  static constexpr uint32_t maxBuses = 1024;
+  static constexpr uint32_t maxVcas = 256;
+
+  HandleTable<Bank, BankRecord> banks{maxBanks, 64};
+  HandleTable<EventDescription, DescriptionRecord> descriptions{maxEvents, 16};
+  HandleTable<EventInstance, InstanceRecord> instances{maxInstances, 1024};
+  HandleTable<Bus, MixerRecord> buses{maxBuses, 16};
+  HandleTable<VCA, MixerRecord> vcas{maxVcas, 16};
+
+ private:
+  struct PendingCallback {
+    EventInstance* instance = nullptr;
+    FMOD_STUDIO_EVENT_CALLBACK_TYPE type = 0;
+    TimelineEvent timelineEvent;
+  };
+
+  // Takes every finished read: merges loads, carries out queued unloads.
+  void takeBankResults();
+  FMOD_RESULT merge(Bank* bank, BankContents contents);
+  // Lists the event for the bank: a new description, or the loaded one of
+  // its GUID, kept or given the new definition as their images decide.
+  void listEvent(Bank* bank, BankRecord& record, std::shared_ptr<const EventSpec> definition);
+  void replaceDefinition(EventDescription* handle, DescriptionRecord& description, Bank* bank,
+                         std::shared_ptr<const EventSpec> definition);
+  // The description plays the sample data of another bank from here on.
+  void moveSampleBank(DescriptionRecord& description, Bank* bank, const EventSpec& before);
+  // A loaded bank other than bank that lists the event, or null.
+  Bank* otherListerOf(const EventDescription* event, const Bank* bank) const;
+  void dropBank(Bank* bank);
+
+  void advanceInstances(double elapsedMs);
+  void deliverCallbacks();
+  double takeElapsedMs();
+
+  std::vector<Bank*> loadOrder_;  // loaded banks, oldest first
+  std::unique_ptr<BankReader> ownReader_;
+  BankReader* reader_ = nullptr;
+  bool readerStarted_ = false;
+  std::map<FMOD_GUID, EventDescription*> eventsById_;
+  std::map<FMOD_GUID, Bus*> busesById_;
+  std::map<FMOD_GUID, VCA*> vcasById_;
+  std::deque<PendingCallback> callbacks_;
+  bool delivering_ = false;
+  std::function<double()> clock_;
+  double lastClock_ = 0.0;
+  uint32_t nextSerial_ = 1;
+};
+
+// Copies a path for a getPath call (see EventDescription::getPath).
+FMOD_RESULT copyPath(const std::string& path, char* out, int size, int* retrieved);
+
+// Lower-cases ASCII letters only.
+std::string lowerAscii(std::string_view text);
+
+}  // namespace FMOD::Studio::Kit

@@ -1,0 +1,148 @@
+#include "services/file_system.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <string_view>
+#include <type_traits>
+
+#include "services/bundle_names.h"
+#include "core/log.h"
+#include "platform/host/files.h"
+#include "platform/host/host.h"
+
+namespace Vesk {
+
+static_assert(std::is_same_v<decltype(&DriverFileSystem::pngReadCallback), png_rw_ptr>,
+              "pngReadCallback must be usable as libpng's read function");
+
+namespace {
+
+constexpr std::string_view kSaveFilePrefix = "savedata.bin";
+
+// Names reach the driver from files and scripts; none may lead outside the
+// bundle or the Documents folder.
+bool isInsideFolder(std::string_view name, const char* operation) {
+  const std::string reason = unsafeNameReason(name, NameRule::Resource);
+  if (reason.empty()) return true;
+  log(LOG_ERROR, "File system: refused to %s \"%s\": %s\n", operation, std::string(name).c_str(), reason.c_str());
+  return false;
+}
+
+}  // namespace
+
+std::string FilePath::getExtension() const {
+  const std::string extension = std::filesystem::path(text).extension().string();
+  return extension.empty() ? extension : extension.substr(1);
+}
+
+bool FilePath::isDirectory() const {
+  if (!text.empty() && text.front() == '/') return Platform::isDirectory(text);
+  return Platform::isDirectory(Platform::host().bundleFolder() + "/" + text);
+}
+
+int32_t DriverFileSystem::initialise() {
+  create();
+  // Saves killed in the middle leave their temporary files.
+  const std::string saveFile = getSingleton()->getDocumentPath(std::string(kSaveFilePrefix));
+  if (const int removed = Platform::removeLeftoverTemporaryFiles(saveFile); removed > 0) {
+    log(LOG_WARNING, "Removed %d unfinished save file(s) beside \"%s\"\n", removed, saveFile.c_str());
+  }
+  log(LOG_DEBUG, "Vesk::DriverFileSystem::initialise() OK!\n");
+  return 0;
+}
+
+const t_FileEntry* DriverFileSystem::loadResource(const char* name, bool binary) {
+  return load(name, binary, false);
+}
+
+const t_FileEntry* DriverFileSystem::loadFile(const char* name, bool binary) {
+  if (name == nullptr) return nullptr;
+  return load(name, binary, std::string_view(name).starts_with(kSaveFilePrefix));
+}
+
+const t_FileEntry* DriverFileSystem::load(const char* name, bool binary, bool fromDocuments) {
+  if (name == nullptr || !isInsideFolder(name, "open")) return nullptr;
+  auto found = cache.find(std::string_view(name));
+  if (found == cache.end()) found = cache.emplace_hint(found, name, CachedFile{});
+  CachedFile& cached = found->second;
+  if (cached.entry.data != nullptr) return &cached.entry;
+
+  const std::string path = fromDocuments ? getDocumentPath(name) : getResourcePath(name);
+  std::optional<std::vector<uint8_t>> contents = Platform::readWholeFile(path);
+  if (!contents) return nullptr;
+
+  const std::size_t size = contents->size() + (binary ? 0 : 1);
+  if (size >= std::numeric_limits<uint32_t>::max()) {
+    log(LOG_ERROR, "File too large to load: %s\n", path.c_str());
+    return nullptr;
+  }
+  // The text NUL (counted in size) and the hidden one after size.
+  contents->resize(size + 1, 0);
+  cached.bytes = std::move(*contents);
+  cached.entry = {cached.bytes.data(), static_cast<uint32_t>(size)};
+  return &cached.entry;
+}
+
+bool DriverFileSystem::writeFile(const std::string& name, const void* bytes, std::size_t length) {
+  if (!isInsideFolder(name, "write")) {
+    errno = EINVAL;
+    return false;
+  }
+  if (!Platform::writeFileAtomically(getDocumentPath(name), bytes, length)) return false;
+  const auto found = cache.find(name);
+  if (found != cache.end()) cache.erase(found);
+  return true;
+}
+
+void DriverFileSystem::releaseAll() { cache.clear(); }
+
+void DriverFileSystem::listDirectory(const FilePath& folder, std::vector<FilePath>& out) const {
+  if (!isInsideFolder(folder.toString(), "list")) return;
+  for (const std::string& name : Platform::listFolder(getResourcePath(folder.toString())))
+    out.emplace_back(folder.toString() + "/" + name);
+}
+
+std::string DriverFileSystem::getResourcePath(const std::string& name) const {
+  return Platform::host().bundleFolder() + "/" + name;
+}
+
+std::string DriverFileSystem::getDocumentPath(const std::string& name) const {
+  return Platform::host().documentsFolder() + "/" + name;
+}
+
+std::unique_ptr<uint8_t[]> DriverFileSystem::readFile(std::FILE* file, int32_t* size) {
+  if (size != nullptr) *size = 0;
+  if (file == nullptr || std::fseek(file, 0, SEEK_END) != 0) return nullptr;
+  const long length = std::ftell(file);
+  if (length < 0 || length > std::numeric_limits<int32_t>::max() - 1 ||
+      std::fseek(file, 0, SEEK_SET) != 0)
+    return nullptr;
+
+  const auto count = static_cast<std::size_t>(length);
+  std::unique_ptr<uint8_t[]> bytes(new uint8_t[count + 1]());
+  // A file that shrank since the length was taken reports what was read.
+  const std::size_t got = std::fread(bytes.get(), 1, count, file);
+  if (size != nullptr) *size = static_cast<int32_t>(got);
+  return bytes;
+}
+
+void DriverFileSystem::pngReadCallback(png_struct_def* png, unsigned char* destination,
+                                       std::size_t length) {
+  if (length == 0) return;
+  auto* buffer = static_cast<t_PngReadBuffer*>(png_get_io_ptr(png));
+  const uint64_t available =
+      buffer != nullptr && buffer->data != nullptr && buffer->length > 0
+          ? static_cast<uint64_t>(buffer->length)
+          : 0;
+  const uint64_t position = buffer != nullptr ? buffer->position : 0;
+  if (position > available || length > available - position)
+    png_error(png, "Read past the end of the PNG data");
+  std::memcpy(destination, buffer->data + position, length);
+  buffer->position += static_cast<uint32_t>(length);
+}
+
+}  // namespace Vesk

@@ -1,0 +1,128 @@
+// The owner of the one Lua state. It makes a fresh state at start-up and at
+// every scene load (announced with "onLuaLoaded" so that every owner registers
+// its script API), runs script files and text, and calls script functions by
+// name with a type-letter signature. Every call into the state, global
+// lookups included, is a protected call; errors are logged and the Lua stack
+// is left as it was. The state's heap has a budget: an allocation beyond it
+// fails, so a runaway script meets Lua's "not enough memory" error. Main
+// thread only.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "core/singleton.h"
+
+struct lua_State;
+
+namespace Vesk {
+
+class LuaManager : public Singleton<LuaManager> {
+ public:
+  // Makes the manager (replacing an earlier one) with its first state.
+  // Returns 0, or 6 when no state could be made.
+  static int32_t initialise();
+
+  ~LuaManager();
+
+  // Closes the current state and makes a new one: all standard libraries, the
+  // Lua manager's own script API, then "onLuaLoaded", then the collector's
+  // pause 120 and step multiplier 1000000. Returns 0, or 6 when no state could
+  // be made (there is no state then).
+  int32_t resetState();
+
+  // Owned by the manager; replaced at every resetState(), so never keep it
+  // across a scene load. Null only after a failed resetState().
+  lua_State* getState() const { return state; }
+
+  // Loads a bundle file through the file-system driver's cache and runs it: as
+  // a precompiled chunk when the path contains ".luac", else as text up to the
+  // first NUL. The chunk name is the path, or its last 42 characters. A file
+  // that cannot be read is logged.
+  void loadScriptFile(const std::string& path);
+
+  // Runs a chunk held in memory, text or precompiled (also precompiled with
+  // 4-byte numbers, whose constants are widened while loading). A null chunk
+  // name gives "line".
+  void executeBuffer(const char* bytes, size_t length, const char* chunkName = nullptr);
+  void executeString(const char* code, const char* chunkName = nullptr);
+
+  // Calls the global Lua function of that name, skipped silently when it is
+  // nil. One variable argument per signature letter before '>':
+  //   F float*, I int32_t*, T std::string*, e Vesk::Entity*, f double (pushed
+  //   as float), i int32_t, n one slot that is not read (pass nullptr; pushes
+  //   nil), s const char*,
+  //   v Vesk::Vector3* (pushed as a script object that refers to it),
+  //   V const Vesk::Vector3* (pushed as a copy that Lua owns).
+  // Letters after '>' read the results into the next arguments:
+  //   F, f float*; I, i int32_t*; T std::string*; s const char** (a copy owned
+  //   by the manager, valid until the next callFunction or resetState).
+  // Numbers go through float both ways. A failing call logs
+  // "Lua Funct: <name> msg: <error>" at error level and writes no result.
+  void callFunction(const char* name, const char* signature, ...);
+
+  // Runs a script API unit's register function (bindings.h) on the state,
+  // protected: a failure is logged as "LuaManager: registering the script
+  // API unit "<name>" failed: <error>" and play goes on. Nothing without a
+  // state.
+  void registerUnit(const char* name, int (*registerFunction)(lua_State*));
+
+  // Makes the object a global of that script type (nil for null).
+  void setGlobalUsertype(void* object, const char* name, const char* type);
+  void setGlobalNumber(const char* name, float value);
+  // table[key] = object, creating the global table when it is not one.
+  void setTableField(const char* table, const char* key, void* object, const char* type);
+
+  // Detaches the script object of an engine object that is being destroyed:
+  // its userdata then holds null, so a later script call raises
+  // "invalid 'self' ..." instead of touching freed memory, and Lua's collector
+  // no longer deletes it. No effect when no script holds the object.
+  void detachObject(const void* object);
+  // The same for an object that scripts see only as that script type (a
+  // cheaper search, for objects that die often).
+  void detachObject(const void* object, const char* type);
+
+  // The most bytes the Lua heap may hold (at least kSmallestMemoryBudget);
+  // applies from the next allocation on.
+  static constexpr size_t kDefaultMemoryBudget = size_t{256} << 20;
+  static constexpr size_t kSmallestMemoryBudget = size_t{16} << 20;
+  void setMemoryBudget(size_t bytes);
+
+  // tolua keeps one box of userdata by pointer per class tree, so a push of
+  // a type of another tree would make a second userdata for the object, of
+  // its own type. This moves the object's userdata, wherever it is, into the
+  // box that a push of type looks in: the push then finds it and changes its
+  // type for every reference to it. The state's tolua.cast does this first.
+  static void shareObjectWithType(lua_State* state, const void* object, const char* type);
+
+  // The Lua heap in kilobytes.
+  int32_t getMemoryUsage() const;
+
+ private:
+  friend class Singleton<LuaManager>;
+  LuaManager() = default;
+
+  void closeState();
+  // Loads the chunk and runs it with no arguments and no results.
+  void runChunk(const char* bytes, size_t length, const char* chunkName);
+  // Reads callFunction's results from index first on into the arguments.
+  void readResults(lua_State* inner, int first, std::string_view letters, va_list& args);
+  // Runs body(state) protected; an error is logged as
+  // "LuaManager: <what> \"<name>\" failed: <error>".
+  template <typename Body>
+  void runReported(const char* what, const char* name, Body& body);
+  // The state's allocator: the C heap within the budget.
+  static void* allocate(void* manager, void* block, size_t oldSize, size_t newSize);
+
+  lua_State* state = nullptr;
+  size_t memoryBudget = kDefaultMemoryBudget;
+  size_t memoryUsed = 0;
+  // Texts handed out for 's' results of the last callFunction.
+  std::deque<std::string> resultTexts;
+};
+
+}  // namespace Vesk

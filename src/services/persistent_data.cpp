@@ -1,0 +1,399 @@
+#include "services/persistent_data.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string_view>
+
+#include "bindings/bindings.h"
+#include "engine/engine.h"
+#include "services/event_manager.h"
+#include "core/log.h"
+#include "services/lua_manager.h"
+
+namespace Vesk {
+
+namespace {
+
+constexpr uint8_t kSceneByte = 0x01;
+constexpr uint8_t kStringByte = 0x02;
+constexpr uint8_t kFloatByte = 0x03;
+constexpr uint8_t kBoolByte = 0x04;
+constexpr uint8_t kTableByte = 0x05;
+
+// Makes "persistence" a table of scenes: persistence.S is the proxy of scene S
+// (made on first read when the store has S), persistence.K for any other name
+// is K of the engine's current scene. Reading K from a proxy returns the
+// stored float, text or boolean, or the table made from the stored Lua text;
+// writing stores a float, text or boolean (volatile through the "volatile"
+// proxy), removes the key for nil, and holds a table until the next sync.
+// Held tables live outside the proxies, so every read and write of a key goes
+// through the metamethods and reaches the store. Class members stay visible:
+// persistence:getString(k) is the method, never a stored key. The peer's
+// metatable carries sync, which the store's sync text calls.
+constexpr const char* kProxyText = R"lua(
+local store = persistence
+local PD = Vesk.PersistentData
+local setScene, hasScene = PD.setScene, PD.hasScene
+local getString, hasString = PD.getString, PD.hasString
+local getFloat, hasFloat = PD.getFloat, PD.hasFloat
+local getBool, hasBool = PD.getBool, PD.hasBool
+local getTable, hasTable, isTableVolatile = PD.getTable, PD.hasTable, PD.isTableVolatile
+local setTable, set, unset = PD.setTable, PD.set, PD.unset
+local rawget, rawset, type, pairs, ipairs, tostring = rawget, rawset, type, pairs, ipairs, tostring
+local setmetatable, sort = setmetatable, table.sort
+
+local held, persistentOf, volatileOf = {}, {}, {}
+local sceneMeta = {}
+
+local function newScene(name)
+  local volatileProxy = {sceneName = name, isVolatile = true}
+  local persistentProxy = {sceneName = name, isVolatile = false, volatile = volatileProxy}
+  for _, proxy in ipairs({persistentProxy, volatileProxy}) do
+    held[proxy], persistentOf[proxy], volatileOf[proxy] = {}, persistentProxy, volatileProxy
+    setmetatable(proxy, sceneMeta)
+  end
+  return persistentProxy
+end
+
+sceneMeta.__index = function(proxy, key)
+  setScene(store, rawget(proxy, "sceneName"))
+  local value = held[persistentOf[proxy]][key]
+  if value == nil then value = held[volatileOf[proxy]][key] end
+  if value ~= nil then return value end
+  if (hasFloat(store, key)) then return (getFloat(store, key)) end
+  if (hasString(store, key)) then return (getString(store, key)) end
+  if (hasBool(store, key)) then return (getBool(store, key)) end
+  if (hasTable(store, key)) then
+    local holder = (isTableVolatile(store, key)) and volatileOf[proxy] or persistentOf[proxy]
+    value = table.unserialize((getTable(store, key)))
+    held[holder][key] = value
+    return value
+  end
+  return nil
+end
+
+sceneMeta.__newindex = function(proxy, key, value)
+  setScene(store, rawget(proxy, "sceneName"))
+  held[persistentOf[proxy]][key] = nil
+  held[volatileOf[proxy]][key] = nil
+  if type(value) == "table" then
+    held[proxy][key] = value
+  elseif value == nil then
+    unset(store, key)
+  else
+    set(store, key, value, not rawget(proxy, "isVolatile"))
+  end
+end
+
+local peer = {}
+
+local function sceneProxy(name)
+  local proxy = rawget(peer, name)
+  if held[proxy] == nil then
+    proxy = newScene(name)
+    rawset(peer, name, proxy)
+  end
+  return proxy
+end
+
+local function currentScene()
+  local engineClass = Vesk.Engine
+  local engine = engineClass and engineClass:getSingleton()
+  local name = engine and engine.sceneName
+  if name == nil then return nil end
+  return sceneProxy(name)
+end
+
+local function sync()
+  local names = {}
+  for name, proxy in pairs(peer) do
+    if held[proxy] ~= nil then names[#names + 1] = name end
+  end
+  sort(names, function(a, b) return tostring(a) < tostring(b) end)
+  for _, name in ipairs(names) do
+    local proxy = rawget(peer, name)
+    setScene(store, rawget(proxy, "sceneName"))
+    for key, value in pairs(held[proxy]) do
+      if type(value) == "table" then setTable(store, key, table.serialize(value), true) end
+    end
+    for key, value in pairs(held[volatileOf[proxy]]) do
+      if type(value) == "table" then setTable(store, key, table.serialize(value), false) end
+    end
+  end
+end
+
+setmetatable(peer, {
+  __index = function(_, name)
+    if rawget(PD, name) ~= nil then return nil end
+    if (hasScene(store, name)) then return sceneProxy(name) end
+    local scene = currentScene()
+    if scene == nil then return nil end
+    return scene[name]
+  end,
+  __newindex = function(_, name, value)
+    local scene = currentScene()
+    if scene ~= nil then scene[name] = value end
+  end,
+  sync = sync,
+})
+tolua.setpeer(store, peer)
+)lua";
+
+constexpr const char* kSyncText = R"lua(
+if type(persistence) ~= "userdata" then return end
+local peer = tolua.getpeer(persistence)
+local meta = peer and getmetatable(peer)
+if type(meta) == "table" and type(meta.sync) == "function" then meta.sync() end
+)lua";
+
+// "%f" of the value, in the C locale whatever the process locale is.
+std::string formatFloat(float value) {
+  char text[64];
+  const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
+  return std::string(text, result.ptr);
+}
+
+// atof of the text in the C locale, narrowed to a float: leading blanks, an
+// optional sign, the longest decimal number (or inf, nan); 0 when none.
+float parseFloat(const std::string& text) {
+  const char* at = text.c_str();
+  const char* const end = at + text.size();
+  while (at < end && (*at == ' ' || (*at >= '\t' && *at <= '\r'))) ++at;
+  bool negative = false;
+  if (at < end && (*at == '+' || *at == '-')) {
+    negative = *at == '-';
+    ++at;
+  }
+  double value = 0.0;
+  const auto result = std::from_chars(at, end, value, std::chars_format::general);
+  if (result.ec == std::errc::result_out_of_range) {
+    value = std::numeric_limits<double>::infinity();
+  } else if (result.ec != std::errc()) {
+    value = 0.0;
+  }
+  if (negative) value = -value;
+  if (std::fabs(value) > static_cast<double>(std::numeric_limits<float>::max()) && !std::isnan(value)) {
+    return std::signbit(value) ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
+  }
+  return static_cast<float>(value);
+}
+
+// The file has no lengths: on reading, a key ends at its first "=" and the
+// value at the next terminator byte, and whatever follows is taken for more
+// entries. So a byte equal to the terminator behind the first "=" would make
+// the whole file unreadable; the text is cut there instead.
+std::string_view cutAt(std::string_view text, uint8_t terminator, std::size_t from = 0) {
+  return text.substr(0, text.find(static_cast<char>(terminator), from));
+}
+
+void appendEntry(std::vector<uint8_t>& out, uint8_t kind, const std::string& key, const std::string& value) {
+  const std::string body = key + "=" + value;
+  const std::string_view cut = cutAt(body, kind, body.find('=') + 1);
+  out.push_back(kind);
+  out.insert(out.end(), cut.begin(), cut.end());
+  out.push_back(kind);
+}
+
+template <typename Map>
+bool hasKey(const Map& map, const std::string& key) {
+  return map.find(key) != map.end();
+}
+
+}  // namespace
+
+PersistentData::PersistentData() {
+  scenes["engine"];
+  setScene("common");
+  if (EventManager* events = EventManager::getSingleton()) {
+    luaLoadedConnection.connect(events->getSignal("onLuaLoaded"), this, &PersistentData::onLuaLoaded);
+  }
+}
+
+PersistentData::~PersistentData() {
+  if (LuaManager* lua = LuaManager::getSingleton()) lua->detachObject(this);
+}
+
+int32_t PersistentData::initialise() {
+  create();
+  log(LOG_DEBUG, "PersistentData::initialise() OK!\n");
+  return 0;
+}
+
+void PersistentData::onLuaLoaded(void* /*data*/) { publish(); }
+
+void PersistentData::publish() {
+  LuaManager* lua = LuaManager::getSingleton();
+  if (lua == nullptr || lua->getState() == nullptr) return;
+  lua->registerUnit("persistent_data", registerPersistentDataBindings);
+  lua->setGlobalUsertype(this, "persistence", "Vesk::PersistentData");
+  lua->executeString(kProxyText, "persistence");
+}
+
+void PersistentData::setScene(const std::string& name) {
+  if (current != nullptr && name == currentName) return;
+  current = &scenes[name];
+  currentName = name;
+}
+
+bool PersistentData::hasScene(const std::string& name) const { return hasKey(scenes, name); }
+
+void PersistentData::removeKey(const std::string& key) {
+  current->tables.erase(key);
+  current->strings.erase(key);
+  current->floats.erase(key);
+  current->booleans.erase(key);
+}
+
+void PersistentData::set(const std::string& key, const std::string& value, bool persistent) {
+  removeKey(key);
+  current->strings[key] = {value, persistent};
+}
+
+void PersistentData::set(const std::string& key, float value, bool persistent) {
+  removeKey(key);
+  current->floats[key] = {value, persistent};
+}
+
+void PersistentData::set(const std::string& key, bool value, bool persistent) {
+  removeKey(key);
+  current->booleans[key] = {value, persistent};
+}
+
+void PersistentData::setTable(const std::string& key, const std::string& luaText, bool persistent) {
+  removeKey(key);
+  current->tables[key] = {luaText, persistent};
+}
+
+void PersistentData::setTableExpression(const std::string& key, const std::string& expression, bool persistent) {
+  setTable(key, "return " + expression, persistent);
+}
+
+std::string PersistentData::getString(const std::string& key) const {
+  const auto found = current->strings.find(key);
+  return found != current->strings.end() ? found->second.value : std::string();
+}
+
+float PersistentData::getFloat(const std::string& key) const {
+  const auto found = current->floats.find(key);
+  return found != current->floats.end() ? found->second.value : 0.0f;
+}
+
+bool PersistentData::getBool(const std::string& key) const {
+  const auto found = current->booleans.find(key);
+  return found != current->booleans.end() && found->second.value;
+}
+
+std::string PersistentData::getTable(const std::string& key) const {
+  const auto found = current->tables.find(key);
+  return found != current->tables.end() ? found->second.value : std::string();
+}
+
+bool PersistentData::hasString(const std::string& key) const { return hasKey(current->strings, key); }
+bool PersistentData::hasFloat(const std::string& key) const { return hasKey(current->floats, key); }
+bool PersistentData::hasBool(const std::string& key) const { return hasKey(current->booleans, key); }
+bool PersistentData::hasTable(const std::string& key) const { return hasKey(current->tables, key); }
+
+bool PersistentData::isTableVolatile(const std::string& key) const {
+  const auto found = current->tables.find(key);
+  return found != current->tables.end() && !found->second.persistent;
+}
+
+void PersistentData::unset(const std::string& key) { removeKey(key); }
+
+void PersistentData::unsetAll() { *current = Scene{}; }
+
+void PersistentData::unsetVolatile() {
+  const auto dropVolatile = [](auto& map) { std::erase_if(map, [](const auto& item) { return !item.second.persistent; }); };
+  dropVolatile(current->tables);
+  dropVolatile(current->strings);
+  dropVolatile(current->floats);
+  dropVolatile(current->booleans);
+}
+
+void PersistentData::reset() {
+  for (auto& [name, scene] : scenes) {
+    setScene(name);
+    unsetAll();
+  }
+  publish();
+}
+
+void PersistentData::syncLuaTables() {
+  const Engine* engine = Engine::getSingleton();
+  if (engine == nullptr || engine->getLastSceneName().empty()) return;
+  LuaManager* lua = LuaManager::getSingleton();
+  if (lua == nullptr || lua->getState() == nullptr) return;
+  lua->executeString(kSyncText, "persistence sync");
+}
+
+void PersistentData::serialize(std::vector<uint8_t>& out) const {
+  for (const auto& [name, scene] : scenes) {
+    const std::string_view cutName = cutAt(name, kSceneByte);
+    out.push_back(kSceneByte);
+    out.insert(out.end(), cutName.begin(), cutName.end());
+    out.push_back(kSceneByte);
+    for (const auto& [key, entry] : scene.strings) {
+      if (entry.persistent) appendEntry(out, kStringByte, key, entry.value);
+    }
+    for (const auto& [key, entry] : scene.floats) {
+      if (entry.persistent) appendEntry(out, kFloatByte, key, formatFloat(entry.value));
+    }
+    for (const auto& [key, entry] : scene.booleans) {
+      if (entry.persistent) appendEntry(out, kBoolByte, key, entry.value ? "true" : "false");
+    }
+    for (const auto& [key, entry] : scene.tables) {
+      if (entry.persistent) appendEntry(out, kTableByte, key, entry.value);
+    }
+  }
+}
+
+bool PersistentData::deserialize(const uint8_t* first, const uint8_t* end, std::string& error) {
+  // Parsed whole before anything is stored, so a faulty payload changes nothing.
+  struct Parsed {
+    uint8_t kind;
+    std::string key;  // the scene name for kSceneByte
+    std::string value;
+  };
+  std::vector<Parsed> entries;
+  const uint8_t* at = first;
+  while (at < end) {
+    const uint8_t kind = *at;
+    const size_t offset = static_cast<size_t>(at - first);
+    ++at;
+    if (kind == kSceneByte) {
+      const uint8_t* close = std::find(at, end, kSceneByte);
+      if (close == end) {
+        error = "scene name at byte " + std::to_string(offset) + " has no end";
+        return false;
+      }
+      entries.push_back({kind, std::string(at, close), {}});
+      at = close + 1;
+    } else if (kind >= kStringByte && kind <= kTableByte) {
+      const uint8_t* equals = std::find(at, end, '=');
+      const uint8_t* close = equals == end ? end : std::find(equals + 1, end, kind);
+      if (close == end) {
+        error = "entry at byte " + std::to_string(offset) + (equals == end ? " has no \"=\"" : " has no end");
+        return false;
+      }
+      entries.push_back({kind, std::string(at, equals), std::string(equals + 1, close)});
+      at = close + 1;
+    } else {
+      error = "unknown entry kind " + std::to_string(kind) + " at byte " + std::to_string(offset);
+      return false;
+    }
+  }
+  for (const Parsed& entry : entries) {
+    switch (entry.kind) {
+      case kSceneByte: setScene(entry.key); break;
+      case kStringByte: set(entry.key, entry.value, true); break;
+      case kFloatByte: set(entry.key, parseFloat(entry.value), true); break;
+      case kBoolByte: set(entry.key, entry.value == "true", true); break;
+      default: setTable(entry.key, entry.value, true); break;
+    }
+  }
+  return true;
+}
+
+}  // namespace Vesk

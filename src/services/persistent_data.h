@@ -1,0 +1,112 @@
+// The progress store: per scene name, keyed texts, floats, booleans and script
+// tables (kept as Lua text), each persistent (saved) or volatile (kept only
+// while the game runs). Every keyed operation acts on the current scene; a key
+// lives in one kind at a time, since every set first removes it from all four.
+// Scripts reach the store as the global "persistence", made to behave like a
+// table of scenes by a Lua text of the store's own. The byte payload of the
+// save file is written and read here; its framing is save_buffer.h.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/connection.h"
+#include "core/singleton.h"
+
+namespace Vesk {
+
+class PersistentData : public Singleton<PersistentData> {
+ public:
+  // Makes the store (replacing an earlier one) with the empty scenes "engine"
+  // and "common", "common" current, and returns 0.
+  static int32_t initialise();
+  // Detaches the scripts' handle on the store.
+  ~PersistentData();
+
+  // Makes the scene current, creating it empty when missing.
+  void setScene(const std::string& name);
+  bool hasScene(const std::string& name) const;
+  // The current scene's name; valid until the next setScene.
+  const std::string& getSceneName() const { return currentName; }
+
+  void set(const std::string& key, const std::string& value, bool persistent);
+  // Keeps a C text from choosing the boolean form.
+  void set(const std::string& key, const char* value, bool persistent) {
+    set(key, std::string(value != nullptr ? value : ""), persistent);
+  }
+  void set(const std::string& key, float value, bool persistent);
+  void set(const std::string& key, bool value, bool persistent);
+  void setTable(const std::string& key, const std::string& luaText, bool persistent);
+  // setTable with "return " put before the expression.
+  void setTableExpression(const std::string& key, const std::string& expression, bool persistent);
+
+  // A missing key gives the empty text, 0 or false.
+  std::string getString(const std::string& key) const;
+  float getFloat(const std::string& key) const;
+  bool getBool(const std::string& key) const;
+  std::string getTable(const std::string& key) const;
+  bool hasString(const std::string& key) const;
+  bool hasFloat(const std::string& key) const;
+  bool hasBool(const std::string& key) const;
+  bool hasTable(const std::string& key) const;
+  // False for a missing key.
+  bool isTableVolatile(const std::string& key) const;
+
+  void unset(const std::string& key);
+  void unsetAll();
+  void unsetVolatile();
+  // Empties every scene (they stay; the last in name order is current), then
+  // publishes the store to the scripts again with a fresh proxy, so every
+  // table the scripts held is dropped.
+  void reset();
+
+  // Stores the tables that scripts assigned through "persistence" (persistent
+  // ones and those under "volatile"), serialised by the scripts' own
+  // table.serialize. Does nothing before the first scene switch (no previous
+  // scene name) or without a Lua state.
+  void syncLuaTables();
+
+  // Appends the payload: every scene in name order with its persistent entries.
+  void serialize(std::vector<uint8_t>& out) const;
+  // Reads a payload from [first, end). Either every entry is stored (replacing
+  // equal keys, the last scene of the payload current afterwards) and the
+  // result is true, or the payload does not follow the format and nothing
+  // changes: false, with the reason in error.
+  bool deserialize(const uint8_t* first, const uint8_t* end, std::string& error);
+
+ private:
+  template <typename T>
+  struct Entry {
+    T value{};
+    bool persistent = false;
+  };
+
+  // The entries of one scene, by key in byte order.
+  struct Scene {
+    std::map<std::string, Entry<std::string>> tables;
+    std::map<std::string, Entry<std::string>> strings;
+    std::map<std::string, Entry<float>> floats;
+    std::map<std::string, Entry<bool>> booleans;
+  };
+
+  friend class Singleton<PersistentData>;
+  // Listens for "onLuaLoaded" when an event manager exists; the event manager
+  // must then outlive the store.
+  PersistentData();
+
+  // Registers the script API, publishes "persistence" and runs the proxy text.
+  void onLuaLoaded(void* data);
+  void publish();
+  // Removes the key from the current scene's four maps.
+  void removeKey(const std::string& key);
+
+  std::map<std::string, Scene> scenes;
+  std::string currentName;
+  Scene* current = nullptr;
+  TConnection<PersistentData> luaLoadedConnection;
+};
+
+}  // namespace Vesk

@@ -1,0 +1,75 @@
+#include "services/save_buffer.h"
+
+#include <cstring>
+
+#include "core/log.h"
+#include "services/persistent_data.h"
+
+namespace Vesk {
+
+namespace {
+
+constexpr uint8_t kMagic[4] = {'O', '&', 'V', 0};
+constexpr std::size_t kOffsetAt = 4;
+constexpr std::size_t kLengthAt = 8;
+
+}  // namespace
+
+void SaveBuffer::beginWrite() {
+  bytes.clear();
+  bytes.reserve(RESERVE_SIZE);
+  bytes.insert(bytes.end(), kMagic, kMagic + sizeof kMagic);
+  bytes.resize(kHeaderSize, 0);
+}
+
+void SaveBuffer::writeFrom(const PersistentData& store) {
+  const std::size_t start = bytes.size();
+  store.serialize(bytes);
+  writeWord(kOffsetAt, static_cast<uint32_t>(start));
+  writeWord(kLengthAt, static_cast<uint32_t>(bytes.size() - start));
+}
+
+const std::vector<uint8_t>& SaveBuffer::endWrite() {
+  if (bytes.size() > RESERVE_SIZE) {
+    log(LOG_WARNING, "Size file size(%d bytes) exceeds RESERVE_SIZE(%d bytes)\n", static_cast<int>(bytes.size()),
+        static_cast<int>(RESERVE_SIZE));
+  }
+  return bytes;
+}
+
+void SaveBuffer::assign(const uint8_t* data, std::size_t length) {
+  bytes.assign(data, data + length);
+}
+
+bool SaveBuffer::readInto(PersistentData& store, std::string& error) const {
+  if (bytes.size() < kHeaderSize) {
+    error = "shorter than its " + std::to_string(kHeaderSize) + "-byte header";
+    return false;
+  }
+  if (std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) {
+    error = "not a save file (bad header)";
+    return false;
+  }
+  const uint32_t offset = readWord(kOffsetAt);
+  const uint32_t length = readWord(kLengthAt);
+  if (length == 0) return true;
+  if (offset < kHeaderSize || offset > bytes.size() || length > bytes.size() - offset) {
+    error = "payload of " + std::to_string(length) + " bytes at " + std::to_string(offset) +
+            " lies outside the file's " + std::to_string(bytes.size()) + " bytes";
+    return false;
+  }
+  const uint8_t* payload = bytes.data() + offset;
+  return store.deserialize(payload, payload + length, error);
+}
+
+void SaveBuffer::writeWord(std::size_t at, uint32_t value) {
+  for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+uint32_t SaveBuffer::readWord(std::size_t at) const {
+  uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i) value |= static_cast<uint32_t>(bytes[at + i]) << (8 * i);
+  return value;
+}
+
+}  // namespace Vesk

@@ -1,0 +1,48 @@
+#include "world/component.h"
+
+#include "world/entity.h"
+#include "services/event_manager.h"
+
+namespace Vesk {
+
+namespace {
+
+const std::string kNoOwner;
+
+}  // namespace
+
+void Component::setEntity(Entity* entity) { owner = entity; }
+
+void Component::load(const TiXmlElement&) {}
+
+void Component::save(TiXmlElement&) const {}
+
+const std::string& Component::getEntityName() const { return owner != nullptr ? owner->getName() : kNoOwner; }
+
+std::string Component::getEntityScriptName() const { return "scene." + getEntityName(); }
+
+Signal* Component::getEntitySignal(std::string_view name) const {
+  EventManager* events = EventManager::getSingleton();
+  if (owner == nullptr || events == nullptr) return nullptr;
+  return events->getObjectSignal(owner, name);
+}
+
+Signal* Component::getGlobalSignal(std::string_view name) const {
+  EventManager* events = EventManager::getSingleton();
+  return events != nullptr ? events->getSignal(name) : nullptr;
+}
+
+ComponentContainer::~ComponentContainer() { deleteComponents(); }
+
+void ComponentContainer::addComponent(std::unique_ptr<Component> component) {
+  if (component) components.push_back(std::move(component));
+}
+
+void ComponentContainer::deleteComponents() {
+  // In the order added; a destructor that reaches back into the container
+  // finds the ones already deleted as null entries.
+  for (auto& component : components) component.reset();
+  components.clear();
+}
+
+}  // namespace Vesk

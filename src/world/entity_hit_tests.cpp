@@ -1,0 +1,56 @@
+// The entity's hit tests: handed to its listening component, else to its
+// sprite component's box.
+#include "components/sprite_component.h"
+#include "world/entity.h"
+#include "world/entity_manager.h"
+#include "core/event.h"
+#include "world/event_listener_manager.h"
+#include "core/event_words.h"
+
+namespace Vesk {
+
+namespace {
+
+// The listener answering "onGetEventListener"; null when none answers. The
+// question may run scripts only through the components' own handlers, which
+// answer without any.
+TouchListener* askListener(Entity& entity) {
+  Event question;
+  entity.emit("onGetEventListener", &question);
+  return question.answered<TouchListener>();
+}
+
+// The sprite component answering "onGetSprite"; null when none answers.
+const ComponentSprite* askSprite(Entity& entity) {
+  Event question;
+  entity.emit("onGetSprite", &question);
+  return question.answered<ComponentSprite>();
+}
+
+}  // namespace
+
+bool Entity::containsPoint(const Vector3& point) {
+  if (TouchListener* listener = askListener(*this)) return listener->containsPoint(point);
+  const ComponentSprite* sprite = askSprite(*this);
+  if (sprite == nullptr) return false;
+  Vector3 p = point;
+  if (!hudElement) screenToWorld(p);
+  return sprite->containsPoint(p);
+}
+
+bool Entity::isPointInRange(const Vector3& point, float range) {
+  if (TouchListener* listener = askListener(*this)) return listener->isWithinRange(point, range);
+  Vector3 from = getScreenPosition();
+  Vector3 to = point;
+  from.z = 0.0f;
+  to.z = 0.0f;
+  return (to - from).magnitude() <= range;
+}
+
+bool Entity::intersectsSegment(const Vector3& a, const Vector3& b) {
+  if (TouchListener* listener = askListener(*this)) return listener->intersectsSegment(a, b);
+  const ComponentSprite* sprite = askSprite(*this);
+  return sprite != nullptr && sprite->intersectsSegment(a, b);
+}
+
+}  // namespace Vesk

@@ -1,0 +1,124 @@
+#include "world/spline_map_file.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "services/file_system.h"
+#include "services/stream.h"
+
+namespace Vesk {
+
+namespace {
+
+// Bytes that follow the records of the node and spline sections.
+uint64_t trailingBytes(uint32_t count) { return 2 * uint64_t{count & 0x0FFFFFFFu}; }
+
+class SectionReader {
+ public:
+  SectionReader(const t_FileEntry& entry, std::string& errorText)
+      : stream(entry), size(entry.data != nullptr ? entry.size : 0), error(errorText) {}
+
+  // Reads a section's count and checks that count records of recordSize bytes
+  // and the trailing bytes fit in what is left of the file.
+  bool readCount(const char* section, uint32_t recordSize, uint64_t trailing(uint32_t), uint32_t& count) {
+    count = stream.readUInt32();
+    const uint64_t needed = uint64_t{count} * recordSize + (trailing != nullptr ? trailing(count) : 0);
+    const uint64_t left = stream.getPosition() < size ? size - stream.getPosition() : 0;
+    if (needed <= left) return true;
+    char text[160];
+    std::snprintf(text, sizeof text, "the %s section counts %" PRIu32 " records (%" PRIu64 " bytes) but %" PRIu64
+                  " bytes follow", section, count, needed, left);
+    error = text;
+    return false;
+  }
+
+  Stream stream;
+
+ private:
+  uint32_t size;
+  std::string& error;
+};
+
+int16_t readInt16(Stream& stream) { return static_cast<int16_t>(stream.readUInt16()); }
+
+}  // namespace
+
+bool checkSplineFile(const SplineFile& file, std::string& error) {
+  char text[160];
+  for (std::size_t i = 0; i < file.splines.size(); ++i) {
+    const SplineFile::SplineRecord& spline = file.splines[i];
+    const auto nodeCount = static_cast<int64_t>(file.nodes.size());
+    if (spline.firstEnd < 0 || spline.firstEnd >= nodeCount || spline.secondEnd < 0 || spline.secondEnd >= nodeCount) {
+      std::snprintf(text, sizeof text, "spline %zu joins nodes %d and %d, but the file has %zu nodes", i,
+                    spline.firstEnd, spline.secondEnd, file.nodes.size());
+      error = text;
+      return false;
+    }
+    if (spline.pointCount < 0 || spline.firstIndex + std::size_t(spline.pointCount) > file.pointIndices.size()) {
+      std::snprintf(text, sizeof text, "spline %zu takes %d point indices from %u, but the list holds %zu", i,
+                    spline.pointCount, spline.firstIndex, file.pointIndices.size());
+      error = text;
+      return false;
+    }
+    for (int j = 0; j < spline.pointCount; ++j) {
+      const uint16_t point = file.pointIndices[spline.firstIndex + std::size_t(j)];
+      if (point >= file.points.size()) {
+        std::snprintf(text, sizeof text, "spline %zu names point %u, but the file has %zu points", i, point,
+                      file.points.size());
+        error = text;
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool readSplineFile(const t_FileEntry& entry, SplineFile& out, std::string& error) {
+  out = SplineFile();
+  SectionReader reader(entry, error);
+  Stream& stream = reader.stream;
+  uint32_t count = 0;
+
+  if (!reader.readCount("node", kSplineNodeRecordSize, trailingBytes, count)) return false;
+  out.nodes.resize(count);
+  for (SplineFile::NodeRecord& node : out.nodes) {
+    node.x = stream.readUInt32();
+    node.y = stream.readUInt32();
+    stream.skip(12);  // reserved fields
+    node.lockGroup = stream.readUInt16();
+    for (uint16_t& value : node.extra) value = stream.readUInt16();
+    node.kept = static_cast<uint16_t>(stream.readUInt32() & 0xFFFFu);
+    stream.skip(8);
+  }
+  stream.skip(static_cast<uint32_t>(trailingBytes(count)));
+
+  if (!reader.readCount("point-index", 2, nullptr, count)) return false;
+  out.pointIndices.resize(count);
+  for (uint16_t& index : out.pointIndices) index = stream.readUInt16();
+
+  if (!reader.readCount("spline", kSplineRecordSize, trailingBytes, count)) return false;
+  out.splines.resize(count);
+  for (SplineFile::SplineRecord& spline : out.splines) {
+    spline.firstEnd = readInt16(stream);
+    spline.secondEnd = readInt16(stream);
+    spline.pointCount = readInt16(stream);
+    spline.firstIndex = stream.readUInt16();
+    stream.skip(4);
+  }
+  stream.skip(static_cast<uint32_t>(trailingBytes(count)));
+
+  if (!reader.readCount("point", kSplinePointRecordSize, nullptr, count)) return false;
+  out.points.resize(count);
+  for (SplineFile::PointRecord& point : out.points) {
+    point.x = stream.readUInt32();
+    point.y = stream.readUInt32();
+  }
+
+  // The last list is not used; its count is still checked.
+  if (!reader.readCount("last", 2, nullptr, count)) return false;
+  stream.skip(2 * count);
+
+  return checkSplineFile(out, error);
+}
+
+}  // namespace Vesk
