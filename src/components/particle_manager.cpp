@@ -3,7 +3,6 @@
 #include <cmath>
 #include <iterator>
 
-#include "bindings/bindings.h"
 #include "components/sprite_data.h"
 #include "drivers/graphics2d_driver.h"
 #include "world/entity.h"
@@ -313,7 +312,7 @@ void ParticleManager::renderParticle(Particle& particle) {
 }
 
 void ParticleManager::onLuaLoaded(void* /*data*/) {
-  if (LuaManager* lua = LuaManager::getSingleton()) lua->registerUnit("particle", registerParticleBindings);
+  if (LuaManager* lua = LuaManager::getSingleton()) lua->registerUnit("particle");
 }
 
 }  // namespace Vesk

@@ -4,7 +4,6 @@
 
 #include <utility>
 
-#include "bindings/bindings.h"
 #include "cutscene/action.h"
 #include "cutscene/animation_element.h"
 #include "cutscene/element.h"
@@ -40,27 +39,25 @@ LuaText publishedThread(const std::string& name) { return LuaText("cutscenes.thr
 
 Cutscene::Cutscene() : adapter(std::make_unique<CutsceneEntityAdapter>()) {
   if (LuaManager* lua = LuaManager::getSingleton()) {
-    static constexpr struct {
-      const char* name;
-      int (*registerFunction)(lua_State*);
-    } kUnits[] = {
-        {"cutscene", registerCutsceneBindings},
-        {"cutscene_thread", registerCutsceneThreadBindings},
-        {"action_instance", registerActionInstanceBindings},
-        {"cutscene_action", registerCutsceneActionBindings},
-        {"cutscene_alpha", registerCutsceneAlphaBindings},
-        {"cutscene_animation", registerCutsceneAnimationBindings},
-        {"cutscene_element", registerCutsceneElementBindings},
-        {"element_instance", registerElementInstanceBindings},
-        {"cutscene_movement", registerCutsceneMovementBindings},
-        {"cutscene_movement_spline", registerCutsceneMovementSplineBindings},
-        {"cutscene_rotate", registerCutsceneRotateBindings},
-        {"cutscene_scale", registerCutsceneScaleBindings},
-        {"cutscene_sound", registerCutsceneSoundBindings},
-        {"cutscene_colour", registerCutsceneColourBindings},
-        {"cutscene_text", registerCutsceneTextBindings},
+    // The cutscene units, in their registration order.
+    static constexpr const char* kUnits[] = {
+        "cutscene",
+        "cutscene_thread",
+        "action_instance",
+        "cutscene_action",
+        "cutscene_alpha",
+        "cutscene_animation",
+        "cutscene_element",
+        "element_instance",
+        "cutscene_movement",
+        "cutscene_movement_spline",
+        "cutscene_rotate",
+        "cutscene_scale",
+        "cutscene_sound",
+        "cutscene_colour",
+        "cutscene_text",
     };
-    for (const auto& unit : kUnits) lua->registerUnit(unit.name, unit.registerFunction);
+    for (const char* unit : kUnits) lua->registerUnit(unit);
   }
   setupFactories();
 }

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <limits>
 
-#include "bindings/bindings.h"
 #include "services/file_system.h"
 #include "services/config_file.h"
 #include "services/event_manager.h"
@@ -175,7 +174,7 @@ void DriverAudio::setConfiguration(ConfigFile* config) { configuration = config;
 std::string DriverAudio::languageNow() const { return language ? language() : std::string(); }
 
 void DriverAudio::onLuaLoaded(void*) {
-  if (LuaManager* lua = LuaManager::getSingleton()) lua->registerUnit("driver_audio", registerDriverAudioBindings);
+  if (LuaManager* lua = LuaManager::getSingleton()) lua->registerUnit("driver_audio");
 }
 
 // ---- failures

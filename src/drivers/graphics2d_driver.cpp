@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include "bindings/bindings.h"
 #include "drivers/graphics_driver.h"
 #include "services/event_manager.h"
 #include "core/log.h"
@@ -25,7 +24,7 @@ DriverGraphics2d::~DriverGraphics2d() {
 void DriverGraphics2d::onLuaLoaded(void* /*data*/) {
   LuaManager* lua = LuaManager::getSingleton();
   if (lua == nullptr) return;
-  lua->registerUnit("driver_graphics2d", registerDriverGraphics2dBindings);
+  lua->registerUnit("driver_graphics2d");
   lua->setGlobalNumber("screenWidth", getDeviceWidth());
   lua->setGlobalNumber("screenHeight", getDeviceHeight());
 }

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <limits>
 
-#include "bindings/bindings.h"
 #include "drivers/platform_driver.h"
 #include "core/event.h"
 #include "services/event_manager.h"
@@ -84,7 +83,7 @@ int32_t DriverInput::initialise() {
 }
 
 void DriverInput::onLuaLoaded(void* /*data*/) {
-  if (LuaManager* lua = LuaManager::getSingleton()) lua->registerUnit("driver_input", registerDriverInputBindings);
+  if (LuaManager* lua = LuaManager::getSingleton()) lua->registerUnit("driver_input");
 }
 
 void DriverInput::update() {

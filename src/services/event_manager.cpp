@@ -3,7 +3,6 @@
 #include <string>
 #include <utility>
 
-#include "bindings/bindings.h"
 #include "core/event_words.h"
 #include "core/log.h"
 #include "services/lua_manager.h"
@@ -43,7 +42,7 @@ EventManager::~EventManager() {
 }
 
 void EventManager::onLuaLoaded(void* /*data*/) {
-  if (LuaManager* lua = LuaManager::getSingleton()) lua->registerUnit("event_manager", registerEventManagerBindings);
+  if (LuaManager* lua = LuaManager::getSingleton()) lua->registerUnit("event_manager");
 }
 
 int32_t EventManager::initialise() {

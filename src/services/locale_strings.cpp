@@ -1,6 +1,5 @@
 #include "services/locale_strings.h"
 
-#include "bindings/bindings.h"
 #include "services/config_file.h"
 #include "services/event_manager.h"
 #include "core/log.h"
@@ -21,7 +20,7 @@ LocaleStrings::~LocaleStrings() {
 
 void LocaleStrings::onLuaLoaded(void* /*data*/) {
   if (Vesk::LuaManager* lua = Vesk::LuaManager::getSingleton()) {
-    lua->registerUnit("locale_strings", registerLocaleStringsBindings);
+    lua->registerUnit("locale_strings");
   }
 }
 

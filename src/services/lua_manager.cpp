@@ -6,9 +6,10 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <string_view>
 
-#include "bindings/bindings.h"
 #include "services/script_objects.h"
 #include "services/script_values.h"
 #include "services/file_system.h"
@@ -280,7 +281,7 @@ int32_t LuaManager::resetState() {
   lua_atpanic(state, panic);
   auto open = [](lua_State* fresh) {
     luaL_openlibs(fresh);
-    registerLuaManagerBindings(fresh);
+    if (UnitRegistration own = installedUnit("lua_manager")) own(fresh);
     ScriptApi::guardOwnership(fresh);
     // The first unit made the tolua table; later units leave it as it is.
     lua_getglobal(fresh, "tolua");
@@ -538,7 +539,36 @@ void LuaManager::runReported(const char* what, const char* name, Body& body) {
   lua_pop(state, 1);
 }
 
-void LuaManager::registerUnit(const char* name, int (*registerFunction)(lua_State*)) {
+namespace {
+
+// The installed units by name. Filled before main runs, read on the main
+// thread only.
+std::map<std::string, LuaManager::UnitRegistration, std::less<>>& installedUnits() {
+  static std::map<std::string, LuaManager::UnitRegistration, std::less<>> units;
+  return units;
+}
+
+}  // namespace
+
+void LuaManager::installUnit(const char* name, UnitRegistration registerFunction) {
+  if (name != nullptr && registerFunction != nullptr) installedUnits()[name] = registerFunction;
+}
+
+LuaManager::UnitRegistration LuaManager::installedUnit(std::string_view name) {
+  const auto found = installedUnits().find(name);
+  return found != installedUnits().end() ? found->second : nullptr;
+}
+
+void LuaManager::registerUnit(const char* name) {
+  if (state == nullptr || name == nullptr) return;
+  if (UnitRegistration registerFunction = installedUnit(name)) {
+    registerUnit(name, registerFunction);
+  } else {
+    log(LOG_ERROR, "%s", (std::string("LuaManager: no script API unit \"") + name + "\" is installed\n").c_str());
+  }
+}
+
+void LuaManager::registerUnit(const char* name, UnitRegistration registerFunction) {
   if (state == nullptr || name == nullptr || registerFunction == nullptr) return;
   auto run = [registerFunction](lua_State* inner) {
     const int base = lua_gettop(inner);

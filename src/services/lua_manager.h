@@ -65,11 +65,22 @@ class LuaManager : public Singleton<LuaManager> {
   // "Lua Funct: <name> msg: <error>" at error level and writes no result.
   void callFunction(const char* name, const char* signature, ...);
 
-  // Runs a script API unit's register function (bindings.h) on the state,
-  // protected: a failure is logged as "LuaManager: registering the script
-  // API unit "<name>" failed: <error>" and play goes on. Nothing without a
-  // state.
-  void registerUnit(const char* name, int (*registerFunction)(lua_State*));
+  // A script API unit's register function (bindings.h).
+  using UnitRegistration = int (*)(lua_State*);
+
+  // Installs the register function of the unit called name into the table
+  // the owners register their units from; the binding library installs every
+  // unit when the program starts, before any manager is made. A second
+  // install of a name replaces the first.
+  static void installUnit(const char* name, UnitRegistration registerFunction);
+
+  // Runs a script API unit's register function on the state, protected: a
+  // failure is logged as "LuaManager: registering the script API unit
+  // "<name>" failed: <error>" and play goes on. Nothing without a state.
+  void registerUnit(const char* name, UnitRegistration registerFunction);
+  // The same with the installed unit of that name; a name nobody installed
+  // is logged as "LuaManager: no script API unit "<name>" is installed".
+  void registerUnit(const char* name);
 
   // Makes the object a global of that script type (nil for null).
   void setGlobalUsertype(void* object, const char* name, const char* type);
@@ -115,6 +126,8 @@ class LuaManager : public Singleton<LuaManager> {
   // "LuaManager: <what> \"<name>\" failed: <error>".
   template <typename Body>
   void runReported(const char* what, const char* name, Body& body);
+  // The installed register function of the unit; null when none is.
+  static UnitRegistration installedUnit(std::string_view name);
   // The state's allocator: the C heap within the budget.
   static void* allocate(void* manager, void* block, size_t oldSize, size_t newSize);
 

@@ -3,7 +3,6 @@
 #include <limits>
 #include <utility>
 
-#include "bindings/bindings.h"
 #include "services/event_manager.h"
 #include "services/lua_manager.h"
 #include "services/spreadsheet.h"
@@ -23,7 +22,7 @@ CharacterDialog::~CharacterDialog() {
 
 void CharacterDialog::onLuaLoaded(void* /*data*/) {
   if (Vesk::LuaManager* lua = Vesk::LuaManager::getSingleton()) {
-    lua->registerUnit("character_dialog", registerCharacterDialogBindings);
+    lua->registerUnit("character_dialog");
   }
 }
 

@@ -2,7 +2,6 @@
 // entity events, its removal when the entity is destroyed, and the
 // registration of the entity script API on every new Lua state. Every name
 // reaches the Lua text through LuaText, so any entity name gives valid Lua.
-#include "bindings/bindings.h"
 #include "world/entity.h"
 #include "world/entity_manager.h"
 #include "services/lua_manager.h"
@@ -61,7 +60,7 @@ void Entity::detachScriptObject() {
 }
 
 void EntityManager::onLuaLoaded(void*) {
-  if (LuaManager* lua = LuaManager::getSingleton()) lua->registerUnit("entity", registerEntityBindings);
+  if (LuaManager* lua = LuaManager::getSingleton()) lua->registerUnit("entity");
 }
 
 }  // namespace Vesk

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <iterator>
 
-#include "bindings/bindings.h"
 #include "drivers/input_driver.h"
 #include "world/entity.h"
 #include "world/entity_manager.h"
@@ -268,7 +267,7 @@ void EventListenerManager::onMultiTouchReleased(void* /*data*/) {}
 
 void EventListenerManager::onLuaLoaded(void* /*data*/) {
   if (LuaManager* lua = LuaManager::getSingleton()) {
-    lua->registerUnit("event_listener_manager", registerEventListenerManagerBindings);
+    lua->registerUnit("event_listener_manager");
   }
 }
 

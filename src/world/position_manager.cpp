@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cstdio>
 
-#include "bindings/bindings.h"
 #include "services/file_system.h"
 #include "services/event_manager.h"
 #include "core/log.h"
@@ -142,7 +141,7 @@ void PositionManager::bindLua(const std::string& variableName) {
 }
 
 void PositionManager::onLuaLoaded(void*) {
-  if (LuaManager* lua = LuaManager::getSingleton()) lua->registerUnit("position_manager", registerPositionManagerBindings);
+  if (LuaManager* lua = LuaManager::getSingleton()) lua->registerUnit("position_manager");
 }
 
 }  // namespace Vesk
