@@ -3,6 +3,7 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <numbers>
 
@@ -14,6 +15,7 @@
 #include "drivers/graphics_driver.h"
 #include "drivers/platform_driver.h"
 #include "world/entity.h"
+#include "world/weak_entity_ref.h"
 #include "core/event.h"
 #include "core/event_words.h"
 #include "world/xml_values.h"
@@ -68,8 +70,19 @@ float graphicsHeight() {
   return graphics != nullptr ? graphics->getHeight() : 480.0f;
 }
 
+// The platform driver's duck of the keyboard: the field's entity hears
+// "onHideKeyboard" now and "onGainFocus" once the keyboard is back, unless it
+// has been destroyed meanwhile.
+std::function<void()> duckKeyboard(Component* textField) {
+  WeakEntityRef ducked = textField->getEntity();
+  if (Entity* entity = ducked.get()) entity->emit("onHideKeyboard");
+  return [ducked] {
+    if (Entity* entity = ducked.get()) entity->emit("onGainFocus");
+  };
+}
+
 void setFocusedTextField(Component* textField) {
-  if (DriverPlatform* platform = DriverPlatform::getSingleton()) platform->setFocusedTextField(textField);
+  if (DriverPlatform* platform = DriverPlatform::getSingleton()) platform->setFocusedTextField(textField, duckKeyboard);
 }
 
 // An entity destroyed during a dispatch keeps its components until the

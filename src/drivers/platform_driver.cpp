@@ -3,12 +3,10 @@
 #include <cstdlib>
 
 #include "drivers/graphics_driver.h"
-#include "world/component.h"
-#include "world/entity.h"
 #include "core/log.h"
 #include "core/numeric.h"
-#include "world/weak_entity_ref.h"
 #include "platform/host/host.h"
+#include "services/time_manager.h"
 
 namespace Vesk {
 
@@ -22,15 +20,20 @@ uint32_t elapsedMilliseconds(double startTime, double now) {
   return static_cast<uint32_t>(whole);  // modulo 2^32
 }
 
+uint32_t driverMilliseconds() { return DriverPlatform::getSingleton()->getMilliseconds(); }
+
 }  // namespace
 
 int32_t DriverPlatform::initialise() {
   DriverPlatform* driver = create();
   driver->startTime = Platform::host().now();
+  TimeManager::setClock(driverMilliseconds);
   std::srand(42345);
   log(LOG_DEBUG, "Vesk::DriverPlatform::initialise() OK!\n");
   return 0;
 }
+
+DriverPlatform::~DriverPlatform() { TimeManager::setClock(nullptr); }
 
 uint32_t DriverPlatform::getMilliseconds() {
   Platform::Host& host = Platform::host();
@@ -64,19 +67,18 @@ void DriverPlatform::setStatusBarOrientation(float rotation) {
 
 void DriverPlatform::rotateView(float degrees) {
   Platform::Host& host = Platform::host();
-  // The shell's duck: the focused text field's entity hears "onHideKeyboard"
-  // before the view turns and, once the keyboard has gone (here at once),
-  // "onGainFocus", so the field takes the keyboard back with its settings.
-  WeakEntityRef ducked;
+  // The shell's duck: the focused text field hears of it before the view
+  // turns and, once the keyboard has gone (here at once), that it is back, so
+  // the field takes the keyboard back with its settings.
+  std::function<void()> keyboardBack;
   if (host.isKeyboardShown()) {
     host.duckKeyboard();
-    if (focusedTextField != nullptr) ducked = focusedTextField->getEntity();
-    if (Entity* entity = ducked.get()) entity->emit("onHideKeyboard");
+    if (focusedTextField != nullptr && focusDuck != nullptr) keyboardBack = focusDuck(focusedTextField);
   }
   host.rotateView(degrees, degrees == 180.0f ? 3 : 4);
   if (DriverGraphics* graphics = DriverGraphics::getSingleton()) graphics->setViewRotation(degrees);
   if (host.isKeyboardShown()) return;
-  if (Entity* entity = ducked.get()) entity->emit("onGainFocus");
+  if (keyboardBack) keyboardBack();
 }
 
 }  // namespace Vesk

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/singleton.h"
@@ -15,9 +16,17 @@ class Component;
 
 class DriverPlatform : public Singleton<DriverPlatform> {
  public:
-  // Makes the driver (replacing an earlier one), starts the clock, seeds rand
-  // with 42345 and returns 0. Needs an installed host.
+  // Tells the focused text field that the keyboard is ducked and gives back
+  // what tells it the keyboard has returned. The text field sets it with
+  // itself.
+  using KeyboardDuck = std::function<void()> (*)(Component* textField);
+
+  // Makes the driver (replacing an earlier one), starts the clock (installed
+  // as the time manager's), seeds rand with 42345 and returns 0. Needs an
+  // installed host.
   static int32_t initialise();
+  // Removes its clock from the time manager.
+  ~DriverPlatform();
 
   // Milliseconds since the clock started, modulo 2^32; never 0. Reading it less
   // than 1 ms after the start moves the start back so that it reads at least 1.
@@ -37,9 +46,12 @@ class DriverPlatform : public Singleton<DriverPlatform> {
 
   bool isKeyboardShown() const;
   // Borrowed; null when no text field owns the keyboard. The text field sets
-  // and clears it.
+  // and clears it, with the way it hears of a duck.
   Component* getFocusedTextField() const { return focusedTextField; }
-  void setFocusedTextField(Component* textField) { focusedTextField = textField; }
+  void setFocusedTextField(Component* textField, KeyboardDuck duck = nullptr) {
+    focusedTextField = textField;
+    focusDuck = duck;
+  }
 
   // The screen is turned upside down. The input driver's tilt detection sets
   // it (through the engine once the engine holds the flag); the status-bar
@@ -54,11 +66,11 @@ class DriverPlatform : public Singleton<DriverPlatform> {
   // second of each when the screen is flipped.
   static int statusBarMask(float rotation, bool flipped);
 
-  // Ducks the keyboard when it is shown (the host's notice, then
-  // "onHideKeyboard" to the focused text field's entity), turns the view by
-  // degrees (the host, with status-bar orientation 3 when degrees is exactly
-  // 180, else 4, and the graphics driver's shown picture) and, when the
-  // keyboard has gone, gives that entity "onGainFocus".
+  // Ducks the keyboard when it is shown (the host's notice, then the focused
+  // text field's duck), turns the view by degrees (the host, with status-bar
+  // orientation 3 when degrees is exactly 180, else 4, and the graphics
+  // driver's shown picture) and, when the keyboard has gone, tells that field
+  // the keyboard is back.
   void rotateView(float degrees);
 
  private:
@@ -67,6 +79,7 @@ class DriverPlatform : public Singleton<DriverPlatform> {
 
   double startTime = 0.0;  // host clock seconds; only ever moves back
   Component* focusedTextField = nullptr;
+  KeyboardDuck focusDuck = nullptr;
   bool screenFlipped = false;
 };
 

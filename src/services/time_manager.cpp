@@ -1,7 +1,5 @@
 #include "services/time_manager.h"
 
-#include "bindings/bindings.h"
-#include "drivers/platform_driver.h"
 #include "services/event_manager.h"
 #include "services/lua_manager.h"
 #include "core/numeric.h"
@@ -9,8 +7,6 @@
 namespace Vesk {
 
 namespace {
-
-uint32_t platformMilliseconds() { return DriverPlatform::getSingleton()->getMilliseconds(); }
 
 float toSeconds(uint32_t milliseconds) { return static_cast<float>(milliseconds) / 1000.0f; }
 
@@ -27,19 +23,19 @@ TimeManager::~TimeManager() {
 }
 
 void TimeManager::onLuaLoaded(void* /*data*/) {
-  if (LuaManager* lua = LuaManager::getSingleton()) lua->registerUnit("time_manager", registerTimeManagerBindings);
+  if (LuaManager* lua = LuaManager::getSingleton()) lua->registerUnit("time_manager");
 }
 
 int32_t TimeManager::initialise() {
-  if (DriverPlatform::getSingleton() == nullptr) return 10;
+  if (clock == nullptr) return 10;
   TimeManager* manager = create();
-  manager->appStartMs = platformMilliseconds();
+  manager->appStartMs = clock();
   manager->runningStartMs = manager->appStartMs;
   return 0;
 }
 
 void TimeManager::update() {
-  const uint32_t now = platformMilliseconds();
+  const uint32_t now = clock();
   // A clock that went backwards wraps to a huge step and re-bases too.
   uint32_t delta = now - runningStartMs - absoluteTimeMs;
   absoluteFrameTimeMs = delta;
@@ -65,7 +61,7 @@ void TimeManager::skipSeconds(float seconds) {
   runningStartMs -= skipMs < kLongestSkipMs ? skipMs : kLongestSkipMs;
 }
 
-float TimeManager::getRunningTimeInSeconds() const { return toSeconds(platformMilliseconds() - appStartMs); }
+float TimeManager::getRunningTimeInSeconds() const { return toSeconds(clock() - appStartMs); }
 
 uint32_t TimeManager::getTimeInMilliseconds() const {
   return toUInt32(timeScale * static_cast<float>(absoluteTimeMs));

@@ -1,9 +1,9 @@
-// The frame clock. Once a frame, update() reads the platform driver's
-// millisecond clock, takes the step since the previous update and the running
-// time since the last re-base. A step over 500 ms is dropped: the clock
-// re-bases and the step is 0. Millisecond arithmetic is unsigned 32-bit and
-// wraps with the platform clock; seconds are milliseconds / 1000 as floats.
-// Needs the platform driver, which must outlive it. Main thread only.
+// The frame clock. Once a frame, update() reads the millisecond clock that
+// the platform driver installs, takes the step since the previous update and
+// the running time since the last re-base. A step over 500 ms is dropped: the
+// clock re-bases and the step is 0. Millisecond arithmetic is unsigned 32-bit
+// and wraps with the platform clock; seconds are milliseconds / 1000 as
+// floats. Needs the platform driver, which must outlive it. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,12 @@ namespace Vesk {
 
 class TimeManager : public Singleton<TimeManager> {
  public:
+  // The platform's milliseconds, never 0.
+  using Clock = uint32_t (*)();
+  // The platform driver installs its clock when it is made and removes it
+  // (null) when it is destroyed.
+  static void setClock(Clock platformClock) { clock = platformClock; }
+
   // Makes the manager (replacing an earlier one) and starts it at the
   // platform's current milliseconds. Returns 0, or 10 when the platform driver
   // has not been made.
@@ -55,6 +61,7 @@ class TimeManager : public Singleton<TimeManager> {
   void onLuaLoaded(void* data);
 
   static constexpr uint32_t kLongestStepMs = 500;
+  static inline Clock clock = nullptr;
 
   float timeScale = 1.0f;
   float absoluteTime = 0.0f;       // s since the last re-base
