@@ -49,6 +49,14 @@ void appendTextElement(TiXmlElement& parent, const char* name, const std::string
 
 }  // namespace
 
+namespace {
+
+SpriteBox* answeredSprite(const Event& question) { return question.answered<ComponentSprite>(); }
+
+}  // namespace
+
+ComponentSprite::ComponentSprite() { SpriteBox::setReader(answeredSprite); }
+
 ComponentSprite::~ComponentSprite() = default;
 
 void ComponentSprite::setActiveCameraSource(std::function<Entity*()> source) {

@@ -20,6 +20,7 @@
 #include "components/sprite.h"
 #include "world/component.h"
 #include "world/component_factory.h"
+#include "world/sprite_box.h"
 #include "core/connection.h"
 #include "core/rect.h"
 #include "core/vector3.h"
@@ -34,9 +35,10 @@ class Entity;
 
 // Aligned to a cache line, so that what every frame reads (the first 128
 // bytes) takes two lines.
-class alignas(64) ComponentSprite : public Component {
+class alignas(64) ComponentSprite : public Component, public SpriteBox {
  public:
-  ComponentSprite() = default;
+  // Installs the reader of its "onGetSprite" answers for touch routing.
+  ComponentSprite();
   // Disconnects every handler and releases the sprite's data; a playing
   // animation sound plays on.
   ~ComponentSprite() override;
@@ -63,11 +65,11 @@ class alignas(64) ComponentSprite : public Component {
   void playSound(const std::string& path);
 
   // Strictly inside the drawn frame (either order of the corners).
-  bool containsPoint(const Vector3& point) const;
+  bool containsPoint(const Vector3& point) const override;
   // A HUD entity's box in screen order (per-axis minimum and maximum); a world
   // entity's with top-left (x, y + h, z) and bottom-right (x + w, y, z + d).
   Rect getBounds() const;
-  bool intersectsSegment(const Vector3& a, const Vector3& b) const;
+  bool intersectsSegment(const Vector3& a, const Vector3& b) const override;
 
   // References returned here are the component's own, valid as long as it.
   void setScale(const Vector3& scale) { sprite.setScale(scale); }
@@ -78,7 +80,7 @@ class alignas(64) ComponentSprite : public Component {
   void setRenderAlpha(float alpha) { renderAlpha = alpha; }
   float getRenderAlpha() const { return renderAlpha; }
 
-  Sprite& getSprite() { return sprite; }
+  Sprite& getSprite() override { return sprite; }
   const Sprite& getSprite() const { return sprite; }
   const std::string& getState() const { return state; }
   const std::string& getSoundPath() const { return soundPath; }

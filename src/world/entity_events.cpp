@@ -5,9 +5,9 @@
 // dispatch scope until the answer is read, so the answerer is still there.
 #include <string>
 
-#include "components/sprite_component.h"
 #include "world/entity.h"
 #include "world/entity_manager.h"
+#include "world/sprite_box.h"
 #include "core/event.h"
 #include "services/event_manager.h"
 #include "core/event_words.h"
@@ -255,7 +255,7 @@ Sprite* Entity::getSprite() {
   EntityManager::DispatchScope scope;
   Event record;
   dispatch("onGetSprite", record);
-  ComponentSprite* answered = record.answered<ComponentSprite>();
+  SpriteBox* answered = SpriteBox::answeredIn(record);
   // An entity destroyed by the question takes its sprite along.
   return answered != nullptr && !isDestroyed() ? &answered->getSprite() : nullptr;
 }

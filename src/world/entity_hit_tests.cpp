@@ -1,10 +1,10 @@
 // The entity's hit tests: handed to its listening component, else to its
 // sprite component's box.
-#include "components/sprite_component.h"
 #include "world/entity.h"
 #include "world/entity_manager.h"
 #include "core/event.h"
 #include "world/event_listener_manager.h"
+#include "world/sprite_box.h"
 #include "core/event_words.h"
 
 namespace Vesk {
@@ -21,17 +21,17 @@ TouchListener* askListener(Entity& entity) {
 }
 
 // The sprite component answering "onGetSprite"; null when none answers.
-const ComponentSprite* askSprite(Entity& entity) {
+const SpriteBox* askSprite(Entity& entity) {
   Event question;
   entity.emit("onGetSprite", &question);
-  return question.answered<ComponentSprite>();
+  return SpriteBox::answeredIn(question);
 }
 
 }  // namespace
 
 bool Entity::containsPoint(const Vector3& point) {
   if (TouchListener* listener = askListener(*this)) return listener->containsPoint(point);
-  const ComponentSprite* sprite = askSprite(*this);
+  const SpriteBox* sprite = askSprite(*this);
   if (sprite == nullptr) return false;
   Vector3 p = point;
   if (!hudElement) screenToWorld(p);
@@ -49,7 +49,7 @@ bool Entity::isPointInRange(const Vector3& point, float range) {
 
 bool Entity::intersectsSegment(const Vector3& a, const Vector3& b) {
   if (TouchListener* listener = askListener(*this)) return listener->intersectsSegment(a, b);
-  const ComponentSprite* sprite = askSprite(*this);
+  const SpriteBox* sprite = askSprite(*this);
   return sprite != nullptr && sprite->intersectsSegment(a, b);
 }
 
