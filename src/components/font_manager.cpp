@@ -2,11 +2,20 @@
 
 #include "drivers/graphics2d_driver.h"
 #include "core/log.h"
+#include "world/spline_map.h"
 
 namespace {
 
 constexpr float kLargeFontsAbove = 2.5f;
 constexpr float kDoubleFontsAbove = 1.0f;
+
+// The spline map's node ids, drawn while a font manager exists.
+void writeText(const std::string& font, const std::string& text, const Vesk::Vector3& position,
+               const Vesk::Vector3& scale, const Vesk::Colour& colour) {
+  if (FontManager* fonts = FontManager::getSingleton()) {
+    fonts->drawText(font, text, position, scale, colour, Vesk::Vector3(), 0.0f);
+  }
+}
 
 }  // namespace
 
@@ -29,6 +38,7 @@ float fontSizeFactor(float scaleFactor) {
 
 int32_t FontManager::initialise() {
   create();
+  Vesk::SplineMap::setTextWriter(writeText);
   Vesk::log(Vesk::LOG_DEBUG, "FontManager::initialise() OK!\n");
   return 0;
 }

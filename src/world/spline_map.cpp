@@ -3,7 +3,6 @@
 #include <limits>
 #include <string>
 
-#include "components/font_manager.h"
 #include "services/file_system.h"
 #include "core/event.h"
 #include "services/event_manager.h"
@@ -45,13 +44,12 @@ void SplineMap::onDebugMode(void* data) {
 }
 
 void SplineMap::renderNodeIds(void* /*data*/) {
-  FontManager* fonts = FontManager::getSingleton();
-  if (fonts == nullptr) return;
+  if (textWriter == nullptr) return;
   const Vector3 scale(0.5f, 0.5f, 1.0f);
   const Colour red{255, 0, 0, 192};
   for (const Node& node : nodes) {
     const Vector3 at(node.position.x, node.position.y, -500.0f);
-    fonts->drawText("conduit_itc", std::to_string(node.id), at, scale, red, Vector3(), 0.0f);
+    textWriter("conduit_itc", std::to_string(node.id), at, scale, red);
   }
 }
 

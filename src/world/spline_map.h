@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "core/colour.h"
 #include "core/connection.h"
 #include "core/rect.h"
 #include "core/vector3.h"
@@ -121,12 +122,21 @@ class SplineMap {
   // "onDebugMode": draws node ids from the next "onRenderText" while data1
   // is not 0.
   void onDebugMode(void* data);
-  // "onRenderText": each node's id in red at its position, half size.
+  // "onRenderText": each node's id in red at its position, half size, in the
+  // font "conduit_itc".
   void renderNodeIds(void* data);
+
+  // Draws a text at once in the named font; the font manager, a floor above,
+  // installs it when it is made. Unset, node ids are not drawn.
+  using TextWriter = void (*)(const std::string& font, const std::string& text, const Vector3& position,
+                              const Vector3& scale, const Colour& colour);
+  static void setTextWriter(TextWriter writer) { textWriter = writer; }
 
  private:
   bool belongs(const Node* node) const;
   void detachScriptHandles();
+
+  static inline TextWriter textWriter = nullptr;
 
   TConnection<SplineMap> renderTextConnection;
   TConnection<SplineMap> debugModeConnection;
