@@ -4,7 +4,6 @@
 #include <cstring>
 #include <optional>
 
-#include "bindings/bindings.h"
 #include "components/camera_component.h"
 #include "components/moon_component.h"
 #include "components/sprite_component.h"
@@ -37,6 +36,7 @@ Engine::~Engine() {
   ComponentSprite::setActiveCameraSource(nullptr);
   ComponentMoon::setMoonSegmentSource(nullptr);
   if (EntityManager* entities = EntityManager::getSingleton()) entities->setServices({});
+  if (PersistentData* store = PersistentData::getSingleton()) store->setPreviousSceneSource({});
 }
 
 void Engine::serveParts() {
@@ -61,7 +61,17 @@ void Engine::serveParts() {
       const Engine* engine = getSingleton();
       return engine != nullptr ? engine->getCursorVelocity(slot) : Vector3();
     };
+    services.cursorWorldPosition = [](int32_t slot) {
+      const Engine* engine = getSingleton();
+      return engine != nullptr ? engine->getCursorInWorldSpace(slot) : Vector3();
+    };
     entityManager->setServices(std::move(services));
+  }
+  if (persistentData != nullptr) {
+    persistentData->setPreviousSceneSource([] {
+      const Engine* engine = getSingleton();
+      return engine != nullptr && !engine->getLastSceneName().empty();
+    });
   }
   const auto activeCameraNow = []() -> Entity* {
     const Engine* engine = getSingleton();
@@ -149,7 +159,7 @@ int32_t Engine::initialise(const char* title, const EngineParts& parts) {
 
 void Engine::onLuaLoaded(void* /*data*/) {
   loadedPackages.clear();
-  if (luaManager != nullptr) luaManager->registerUnit("engine", registerEngineUnits);
+  if (luaManager != nullptr) luaManager->registerUnit("engine");
 }
 
 std::string Engine::getLanguage() {

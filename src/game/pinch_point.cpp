@@ -3,8 +3,8 @@
 #include <tinyxml.h>
 
 #include "drivers/input_driver.h"
-#include "engine/engine.h"
 #include "world/entity.h"
+#include "world/entity_manager.h"
 #include "core/event.h"
 #include "core/log.h"
 #include "core/numeric.h"
@@ -54,8 +54,7 @@ void ComponentPinchPoint::load(const TiXmlElement& element) {
 }
 
 Vesk::Vector3 ComponentPinchPoint::fingerPosition() const {
-  const Vesk::Engine* engine = Vesk::Engine::getSingleton();
-  return engine != nullptr ? engine->getCursorInWorldSpace(pinchTouch) : Vesk::Vector3();
+  return Vesk::cursorWorldPosition(pinchTouch);
 }
 
 ComponentPinchPoint* ComponentPinchPoint::partner() const {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "drivers/input_driver.h"
-#include "engine/engine.h"
 #include "world/entity.h"
+#include "world/entity_manager.h"
 #include "core/event.h"
 #include "core/log.h"
 #include "core/numeric.h"
@@ -55,11 +55,6 @@ char firstLetter(const Vesk::Event& event, Vesk::Event::Word word) {
 }
 
 float wordFloat(const Vesk::Event& event, Vesk::Event::Word word) { return Vesk::wordToFloat(event.at(word)); }
-
-Vesk::Vector3 cursorInWorld(int32_t slot) {
-  const Vesk::Engine* engine = Vesk::Engine::getSingleton();
-  return engine != nullptr ? engine->getCursorInWorldSpace(slot) : Vesk::Vector3();
-}
 
 }  // namespace
 
@@ -125,7 +120,7 @@ void ComponentPuzzleHelper::onUpdate(void* data) {
 
   if (cursorSlot != -1 && dragErrorAxis != 0) {
     const float a = self->getPosition().getAxis(dragErrorAxis);
-    const float b = cursorInWorld(0).getAxis(dragErrorAxis);
+    const float b = Vesk::cursorWorldPosition(0).getAxis(dragErrorAxis);
     if (std::fabs(a - b) >= dragErrorThreshold) notifyEntity("onDragError");
   }
 }
@@ -134,7 +129,7 @@ bool ComponentPuzzleHelper::steer() {
   const Vesk::Entity* self = getEntity();
   const Vesk::Vector3 position = self->getPosition();
   if (cursorSlot != -1) {
-    velocity = (cursorInWorld(cursorSlot) - position) * followFactor;
+    velocity = (Vesk::cursorWorldPosition(cursorSlot) - position) * followFactor;
   } else if (goingToDestination) {
     velocity = toward(destination, position, speed);
   } else if (const Vesk::Entity* orbited = orbitEntity.get()) {

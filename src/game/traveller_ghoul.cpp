@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "drivers/audio_driver.h"
-#include "engine/engine.h"
+#include "components/camera_component.h"
 #include "world/entity.h"
 #include "world/entity_manager.h"
 #include "core/event.h"
@@ -97,8 +97,8 @@ void ComponentTravellerGhoul::onLateUpdate(void* data) {
 
 bool ComponentTravellerGhoul::askCameraOnce() {
   if (cameraShakeSpeed != kInfinity) return true;
-  Vesk::Engine* engine = Vesk::Engine::getSingleton();
-  Vesk::Entity* camera = engine == nullptr ? nullptr : engine->getActiveCamera();
+  const Vesk::CameraSeats& seats = Vesk::cameraSeats();
+  Vesk::Entity* camera = seats.activeCamera ? seats.activeCamera() : nullptr;
   if (camera == nullptr) return false;
   cameraShakeSpeed = askFloat(*camera, "onGetShakeSpeed");
   cameraShakeRange = askFloat(*camera, "onGetShakeRange");

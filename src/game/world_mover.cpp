@@ -6,8 +6,8 @@
 
 #include "drivers/audio_driver.h"
 #include "drivers/input_driver.h"
-#include "engine/engine.h"
 #include "world/entity.h"
+#include "world/entity_manager.h"
 #include "core/event.h"
 #include "core/log.h"
 #include "core/numeric.h"
@@ -40,11 +40,6 @@ float wordFloat(const Vesk::Event& event, Vesk::Event::Word word) { return Vesk:
 
 const std::string* wordText(const Vesk::Event& event, Vesk::Event::Word word) {
   return event.pointer<const std::string>(word);
-}
-
-Vesk::Vector3 cursorInWorld(int32_t slot) {
-  const Vesk::Engine* engine = Vesk::Engine::getSingleton();
-  return engine != nullptr ? engine->getCursorInWorldSpace(slot) : Vesk::Vector3();
 }
 
 float frameStep() {
@@ -84,7 +79,7 @@ float ComponentWorldMover::getNormalisedPosition() const {
 }
 
 Vesk::Vector3 ComponentWorldMover::getTargetPosition() const {
-  if (cursorSlot >= 0) return cursorInWorld(cursorSlot);
+  if (cursorSlot >= 0) return Vesk::cursorWorldPosition(cursorSlot);
   const Vesk::Entity* followed = leader.get();
   return followed != nullptr ? followed->getPosition() : Vesk::Vector3();
 }
@@ -237,7 +232,7 @@ void ComponentWorldMover::onFollowCursor(void* data) {
     return;
   }
   cursorSlot = slot;
-  const Vesk::Vector3 cursor = cursorInWorld(slot);
+  const Vesk::Vector3 cursor = Vesk::cursorWorldPosition(slot);
   grabOffset = getEntity()->getPosition() - cursor;
   previousTarget = cursor;
 }

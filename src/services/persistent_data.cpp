@@ -6,8 +6,6 @@
 #include <limits>
 #include <string_view>
 
-#include "bindings/bindings.h"
-#include "engine/engine.h"
 #include "services/event_manager.h"
 #include "core/log.h"
 #include "services/lua_manager.h"
@@ -226,7 +224,7 @@ void PersistentData::onLuaLoaded(void* /*data*/) { publish(); }
 void PersistentData::publish() {
   LuaManager* lua = LuaManager::getSingleton();
   if (lua == nullptr || lua->getState() == nullptr) return;
-  lua->registerUnit("persistent_data", registerPersistentDataBindings);
+  lua->registerUnit("persistent_data");
   lua->setGlobalUsertype(this, "persistence", "Vesk::PersistentData");
   lua->executeString(kProxyText, "persistence");
 }
@@ -321,8 +319,7 @@ void PersistentData::reset() {
 }
 
 void PersistentData::syncLuaTables() {
-  const Engine* engine = Engine::getSingleton();
-  if (engine == nullptr || engine->getLastSceneName().empty()) return;
+  if (!hasPreviousScene || !hasPreviousScene()) return;
   LuaManager* lua = LuaManager::getSingleton();
   if (lua == nullptr || lua->getState() == nullptr) return;
   lua->executeString(kSyncText, "persistence sync");

@@ -9,8 +9,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/connection.h"
@@ -68,6 +70,9 @@ class PersistentData : public Singleton<PersistentData> {
   // table.serialize. Does nothing before the first scene switch (no previous
   // scene name) or without a Lua state.
   void syncLuaTables();
+  // Whether the game has a previous scene name; the engine installs it and
+  // removes it (empty) when it stops. Unset, there is none.
+  void setPreviousSceneSource(std::function<bool()> source) { hasPreviousScene = std::move(source); }
 
   // Appends the payload: every scene in name order with its persistent entries.
   void serialize(std::vector<uint8_t>& out) const;
@@ -106,6 +111,7 @@ class PersistentData : public Singleton<PersistentData> {
   std::map<std::string, Scene> scenes;
   std::string currentName;
   Scene* current = nullptr;
+  std::function<bool()> hasPreviousScene;
   TConnection<PersistentData> luaLoadedConnection;
 };
 

@@ -262,4 +262,10 @@ Vector3 cursorVelocity(int32_t slot) {
   return manager->getServices().cursorVelocity(slot);
 }
 
+Vector3 cursorWorldPosition(int32_t slot) {
+  const EntityManager* manager = EntityManager::getSingleton();
+  if (manager == nullptr || !manager->getServices().cursorWorldPosition) return Vector3();
+  return manager->getServices().cursorWorldPosition(slot);
+}
+
 }  // namespace Vesk

@@ -60,6 +60,8 @@ class EntityManager : public Singleton<EntityManager> {
     // turned with a world camera at 90 degrees; the slot must be 0 or 1.
     std::function<Vector3(int32_t)> cursorScreenPosition;
     std::function<Vector3(int32_t)> cursorVelocity;
+    // A touch slot's controller position in world space.
+    std::function<Vector3(int32_t)> cursorWorldPosition;
   };
 
   // Most "MultipleEntities" copies one element makes; larger, infinite or NaN
@@ -163,5 +165,6 @@ void screenToWorld(Vector3& point);
 // The engine's cursor services for touch slot 0 or 1; (0, 0, 0) without them.
 Vector3 cursorScreenPosition(int32_t slot);
 Vector3 cursorVelocity(int32_t slot);
+Vector3 cursorWorldPosition(int32_t slot);
 
 }  // namespace Vesk
