@@ -112,14 +112,11 @@ bool BankFileReader::takeResult(FMOD::Studio::BankReadResult& out) {
   }
   // A bank the kit refuses, its GUID being loaded, leaves the repository alone.
   for (const auto& [other, merged] : banks_) {
-    if (out.result == FMOD_OK && merged.merged && merged.model->bankGuid == loaded.model->bankGuid) {
+    if (out.result == FMOD_OK && repository_.holds(*merged.model) && merged.model->bankGuid == loaded.model->bankGuid) {
       out.result = FMOD_ERR_EVENT_ALREADY_LOADED;
     }
   }
-  if (out.result == FMOD_OK) {
-    loaded.merged = true;
-    out.result = repository_.merge(*loaded.model);
-  }
+  if (out.result == FMOD_OK) out.result = repository_.merge(*loaded.model);
   return true;
 }
 
@@ -132,7 +129,7 @@ void BankFileReader::release(LoadedBank& loaded) {
   }
   for (WaveResource* resource : left) sampleLoader_.unloadResource(resource, false);
   loaded.uses.clear();
-  if (loaded.merged) repository_.remove(*loaded.model);
+  repository_.remove(*loaded.model);
 }
 
 void BankFileReader::unloaded(FMOD::Studio::Bank* bank) {
