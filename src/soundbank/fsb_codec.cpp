@@ -238,6 +238,7 @@ FMOD_RESULT FsbCodec::open(FMOD::File& file, FMOD_MODE mode, FMOD_CREATESOUNDEXI
   } else {
     subSounds_ = static_cast<int>(std::min<uint32_t>(header_->sampleCount, INT32_MAX));
   }
+  file.setBigEndian(header_->bigEndian);
   return FMOD_OK;
 }
 
@@ -441,12 +442,8 @@ FMOD_RESULT FsbCodec::read(void* buffer, uint32_t size, uint32_t* bytesRead) {
   if (wanted > 0) {
     if (FMOD_RESULT r = file_->seek(static_cast<uint32_t>(activeData_ + at)); r != FMOD_OK) return r;
     uint32_t got = 0;
-    const FMOD_RESULT r = file_->read(buffer, wanted, &got);
+    const FMOD_RESULT r = file_->readValues(buffer, wanted, 2, &got);
     got -= got % frameBytes;
-    if (header_->bigEndian) {
-      uint8_t* bytes = static_cast<uint8_t*>(buffer);
-      for (uint32_t i = 0; i + 1 < got; i += 2) std::swap(bytes[i], bytes[i + 1]);
-    }
     *bytesRead = got;
     pcmPosition_ += got / frameBytes;
     if (r != FMOD_OK) return r;
