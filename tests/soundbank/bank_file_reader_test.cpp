@@ -174,6 +174,35 @@ TEST_P(KitBankFiles, LoadFailuresGiveTheirResults) {
   EXPECT_EQ(state, FMOD_STUDIO_LOADING_STATE_ERROR);
 }
 
+// The path is read again; the merge refuses the bank's GUID, which the
+// non-blocking load shows in its state. Unloading the repeat leaves the
+// loaded bank whole.
+TEST_P(KitBankFiles, NonBlockingReloadOfALoadedPathEndsInTheMergesRefusal) {
+  loadDemo();
+  EventDescription* tap = event("event:/UI/tap");
+  const size_t items = reader.repository().size();
+  Bank* again = load("MasterBank.bank", FMOD_OK, FMOD_STUDIO_LOAD_BANK_NONBLOCKING);
+  ASSERT_NE(again, nullptr);
+  FMOD_STUDIO_LOADING_STATE state = FMOD_STUDIO_LOADING_STATE_LOADING;
+  FMOD_RESULT result = FMOD_OK;
+  while (state == FMOD_STUDIO_LOADING_STATE_LOADING) {
+    ASSERT_EQ(system->update(), FMOD_OK);
+    result = again->getLoadingState(&state);
+    std::this_thread::yield();
+  }
+  EXPECT_EQ(result, FMOD_ERR_EVENT_ALREADY_LOADED);
+  EXPECT_EQ(state, FMOD_STUDIO_LOADING_STATE_ERROR);
+  EXPECT_EQ(reader.repository().size(), items);
+
+  ASSERT_EQ(again->unload(), FMOD_OK);
+  EXPECT_FALSE(again->isValid());
+  EXPECT_EQ(event("event:/UI/tap"), tap);
+  EXPECT_EQ(reader.repository().size(), items);
+  EventInstance* instance = nullptr;
+  ASSERT_EQ(tap->createInstance(&instance), FMOD_OK);
+  EXPECT_EQ(sampleStateAfterLoading(tap), FMOD_STUDIO_LOADING_STATE_LOADED);
+}
+
 TEST_P(KitBankFiles, UnloadsWaitBehindAQueuedLoadOrHappenAtOnce) {
   Bank* strings = load("MasterBank.strings.bank");
   Bank* master = load("MasterBank.bank", FMOD_OK, FMOD_STUDIO_LOAD_BANK_NONBLOCKING);

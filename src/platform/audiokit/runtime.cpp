@@ -154,11 +154,8 @@ FMOD_RESULT Runtime::loadBank(const char* filename, FMOD_STUDIO_LOAD_BANK_FLAGS 
   if (bank) *bank = nullptr;
   if (!initialized) return FMOD_ERR_STUDIO_UNINITIALIZED;
   if (!filename || std::strlen(filename) >= maxPathLength) return FMOD_ERR_INVALID_PARAM;
+  // A path loaded already is read again: its merge refuses the bank's GUID.
   const std::string path = normalisePath(filename);
-  bool known = false;
-  banks.forEach([&](Bank*, BankRecord& record) { known = known || record.path == path; });
-  if (known) return FMOD_ERR_EVENT_ALREADY_LOADED;
-
   BankRecord record;
   record.path = path;
   Bank* handle = banks.add(std::move(record));
