@@ -55,11 +55,12 @@ TEST(FsbContainer, HeaderMutationsAgainstResults) {
       {"sample count past the header table", [](Fsb5& f) { f.sampleCountOverride = 1000; }, FMOD_ERR_FILE_BAD},
       {"sample count 0x7FFFFFFF", [](Fsb5& f) { f.sampleCountOverride = 0x7FFFFFFF; }, FMOD_ERR_FILE_BAD},
       {"header bytes past the block", [](Fsb5& f) { f.headerBytesOverride = 0x10000000; }, FMOD_ERR_FILE_EOF},
-      {"data bytes past the block", [](Fsb5& f) { f.dataBytesOverride = 0xFFFFFFF0; }, FMOD_ERR_FILE_EOF},
+      {"data bytes past the block", [](Fsb5& f) { f.dataBytesOverride = 0xFFFFFFF0; }, FMOD_OK},
+      {"name bytes past the block", [](Fsb5& f) { f.nameBytesOverride = 0x10000000; }, FMOD_ERR_FILE_EOF},
       {"chunk larger than the table", [](Fsb5& f) { f.samples[0].chunks.push_back({2, Bytes().u32(8000)}); f.headerBytesOverride = 8 * 3 + 6; },
        FMOD_ERR_FILE_BAD},
-      {"data offset past the data", [](Fsb5& f) { f.samples[2].dataOffsetOverride = 1000; }, FMOD_ERR_FILE_BAD},
-      {"data offsets descending", [](Fsb5& f) { f.samples[0].dataOffsetOverride = 2; }, FMOD_ERR_FILE_BAD},
+      {"data offset past the data", [](Fsb5& f) { f.samples[2].dataOffsetOverride = 1000; }, FMOD_OK},
+      {"data offsets descending", [](Fsb5& f) { f.samples[0].dataOffsetOverride = 2; }, FMOD_OK},
       {"rate index 11 without a frequency", [](Fsb5& f) { f.samples[1].rateIndex = 11; }, FMOD_ERR_FILE_BAD},
       {"rate index 15 with a frequency", [](Fsb5& f) { f.samples[1].rateIndex = 15; f.samples[1].chunks.push_back({2, Bytes().u32(22050)}); },
        FMOD_OK},
@@ -76,12 +77,53 @@ TEST(FsbContainer, HeaderMutationsAgainstResults) {
   }
   // A block cut anywhere in its header tables fails with the file layer's 16.
   Bytes whole = pcmBlock(3).write();
-  for (size_t cut : {size_t{10}, size_t{59}, size_t{70}, whole.size() - 1}) {
+  for (size_t cut : {size_t{10}, size_t{59}, size_t{70}}) {
     Bytes part = whole;
     part.data.resize(cut);
     FsbKit kit;
     SoundPtr sound;
     EXPECT_EQ(kit.open(part, sound), FMOD_ERR_FILE_EOF) << cut;
+  }
+}
+
+// Faults of the data region do not stop the open: the sample they touch fails
+// when it is read (16 from the file layer, never a read past the block), and
+// the others read whole.
+TEST(FsbContainer, DataRegionFaultsFailOnlyTheSampleThatIsRead) {
+  struct Case {
+    const char* name;
+    void (*mutate)(Fsb5&);
+    size_t cut;  // bytes cut off the block's end
+    FMOD_RESULT reads[3];
+  } cases[] = {
+      {"good", [](Fsb5&) {}, 0, {FMOD_OK, FMOD_OK, FMOD_OK}},
+      {"data region cut short", [](Fsb5&) {}, 1, {FMOD_OK, FMOD_OK, FMOD_ERR_FILE_EOF}},
+      {"data bytes past the block", [](Fsb5& f) { f.dataBytesOverride = 0xFFFFFFF0; }, 0, {FMOD_OK, FMOD_OK, FMOD_OK}},
+      {"data offset past the data", [](Fsb5& f) { f.samples[2].dataOffsetOverride = 1000; }, 0,
+       {FMOD_OK, FMOD_OK, FMOD_ERR_FILE_EOF}},
+      {"data offset past any block", [](Fsb5& f) { f.samples[2].dataOffsetOverride = 0x7FFFFFF; }, 0,
+       {FMOD_OK, FMOD_OK, FMOD_ERR_FILE_EOF}},
+      {"data offsets descending", [](Fsb5& f) { f.samples[0].dataOffsetOverride = 2; }, 0,
+       {FMOD_ERR_FILE_EOF, FMOD_OK, FMOD_OK}},
+  };
+  for (const Case& c : cases) {
+    Fsb5 block = pcmBlock(3);
+    c.mutate(block);
+    Bytes bytes = block.write();
+    bytes.data.resize(bytes.size() - c.cut);
+    FsbKit kit;
+    SoundPtr sound;
+    ASSERT_EQ(kit.open(bytes, sound), FMOD_OK) << c.name;
+    for (int i = 0; i < 3; ++i) {
+      FMOD::Sound* sub = subSound(sound, i);
+      const uint32_t frames = 8 + static_cast<uint32_t>(i);
+      std::vector<int16_t> pcm(frames);
+      uint32_t read = 0;
+      EXPECT_EQ(sub->readData(pcm.data(), frames * 2, &read), c.reads[i]) << c.name << " sample " << i;
+      if (c.reads[i] == FMOD_OK) {
+        EXPECT_EQ(pcm.back(), static_cast<int16_t>((frames - 1) * 3 + 1)) << c.name << " " << i;
+      }
+    }
   }
 }
 
