@@ -31,14 +31,20 @@ FMOD_RESULT BankFileReader::readBank(const std::string& path, FMOD::Studio::Bank
   return describeBank(model, contents, waves);
 }
 
-FMOD_RESULT BankFileReader::start(FMOD::System& core, FMOD_STUDIO_INITFLAGS flags) {
+FMOD_RESULT BankFileReader::start(FMOD::System& core, FMOD_STUDIO_INITFLAGS flags,
+                                  const FMOD_STUDIO_ADVANCEDSETTINGS& settings) {
   if (core_) return FMOD_ERR_INTERNAL;
+  try {
+    encryptionKey_ = settings.encryptionkey ? settings.encryptionkey : "";
+  } catch (const std::bad_alloc&) {
+    return FMOD_ERR_MEMORY;
+  }
   auto* codec = dynamic_cast<FsbCodecFactory*>(core.findCodec(FMOD_SOUND_TYPE_FSB));
   if (!codec) codec = &registerFsbCodec(core);
   codec->vorbisSetups().setTable(setups_);
   const bool threaded = (flags & FMOD_STUDIO_INIT_LOAD_FROM_UPDATE) == 0;
   if (FMOD_RESULT r = bankLoader_.initialise(core, threaded); r != FMOD_OK) return r;
-  if (FMOD_RESULT r = sampleLoader_.initialise(core, idleBudget_, threaded); r != FMOD_OK) {
+  if (FMOD_RESULT r = sampleLoader_.initialise(core, settings.idleresourcepoolsize, threaded); r != FMOD_OK) {
     bankLoader_.release();
     return r;
   }
@@ -75,6 +81,7 @@ FMOD_RESULT BankFileReader::queueLoad(FMOD::Studio::Bank* bank, const std::strin
   }
   LoadSource source;
   source.path = path;
+  if ((flags & (FMOD_STUDIO_LOAD_BANK_UNENCRYPTED | kLoadDeletionRecords)) == 0) source.encryptionKey = encryptionKey_;
   if (FMOD_RESULT r = loaded.model->setLoadSource(source); r != FMOD_OK) return r;
   loaded.model->loadOptions = flags;
   loaded.model->runtimeBank = bank;

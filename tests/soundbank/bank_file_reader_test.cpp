@@ -19,6 +19,7 @@
 #include <array>
 #include <cstring>
 #include <fstream>
+#include <functional>
 
 namespace SoundBankTest {
 namespace {
@@ -49,9 +50,14 @@ class KitBankFiles : public testing::TestWithParam<FMOD_STUDIO_INITFLAGS> {
   void TearDown() override {
     if (system) system->release();
   }
-  void start() {
+  // beforeInitialise gets the core system of the new system.
+  void start(const std::function<void(FMOD::System&)>& beforeInitialise = {}) {
     ASSERT_EQ(System::create(&system), FMOD_OK);
     system->setBankSource(&reader);
+    ASSERT_EQ(system->setAdvancedSettings(&settings), FMOD_OK);
+    FMOD::System* core = nullptr;
+    ASSERT_EQ(system->getCoreSystem(&core), FMOD_OK);
+    if (beforeInitialise) beforeInitialise(*core);
     ASSERT_EQ(system->initialize(64, GetParam(), FMOD_INIT_NORMAL, nullptr), FMOD_OK);
   }
   std::string pathOf(const std::string& name) const { return folder.pathOf(name); }
@@ -82,7 +88,38 @@ class KitBankFiles : public testing::TestWithParam<FMOD_STUDIO_INITFLAGS> {
 
   Vesk::Platform::TemporaryFolder folder;
   BankFileReader reader;
+  FMOD_STUDIO_ADVANCEDSETTINGS settings;
   System* system = nullptr;
+};
+
+// An FSB codec ahead of the real one that notes the key of every sound made
+// and leaves the opening to the next codec.
+class KeySpy final : public FMOD::CodecFactory {
+ public:
+  explicit KeySpy(std::vector<std::string>& keys) : keys_(keys) {}
+  const char* name() const override { return "key spy"; }
+  FMOD_SOUND_TYPE type() const override { return FMOD_SOUND_TYPE_FSB; }
+  std::unique_ptr<FMOD::Codec> create() override { return std::make_unique<Codec>(keys_); }
+
+ private:
+  class Codec final : public FMOD::Codec {
+   public:
+    explicit Codec(std::vector<std::string>& keys) : keys_(keys) {}
+    FMOD_RESULT open(FMOD::File&, FMOD_MODE, FMOD_CREATESOUNDEXINFO& exinfo) override {
+      keys_.push_back(exinfo.encryptionkey ? exinfo.encryptionkey : "(none)");
+      return FMOD_ERR_FORMAT;
+    }
+    int numSubSounds() const override { return 0; }
+    FMOD_RESULT getWaveFormat(int, FMOD::t_CodecWaveFormat&) override { return FMOD_ERR_INTERNAL; }
+    FMOD_RESULT soundCreate(int, std::vector<FMOD::t_SyncPoint>&) override { return FMOD_ERR_INTERNAL; }
+    FMOD_RESULT setPosition(int, uint32_t) override { return FMOD_ERR_INTERNAL; }
+    FMOD_RESULT read(void*, uint32_t, uint32_t*) override { return FMOD_ERR_INTERNAL; }
+    FMOD_RESULT reset() override { return FMOD_ERR_INTERNAL; }
+
+   private:
+    std::vector<std::string>& keys_;
+  };
+  std::vector<std::string>& keys_;
 };
 
 TEST_P(KitBankFiles, DemoBanksGiveEventsBusesAndPaths) {
@@ -201,6 +238,30 @@ TEST_P(KitBankFiles, NonBlockingReloadOfALoadedPathEndsInTheMergesRefusal) {
   EventInstance* instance = nullptr;
   ASSERT_EQ(tap->createInstance(&instance), FMOD_OK);
   EXPECT_EQ(sampleStateAfterLoading(tap), FMOD_STUDIO_LOADING_STATE_LOADED);
+}
+
+// The advanced settings reach the reader: the key goes to the creation of
+// every sample sound of a bank loaded without FMOD_STUDIO_LOAD_BANK_UNENCRYPTED,
+// and a negative idle budget keeps no released sample data.
+TEST_P(KitBankFiles, AdvancedSettingsGiveTheKeyAndTheIdleBudget) {
+  system->release();
+  std::vector<std::string> keys;
+  settings.encryptionkey = "orren";
+  settings.idleresourcepoolsize = -1;
+  start([&](FMOD::System& core) { core.registerCodec(std::make_unique<KeySpy>(keys)); });
+  load("MasterBank.strings.bank");
+  load("MasterBank.bank");
+  load("Music.bank", FMOD_OK, FMOD_STUDIO_LOAD_BANK_UNENCRYPTED);
+  for (const char* path : {"event:/UI/tap", "event:/music/Music"}) {
+    EventInstance* instance = nullptr;
+    ASSERT_EQ(event(path)->createInstance(&instance), FMOD_OK);
+    EXPECT_EQ(sampleStateAfterLoading(event(path)), FMOD_STUDIO_LOADING_STATE_LOADED) << path;
+    ASSERT_EQ(instance->release(), FMOD_OK);
+    ASSERT_EQ(system->update(), FMOD_OK);
+  }
+  EXPECT_EQ(keys, (std::vector<std::string>{"orren", "(none)"}));
+  EXPECT_EQ(reader.sampleLoader().idleBytes(), 0);
+  EXPECT_EQ(reader.sampleLoader().loadedBytes(), 0);
 }
 
 TEST_P(KitBankFiles, UnloadsWaitBehindAQueuedLoadOrHappenAtOnce) {

@@ -367,6 +367,45 @@ TEST(FsbContainer, CodecChunksAndMemoryPointTest) {
   EXPECT_EQ(bigCodec.memoryPointTest(), FMOD_ERR_MEMORY_CANTPOINT);
 }
 
+// A sample created to play in place from the caller's memory must pass the
+// codec's memory-point test; decoding from memory (streams, compressed
+// samples) and copies need no test.
+TEST(FsbContainer, SamplesPointingIntoMemoryPassTheMemoryPointTest) {
+  Fsb5 little = pcmBlock(1);
+  Fsb5 big = pcmBlock(1);
+  big.flags = 1;
+  big.hash[0] = 0x78;
+  Fsb5 adpcm = pcmBlock(1);
+  adpcm.mode = 7;
+  adpcm.hash[0] = 0x79;
+  struct Case {
+    const char* name;
+    const Fsb5* block;
+    FMOD_MODE mode;
+    FMOD_RESULT result;
+  } cases[] = {
+      {"16-bit PCM in place", &little, FMOD_CREATESAMPLE | FMOD_OPENMEMORY_POINT, FMOD_OK},
+      {"big-endian PCM in place", &big, FMOD_CREATESAMPLE | FMOD_OPENMEMORY_POINT, FMOD_ERR_MEMORY_CANTPOINT},
+      {"ADPCM in place", &adpcm, FMOD_CREATESAMPLE | FMOD_OPENMEMORY_POINT, FMOD_ERR_MEMORY_CANTPOINT},
+      {"big-endian PCM streamed from memory", &big, FMOD_CREATESTREAM | FMOD_OPENMEMORY_POINT, FMOD_OK},
+      {"ADPCM compressed in memory", &adpcm, FMOD_CREATECOMPRESSEDSAMPLE | FMOD_OPENMEMORY_POINT, FMOD_OK},
+      {"big-endian PCM copied", &big, FMOD_CREATESAMPLE | FMOD_OPENMEMORY, FMOD_OK},
+  };
+  for (const Case& c : cases) {
+    const Bytes bytes = c.block->write();
+    FMOD::System system;
+    Vesk::SoundBank::registerFsbCodec(system);
+    FMOD_CREATESOUNDEXINFO info;
+    info.length = static_cast<uint32_t>(bytes.size());
+    info.suggestedsoundtype = FMOD_SOUND_TYPE_FSB;
+    FMOD::Sound* made = nullptr;
+    EXPECT_EQ(system.createSound(reinterpret_cast<const char*>(bytes.data.data()), c.mode, &info, &made), c.result)
+        << c.name;
+    EXPECT_EQ(made != nullptr, c.result == FMOD_OK) << c.name;
+    if (made) made->release();
+  }
+}
+
 TEST(FsbContainer, InitialSeekPositionInMilliseconds) {
   Fsb5 block;
   FsbSample s = pcmSample(100);

@@ -143,9 +143,17 @@ void Runtime::setSource(BankSource* source) {
   if (initialized) startReader();
 }
 
+void Runtime::setAdvancedSettings(const FMOD_STUDIO_ADVANCEDSETTINGS& settings) {
+  if (settings.idleresourcepoolsize != 0) idleResourcePoolSize_ = settings.idleresourcepoolsize;
+  if (settings.encryptionkey) encryptionKey_ = settings.encryptionkey;
+}
+
 FMOD_RESULT Runtime::startReader() {
   if (readerStarted_) return FMOD_OK;
-  const FMOD_RESULT started = reader_->start(core, studioFlags);
+  FMOD_STUDIO_ADVANCEDSETTINGS settings;
+  settings.idleresourcepoolsize = idleResourcePoolSize_;
+  settings.encryptionkey = encryptionKey_.empty() ? nullptr : encryptionKey_.c_str();
+  const FMOD_RESULT started = reader_->start(core, studioFlags, settings);
   readerStarted_ = started == FMOD_OK;
   return started;
 }

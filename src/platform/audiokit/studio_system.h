@@ -46,6 +46,9 @@ class System {
   // call but the core settings answers FMOD_ERR_STUDIO_UNINITIALIZED before.
   FMOD_RESULT initialize(int maxChannels, FMOD_STUDIO_INITFLAGS studioFlags, FMOD_INITFLAGS flags,
                          void* extraDriverData);
+  // Before initialize only (FMOD_ERR_INITIALIZED after); FMOD_ERR_INVALID_PARAM
+  // for a null record or one whose cbsize is not its size.
+  FMOD_RESULT setAdvancedSettings(const FMOD_STUDIO_ADVANCEDSETTINGS* settings);
   // Destroys the system and everything it made; every handle turns stale.
   FMOD_RESULT release();
   FMOD_RESULT update();
