@@ -4,6 +4,7 @@
 // load failures and unloads.
 #include "demo_banks.h"
 #include "fixtures.h"
+#include "fsb_fixture.h"
 #include "soundbank/bank_file_reader.h"
 
 #include "platform/audiokit/bank.h"
@@ -90,36 +91,6 @@ class KitBankFiles : public testing::TestWithParam<FMOD_STUDIO_INITFLAGS> {
   BankFileReader reader;
   FMOD_STUDIO_ADVANCEDSETTINGS settings;
   System* system = nullptr;
-};
-
-// An FSB codec ahead of the real one that notes the key of every sound made
-// and leaves the opening to the next codec.
-class KeySpy final : public FMOD::CodecFactory {
- public:
-  explicit KeySpy(std::vector<std::string>& keys) : keys_(keys) {}
-  const char* name() const override { return "key spy"; }
-  FMOD_SOUND_TYPE type() const override { return FMOD_SOUND_TYPE_FSB; }
-  std::unique_ptr<FMOD::Codec> create() override { return std::make_unique<Codec>(keys_); }
-
- private:
-  class Codec final : public FMOD::Codec {
-   public:
-    explicit Codec(std::vector<std::string>& keys) : keys_(keys) {}
-    FMOD_RESULT open(FMOD::File&, FMOD_MODE, FMOD_CREATESOUNDEXINFO& exinfo) override {
-      keys_.push_back(exinfo.encryptionkey ? exinfo.encryptionkey : "(none)");
-      return FMOD_ERR_FORMAT;
-    }
-    int numSubSounds() const override { return 0; }
-    FMOD_RESULT getWaveFormat(int, FMOD::t_CodecWaveFormat&) override { return FMOD_ERR_INTERNAL; }
-    FMOD_RESULT soundCreate(int, std::vector<FMOD::t_SyncPoint>&) override { return FMOD_ERR_INTERNAL; }
-    FMOD_RESULT setPosition(int, uint32_t) override { return FMOD_ERR_INTERNAL; }
-    FMOD_RESULT read(void*, uint32_t, uint32_t*) override { return FMOD_ERR_INTERNAL; }
-    FMOD_RESULT reset() override { return FMOD_ERR_INTERNAL; }
-
-   private:
-    std::vector<std::string>& keys_;
-  };
-  std::vector<std::string>& keys_;
 };
 
 TEST_P(KitBankFiles, DemoBanksGiveEventsBusesAndPaths) {
@@ -245,10 +216,10 @@ TEST_P(KitBankFiles, NonBlockingReloadOfALoadedPathEndsInTheMergesRefusal) {
 // and a negative idle budget keeps no released sample data.
 TEST_P(KitBankFiles, AdvancedSettingsGiveTheKeyAndTheIdleBudget) {
   system->release();
-  std::vector<std::string> keys;
+  std::vector<FsbCreation> made;
   settings.encryptionkey = "orren";
   settings.idleresourcepoolsize = -1;
-  start([&](FMOD::System& core) { core.registerCodec(std::make_unique<KeySpy>(keys)); });
+  start([&](FMOD::System& core) { core.registerCodec(std::make_unique<FsbCreationSpy>(made)); });
   load("MasterBank.strings.bank");
   load("MasterBank.bank");
   load("Music.bank", FMOD_OK, FMOD_STUDIO_LOAD_BANK_UNENCRYPTED);
@@ -259,7 +230,9 @@ TEST_P(KitBankFiles, AdvancedSettingsGiveTheKeyAndTheIdleBudget) {
     ASSERT_EQ(instance->release(), FMOD_OK);
     ASSERT_EQ(system->update(), FMOD_OK);
   }
-  EXPECT_EQ(keys, (std::vector<std::string>{"orren", "(none)"}));
+  ASSERT_EQ(made.size(), 2u);
+  EXPECT_EQ(made[0].key, "orren");
+  EXPECT_EQ(made[1].key, "(none)");
   EXPECT_EQ(reader.sampleLoader().idleBytes(), 0);
   EXPECT_EQ(reader.sampleLoader().loadedBytes(), 0);
 }
