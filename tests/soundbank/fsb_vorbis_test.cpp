@@ -55,6 +55,17 @@ std::vector<float> readFrames(FMOD::Sound* sub, int channels, uint32_t frames, F
   return out;
 }
 
+// Reads in parts of frames until a read ends; result is that read's.
+std::vector<float> readToEnd(FMOD::Sound* sub, int channels, uint32_t frames, FMOD_RESULT* result) {
+  std::vector<float> all;
+  *result = FMOD_OK;
+  while (*result == FMOD_OK) {
+    std::vector<float> part = readFrames(sub, channels, frames, result);
+    all.insert(all.end(), part.begin(), part.end());
+  }
+  return all;
+}
+
 bool sameBits(const float* a, const float* b, size_t n) { return std::memcmp(a, b, n * sizeof(float)) == 0; }
 
 TEST(FsbVorbis, UnknownSetupKeyFailsTheBlock) {
@@ -76,12 +87,8 @@ TEST(FsbVorbis, ContinuousDecodeEqualsLibvorbisAlone) {
     FMOD::Sound* sub = subSound(sound, 0);
     ASSERT_EQ(sub->waveFormat().format, FMOD_SOUND_FORMAT_PCMFLOAT);
     ASSERT_EQ(sub->waveFormat().channels, s.channels);
-    std::vector<float> all;
     FMOD_RESULT r = FMOD_OK;
-    while (r == FMOD_OK) {
-      std::vector<float> part = readFrames(sub, s.channels, 1237, &r);
-      all.insert(all.end(), part.begin(), part.end());
-    }
+    const std::vector<float> all = readToEnd(sub, s.channels, 1237, &r);
     EXPECT_EQ(r, FMOD_ERR_FILE_EOF);
     const std::vector<float>& ref = reference(s);
     ASSERT_EQ(all.size(), ref.size()) << "reads stop at the sample count";
@@ -109,12 +116,8 @@ TEST(FsbVorbis, BigEndianBlockDecodesAsItsLittleEndianTwin) {
     EXPECT_EQ(kit.open(block.write(), sound), FMOD_OK);
     FMOD::Sound* sub = subSound(sound, 0);
     EXPECT_EQ(sub->seekData(from), FMOD_OK);
-    std::vector<float> all;
     FMOD_RESULT r = FMOD_OK;
-    while (r == FMOD_OK) {
-      std::vector<float> part = readFrames(sub, s.channels, 4096, &r);
-      all.insert(all.end(), part.begin(), part.end());
-    }
+    std::vector<float> all = readToEnd(sub, s.channels, 4096, &r);
     EXPECT_EQ(r, FMOD_ERR_FILE_EOF);
     return all;
   };
