@@ -237,6 +237,36 @@ TEST_P(KitBankFiles, AdvancedSettingsGiveTheKeyAndTheIdleBudget) {
   EXPECT_EQ(reader.sampleLoader().loadedBytes(), 0);
 }
 
+// The reader's merge succeeds, the kit's then fails (more VCAs than it holds):
+// the repository is as it was before the load, and stays so when the failed
+// bank is unloaded.
+TEST_P(KitBankFiles, ABankTheKitCannotHoldLeavesTheRepositoryAsItWas) {
+  loadDemo();
+  const size_t items = reader.repository().size();
+  BankBuilder::Bank crowded;
+  crowded.guid = BankWriter::guid(0xC0DE);
+  for (uint32_t i = 0; i < 257; ++i) {  // the kit holds 256 VCAs
+    BankBuilder::VcaItem vca;
+    vca.guid = BankWriter::guid(0x7C000000u + i);
+    crowded.lists["VCAS"].push_back(vca.chunk(142));
+  }
+  writeFile(pathOf("Crowded.bank"), crowded.bytes());
+  Bank* bank = load("Crowded.bank", FMOD_OK, FMOD_STUDIO_LOAD_BANK_NONBLOCKING);
+  FMOD_STUDIO_LOADING_STATE state = FMOD_STUDIO_LOADING_STATE_LOADING;
+  FMOD_RESULT result = FMOD_OK;
+  while (state == FMOD_STUDIO_LOADING_STATE_LOADING) {
+    ASSERT_EQ(system->update(), FMOD_OK);
+    result = bank->getLoadingState(&state);
+    std::this_thread::yield();
+  }
+  EXPECT_EQ(result, FMOD_ERR_MEMORY);
+  EXPECT_EQ(reader.repository().size(), items);
+  ASSERT_EQ(bank->unload(), FMOD_OK);
+  EXPECT_EQ(reader.repository().size(), items);
+  Bus* sfx = nullptr;
+  EXPECT_EQ(system->getBus("bus:/SFX", &sfx), FMOD_OK);
+}
+
 TEST_P(KitBankFiles, UnloadsWaitBehindAQueuedLoadOrHappenAtOnce) {
   Bank* strings = load("MasterBank.strings.bank");
   Bank* master = load("MasterBank.bank", FMOD_OK, FMOD_STUDIO_LOAD_BANK_NONBLOCKING);
@@ -259,6 +289,15 @@ TEST_P(KitBankFiles, UnloadsWaitBehindAQueuedLoadOrHappenAtOnce) {
   EXPECT_EQ(reader.sampleLoader().loadedBytes(), 0);
   EXPECT_EQ(reader.sampleLoader().idleBytes(), 0);
   EXPECT_TRUE(strings->isValid());
+
+  // An unload queued behind a load that fails still comes.
+  Bank* missing = load("Missing.bank", FMOD_OK, FMOD_STUDIO_LOAD_BANK_NONBLOCKING);
+  ASSERT_EQ(missing->unload(), FMOD_OK);
+  for (int i = 0; i < 1000 && missing->isValid(); ++i) {
+    ASSERT_EQ(system->update(), FMOD_OK);
+    std::this_thread::yield();
+  }
+  EXPECT_FALSE(missing->isValid());
 }
 
 TEST_P(KitBankFiles, BanksSharingAnEventKeepOrReplaceItByTheItemsImages) {

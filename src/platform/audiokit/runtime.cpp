@@ -211,6 +211,9 @@ void Runtime::takeBankResults() {
       record->loadingState = FMOD_STUDIO_LOADING_STATE_ERROR;
       record->loadResult = merged;
       record->contents = {};
+      // The handle stays until it is unloaded; what the reader merged of the
+      // bank goes now, unless an unload queued behind the load still comes.
+      if (!record->unloadQueued) reader_->unloaded(result.bank);
     }
   }
 }
