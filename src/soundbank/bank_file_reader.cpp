@@ -111,7 +111,6 @@ bool BankFileReader::takeResult(FMOD::Studio::BankReadResult& out) {
     return true;
   }
   LoadedBank& loaded = banks_.at(out.bank);
-  loaded.loadQueued = false;
   out.result = request.result;
   if (out.result == FMOD_OK) {
     applyInstrumentLoadingModes(*loaded.model);

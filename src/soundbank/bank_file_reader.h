@@ -68,7 +68,6 @@ class BankFileReader final : public FMOD::Studio::BankSource, public FMOD::Studi
   };
   struct LoadedBank {
     std::unique_ptr<BankModel> model;
-    bool loadQueued = true;
     EventWaves waves;
     std::map<const ModelItem*, WaveUse> uses;
   };
