@@ -19,15 +19,12 @@ FMOD_RESULT ModelRepository::mergeItem(const std::shared_ptr<const ModelItem>& i
   const Key key = keyOf(item->type, item->guid);
   auto found = byKey_.find(key);
   if (found == byKey_.end()) {
-    change.added = true;
-    change.slotFromFree = !free_.empty();
-    if (change.slotFromFree) {
-      change.slot = free_.back();
-      free_.pop_back();
-    } else {
-      change.slot = static_cast<uint32_t>(slots_.size());
-      slots_.emplace_back();
-    }
+    const bool fromFree = !free_.empty();
+    if (!fromFree) slots_.emplace_back();  // may throw: nothing has changed yet
+    change.slot = fromFree ? free_.back() : static_cast<uint32_t>(slots_.size() - 1);
+    if (fromFree) free_.pop_back();
+    change.kind = Change::Kind::added;
+    change.slotFromFree = fromFree;
     slots_[change.slot].item = item;
     slots_[change.slot].listings = 1;
     byKey_.emplace(key, change.slot);
@@ -43,12 +40,14 @@ FMOD_RESULT ModelRepository::mergeItem(const std::shared_ptr<const ModelItem>& i
   // new one takes over the slot, so every handle now names it.
   if (!equal) change.replaced = std::exchange(slot.item, item);
   ++slot.listings;
+  change.kind = Change::Kind::listed;
   return FMOD_OK;
 }
 
 void ModelRepository::undo(const Change& change) {
+  if (change.kind == Change::Kind::none) return;
   Slot& slot = slots_[change.slot];
-  if (!change.added) {
+  if (change.kind == Change::Kind::listed) {
     --slot.listings;
     if (change.replaced) slot.item = change.replaced;
     return;
@@ -74,7 +73,6 @@ FMOD_RESULT ModelRepository::merge(const BankModel& bank) {
       if (result != FMOD_OK) return;
       changes.emplace_back();
       result = mergeItem(item, changes.back());
-      if (result != FMOD_OK) changes.pop_back();
     });
     if (result == FMOD_OK) banks_.insert(&bank);
   } catch (const std::bad_alloc&) {

@@ -49,8 +49,9 @@ class ModelRepository {
   };
   // What merging one item changed, so that a failed merge can be undone.
   struct Change {
+    enum class Kind { none, added, listed };  // none: it failed before changing anything
+    Kind kind = Kind::none;
     uint32_t slot = 0;
-    bool added = false;
     bool slotFromFree = false;                  // added: the slot came from free_
     std::shared_ptr<const ModelItem> replaced;  // listed: the item it took over from
   };
