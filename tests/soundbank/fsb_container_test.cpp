@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -125,6 +126,29 @@ TEST(FsbContainer, DataRegionFaultsFailOnlyTheSampleThatIsRead) {
       }
     }
   }
+
+  // Inside a bank the bytes after a block belong to others: a sample whose
+  // data run past its block reads none of them.
+  Fsb5 block = pcmBlock(3);
+  block.dataBytesOverride = 0xFFFFFFF0;
+  block.samples[2].sampleCount = 100;
+  Bytes bytes = block.write();
+  std::vector<uint8_t> bank = bytes.data;
+  bank.resize(bank.size() + 256, 0xAB);
+  FsbKit kit;
+  FMOD_CREATESOUNDEXINFO info;
+  info.length = static_cast<uint32_t>(bytes.size());
+  info.suggestedsoundtype = FMOD_SOUND_TYPE_FSB;
+  FMOD::Sound* made = nullptr;
+  ASSERT_EQ(kit.system.createSound(reinterpret_cast<const char*>(bank.data()), FMOD_CREATESAMPLE | FMOD_OPENMEMORY, &info,
+                                   &made),
+            FMOD_OK);
+  SoundPtr sound(made);
+  std::vector<uint8_t> pcm(200, 0);
+  uint32_t read = 0;
+  EXPECT_EQ(subSound(sound, 2)->readData(pcm.data(), 200, &read), FMOD_ERR_FILE_EOF);
+  EXPECT_EQ(read, 20u) << "its 10 stored frames";
+  EXPECT_EQ(std::count(pcm.begin(), pcm.end(), 0xAB), 0);
 }
 
 TEST(FsbContainer, WaveFormatsFromHeadersAndChunks) {
