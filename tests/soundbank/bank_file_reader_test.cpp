@@ -81,6 +81,18 @@ class KitBankFiles : public testing::TestWithParam<FMOD_STUDIO_INITFLAGS> {
     }
     return state;
   }
+  // Updates until the bank's load has ended; the state's result and, in
+  // state, where it ended.
+  FMOD_RESULT loadOutcome(Bank* bank, FMOD_STUDIO_LOADING_STATE& state) {
+    state = FMOD_STUDIO_LOADING_STATE_LOADING;
+    FMOD_RESULT result = FMOD_OK;
+    while (state == FMOD_STUDIO_LOADING_STATE_LOADING) {
+      EXPECT_EQ(system->update(), FMOD_OK);
+      result = bank->getLoadingState(&state);
+      std::this_thread::yield();
+    }
+    return result;
+  }
   EventDescription* event(const char* path) {
     EventDescription* description = nullptr;
     EXPECT_EQ(system->getEvent(path, &description), FMOD_OK) << path;
@@ -174,11 +186,7 @@ TEST_P(KitBankFiles, LoadFailuresGiveTheirResults) {
   // Non-blocking, the outcome shows in the loading state.
   Bank* missing = load("Missing.bank", FMOD_OK, FMOD_STUDIO_LOAD_BANK_NONBLOCKING);
   FMOD_STUDIO_LOADING_STATE state = FMOD_STUDIO_LOADING_STATE_LOADING;
-  while (state == FMOD_STUDIO_LOADING_STATE_LOADING) {
-    ASSERT_EQ(system->update(), FMOD_OK);
-    missing->getLoadingState(&state);
-  }
-  EXPECT_EQ(missing->getLoadingState(&state), FMOD_ERR_FILE_NOTFOUND);
+  EXPECT_EQ(loadOutcome(missing, state), FMOD_ERR_FILE_NOTFOUND);
   EXPECT_EQ(state, FMOD_STUDIO_LOADING_STATE_ERROR);
 }
 
@@ -192,13 +200,7 @@ TEST_P(KitBankFiles, NonBlockingReloadOfALoadedPathEndsInTheMergesRefusal) {
   Bank* again = load("MasterBank.bank", FMOD_OK, FMOD_STUDIO_LOAD_BANK_NONBLOCKING);
   ASSERT_NE(again, nullptr);
   FMOD_STUDIO_LOADING_STATE state = FMOD_STUDIO_LOADING_STATE_LOADING;
-  FMOD_RESULT result = FMOD_OK;
-  while (state == FMOD_STUDIO_LOADING_STATE_LOADING) {
-    ASSERT_EQ(system->update(), FMOD_OK);
-    result = again->getLoadingState(&state);
-    std::this_thread::yield();
-  }
-  EXPECT_EQ(result, FMOD_ERR_EVENT_ALREADY_LOADED);
+  EXPECT_EQ(loadOutcome(again, state), FMOD_ERR_EVENT_ALREADY_LOADED);
   EXPECT_EQ(state, FMOD_STUDIO_LOADING_STATE_ERROR);
   EXPECT_EQ(reader.repository().size(), items);
 
@@ -253,13 +255,8 @@ TEST_P(KitBankFiles, ABankTheKitCannotHoldLeavesTheRepositoryAsItWas) {
   writeFile(pathOf("Crowded.bank"), crowded.bytes());
   Bank* bank = load("Crowded.bank", FMOD_OK, FMOD_STUDIO_LOAD_BANK_NONBLOCKING);
   FMOD_STUDIO_LOADING_STATE state = FMOD_STUDIO_LOADING_STATE_LOADING;
-  FMOD_RESULT result = FMOD_OK;
-  while (state == FMOD_STUDIO_LOADING_STATE_LOADING) {
-    ASSERT_EQ(system->update(), FMOD_OK);
-    result = bank->getLoadingState(&state);
-    std::this_thread::yield();
-  }
-  EXPECT_EQ(result, FMOD_ERR_MEMORY);
+  EXPECT_EQ(loadOutcome(bank, state), FMOD_ERR_MEMORY);
+  EXPECT_EQ(state, FMOD_STUDIO_LOADING_STATE_ERROR);
   EXPECT_EQ(reader.repository().size(), items);
   ASSERT_EQ(bank->unload(), FMOD_OK);
   EXPECT_EQ(reader.repository().size(), items);
