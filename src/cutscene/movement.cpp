@@ -18,7 +18,7 @@ namespace Vesk {
 
 namespace {
 
-// The engine's fixed-point Hermite kernel (engine/hermite.h) with tension and
+// The engine's fixed-point Hermite kernel (core/hermite.h) with tension and
 // bias 0, worked in 64 bits: the same results while no 32-bit step overflows,
 // and no wrap-around for paths beyond about 1000 units from the origin.
 int64_t hermite64(int64_t p0, int64_t p1, int64_t p2, int64_t p3, int64_t t) {

@@ -30,7 +30,7 @@ struct TimingCase {
   float progress;
 };
 
-// Progress values worked by hand from the curves of engine/interpolation.h
+// Progress values worked by hand from the curves of core/interpolation.h
 // at the fraction f = (time - delay) / duration:
 //   sin, halfsin: sin(f pi / 2); at f = 0.5 that is sin(pi / 4) = 0.7071068.
 //   cos: 1 - cos(f pi / 2 + pi / 32); at f = 0.5, 1 - cos(0.8835729) = 0.3656067;
