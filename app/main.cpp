@@ -12,22 +12,22 @@
 #include <optional>
 #include <string>
 
-#include "engine/app_shell.h"
-#include "drivers/audio_driver.h"
-#include "services/file_system.h"
-#include "drivers/graphics_driver.h"
-#include "drivers/input_driver.h"
-#include "services/config_file.h"
 #include "core/log.h"
 #include "core/numeric.h"
+#include "drivers/audio_driver.h"
+#include "drivers/graphics_driver.h"
+#include "drivers/input_driver.h"
+#include "engine/app_shell.h"
 #include "engine/script_state.h"
-#include "options.h"
 #include "platform/gl/egl/egl_headless.h"
 #include "platform/gl/sdl/sdl_gl_view.h"
+#include "options.h"
 #include "platform/host/headless_host.h"
 #include "platform/host/input_file.h"
 #include "platform/host/sdl/sdl_window.h"
 #include "platform/host/system_host.h"
+#include "services/config_file.h"
+#include "services/file_system.h"
 #include "soundbank/bank_file_reader.h"
 
 namespace {

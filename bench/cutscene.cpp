@@ -16,19 +16,19 @@
 #include <vector>
 
 #include "bindings/bindings.h"
+#include "core/colour.h"
+#include "core/connection.h"
+#include "core/event.h"
+#include "core/event_words.h"
+#include "core/vector3.h"
 #include "cutscene/cutscene.h"
 #include "cutscene/thread.h"
-#include "core/colour.h"
+#include "services/event_manager.h"
+#include "services/lua_manager.h"
 #include "world/component.h"
-#include "core/connection.h"
 #include "world/entity.h"
 #include "world/entity_manager.h"
-#include "core/event.h"
-#include "services/event_manager.h"
-#include "core/event_words.h"
-#include "services/lua_manager.h"
 #include "world/position_manager.h"
-#include "core/vector3.h"
 
 namespace {
 

@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "best_of.h"
-#include "services/file_system.h"
+#include "core/log.h"
 #include "drivers/graphics2d_driver.h"
 #include "drivers/graphics_driver.h"
 #include "drivers/platform_driver.h"
 #include "drivers/png_image.h"
-#include "core/log.h"
 #include "platform/gl/egl/egl_headless.h"
 #include "platform/host/fake/fake_host.h"
 #include "platform/host/fake/temporary_folder.h"
+#include "services/file_system.h"
 #include "quad_scene.h"
 
 namespace {

@@ -14,16 +14,16 @@
 #include <string>
 #include <vector>
 
-#include "world/component.h"
-#include "world/component_factory.h"
-#include "engine/engine.h"
-#include "world/entity.h"
-#include "world/entity_manager.h"
 #include "core/event.h"
 #include "core/event_words.h"
+#include "engine/engine.h"
 #include "engine/script_state.h"
 #include "platform/host/fake/fake_host.h"
 #include "platform/host/fake/temporary_folder.h"
+#include "world/component.h"
+#include "world/component_factory.h"
+#include "world/entity.h"
+#include "world/entity_manager.h"
 #include "quiet.h"
 
 namespace {

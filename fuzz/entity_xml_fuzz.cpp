@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "world/entity_manager.h"
 #include "services/xml_document.h"
+#include "world/entity_manager.h"
 #include "fuzz_world.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 
-#include "services/file_system.h"
 #include "engine/engine.h"
 #include "engine/fake/fake_engine_world.h"
+#include "services/file_system.h"
 
 class FuzzWorld : public FakeEngineWorld {
  public:

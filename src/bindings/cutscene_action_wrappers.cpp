@@ -1,7 +1,7 @@
 #include "bindings/cutscene_action_wrappers.h"
 
-#include "cutscene/script_objects.h"
 #include "core/log.h"
+#include "cutscene/script_objects.h"
 
 namespace Vesk::ScriptApi {
 

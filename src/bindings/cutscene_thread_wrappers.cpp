@@ -1,7 +1,7 @@
 #include "bindings/cutscene_thread_wrappers.h"
 
-#include "cutscene/script_objects.h"
 #include "core/log.h"
+#include "cutscene/script_objects.h"
 
 int tolua_vesk_cutscene_thread_Vesk_CutsceneThread_getActiveElementCount00(lua_State* state) {
   tolua_Error error;

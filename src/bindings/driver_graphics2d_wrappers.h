@@ -6,10 +6,10 @@
 
 #include <lua.hpp>
 
-#include "drivers/graphics2d_driver.h"
 #include "core/colour.h"
 #include "core/quad.h"
 #include "core/vector3.h"
+#include "drivers/graphics2d_driver.h"
 
 namespace Vesk::ScriptApi {
 

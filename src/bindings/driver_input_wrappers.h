@@ -7,8 +7,8 @@
 
 #include <lua.hpp>
 
-#include "drivers/input_driver.h"
 #include "core/vector3.h"
+#include "drivers/input_driver.h"
 
 #define TOLUA_DISABLE_tolua_get_Vesk__DriverInput_gravityAngle
 #define TOLUA_DISABLE_tolua_get_Vesk__DriverInput_tapCount

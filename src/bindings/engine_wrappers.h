@@ -10,8 +10,8 @@
 #include <string>
 
 #include "components/particle_system_component.h"
-#include "engine/engine.h"
 #include "core/vector3.h"
+#include "engine/engine.h"
 
 #define TOLUA_DISABLE_tolua_get_Vesk__Engine_moonSynced
 int tolua_get_Vesk__Engine_moonSynced(lua_State* state);

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "core/colour.h"
-#include "world/entity.h"
 #include "core/rect.h"
 #include "core/vector3.h"
+#include "world/entity.h"
 
 #define TOLUA_DISABLE_tolua_get_Vesk__Entity_position
 #define TOLUA_DISABLE_tolua_set_Vesk__Entity_position

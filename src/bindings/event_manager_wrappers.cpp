@@ -3,9 +3,9 @@
 #include <bit>
 #include <string_view>
 
+#include "core/numeric.h"
 #include "services/script_objects.h"
 #include "services/script_values.h"
-#include "core/numeric.h"
 
 void tolua_pusheventword(lua_State* state, EventWord word) { lua_pushnumber(state, static_cast<float>(word)); }
 

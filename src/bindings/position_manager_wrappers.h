@@ -3,8 +3,8 @@
 // Included only by the generated unit.
 #pragma once
 
-#include "world/position_manager.h"
 #include "core/vector3.h"
+#include "world/position_manager.h"
 
 namespace Vesk::ScriptApi {
 

@@ -8,8 +8,8 @@
 
 #include <tolua++.h>
 
-#include "world/character_dialog.h"
 #include "services/locale_strings.h"
+#include "world/character_dialog.h"
 
 #undef Mtolua_new
 #define Mtolua_new(EXP) ::Vesk::ScriptApi::madeByScript(new EXP)

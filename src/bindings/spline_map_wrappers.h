@@ -7,8 +7,8 @@
 
 #include <lua.hpp>
 
-#include "world/spline_map.h"
 #include "core/vector3.h"
+#include "world/spline_map.h"
 
 namespace Vesk::ScriptApi {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <utility>
 
-#include "drivers/graphics2d_driver.h"
-#include "world/entity.h"
 #include "core/event.h"
 #include "core/event_words.h"
+#include "drivers/graphics2d_driver.h"
+#include "world/entity.h"
 #include "world/xml_values.h"
 
 namespace Vesk {

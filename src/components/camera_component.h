@@ -10,11 +10,11 @@
 #include <cstdint>
 #include <functional>
 
-#include "world/component.h"
-#include "world/component_factory.h"
 #include "core/connection.h"
 #include "core/rect.h"
 #include "core/vector3.h"
+#include "world/component.h"
+#include "world/component_factory.h"
 
 namespace Vesk {
 

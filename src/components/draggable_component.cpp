@@ -9,13 +9,13 @@
 #include <limits>
 
 #include "components/touch_finger.h"
-#include "world/entity.h"
-#include "world/entity_manager.h"
 #include "core/event.h"
 #include "core/event_words.h"
 #include "core/interpolation.h"
 #include "core/numeric.h"
 #include "services/time_manager.h"
+#include "world/entity.h"
+#include "world/entity_manager.h"
 #include "world/xml_values.h"
 
 namespace Vesk {

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
+#include "core/connection.h"
 #include "world/component.h"
 #include "world/component_factory.h"
-#include "core/connection.h"
 
 namespace Vesk {
 

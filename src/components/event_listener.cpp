@@ -6,12 +6,12 @@
 #include <cstring>
 
 #include "components/sprite_component.h"
-#include "drivers/graphics2d_driver.h"
 #include "core/colour.h"
-#include "world/entity.h"
-#include "world/entity_manager.h"
 #include "core/event.h"
 #include "core/event_words.h"
+#include "drivers/graphics2d_driver.h"
+#include "world/entity.h"
+#include "world/entity_manager.h"
 #include "world/xml_values.h"
 
 namespace Vesk {

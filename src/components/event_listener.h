@@ -20,11 +20,11 @@
 
 #include <cstdint>
 
-#include "world/component_factory.h"
 #include "core/connection.h"
-#include "world/event_listener_manager.h"
 #include "core/rect.h"
 #include "core/vector3.h"
+#include "world/component_factory.h"
+#include "world/event_listener_manager.h"
 
 namespace Vesk {
 

@@ -8,10 +8,10 @@
 #include "components/handler_table.h"
 #include "components/sprite_component.h"
 #include "components/text_component.h"
-#include "world/entity.h"
-#include "world/entity_manager.h"
 #include "core/event.h"
 #include "core/event_words.h"
+#include "world/entity.h"
+#include "world/entity_manager.h"
 #include "world/xml_values.h"
 
 namespace Vesk {

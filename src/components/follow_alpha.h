@@ -13,9 +13,9 @@
 #include <cstdint>
 #include <string>
 
+#include "core/connection.h"
 #include "world/component.h"
 #include "world/component_factory.h"
-#include "core/connection.h"
 #include "world/weak_entity_ref.h"
 
 namespace Vesk {

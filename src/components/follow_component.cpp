@@ -4,10 +4,10 @@
 
 #include <iterator>
 
+#include "core/event.h"
 #include "drivers/input_driver.h"
 #include "world/entity.h"
 #include "world/entity_manager.h"
-#include "core/event.h"
 #include "world/xml_values.h"
 
 namespace Vesk {

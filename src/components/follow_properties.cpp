@@ -3,12 +3,12 @@
 #include <tinyxml.h>
 
 #include "components/handler_table.h"
-#include "world/entity.h"
-#include "world/entity_manager.h"
 #include "core/event.h"
 #include "core/event_words.h"
 #include "core/numeric.h"
 #include "core/vector3.h"
+#include "world/entity.h"
+#include "world/entity_manager.h"
 #include "world/xml_values.h"
 
 namespace Vesk {

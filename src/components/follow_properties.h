@@ -13,9 +13,9 @@
 #include <string>
 
 #include "core/colour.h"
+#include "core/connection.h"
 #include "world/component.h"
 #include "world/component_factory.h"
-#include "core/connection.h"
 #include "world/weak_entity_ref.h"
 
 namespace Vesk {

@@ -1,7 +1,7 @@
 #include "components/font_manager.h"
 
-#include "drivers/graphics2d_driver.h"
 #include "core/log.h"
+#include "drivers/graphics2d_driver.h"
 #include "world/spline_map.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "core/colour.h"
+#include "core/lua_text.h"
+#include "services/lua_manager.h"
 #include "world/entity.h"
 #include "world/entity_manager.h"
-#include "services/lua_manager.h"
-#include "core/lua_text.h"
 #include "world/xml_values.h"
 
 namespace Vesk {

@@ -1,9 +1,9 @@
 #include "components/gesture_listeners.h"
 
 #include "components/touch_finger.h"
-#include "world/entity.h"
 #include "core/event.h"
 #include "core/event_words.h"
+#include "world/entity.h"
 
 namespace Vesk {
 

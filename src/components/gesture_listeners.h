@@ -16,10 +16,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "world/component.h"
-#include "world/component_factory.h"
 #include "core/connection.h"
 #include "core/vector3.h"
+#include "world/component.h"
+#include "world/component_factory.h"
 
 namespace Vesk {
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <utility>
 
-#include "world/entity.h"
 #include "core/event.h"
 #include "core/event_words.h"
 #include "core/numeric.h"
+#include "world/entity.h"
 
 namespace Vesk {
 

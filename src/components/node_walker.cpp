@@ -9,14 +9,14 @@
 #include <cmath>
 #include <utility>
 
-#include "drivers/input_driver.h"
-#include "world/entity.h"
-#include "world/entity_manager.h"
 #include "core/event.h"
-#include "services/event_manager.h"
 #include "core/interpolation.h"
 #include "core/numeric.h"
+#include "drivers/input_driver.h"
+#include "services/event_manager.h"
 #include "services/time_manager.h"
+#include "world/entity.h"
+#include "world/entity_manager.h"
 #include "world/xml_values.h"
 
 namespace Vesk {

@@ -29,11 +29,11 @@
 #include <optional>
 #include <set>
 
+#include "core/connection.h"
+#include "core/vector3.h"
 #include "world/component.h"
 #include "world/component_factory.h"
-#include "core/connection.h"
 #include "world/spline_map.h"
-#include "core/vector3.h"
 
 namespace Vesk {
 

@@ -3,13 +3,13 @@
 #include <iterator>
 
 #include "components/node_walker.h"
-#include "drivers/input_driver.h"
-#include "world/entity.h"
-#include "world/entity_manager.h"
 #include "core/event.h"
 #include "core/event_words.h"
 #include "core/numeric.h"
 #include "core/rect.h"
+#include "drivers/input_driver.h"
+#include "world/entity.h"
+#include "world/entity_manager.h"
 
 namespace Vesk {
 

@@ -4,17 +4,17 @@
 #include <iterator>
 
 #include "components/sprite_data.h"
-#include "drivers/graphics2d_driver.h"
-#include "world/entity.h"
-#include "world/entity_manager.h"
 #include "core/event.h"
-#include "services/event_manager.h"
 #include "core/event_words.h"
 #include "core/interpolation.h"
 #include "core/log.h"
-#include "services/lua_manager.h"
 #include "core/noise.h"
 #include "core/numeric.h"
+#include "drivers/graphics2d_driver.h"
+#include "services/event_manager.h"
+#include "services/lua_manager.h"
+#include "world/entity.h"
+#include "world/entity_manager.h"
 
 namespace Vesk {
 

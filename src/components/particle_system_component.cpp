@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "components/particle_manager.h"
-#include "drivers/audio_driver.h"
-#include "world/entity.h"
 #include "core/event.h"
 #include "core/maths.h"
+#include "drivers/audio_driver.h"
+#include "world/entity.h"
 #include "world/xml_values.h"
 
 namespace Vesk {

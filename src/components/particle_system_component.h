@@ -7,10 +7,10 @@
 
 #include <cstdint>
 
-#include "world/component.h"
-#include "world/component_factory.h"
 #include "core/connection.h"
 #include "core/rect.h"
+#include "world/component.h"
+#include "world/component_factory.h"
 
 namespace Vesk {
 

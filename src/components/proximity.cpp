@@ -5,12 +5,12 @@
 #include <cmath>
 
 #include "components/handler_table.h"
-#include "world/entity.h"
-#include "world/entity_manager.h"
 #include "core/event.h"
-#include "services/event_manager.h"
 #include "core/event_words.h"
 #include "core/interpolation.h"
+#include "services/event_manager.h"
+#include "world/entity.h"
+#include "world/entity_manager.h"
 #include "world/weak_entity_ref.h"
 #include "world/xml_values.h"
 

@@ -3,10 +3,10 @@
 #include <tinyxml.h>
 
 #include "components/handler_table.h"
-#include "world/entity.h"
-#include "world/entity_manager.h"
 #include "core/event.h"
 #include "core/event_words.h"
+#include "world/entity.h"
+#include "world/entity_manager.h"
 #include "world/xml_values.h"
 
 namespace Vesk {

@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "world/component.h"
-#include "world/component_factory.h"
 #include "core/connection.h"
 #include "core/quad.h"
+#include "world/component.h"
+#include "world/component_factory.h"
 
 namespace Vesk {
 

@@ -5,13 +5,13 @@
 #include <cmath>
 #include <iterator>
 
-#include "drivers/input_driver.h"
-#include "world/entity.h"
-#include "world/entity_manager.h"
 #include "core/event.h"
 #include "core/event_words.h"
 #include "core/maths.h"
+#include "drivers/input_driver.h"
 #include "services/time_manager.h"
+#include "world/entity.h"
+#include "world/entity_manager.h"
 #include "world/xml_values.h"
 
 namespace Vesk {

@@ -5,13 +5,13 @@
 #include <cmath>
 #include <iterator>
 
-#include "drivers/audio_driver.h"
-#include "world/entity.h"
 #include "core/event.h"
 #include "core/event_words.h"
 #include "core/log.h"
-#include "world/xml_values.h"
+#include "drivers/audio_driver.h"
 #include "platform/audiokit/studio/event_instance.h"
+#include "world/entity.h"
+#include "world/xml_values.h"
 
 namespace Vesk {
 

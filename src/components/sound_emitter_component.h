@@ -15,9 +15,9 @@
 #include <cstdint>
 #include <string>
 
+#include "core/connection.h"
 #include "world/component.h"
 #include "world/component_factory.h"
-#include "core/connection.h"
 
 namespace FMOD::Studio {
 class EventInstance;

@@ -7,10 +7,10 @@
 #include <iterator>
 
 #include "components/touch_finger.h"
-#include "world/entity.h"
 #include "core/event.h"
 #include "core/event_words.h"
 #include "services/time_manager.h"
+#include "world/entity.h"
 #include "world/xml_values.h"
 
 namespace Vesk {

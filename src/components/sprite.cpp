@@ -7,9 +7,9 @@
 
 #include "components/sprite_data.h"
 #include "components/sprite_manager.h"
+#include "core/numeric.h"
 #include "drivers/graphics2d_driver.h"
 #include "services/lua_manager.h"
-#include "core/numeric.h"
 #include "world/xml_values.h"
 
 namespace Vesk {

@@ -7,13 +7,13 @@
 #include <utility>
 
 #include "components/sprite_data.h"
-#include "drivers/audio_driver.h"
-#include "world/entity.h"
-#include "world/entity_manager.h"
 #include "core/event.h"
-#include "services/event_manager.h"
 #include "core/event_words.h"
 #include "core/numeric.h"
+#include "drivers/audio_driver.h"
+#include "services/event_manager.h"
+#include "world/entity.h"
+#include "world/entity_manager.h"
 #include "world/xml_values.h"
 
 namespace Vesk {

@@ -18,12 +18,12 @@
 #include <string>
 
 #include "components/sprite.h"
-#include "world/component.h"
-#include "world/component_factory.h"
-#include "world/sprite_box.h"
 #include "core/connection.h"
 #include "core/rect.h"
 #include "core/vector3.h"
+#include "world/component.h"
+#include "world/component_factory.h"
+#include "world/sprite_box.h"
 
 namespace FMOD::Studio {
 class EventInstance;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "services/file_system.h"
 #include "drivers/graphics2d_driver.h"
+#include "services/file_system.h"
 #include "services/stream.h"
 
 namespace {

@@ -22,8 +22,8 @@
 #include <string_view>
 #include <vector>
 
-#include "drivers/graphics2d_records.h"
 #include "core/vector3.h"
+#include "drivers/graphics2d_records.h"
 
 namespace Vesk {
 struct t_FileEntry;

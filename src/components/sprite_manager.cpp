@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string_view>
 
-#include "services/file_system.h"
+#include "core/log.h"
 #include "drivers/graphics2d_driver.h"
 #include "services/event_manager.h"
-#include "core/log.h"
+#include "services/file_system.h"
 
 namespace {
 

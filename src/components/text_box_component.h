@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "core/colour.h"
-#include "world/component.h"
-#include "world/component_factory.h"
 #include "core/connection.h"
 #include "core/vector3.h"
+#include "world/component.h"
+#include "world/component_factory.h"
 
 namespace Vesk {
 

@@ -10,9 +10,9 @@
 #include "components/text_layout.h"
 #include "components/text_services.h"
 #include "components/utf8.h"
-#include "world/entity.h"
 #include "core/event.h"
 #include "core/event_words.h"
+#include "world/entity.h"
 #include "world/xml_values.h"
 
 namespace Vesk {

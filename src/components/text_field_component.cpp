@@ -11,13 +11,13 @@
 #include "components/text_layout.h"
 #include "components/text_services.h"
 #include "components/utf8.h"
+#include "core/event.h"
+#include "core/event_words.h"
 #include "drivers/graphics2d_driver.h"
 #include "drivers/graphics_driver.h"
 #include "drivers/platform_driver.h"
 #include "world/entity.h"
 #include "world/weak_entity_ref.h"
-#include "core/event.h"
-#include "core/event_words.h"
 #include "world/xml_values.h"
 
 namespace Vesk {

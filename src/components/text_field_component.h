@@ -17,11 +17,11 @@
 #include <string>
 
 #include "core/colour.h"
-#include "world/component.h"
-#include "world/component_factory.h"
 #include "core/connection.h"
 #include "core/vector3.h"
 #include "platform/host/text_field.h"
+#include "world/component.h"
+#include "world/component_factory.h"
 
 namespace Vesk {
 

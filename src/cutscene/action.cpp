@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/lua_text.h"
 #include "cutscene/cutscene.h"
 #include "cutscene/element.h"
 #include "cutscene/entity_adapter.h"
 #include "cutscene/script_objects.h"
 #include "cutscene/thread.h"
-#include "world/entity.h"
 #include "services/lua_manager.h"
-#include "core/lua_text.h"
+#include "world/entity.h"
 #include "world/xml_values.h"
 
 namespace Vesk {

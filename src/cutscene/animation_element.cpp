@@ -4,11 +4,11 @@
 
 #include <strings.h>
 
-#include "cutscene/entity_adapter.h"
-#include "world/entity.h"
 #include "core/log.h"
-#include "services/lua_manager.h"
 #include "core/lua_text.h"
+#include "cutscene/entity_adapter.h"
+#include "services/lua_manager.h"
+#include "world/entity.h"
 #include "world/xml_values.h"
 
 namespace Vesk {

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "cutscene/element.h"
 #include "core/connection.h"
+#include "cutscene/element.h"
 
 namespace Vesk {
 

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "core/lua_text.h"
 #include "cutscene/action.h"
 #include "cutscene/animation_element.h"
 #include "cutscene/element.h"
@@ -16,7 +17,6 @@
 #include "cutscene/thread.h"
 #include "cutscene/tween_elements.h"
 #include "services/lua_manager.h"
-#include "core/lua_text.h"
 #include "services/xml_document.h"
 
 namespace Vesk {

@@ -2,12 +2,12 @@
 
 #include <cmath>
 
+#include "core/log.h"
+#include "core/lua_text.h"
 #include "cutscene/action.h"
 #include "cutscene/cutscene.h"
 #include "cutscene/entity_adapter.h"
-#include "core/log.h"
 #include "services/lua_manager.h"
-#include "core/lua_text.h"
 #include "world/xml_values.h"
 
 namespace Vesk {

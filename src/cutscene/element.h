@@ -14,8 +14,8 @@
 #include <memory>
 #include <string>
 
-#include "cutscene/reference_counted.h"
 #include "core/interpolation.h"
+#include "cutscene/reference_counted.h"
 
 class TiXmlElement;
 struct lua_State;

@@ -2,15 +2,15 @@
 
 #include <limits>
 
-#include "drivers/audio_driver.h"
-#include "world/entity.h"
-#include "world/entity_manager.h"
 #include "core/event.h"
-#include "services/event_manager.h"
 #include "core/event_words.h"
-#include "services/locale_strings.h"
+#include "drivers/audio_driver.h"
 #include "platform/audiokit/studio/bus.h"
 #include "platform/audiokit/studio/event_instance.h"
+#include "services/event_manager.h"
+#include "services/locale_strings.h"
+#include "world/entity.h"
+#include "world/entity_manager.h"
 
 namespace Vesk {
 

@@ -4,10 +4,10 @@
 
 #include <cstdlib>
 
+#include "core/lua_text.h"
 #include "cutscene/action.h"
 #include "cutscene/cutscene.h"
 #include "cutscene/thread.h"
-#include "core/lua_text.h"
 #include "world/xml_values.h"
 
 namespace Vesk {

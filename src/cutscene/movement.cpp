@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "cutscene/entity_adapter.h"
-#include "cutscene/script_objects.h"
 #include "core/log.h"
 #include "core/numeric.h"
+#include "cutscene/entity_adapter.h"
+#include "cutscene/script_objects.h"
 #include "world/position_manager.h"
 #include "world/xml_values.h"
 

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "cutscene/element.h"
 #include "core/vector3.h"
+#include "cutscene/element.h"
 
 namespace Vesk {
 

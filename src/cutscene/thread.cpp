@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/log.h"
+#include "core/lua_text.h"
 #include "cutscene/action.h"
 #include "cutscene/cutscene.h"
 #include "cutscene/script_objects.h"
-#include "core/log.h"
 #include "services/lua_manager.h"
-#include "core/lua_text.h"
 
 namespace Vesk {
 

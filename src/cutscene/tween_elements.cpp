@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "cutscene/entity_adapter.h"
-#include "cutscene/script_objects.h"
 #include "core/decimal_text.h"
 #include "core/numeric.h"
+#include "cutscene/entity_adapter.h"
+#include "cutscene/script_objects.h"
 #include "world/xml_values.h"
 
 namespace Vesk {

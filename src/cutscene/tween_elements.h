@@ -7,9 +7,9 @@
 
 #include <limits>
 
-#include "cutscene/element.h"
 #include "core/colour.h"
 #include "core/vector3.h"
+#include "cutscene/element.h"
 
 namespace Vesk {
 

@@ -9,14 +9,14 @@
 #include <cstdio>
 #include <limits>
 
-#include "services/file_system.h"
-#include "services/config_file.h"
-#include "services/event_manager.h"
 #include "core/log.h"
-#include "services/lua_manager.h"
 #include "core/vector3.h"
 #include "platform/audiokit/system.h"
 #include "platform/host/host.h"
+#include "services/config_file.h"
+#include "services/event_manager.h"
+#include "services/file_system.h"
+#include "services/lua_manager.h"
 
 namespace Vesk {
 

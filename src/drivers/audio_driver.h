@@ -20,8 +20,8 @@
 
 #include "core/connection.h"
 #include "core/singleton.h"
-#include "platform/audiokit/studio/bank.h"
 #include "platform/audiokit/bank_source.h"
+#include "platform/audiokit/studio/bank.h"
 #include "platform/audiokit/studio/bus.h"
 #include "platform/audiokit/studio/event_description.h"
 #include "platform/audiokit/studio/event_instance.h"

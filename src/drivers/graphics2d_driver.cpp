@@ -4,9 +4,9 @@
 
 #include <cmath>
 
+#include "core/log.h"
 #include "drivers/graphics_driver.h"
 #include "services/event_manager.h"
-#include "core/log.h"
 #include "services/lua_manager.h"
 
 namespace Vesk {

@@ -18,13 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "drivers/font_glyphs.h"
-#include "drivers/graphics2d_records.h"
 #include "core/colour.h"
 #include "core/connection.h"
 #include "core/quad.h"
 #include "core/singleton.h"
 #include "core/vector3.h"
+#include "drivers/font_glyphs.h"
+#include "drivers/graphics2d_records.h"
 
 namespace Vesk {
 

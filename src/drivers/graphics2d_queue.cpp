@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "drivers/graphics2d_driver.h"
 #include "core/numeric.h"
+#include "drivers/graphics2d_driver.h"
 
 namespace Vesk {
 

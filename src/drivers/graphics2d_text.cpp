@@ -4,8 +4,8 @@
 
 #include <cwchar>
 
-#include "drivers/graphics2d_driver.h"
 #include "core/log.h"
+#include "drivers/graphics2d_driver.h"
 
 namespace Vesk {
 

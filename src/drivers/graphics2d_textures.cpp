@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "services/file_system.h"
+#include "core/log.h"
 #include "drivers/graphics2d_driver.h"
 #include "drivers/png_image.h"
-#include "core/log.h"
+#include "services/file_system.h"
 
 namespace Vesk {
 

@@ -10,15 +10,15 @@
 #include <cstring>
 #include <vector>
 
-#include "services/file_system.h"
+#include "core/log.h"
+#include "core/numeric.h"
 #include "drivers/graphics2d_driver.h"
 #include "drivers/platform_driver.h"
 #include "drivers/png_image.h"
-#include "services/config_file.h"
-#include "core/log.h"
-#include "core/numeric.h"
 #include "platform/gl/gl_context.h"
 #include "platform/host/files.h"
+#include "services/config_file.h"
+#include "services/file_system.h"
 
 namespace Vesk {
 

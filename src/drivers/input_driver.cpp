@@ -3,14 +3,14 @@
 #include <cmath>
 #include <limits>
 
-#include "drivers/platform_driver.h"
 #include "core/event.h"
-#include "services/event_manager.h"
 #include "core/event_words.h"
 #include "core/log.h"
-#include "services/lua_manager.h"
 #include "core/maths.h"
 #include "core/numeric.h"
+#include "drivers/platform_driver.h"
+#include "services/event_manager.h"
+#include "services/lua_manager.h"
 
 namespace Vesk {
 

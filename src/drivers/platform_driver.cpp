@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "drivers/graphics_driver.h"
 #include "core/log.h"
 #include "core/numeric.h"
+#include "drivers/graphics_driver.h"
 #include "platform/host/host.h"
 #include "services/time_manager.h"
 

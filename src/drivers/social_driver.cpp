@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "services/config_file.h"
 #include "core/log.h"
+#include "services/config_file.h"
 #include "services/lua_manager.h"
 #include "services/persistent_data.h"
 

@@ -2,19 +2,19 @@
 
 #include <cstdlib>
 
+#include "core/log.h"
 #include "drivers/audio_driver.h"
-#include "services/file_system.h"
 #include "drivers/graphics2d_driver.h"
 #include "drivers/graphics_driver.h"
 #include "drivers/input_driver.h"
 #include "drivers/platform_driver.h"
-#include "services/config_file.h"
 #include "engine/engine.h"
-#include "world/entity_manager.h"
-#include "world/game_state.h"
-#include "core/log.h"
 #include "platform/host/text_field.h"
 #include "platform/social/main_queue.h"
+#include "services/config_file.h"
+#include "services/file_system.h"
+#include "world/entity_manager.h"
+#include "world/game_state.h"
 
 namespace Vesk {
 

@@ -8,13 +8,13 @@
 #include "components/moon_component.h"
 #include "components/sprite_component.h"
 #include "components/text_services.h"
-#include "world/entity.h"
 #include "core/event.h"
 #include "core/event_words.h"
-#include "world/game_state.h"
 #include "core/log.h"
-#include "services/lua_manager.h"
 #include "core/numeric.h"
+#include "services/lua_manager.h"
+#include "world/entity.h"
+#include "world/game_state.h"
 
 namespace Vesk {
 

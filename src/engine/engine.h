@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "services/config_file.h"
 #include "core/connection.h"
-#include "engine/engine_parts.h"
 #include "core/singleton.h"
+#include "engine/engine_parts.h"
+#include "services/config_file.h"
 #include "world/weak_entity_ref.h"
 
 namespace FMOD::Studio {

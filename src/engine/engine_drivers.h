@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "core/vector3.h"
 #include "drivers/graphics_driver.h"
 #include "drivers/social_driver.h"
-#include "core/vector3.h"
 
 namespace FMOD::Studio {
 class EventInstance;

@@ -11,16 +11,16 @@
 #include "components/font_manager.h"
 #include "components/particle_manager.h"
 #include "components/sprite_manager.h"
-#include "services/file_system.h"
 #include "drivers/platform_driver.h"
 #include "engine/engine_drivers.h"
-#include "world/entity_manager.h"
-#include "world/event_listener_manager.h"
 #include "services/event_manager.h"
+#include "services/file_system.h"
 #include "services/lua_manager.h"
 #include "services/persistent_data.h"
-#include "world/position_manager.h"
 #include "services/time_manager.h"
+#include "world/entity_manager.h"
+#include "world/event_listener_manager.h"
+#include "world/position_manager.h"
 
 namespace Vesk {
 

@@ -11,15 +11,15 @@
 #include "components/moon_phase.h"
 #include "components/particle_system_component.h"
 #include "components/sprite_manager.h"
-#include "services/bundle_names.h"
-#include "engine/engine.h"
-#include "world/entity.h"
 #include "core/event.h"
 #include "core/event_words.h"
 #include "core/log.h"
 #include "core/lua_text.h"
-#include "services/save_buffer.h"
+#include "engine/engine.h"
 #include "platform/host/host.h"
+#include "services/bundle_names.h"
+#include "services/save_buffer.h"
+#include "world/entity.h"
 
 namespace Vesk {
 

@@ -23,11 +23,11 @@
 #include <set>
 #include <string>
 
-#include "world/character_dialog.h"
-#include "services/config_file.h"
 #include "core/connection.h"
-#include "world/game_state.h"
+#include "services/config_file.h"
 #include "services/locale_strings.h"
+#include "world/character_dialog.h"
+#include "world/game_state.h"
 #include "world/spline_map.h"
 
 namespace Vesk {

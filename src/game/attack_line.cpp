@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <tinyxml.h>
 
+#include "core/log.h"
 #include "drivers/graphics2d_driver.h"
 #include "drivers/graphics_driver.h"
+#include "game/component_handlers.h"
+#include "services/time_manager.h"
 #include "world/entity.h"
 #include "world/entity_manager.h"
-#include "core/log.h"
-#include "services/time_manager.h"
-#include "game/component_handlers.h"
 
 namespace {
 

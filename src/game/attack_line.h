@@ -11,10 +11,10 @@
 #include <string>
 
 #include "core/colour.h"
-#include "world/component.h"
-#include "world/component_factory.h"
 #include "core/connection.h"
 #include "core/vector3.h"
+#include "world/component.h"
+#include "world/component_factory.h"
 #include "world/weak_entity_ref.h"
 
 class ComponentAttackLine : public Vesk::Component {

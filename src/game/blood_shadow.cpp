@@ -2,16 +2,16 @@
 
 #include <tinyxml.h>
 
-#include "world/entity.h"
-#include "world/entity_manager.h"
 #include "core/event.h"
-#include "services/event_manager.h"
 #include "core/noise.h"
 #include "core/numeric.h"
-#include "services/time_manager.h"
 #include "core/vector3.h"
-#include "world/xml_values.h"
 #include "game/component_handlers.h"
+#include "services/event_manager.h"
+#include "services/time_manager.h"
+#include "world/entity.h"
+#include "world/entity_manager.h"
+#include "world/xml_values.h"
 
 namespace {
 

@@ -3,18 +3,18 @@
 #include <cmath>
 #include <cstdio>
 
-#include "drivers/graphics2d_driver.h"
-#include "drivers/input_driver.h"
-#include "world/entity.h"
-#include "world/entity_manager.h"
 #include "core/event.h"
 #include "core/event_words.h"
 #include "core/interpolation.h"
 #include "core/noise.h"
 #include "core/numeric.h"
-#include "world/position_manager.h"
-#include "services/time_manager.h"
+#include "drivers/graphics2d_driver.h"
+#include "drivers/input_driver.h"
 #include "game/component_handlers.h"
+#include "services/time_manager.h"
+#include "world/entity.h"
+#include "world/entity_manager.h"
+#include "world/position_manager.h"
 
 namespace {
 

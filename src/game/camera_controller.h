@@ -20,11 +20,11 @@
 #include <cstdint>
 #include <string>
 
-#include "world/component.h"
-#include "world/component_factory.h"
 #include "core/connection.h"
 #include "core/rect.h"
 #include "core/vector3.h"
+#include "world/component.h"
+#include "world/component_factory.h"
 
 class ComponentCameraController : public Vesk::Component {
  public:

@@ -6,10 +6,10 @@
 
 
 #include "components/handler_table.h"
-#include "world/component.h"
 #include "core/connection.h"
 #include "core/event.h"
 #include "core/event_words.h"
+#include "world/component.h"
 #include "world/weak_entity_ref.h"
 
 namespace Vesk {

@@ -1,9 +1,9 @@
 #include "game/corner_note.h"
 
-#include "world/entity.h"
 #include "core/event.h"
 #include "core/maths.h"
 #include "game/component_handlers.h"
+#include "world/entity.h"
 
 namespace {
 

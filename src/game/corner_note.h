@@ -9,10 +9,10 @@
 #include <array>
 #include <cstdint>
 
-#include "world/component.h"
-#include "world/component_factory.h"
 #include "core/connection.h"
 #include "core/vector3.h"
+#include "world/component.h"
+#include "world/component_factory.h"
 
 class ComponentCornerNote : public Vesk::Component {
  public:

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "world/entity.h"
 #include "core/event.h"
 #include "core/event_words.h"
-#include "services/time_manager.h"
 #include "core/vector3.h"
 #include "game/component_handlers.h"
+#include "services/time_manager.h"
+#include "world/entity.h"
 
 namespace {
 

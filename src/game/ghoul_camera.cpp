@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "world/entity.h"
 #include "core/event.h"
 #include "core/event_words.h"
 #include "game/component_handlers.h"
+#include "world/entity.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 
 #include <cmath>
 
-#include "world/entity.h"
 #include "core/event.h"
 #include "core/log.h"
-#include "services/time_manager.h"
-#include "world/xml_values.h"
 #include "game/component_handlers.h"
+#include "services/time_manager.h"
+#include "world/entity.h"
+#include "world/xml_values.h"
 
 namespace {
 

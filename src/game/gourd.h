@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <limits>
 
-#include "world/component.h"
-#include "world/component_factory.h"
 #include "core/connection.h"
 #include "core/vector3.h"
+#include "world/component.h"
+#include "world/component_factory.h"
 #include "world/weak_entity_ref.h"
 
 class ComponentGourd : public Vesk::Component {

@@ -2,11 +2,11 @@
 
 #include <tinyxml.h>
 
+#include "core/event.h"
+#include "game/component_handlers.h"
 #include "world/entity.h"
 #include "world/entity_manager.h"
-#include "core/event.h"
 #include "world/xml_values.h"
-#include "game/component_handlers.h"
 
 namespace {
 

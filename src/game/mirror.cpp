@@ -3,12 +3,12 @@
 #include <tinyxml.h>
 
 #include "components/sprite_component.h"
+#include "core/event.h"
+#include "game/component_handlers.h"
+#include "services/lua_manager.h"
 #include "world/entity.h"
 #include "world/entity_manager.h"
-#include "core/event.h"
-#include "services/lua_manager.h"
 #include "world/xml_values.h"
-#include "game/component_handlers.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include <cstdint>
 #include <string>
 
+#include "core/connection.h"
+#include "core/vector3.h"
 #include "world/component.h"
 #include "world/component_factory.h"
-#include "core/connection.h"
 #include "world/position_manager.h"
-#include "core/vector3.h"
 #include "world/weak_entity_ref.h"
 
 namespace Vesk {

@@ -4,9 +4,9 @@
 
 #include "core/event.h"
 #include "core/event_words.h"
-#include "world/xml_values.h"
 #include "game/component_handlers.h"
 #include "game/poi_manager.h"
+#include "world/xml_values.h"
 
 namespace {
 

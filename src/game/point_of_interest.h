@@ -8,9 +8,9 @@
 #include <array>
 #include <cstdint>
 
+#include "core/connection.h"
 #include "world/component.h"
 #include "world/component_factory.h"
-#include "core/connection.h"
 
 class ComponentPointOfInterest : public Vesk::Component {
  public:

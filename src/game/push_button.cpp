@@ -6,14 +6,14 @@
 
 #include "components/sprite_component.h"
 #include "components/sprite_data.h"
-#include "drivers/audio_driver.h"
-#include "world/entity.h"
 #include "core/event.h"
 #include "core/log.h"
 #include "core/numeric.h"
-#include "services/time_manager.h"
-#include "world/xml_values.h"
+#include "drivers/audio_driver.h"
 #include "game/component_handlers.h"
+#include "services/time_manager.h"
+#include "world/entity.h"
+#include "world/xml_values.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 
 #include "components/sprite.h"
 #include "core/colour.h"
-#include "world/component.h"
-#include "world/component_factory.h"
 #include "core/connection.h"
 #include "core/vector3.h"
+#include "world/component.h"
+#include "world/component_factory.h"
 
 class ComponentPushButton : public Vesk::Component {
  public:

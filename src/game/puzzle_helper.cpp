@@ -6,15 +6,15 @@
 #include <cstring>
 #include <string>
 
-#include "drivers/input_driver.h"
-#include "world/entity.h"
-#include "world/entity_manager.h"
 #include "core/event.h"
 #include "core/log.h"
 #include "core/numeric.h"
-#include "services/time_manager.h"
-#include "world/xml_values.h"
+#include "drivers/input_driver.h"
 #include "game/component_handlers.h"
+#include "services/time_manager.h"
+#include "world/entity.h"
+#include "world/entity_manager.h"
+#include "world/xml_values.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include <array>
 #include <cstdint>
 
-#include "world/component.h"
-#include "world/component_factory.h"
 #include "core/connection.h"
 #include "core/rect.h"
 #include "core/vector3.h"
+#include "world/component.h"
+#include "world/component_factory.h"
 #include "world/weak_entity_ref.h"
 
 class ComponentPuzzleHelper : public Vesk::Component {

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "drivers/audio_driver.h"
-#include "world/entity.h"
 #include "core/event.h"
 #include "core/interpolation.h"
 #include "core/numeric.h"
+#include "drivers/audio_driver.h"
 #include "game/component_handlers.h"
 #include "platform/audiokit/studio/event_instance.h"
+#include "world/entity.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <cstdint>
 #include <string>
 
-#include "world/component.h"
-#include "world/component_factory.h"
 #include "core/connection.h"
 #include "core/vector3.h"
+#include "world/component.h"
+#include "world/component_factory.h"
 
 namespace FMOD::Studio {
 class EventInstance;

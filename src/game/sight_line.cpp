@@ -4,14 +4,14 @@
 #include <cmath>
 #include <limits>
 
-#include "drivers/graphics2d_driver.h"
 #include "core/colour.h"
-#include "world/entity.h"
 #include "core/event.h"
 #include "core/event_words.h"
 #include "core/numeric.h"
 #include "core/vector3.h"
+#include "drivers/graphics2d_driver.h"
 #include "game/component_handlers.h"
+#include "world/entity.h"
 
 namespace {
 

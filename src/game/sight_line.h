@@ -9,9 +9,9 @@
 #include <array>
 #include <cstdint>
 
+#include "core/connection.h"
 #include "world/component.h"
 #include "world/component_factory.h"
-#include "core/connection.h"
 #include "world/weak_entity_ref.h"
 
 class ComponentSightLine : public Vesk::Component {

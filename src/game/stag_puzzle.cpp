@@ -2,12 +2,12 @@
 
 #include <tinyxml.h>
 
-#include "world/entity.h"
 #include "core/event.h"
 #include "core/event_words.h"
 #include "core/numeric.h"
-#include "world/xml_values.h"
 #include "game/component_handlers.h"
+#include "world/entity.h"
+#include "world/xml_values.h"
 
 namespace {
 

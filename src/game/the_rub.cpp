@@ -4,9 +4,9 @@
 #include <string>
 
 #include "drivers/input_driver.h"
-#include "world/entity.h"
-#include "services/time_manager.h"
 #include "game/component_handlers.h"
+#include "services/time_manager.h"
+#include "world/entity.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <string>
 
+#include "core/event.h"
 #include "drivers/audio_driver.h"
 #include "drivers/graphics2d_driver.h"
 #include "drivers/input_driver.h"
-#include "core/event.h"
 #include "game/component_handlers.h"
 #include "platform/audiokit/studio/event_instance.h"
 

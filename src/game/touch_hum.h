@@ -9,9 +9,9 @@
 #include <array>
 #include <cstdint>
 
+#include "core/connection.h"
 #include "world/component.h"
 #include "world/component_factory.h"
-#include "core/connection.h"
 
 namespace FMOD::Studio {
 class EventInstance;

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "drivers/audio_driver.h"
 #include "components/camera_component.h"
-#include "world/entity.h"
-#include "world/entity_manager.h"
 #include "core/event.h"
 #include "core/event_words.h"
+#include "drivers/audio_driver.h"
 #include "game/component_handlers.h"
 #include "platform/audiokit/studio/event_instance.h"
+#include "world/entity.h"
+#include "world/entity_manager.h"
 
 namespace {
 

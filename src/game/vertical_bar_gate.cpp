@@ -4,13 +4,13 @@
 #include <cmath>
 #include <limits>
 
-#include "world/entity.h"
 #include "core/event.h"
 #include "core/event_words.h"
 #include "core/noise.h"
 #include "core/numeric.h"
-#include "services/time_manager.h"
 #include "game/component_handlers.h"
+#include "services/time_manager.h"
+#include "world/entity.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "world/entity.h"
-#include "world/entity_manager.h"
 #include "core/event.h"
 #include "core/maths.h"
 #include "core/noise.h"
 #include "core/numeric.h"
-#include "world/xml_values.h"
 #include "game/component_handlers.h"
+#include "world/entity.h"
+#include "world/entity_manager.h"
+#include "world/xml_values.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <string>
 
 #include "components/base_alpha_holder.h"
-#include "world/component.h"
-#include "world/component_factory.h"
 #include "core/connection.h"
 #include "core/vector3.h"
+#include "world/component.h"
+#include "world/component_factory.h"
 #include "world/weak_entity_ref.h"
 
 class ComponentVisualHelper : public Vesk::Component, public Vesk::BaseAlphaHolder {

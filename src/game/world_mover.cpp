@@ -4,17 +4,17 @@
 
 #include <cmath>
 
-#include "drivers/audio_driver.h"
-#include "drivers/input_driver.h"
-#include "world/entity.h"
-#include "world/entity_manager.h"
 #include "core/event.h"
 #include "core/log.h"
 #include "core/numeric.h"
-#include "services/time_manager.h"
-#include "world/xml_values.h"
+#include "drivers/audio_driver.h"
+#include "drivers/input_driver.h"
 #include "game/component_handlers.h"
 #include "platform/audiokit/studio/event_instance.h"
+#include "services/time_manager.h"
+#include "world/entity.h"
+#include "world/entity_manager.h"
+#include "world/xml_values.h"
 
 namespace {
 

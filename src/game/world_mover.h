@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "world/component.h"
-#include "world/component_factory.h"
 #include "core/connection.h"
 #include "core/vector3.h"
+#include "world/component.h"
+#include "world/component_factory.h"
 #include "world/weak_entity_ref.h"
 
 namespace FMOD::Studio {

@@ -19,8 +19,8 @@
 #include "core/connection.h"
 #include "core/event.h"
 #include "core/signal.h"
-#include "services/signal_tables.h"
 #include "core/singleton.h"
+#include "services/signal_tables.h"
 
 namespace Vesk {
 

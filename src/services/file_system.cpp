@@ -9,10 +9,10 @@
 #include <string_view>
 #include <type_traits>
 
-#include "services/bundle_names.h"
 #include "core/log.h"
 #include "platform/host/files.h"
 #include "platform/host/host.h"
+#include "services/bundle_names.h"
 
 namespace Vesk {
 

@@ -1,8 +1,8 @@
 #include "services/locale_strings.h"
 
+#include "core/log.h"
 #include "services/config_file.h"
 #include "services/event_manager.h"
-#include "core/log.h"
 #include "services/lua_manager.h"
 #include "services/spreadsheet.h"
 

@@ -10,14 +10,14 @@
 #include <map>
 #include <string_view>
 
-#include "services/script_objects.h"
-#include "services/script_values.h"
-#include "services/file_system.h"
 #include "core/event.h"
-#include "services/event_manager.h"
 #include "core/log.h"
 #include "core/numeric.h"
 #include "core/vector3.h"
+#include "services/event_manager.h"
+#include "services/file_system.h"
+#include "services/script_objects.h"
+#include "services/script_values.h"
 
 namespace Vesk {
 

@@ -6,8 +6,8 @@
 #include <limits>
 #include <string_view>
 
-#include "services/event_manager.h"
 #include "core/log.h"
+#include "services/event_manager.h"
 #include "services/lua_manager.h"
 
 namespace Vesk {

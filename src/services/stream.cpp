@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "services/file_system.h"
 #include "core/log.h"
+#include "services/file_system.h"
 
 namespace Vesk {
 

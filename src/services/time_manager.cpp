@@ -1,8 +1,8 @@
 #include "services/time_manager.h"
 
+#include "core/numeric.h"
 #include "services/event_manager.h"
 #include "services/lua_manager.h"
-#include "core/numeric.h"
 
 namespace Vesk {
 

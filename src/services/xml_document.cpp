@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "services/file_system.h"
 #include "core/log.h"
+#include "services/file_system.h"
 
 namespace Vesk {
 

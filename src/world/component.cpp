@@ -1,7 +1,7 @@
 #include "world/component.h"
 
-#include "world/entity.h"
 #include "services/event_manager.h"
+#include "world/entity.h"
 
 namespace Vesk {
 

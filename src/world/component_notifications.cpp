@@ -2,10 +2,10 @@
 // "notifyEntity" and assignments to fields of the owner's script object.
 #include "world/component.h"
 
+#include "core/lua_text.h"
+#include "services/lua_manager.h"
 #include "world/entity.h"
 #include "world/entity_manager.h"
-#include "services/lua_manager.h"
-#include "core/lua_text.h"
 
 namespace Vesk {
 

@@ -16,10 +16,10 @@
 #include <string_view>
 
 #include "core/colour.h"
-#include "world/component.h"
 #include "core/connection.h"
-#include "world/position_manager.h"
 #include "core/vector3.h"
+#include "world/component.h"
+#include "world/position_manager.h"
 #include "world/weak_entity_ref.h"
 
 class TiXmlElement;

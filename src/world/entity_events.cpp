@@ -5,13 +5,13 @@
 // dispatch scope until the answer is read, so the answerer is still there.
 #include <string>
 
+#include "core/event.h"
+#include "core/event_words.h"
+#include "core/rect.h"
+#include "services/event_manager.h"
 #include "world/entity.h"
 #include "world/entity_manager.h"
 #include "world/sprite_box.h"
-#include "core/event.h"
-#include "services/event_manager.h"
-#include "core/event_words.h"
-#include "core/rect.h"
 
 namespace Vesk {
 

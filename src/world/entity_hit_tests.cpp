@@ -1,11 +1,11 @@
 // The entity's hit tests: handed to its listening component, else to its
 // sprite component's box.
+#include "core/event.h"
+#include "core/event_words.h"
 #include "world/entity.h"
 #include "world/entity_manager.h"
-#include "core/event.h"
 #include "world/event_listener_manager.h"
 #include "world/sprite_box.h"
-#include "core/event_words.h"
 
 namespace Vesk {
 

@@ -6,16 +6,16 @@
 #include <cstring>
 #include <utility>
 
-#include "drivers/audio_driver.h"
-#include "services/file_system.h"
-#include "services/bundle_names.h"
-#include "world/component.h"
-#include "world/entity.h"
 #include "core/event.h"
-#include "services/event_manager.h"
 #include "core/log.h"
 #include "core/numeric.h"
+#include "drivers/audio_driver.h"
+#include "services/bundle_names.h"
+#include "services/event_manager.h"
+#include "services/file_system.h"
 #include "services/xml_document.h"
+#include "world/component.h"
+#include "world/entity.h"
 #include "world/xml_values.h"
 
 namespace Vesk {

@@ -24,10 +24,10 @@
 #include <string_view>
 #include <vector>
 
-#include "world/component_factory.h"
 #include "core/connection.h"
 #include "core/singleton.h"
 #include "core/vector3.h"
+#include "world/component_factory.h"
 
 class TiXmlElement;
 class TiXmlNode;

@@ -2,10 +2,10 @@
 // entity events, its removal when the entity is destroyed, and the
 // registration of the entity script API on every new Lua state. Every name
 // reaches the Lua text through LuaText, so any entity name gives valid Lua.
+#include "core/lua_text.h"
+#include "services/lua_manager.h"
 #include "world/entity.h"
 #include "world/entity_manager.h"
-#include "services/lua_manager.h"
-#include "core/lua_text.h"
 
 namespace Vesk {
 

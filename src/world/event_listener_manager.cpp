@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <iterator>
 
+#include "core/event.h"
+#include "core/log.h"
 #include "drivers/input_driver.h"
+#include "services/event_manager.h"
+#include "services/lua_manager.h"
 #include "world/entity.h"
 #include "world/entity_manager.h"
-#include "core/event.h"
-#include "services/event_manager.h"
-#include "core/log.h"
-#include "services/lua_manager.h"
 
 namespace Vesk {
 

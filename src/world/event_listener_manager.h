@@ -26,10 +26,10 @@
 #include <memory>
 #include <vector>
 
-#include "world/component.h"
 #include "core/connection.h"
 #include "core/singleton.h"
 #include "core/vector3.h"
+#include "world/component.h"
 #include "world/weak_entity_ref.h"
 
 namespace Vesk {

@@ -4,11 +4,11 @@
 #include <charconv>
 #include <cstdio>
 
-#include "services/file_system.h"
-#include "services/event_manager.h"
 #include "core/log.h"
-#include "services/lua_manager.h"
 #include "core/lua_text.h"
+#include "services/event_manager.h"
+#include "services/file_system.h"
+#include "services/lua_manager.h"
 
 namespace Vesk {
 

@@ -3,10 +3,10 @@
 #include <limits>
 #include <string>
 
-#include "services/file_system.h"
 #include "core/event.h"
-#include "services/event_manager.h"
 #include "core/log.h"
+#include "services/event_manager.h"
+#include "services/file_system.h"
 #include "services/lua_manager.h"
 #include "world/spline_map_file.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/app_shell.h"
 #include "drivers/audio_driver.h"
 #include "drivers/input_driver.h"
+#include "engine/app_shell.h"
 #include "engine/engine.h"
 #include "engine/script_state.h"
 #include "platform/audiokit/studio/call_recording.h"

@@ -11,8 +11,8 @@
 #include <set>
 #include <string>
 
-#include "world/component_factory.h"
 #include "game/component_types.h"
+#include "world/component_factory.h"
 #include "spline_writer.h"
 #include "sprite_writer.h"
 

@@ -5,10 +5,10 @@
 #pragma once
 
 #include "drivers/audio_driver.h"
-#include "services/file_system.h"
-#include "services/lua_manager.h"
 #include "platform/audiokit/studio/registered_banks.h"
 #include "platform/host/fake/temporary_folder.h"
+#include "services/file_system.h"
+#include "services/lua_manager.h"
 #include "script_fixture.h"
 
 class AudioScriptTest : public EngineScriptTest {

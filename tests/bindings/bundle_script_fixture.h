@@ -6,9 +6,9 @@
 
 #include <string>
 
+#include "platform/host/fake/temporary_folder.h"
 #include "services/file_system.h"
 #include "services/lua_manager.h"
-#include "platform/host/fake/temporary_folder.h"
 #include "script_fixture.h"
 
 struct Case {

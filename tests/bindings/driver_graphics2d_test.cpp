@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "bindings/bindings.h"
-#include "services/file_system.h"
+#include "core/connection.h"
 #include "drivers/graphics2d_driver.h"
 #include "drivers/graphics_driver.h"
 #include "drivers/platform_driver.h"
-#include "core/connection.h"
-#include "services/event_manager.h"
-#include "services/lua_manager.h"
 #include "platform/gl/egl/egl_headless.h"
 #include "platform/host/fake/temporary_folder.h"
+#include "services/event_manager.h"
+#include "services/file_system.h"
+#include "services/lua_manager.h"
 #include "script_fixture.h"
 
 namespace {

@@ -3,9 +3,9 @@
 // the driver.
 #include "drivers/input_driver.h"
 
+#include "core/vector3.h"
 #include "drivers/platform_driver.h"
 #include "services/lua_manager.h"
-#include "core/vector3.h"
 #include "script_fixture.h"
 
 namespace {

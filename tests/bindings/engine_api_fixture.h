@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
 #include "core/event.h"
 #include "core/event_words.h"
+#include "engine/engine.h"
 #include "engine/fake/fake_engine_world.h"
 #include "services/lua_manager.h"
 #include "script_fixture.h"

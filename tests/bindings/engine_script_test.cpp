@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <string>
 
+#include "services/persistent_data.h"
 #include "world/entity.h"
 #include "world/entity_manager.h"
-#include "services/persistent_data.h"
 #include "world/spline_map.h"
 #include "engine_api_fixture.h"
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "world/component.h"
 #include "core/vector3.h"
+#include "world/component.h"
 #include "entity_script_fixture.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <string>
 
+#include "services/lua_manager.h"
 #include "world/entity.h"
 #include "world/entity_manager.h"
-#include "services/lua_manager.h"
 #include "world/position_manager.h"
 #include "script_fixture.h"
 

@@ -4,8 +4,8 @@
 
 #include "core/connection.h"
 #include "core/event.h"
-#include "services/event_manager.h"
 #include "core/event_words.h"
+#include "services/event_manager.h"
 #include "services/lua_manager.h"
 #include "script_fixture.h"
 

@@ -8,13 +8,13 @@
 #include "components/particle_manager.h"
 #include "components/sprite_component.h"
 #include "components/sprite_manager.h"
-#include "services/file_system.h"
 #include "core/connection.h"
 #include "core/event.h"
-#include "services/event_manager.h"
 #include "core/event_words.h"
-#include "entity_script_fixture.h"
 #include "platform/host/fake/temporary_folder.h"
+#include "services/event_manager.h"
+#include "entity_script_fixture.h"
+#include "services/file_system.h"
 #include "sprite_writer.h"
 
 namespace {

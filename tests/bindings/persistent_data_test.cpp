@@ -7,9 +7,9 @@
 #include <string>
 
 #include "engine/engine.h"
-#include "services/lua_manager.h"
 #include "platform/host/fake/fake_host.h"
 #include "platform/host/fake/temporary_folder.h"
+#include "services/lua_manager.h"
 #include "script_fixture.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "bindings/bindings.h"
-#include "drivers/platform_driver.h"
 #include "core/connection.h"
 #include "core/event.h"
+#include "drivers/platform_driver.h"
 #include "services/event_manager.h"
 #include "services/lua_manager.h"
 #include "services/time_manager.h"

@@ -14,9 +14,9 @@
 
 #include "bindings/bindings.h"
 #include "components/component_types.h"
-#include "world/entity.h"
 #include "core/event.h"
 #include "core/event_words.h"
+#include "world/entity.h"
 #include "sprite_fixture.h"
 
 class ComponentWorld : public SpriteWorld {

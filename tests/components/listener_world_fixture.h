@@ -18,19 +18,19 @@
 
 #include "bindings/bindings.h"
 #include "components/event_listener.h"
-#include "drivers/input_driver.h"
 #include "core/connection.h"
-#include "world/entity.h"
-#include "world/entity_manager.h"
 #include "core/event.h"
-#include "world/event_listener_manager.h"
-#include "services/event_manager.h"
-#include "services/lua_manager.h"
-#include "world/position_manager.h"
-#include "notice_log_script.h"
+#include "drivers/input_driver.h"
 #include "platform/host/fake/fake_host.h"
 #include "platform/host/host.h"
 #include "platform/host/input_sink.h"
+#include "services/event_manager.h"
+#include "services/lua_manager.h"
+#include "world/entity.h"
+#include "notice_log_script.h"
+#include "world/entity_manager.h"
+#include "world/event_listener_manager.h"
+#include "world/position_manager.h"
 
 namespace listener_test {
 

@@ -11,11 +11,11 @@
 #include "touch_world_fixture.h"
 #include "components/sound_emitter_component.h"
 #include "drivers/audio_driver.h"
-#include "services/file_system.h"
 #include "platform/audiokit/studio/call_recording.h"
 #include "platform/audiokit/studio/event_instance.h"
 #include "platform/audiokit/studio/registered_banks.h"
 #include "platform/host/fake/temporary_folder.h"
+#include "services/file_system.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 
 #include "components/component_types.h"
 #include "components/sprite_data.h"
-#include "world/component.h"
 #include "core/connection.h"
+#include "world/component.h"
 #include "sprite_fixture.h"
 
 namespace {

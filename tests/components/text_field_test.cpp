@@ -8,15 +8,15 @@
 #include <utility>
 #include <vector>
 
-#include "drivers/platform_driver.h"
 #include "core/colour.h"
 #include "core/connection.h"
 #include "core/event_words.h"
-#include "services/lua_manager.h"
-#include "font_fixture.h"
+#include "drivers/platform_driver.h"
 #include "platform/host/input_file.h"
+#include "font_fixture.h"
 #include "platform/host/input_sink.h"
 #include "platform/host/text_field.h"
+#include "services/lua_manager.h"
 
 namespace {
 

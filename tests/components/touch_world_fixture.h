@@ -6,8 +6,8 @@
 #pragma once
 
 #include "components/component_types.h"
-#include "drivers/platform_driver.h"
 #include "core/event_words.h"
+#include "drivers/platform_driver.h"
 #include "services/time_manager.h"
 #include "listener_world_fixture.h"
 

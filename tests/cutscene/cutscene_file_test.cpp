@@ -11,8 +11,8 @@
 #include "cutscene/flow_elements.h"
 #include "cutscene/thread.h"
 #include "cutscene_fixture.h"
-#include "services/file_system.h"
 #include "platform/host/fake/temporary_folder.h"
+#include "services/file_system.h"
 
 namespace {
 

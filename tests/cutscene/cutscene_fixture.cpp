@@ -5,11 +5,11 @@
 
 #include <cstdio>
 
-#include "cutscene/action.h"
-#include "world/entity_manager.h"
 #include "core/event.h"
 #include "core/event_words.h"
+#include "cutscene/action.h"
 #include "services/lua_manager.h"
+#include "world/entity_manager.h"
 #include "world/position_manager.h"
 
 namespace cutscene_test {

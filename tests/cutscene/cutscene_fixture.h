@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "core/colour.h"
+#include "core/connection.h"
+#include "core/vector3.h"
 #include "cutscene/cutscene.h"
 #include "cutscene/element.h"
-#include "core/colour.h"
 #include "world/component.h"
-#include "core/connection.h"
 #include "world/entity.h"
-#include "core/vector3.h"
 #include "script_fixture.h"
 
 namespace cutscene_test {

@@ -4,18 +4,18 @@
 #include <string>
 #include <vector>
 
+#include "core/hermite.h"
 #include "cutscene/action.h"
 #include "cutscene/animation_element.h"
 #include "cutscene/entity_adapter.h"
 #include "cutscene/flow_elements.h"
 #include "cutscene/movement.h"
 #include "cutscene/thread.h"
-#include "cutscene/tween_elements.h"
 #include "cutscene_fixture.h"
-#include "world/entity_manager.h"
-#include "core/hermite.h"
+#include "cutscene/tween_elements.h"
 #include "services/locale_strings.h"
 #include "services/spreadsheet.h"
+#include "world/entity_manager.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include "cutscene/thread.h"
 #include "cutscene_fixture.h"
 #include "drivers/audio_driver.h"
-#include "services/file_system.h"
 #include "platform/audiokit/studio/bus.h"
 #include "platform/audiokit/studio/call_recording.h"
 #include "platform/audiokit/studio/registered_banks.h"
 #include "platform/host/fake/temporary_folder.h"
+#include "services/file_system.h"
 
 namespace {
 

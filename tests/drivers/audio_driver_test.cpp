@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "audio_fixture.h"
-#include "services/config_file.h"
 #include "core/vector3.h"
+#include "services/config_file.h"
 
 namespace Vesk {
 namespace {

@@ -10,11 +10,11 @@
 #include <string>
 
 #include "drivers/audio_driver.h"
-#include "services/file_system.h"
 #include "platform/audiokit/studio/call_recording.h"
 #include "platform/audiokit/studio/registered_banks.h"
 #include "platform/host/fake/fake_host.h"
 #include "platform/host/fake/temporary_folder.h"
+#include "services/file_system.h"
 
 namespace Vesk {
 

@@ -12,14 +12,14 @@
 #include <ostream>
 #include <string>
 
-#include "services/file_system.h"
+#include "core/colour.h"
 #include "drivers/graphics2d_driver.h"
 #include "drivers/graphics_driver.h"
 #include "drivers/platform_driver.h"
-#include "core/colour.h"
 #include "platform/gl/egl/egl_headless.h"
 #include "platform/host/fake/fake_host.h"
 #include "platform/host/fake/temporary_folder.h"
+#include "services/file_system.h"
 #include "png_fixture.h"
 
 namespace Vesk {

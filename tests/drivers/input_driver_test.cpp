@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "drivers/platform_driver.h"
 #include "core/connection.h"
 #include "core/event.h"
-#include "services/event_manager.h"
 #include "core/event_words.h"
+#include "drivers/platform_driver.h"
 #include "platform/host/fake/fake_host.h"
 #include "platform/host/input_file.h"
 #include "platform/host/input_sink.h"
+#include "services/event_manager.h"
 
 namespace {
 

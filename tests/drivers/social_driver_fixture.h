@@ -11,12 +11,12 @@
 #include <string>
 
 #include "drivers/social_driver.h"
-#include "services/lua_manager.h"
-#include "services/persistent_data.h"
 #include "platform/host/fake/fake_host.h"
 #include "platform/host/fake/temporary_folder.h"
 #include "platform/social/main_queue.h"
 #include "platform/social/secure_store.h"
+#include "services/lua_manager.h"
+#include "services/persistent_data.h"
 
 class SocialDriverFixture : public testing::Test {
  protected:

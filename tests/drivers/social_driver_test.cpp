@@ -8,10 +8,10 @@
 #include <string>
 #include <thread>
 
-#include "services/file_system.h"
-#include "services/config_file.h"
 #include "platform/social/fake/fake_account_store.h"
 #include "platform/social/fake/fake_http_transport.h"
+#include "services/config_file.h"
+#include "services/file_system.h"
 #include "social_driver_fixture.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "services/file_system.h"
 #include "platform/host/fake/fake_host.h"
 #include "platform/host/fake/temporary_folder.h"
+#include "services/file_system.h"
 
 class BundleTest : public testing::Test {
  protected:

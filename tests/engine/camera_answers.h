@@ -3,11 +3,11 @@
 
 #include <string>
 
-#include "world/entity.h"
 #include "core/event.h"
-#include "services/event_manager.h"
 #include "core/event_words.h"
 #include "engine/fake/recording_drivers.h"
+#include "services/event_manager.h"
+#include "world/entity.h"
 
 // A camera entity's answers: it logs each question it hears and answers
 // those it was given values for.

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
 #include "core/event.h"
-#include "services/event_manager.h"
-#include "engine_fixture.h"
+#include "engine/engine.h"
 #include "platform/audiokit/studio/event_instance.h"
+#include "engine_fixture.h"
+#include "services/event_manager.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
 #include "core/event.h"
-#include "services/event_manager.h"
 #include "core/event_words.h"
-#include "services/lua_manager.h"
-#include "engine_fixture.h"
+#include "engine/engine.h"
 #include "platform/host/headless_host.h"
+#include "services/event_manager.h"
+#include "engine_fixture.h"
+#include "services/lua_manager.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 
 #include "components/camera_component.h"
 #include "components/text_services.h"
-#include "world/entity.h"
 #include "services/lua_manager.h"
 #include "services/persistent_data.h"
 #include "services/save_buffer.h"
+#include "world/entity.h"
 #include "engine_fixture.h"
 
 namespace {

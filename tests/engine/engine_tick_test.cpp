@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "core/event_words.h"
 #include "engine/engine.h"
+#include "services/time_manager.h"
 #include "world/entity.h"
 #include "world/entity_manager.h"
-#include "core/event_words.h"
-#include "services/time_manager.h"
 #include "camera_answers.h"
 #include "engine_fixture.h"
 

@@ -12,9 +12,9 @@
 #include "bundle_fixture.h"
 #include "drivers/audio_driver.h"
 #include "drivers/input_driver.h"
+#include "services/event_manager.h"
 #include "world/entity.h"
 #include "world/entity_manager.h"
-#include "services/event_manager.h"
 #include "world/position_manager.h"
 
 namespace entity_test {

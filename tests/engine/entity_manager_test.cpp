@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "drivers/audio_driver.h"
-#include "world/component_factory.h"
 #include "core/connection.h"
 #include "core/event.h"
 #include "core/event_words.h"
-#include "world/xml_values.h"
-#include "entity_fixture.h"
+#include "drivers/audio_driver.h"
 #include "platform/audiokit/studio/call_recording.h"
+#include "world/component_factory.h"
+#include "entity_fixture.h"
+#include "world/xml_values.h"
 
 namespace {
 

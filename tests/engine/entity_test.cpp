@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "drivers/input_driver.h"
 #include "core/connection.h"
 #include "core/event.h"
 #include "core/event_words.h"
 #include "core/rect.h"
+#include "drivers/input_driver.h"
 #include "entity_fixture.h"
 
 namespace {

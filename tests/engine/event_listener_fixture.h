@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "drivers/input_driver.h"
 #include "core/connection.h"
-#include "world/entity.h"
 #include "core/event.h"
-#include "world/event_listener_manager.h"
 #include "core/event_words.h"
 #include "core/rect.h"
-#include "entity_fixture.h"
+#include "drivers/input_driver.h"
 #include "platform/host/input_sink.h"
+#include "world/entity.h"
+#include "entity_fixture.h"
+#include "world/event_listener_manager.h"
 
 namespace router_test {
 

@@ -11,9 +11,9 @@
 #include <functional>
 #include <string>
 
-#include "services/file_system.h"
 #include "platform/host/fake/fake_host.h"
 #include "platform/host/host.h"
+#include "services/file_system.h"
 
 namespace {
 

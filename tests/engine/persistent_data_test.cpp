@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "services/save_buffer.h"
 #include "platform/host/fake/temporary_folder.h"
+#include "services/save_buffer.h"
 
 namespace {
 

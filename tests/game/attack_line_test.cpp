@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "services/time_manager.h"
 #include "game/attack_line.h"
+#include "services/time_manager.h"
 #include "game_world_fixture.h"
 
 namespace game_test {

@@ -1,8 +1,8 @@
 #include <gmock/gmock.h>
 
-#include "services/event_manager.h"
 #include "core/noise.h"
 #include "game/blood_shadow.h"
+#include "services/event_manager.h"
 #include "game_world_fixture.h"
 
 namespace game_test {

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "drivers/input_driver.h"
-#include "world/entity_manager.h"
-#include "services/event_manager.h"
 #include "core/noise.h"
-#include "world/position_manager.h"
 #include "core/rect.h"
-#include "world/spline_map.h"
-#include "services/time_manager.h"
+#include "drivers/input_driver.h"
 #include "game/camera_controller.h"
+#include "services/event_manager.h"
+#include "services/time_manager.h"
+#include "world/entity_manager.h"
+#include "world/position_manager.h"
+#include "world/spline_map.h"
 #include "game_world_fixture.h"
 #include "spline_maps.h"
 

@@ -12,8 +12,8 @@
 #include <typeinfo>
 #include <vector>
 
-#include "world/component_factory.h"
 #include "game/component_types.h"
+#include "world/component_factory.h"
 #include "game_world_fixture.h"
 
 namespace game_test {

@@ -65,15 +65,13 @@
 #include <string>
 #include <vector>
 
-#include "drivers/graphics2d_records.h"
-#include "world/component.h"
 #include "core/connection.h"
-#include "world/entity.h"
 #include "core/event.h"
 #include "core/event_words.h"
-#include "engine/fake/recording_drivers.h"
 #include "core/rect.h"
 #include "core/vector3.h"
+#include "drivers/graphics2d_records.h"
+#include "engine/fake/recording_drivers.h"
 #include "platform/audiokit/studio/call_recording.h"
 #include "platform/audiokit/studio/registered_banks.h"
 #include "platform/gl/egl/egl_headless.h"
@@ -81,6 +79,8 @@
 #include "platform/host/fake/fake_host.h"
 #include "platform/host/fake/temporary_folder.h"
 #include "platform/host/input_sink.h"
+#include "world/component.h"
+#include "world/entity.h"
 
 namespace game_test {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "drivers/input_driver.h"
 #include "core/rect.h"
+#include "drivers/input_driver.h"
 #include "game/puzzle_helper.h"
 #include "game_world_fixture.h"
 

@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 
-#include "services/time_manager.h"
 #include "game/rub_rainbow.h"
+#include "services/time_manager.h"
 #include "game_world_fixture.h"
 
 namespace game_test {

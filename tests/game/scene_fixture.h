@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
 #include "core/event_words.h"
+#include "engine/engine.h"
 #include "engine/fake/fake_engine_world.h"
 #include "engine/script_state.h"
 

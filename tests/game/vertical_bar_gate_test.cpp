@@ -1,8 +1,8 @@
 #include <gmock/gmock.h>
 
 #include "core/noise.h"
-#include "services/time_manager.h"
 #include "game/vertical_bar_gate.h"
+#include "services/time_manager.h"
 #include "game_world_fixture.h"
 
 namespace game_test {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "services/lua_manager.h"
 #include "game/world_mover.h"
+#include "services/lua_manager.h"
 #include "game_world_fixture.h"
 
 namespace game_test {

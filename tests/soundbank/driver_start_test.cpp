@@ -5,9 +5,9 @@
 #include "soundbank/bank_file_reader.h"
 
 #include "drivers/audio_driver.h"
-#include "services/file_system.h"
 #include "platform/host/fake/fake_host.h"
 #include "platform/host/fake/temporary_folder.h"
+#include "services/file_system.h"
 
 #include <gtest/gtest.h>
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "core/connection.h"
-#include "engine/engine_drivers.h"
 #include "core/event.h"
+#include "engine/engine_drivers.h"
 #include "services/event_manager.h"
 
 // Calls in the order they were made, shared by every fake of a test.
