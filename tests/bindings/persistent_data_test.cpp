@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/lua_manager.h"
+#include "engine/save_buffer.h"
 #include "platform/host/fake/fake_host.h"
 #include "platform/host/fake/temporary_folder.h"
 #include "script_fixture.h"
@@ -197,6 +199,29 @@ TEST_F(PersistenceTest, SavedTablesAreReadAsData) {
   }
   // The string methods are back for the scripts afterwards.
   EXPECT_EQ(eval("('ab'):rep(2)"), "abab");
+}
+
+// The save file ends a table's text at byte 5 and has no lengths: a table
+// holding any byte, in its strings or its keys, still comes back whole.
+TEST_F(PersistenceTest, TablesHoldingControlBytesComeBackWholeFromTheSaveFile) {
+  enterScene("cave");
+  const char* table = "{'a\\5b', name = 'Ada\\2Lovelace', ['k\\1\\0'] = {'\\r\\n\\127\\31', 2}}";
+  EXPECT_EQ(run(std::string("persistence.cave.bag = ") + table + " original = " + table), "");
+  store->syncLuaTables();
+  store->setScene("cave");
+  EXPECT_EQ(store->getTable("bag").find_first_of(std::string("\x00\x01\x02\x05\r\n\x1f\x7f", 8)),
+            std::string::npos);
+  Vesk::SaveBuffer buffer;
+  buffer.beginWrite();
+  buffer.writeFrom(*store);
+  const std::vector<uint8_t> bytes = buffer.endWrite();
+  store->reset();
+  buffer.assign(bytes.data(), bytes.size());
+  std::string error;
+  ASSERT_TRUE(buffer.readInto(*store, error)) << error;
+  EXPECT_EQ(eval("persistence.cave.bag[1] == original[1], persistence.cave.bag.name == original.name, "
+                 "persistence.cave.bag['k\\1\\0'][1] == original['k\\1\\0'][1], persistence.cave.bag['k\\1\\0'][2]"),
+            "true, true, true, 2");
 }
 
 TEST_F(PersistenceTest, NoSyncBeforeTheFirstSceneSwitch) {
