@@ -12,7 +12,7 @@ int tolua_vesk_math_Vesk_Rect_delete00(lua_State* state) {
   }
   auto* self = static_cast<Vesk::Rect*>(tolua_tousertype(state, 1, nullptr));
   if (self == nullptr) tolua_error(state, "invalid 'self' in function 'delete'", nullptr);
-  Vesk::ScriptApi::detachObject(state, self, "Vesk::Rect");
+  Vesk::ScriptApi::detachObject(state, self);
   delete self;
   return 0;
 }

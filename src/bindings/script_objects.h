@@ -2,8 +2,8 @@
 // userdata of an object that is gone (its pointer becomes null, so a later
 // call raises "invalid 'self' ..."), the mark of objects a script made with a
 // constructor (the only ones tolua.takeownership hands to the collector), and
-// views into an object's storage, which keep it alive and die with it. Every function here may
-// raise a Lua error (memory): the engine calls them inside a protected call.
+// views into an object's storage, which keep it alive and die with it. Every function here but
+// detachObject may raise a Lua error (memory): the engine calls them inside a protected call.
 // Wrappers use the two tests below for class arguments.
 #pragma once
 
@@ -23,17 +23,20 @@ int isNilOrDetached(lua_State* state, int index, tolua_Error* error);
 // argument and type. An absent argument is left to its default.
 void refuseNullObject(lua_State* state, int index, const char* type, const char* message);
 
-// Nulls every userdata of the object in the state and forgets that Lua owns it.
-// Looks in each userdata box once (the common one and one per class tree,
-// found in the class metatables once after the last class registration): the
-// cost does not grow with the state's registry.
+// Nulls every userdata of the object in the state (and the views of it) and
+// forgets that Lua owns it. Needs no allocation and raises nothing, so it
+// works while the heap is at its budget: it looks the object up in every
+// userdata box (noted by registerClass) with light userdata keys, and uses
+// only a few slots of the stack of the given thread of the state, which
+// newDetachThread makes with room to spare.
 void detachObject(lua_State* state, const void* object);
-// The same for an object that scripts only see as that type (a cheaper
-// search: the boxes of that type and its const variant, and the common one).
-void detachObject(lua_State* state, const void* object, const char* type);
+// A thread of the state for detachObject, anchored in the registry: valid
+// while the state lives. May raise (memory).
+lua_State* newDetachThread(lua_State* state);
 
-// tolua_cclass, counted, so detachObject looks for the class boxes again
-// after it. The prelude routes the generated units' class registrations here
+// tolua_cclass, then notes the userdata boxes it may have made or shared for
+// the class (and tolua's table of what Lua owns) where detachObject finds
+// them. The prelude routes the generated units' class registrations here
 // (only those make boxes).
 void registerClass(lua_State* state, const char* luaName, const char* name, const char* base,
                    lua_CFunction collector);

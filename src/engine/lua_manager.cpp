@@ -231,6 +231,7 @@ LuaManager::~LuaManager() { closeState(); }
 void LuaManager::closeState() {
   if (state != nullptr) lua_close(state);
   state = nullptr;
+  detachThread = nullptr;
   resultTexts.clear();
 }
 
@@ -278,7 +279,8 @@ int32_t LuaManager::resetState() {
   state = lua_newstate(&LuaManager::allocate, this);
   if (state == nullptr) return 6;
   lua_atpanic(state, panic);
-  auto open = [](lua_State* fresh) {
+  auto open = [this](lua_State* fresh) {
+    detachThread = ScriptApi::newDetachThread(fresh);
     luaL_openlibs(fresh);
     registerLuaManagerBindings(fresh);
     ScriptApi::guardOwnership(fresh);
@@ -583,15 +585,8 @@ void LuaManager::setTableField(const char* table, const char* key, void* object,
 }
 
 void LuaManager::detachObject(const void* object) {
-  if (state == nullptr || object == nullptr) return;
-  auto detach = [object](lua_State* inner) { ScriptApi::detachObject(inner, object); };
-  runReported("detaching a script object", "", detach);
-}
-
-void LuaManager::detachObject(const void* object, const char* type) {
-  if (state == nullptr || object == nullptr || type == nullptr) return;
-  auto detach = [object, type](lua_State* inner) { ScriptApi::detachObject(inner, object, type); };
-  runReported("detaching a script object of the type", type, detach);
+  if (detachThread == nullptr || object == nullptr) return;
+  ScriptApi::detachObject(detachThread, object);
 }
 
 void LuaManager::shareObjectWithType(lua_State* state, const void* object, const char* type) {
