@@ -232,6 +232,13 @@ lua_State* newDetachThread(lua_State* state) {
   return thread;
 }
 
+lua_State* detachThreadOf(lua_State* state) {
+  pushOwnTable(state, &detachThreadKey);
+  lua_State* thread = lua_tothread(state, -1);
+  lua_pop(state, 1);
+  return thread != nullptr ? thread : state;
+}
+
 void registerClass(lua_State* state, const char* luaName, const char* name, const char* base,
                    lua_CFunction collector) {
   tolua_cclass(state, luaName, name, base, collector);

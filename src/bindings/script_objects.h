@@ -33,6 +33,9 @@ void detachObject(lua_State* state, const void* object);
 // A thread of the state for detachObject, anchored in the registry: valid
 // while the state lives. May raise (memory).
 lua_State* newDetachThread(lua_State* state);
+// That thread of the state (of which state may be any thread), or state itself
+// when it has none. Uses two free slots of the stack; no allocation.
+lua_State* detachThreadOf(lua_State* state);
 
 // tolua_cclass, then notes the userdata boxes it may have made or shared for
 // the class (and tolua's table of what Lua owns) where detachObject finds

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <string>
 #include <vector>
 
@@ -222,6 +226,41 @@ TEST_F(PersistenceTest, TablesHoldingControlBytesComeBackWholeFromTheSaveFile) {
   EXPECT_EQ(eval("persistence.cave.bag[1] == original[1], persistence.cave.bag.name == original.name, "
                  "persistence.cave.bag['k\\1\\0'][1] == original['k\\1\\0'][1], persistence.cave.bag['k\\1\\0'][2]"),
             "true, true, true, 2");
+}
+
+// Calls whose results are C++ strings or copies, made while the heap is past
+// its budget: each fails with "not enough memory", and the strings and copies
+// they made are freed (LeakSanitizer checks), 300 calls of a megabyte each.
+TEST_F(PersistenceTest, ResultsPushedIntoAFullHeapAreNotLeaked) {
+  store->set("big", std::string(1 << 20, 'x'), false);
+  store->setTable("bigTable", "return {'" + std::string(1 << 20, 'y') + "'}", false);
+  // The calls run once first, so the stacks have grown and the table of
+  // failures has its keys; with the collector stopped nothing shrinks again.
+  ASSERT_EQ(run("hog = {} for i = 1, 320 do hog[i] = string.rep('x', 65536) .. i end\n"
+                "v = Vesk.Vector3(1, 2, 3)\n"
+                "failures = {getString = false, getTable = false, copy = false, new = false}\n"
+                "function try(name, f, ...) local ok, e = pcall(f, ...) if not ok then failures[name] = e end end\n"
+                "function hammer() for i = 1, 300 do\n"
+                "  try('getString', P.getString, P, 'big') try('getTable', P.getTable, P, 'bigTable')\n"
+                "  try('copy', v.__add, v, v) try('new', Vesk.Vector3.new_local, Vesk.Vector3, 1, 2, 3)\n"
+                "end end\n"
+                "hammer() collectgarbage('collect') collectgarbage('stop')"),
+            "");
+  Vesk::LuaManager* lua = Vesk::LuaManager::getSingleton();
+  lua->setMemoryBudget(Vesk::LuaManager::kSmallestMemoryBudget);  // below the 20 MB the heap holds
+  // Called straight away: loading a chunk would need the heap.
+  lua_getglobal(state(), "hammer");
+  const int status = lua_pcall(state(), 0, 0, 0);
+  lua->setMemoryBudget(Vesk::LuaManager::kDefaultMemoryBudget);
+  EXPECT_EQ(status, 0) << lua_tostring(state(), -1);
+  lua_settop(state(), 0);
+  EXPECT_EQ(eval("failures.getString, failures.getTable, failures.copy, failures.new"),
+            "not enough memory, not enough memory, not enough memory, not enough memory");
+  EXPECT_EQ(run("hog = nil collectgarbage('restart') collectgarbage('collect')"), "");
+  EXPECT_EQ(eval("#P:getString('big'), (v + v).z"), "1048576, 6");
+#if defined(__SANITIZE_ADDRESS__)
+  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
 }
 
 TEST_F(PersistenceTest, NoSyncBeforeTheFirstSceneSwitch) {
