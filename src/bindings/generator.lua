@@ -66,7 +66,15 @@ local function checkedPushesIn(wrapper)
     '%1    if (!::Vesk::ScriptApi::pushNewObject(tolua_S,tolua_ret,%2,false))' .. raise)
   wrapper = string.gsub(wrapper, 'tolua_pushcppstring%(tolua_S,%(const char%*%)(.-)%);\n',
     'if (!::Vesk::ScriptApi::pushText(tolua_S,%1))' .. raise)
-  if string.find(wrapper, 'std::string [%w_]+ = ') then
+  local firstString = string.find(wrapper, '\n[^\n]*std::string [%w_]+ = ')
+  if firstString then
+    -- A number given for a text becomes its text in place, which allocates:
+    -- every such argument is turned before the first string is made.
+    local turns = {}
+    for index in string.gmatch(wrapper, 'tolua_to%w*string%(tolua_S,(%d+),') do
+      turns[#turns + 1] = '  ::Vesk::ScriptApi::toText(tolua_S,' .. index .. ');\n'
+    end
+    wrapper = string.sub(wrapper, 1, firstString) .. table.concat(turns) .. string.sub(wrapper, firstString + 1)
     wrapper = string.gsub(wrapper, 'tolua_pushusertype%(tolua_S,(.-)%);\n',
       'if (!::Vesk::ScriptApi::pushObject(tolua_S,%1))' .. raise)
     wrapper = string.gsub(wrapper, 'tolua_pushstring%(tolua_S,(.-)%);\n',

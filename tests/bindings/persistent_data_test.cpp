@@ -228,9 +228,10 @@ TEST_F(PersistenceTest, TablesHoldingControlBytesComeBackWholeFromTheSaveFile) {
             "true, true, true, 2");
 }
 
-// Calls whose results are C++ strings or copies, made while the heap is past
-// its budget: each fails with "not enough memory", and the strings and copies
-// they made are freed (LeakSanitizer checks), 300 calls of a megabyte each.
+// Calls whose results are C++ strings or copies, or whose text arguments are
+// numbers, made while the heap is past its budget: each fails with "not
+// enough memory", and the strings and copies they made are freed
+// (LeakSanitizer checks), 300 calls of a megabyte each.
 TEST_F(PersistenceTest, ResultsPushedIntoAFullHeapAreNotLeaked) {
   store->set("big", std::string(1 << 20, 'x'), false);
   store->setTable("bigTable", "return {'" + std::string(1 << 20, 'y') + "'}", false);
@@ -238,11 +239,13 @@ TEST_F(PersistenceTest, ResultsPushedIntoAFullHeapAreNotLeaked) {
   // failures has its keys; with the collector stopped nothing shrinks again.
   ASSERT_EQ(run("hog = {} for i = 1, 320 do hog[i] = string.rep('x', 65536) .. i end\n"
                 "v = Vesk.Vector3(1, 2, 3)\n"
-                "failures = {getString = false, getTable = false, copy = false, new = false}\n"
+                "failures = {getString = false, getTable = false, copy = false, new = false, text = false}\n"
+                "longKey = string.rep('k', 64)\n"
                 "function try(name, f, ...) local ok, e = pcall(f, ...) if not ok then failures[name] = e end end\n"
                 "function hammer() for i = 1, 300 do\n"
                 "  try('getString', P.getString, P, 'big') try('getTable', P.getTable, P, 'bigTable')\n"
                 "  try('copy', v.__add, v, v) try('new', Vesk.Vector3.new_local, Vesk.Vector3, 1, 2, 3)\n"
+                "  try('text', P.setTable, P, longKey, 5, false)\n"
                 "end end\n"
                 "hammer() collectgarbage('collect') collectgarbage('stop')"),
             "");
@@ -254,8 +257,8 @@ TEST_F(PersistenceTest, ResultsPushedIntoAFullHeapAreNotLeaked) {
   lua->setMemoryBudget(Vesk::LuaManager::kDefaultMemoryBudget);
   EXPECT_EQ(status, 0) << lua_tostring(state(), -1);
   lua_settop(state(), 0);
-  EXPECT_EQ(eval("failures.getString, failures.getTable, failures.copy, failures.new"),
-            "not enough memory, not enough memory, not enough memory, not enough memory");
+  EXPECT_EQ(eval("failures.getString, failures.getTable, failures.copy, failures.new, failures.text"),
+            "not enough memory, not enough memory, not enough memory, not enough memory, not enough memory");
   EXPECT_EQ(run("hog = nil collectgarbage('restart') collectgarbage('collect')"), "");
   EXPECT_EQ(eval("#P:getString('big'), (v + v).z"), "1048576, 6");
 #if defined(__SANITIZE_ADDRESS__)
