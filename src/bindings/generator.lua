@@ -138,12 +138,18 @@ function classFunction:supcode(...)
   write(withCheckedPushes(withNullObjectsRefused(self, code)))
 end
 
--- Every collector first asks releaseForCollector (script_objects.h) whether
--- the object is Lua's to free, since scripts can call a collector themselves.
+-- Scripts can call a collector themselves, with any argument: every
+-- collector first checks that it is an object of its class (checkCollected),
+-- then asks releaseForCollector (script_objects.h) whether the object is
+-- Lua's to free.
 local generatePreamble = classPackage.preamble
 function classPackage:preamble(...)
   local outputToFile = output
   output = function(line, ...)
+    local class = string.match(line, '^ ([%w_:<>, ]-)%* self = %(.-%) tolua_tousertype%(tolua_S,1,0%);$')
+    if class then
+      outputToFile('\t::Vesk::ScriptApi::checkCollected(tolua_S, "' .. class .. '");')
+    end
     if line == '\tMtolua_delete(self);' then
       outputToFile('\tif (!::Vesk::ScriptApi::releaseForCollector(tolua_S, self)) return 0;')
     end

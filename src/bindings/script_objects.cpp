@@ -2,8 +2,6 @@
 
 #include <tolua++.h>
 
-#include "engine/log.h"
-
 namespace Vesk::ScriptApi {
 
 namespace {
@@ -162,28 +160,6 @@ void detachFromBox(lua_State* state, const void* object) {
   lua_rawset(state, -3);
 }
 
-// tolua.takeownership for objects a script made with a constructor; refused
-// with a warning for any other object (the engine owns it).
-int takeOwnership(lua_State* state) {
-  if (lua_isuserdata(state, 1) && tolua_tousertype(state, 1, nullptr) != nullptr) {
-    pushWeakKeyedTable(state, &madeByScriptKey);
-    lua_pushvalue(state, 1);
-    lua_rawget(state, -2);
-    const bool made = lua_toboolean(state, -1) != 0;
-    lua_pop(state, 2);
-    if (!made) {
-      tolua_typename(state, 1);
-      log(LOG_WARNING, "tolua.takeownership: refused, the engine owns this %s\n", lua_tostring(state, -1));
-      lua_pushboolean(state, 0);
-      return 1;
-    }
-  }
-  lua_pushvalue(state, lua_upvalueindex(1));
-  lua_insert(state, 1);
-  lua_call(state, lua_gettop(state) - 1, LUA_MULTRET);
-  return lua_gettop(state);
-}
-
 }  // namespace
 
 int isNilOrDetached(lua_State* state, int index, tolua_Error* error) {
@@ -270,6 +246,43 @@ void registerClass(lua_State* state, const char* luaName, const char* name, cons
   lua_settop(state, top);
 }
 
+const char* objectTypeName(lua_State* state, int index) {
+  if (lua_type(state, index) != LUA_TUSERDATA || lua_objlen(state, index) < sizeof(void*)) return nullptr;
+  if (!lua_getmetatable(state, index)) return nullptr;
+  lua_rawget(state, LUA_REGISTRYINDEX);
+  const char* name = lua_type(state, -1) == LUA_TSTRING ? lua_tostring(state, -1) : nullptr;
+  lua_pop(state, 1);  // the registry keeps the name
+  return name;
+}
+
+bool isMadeByScript(lua_State* state, int index) {
+  pushOwnTable(state, &madeByScriptKey);
+  bool made = false;
+  if (lua_istable(state, -1)) {
+    lua_pushvalue(state, index < 0 && index > LUA_REGISTRYINDEX ? index - 1 : index);
+    lua_rawget(state, -2);
+    made = lua_toboolean(state, -1) != 0;
+    lua_pop(state, 1);
+  }
+  lua_pop(state, 1);
+  return made;
+}
+
+void checkCollected(lua_State* state, const char* type) {
+  tolua_Error error{};
+  const char* given = objectTypeName(state, 1);
+  if (given == nullptr || !tolua_isusertype(state, 1, type, 0, &error)) {
+    luaL_error(state, "'.collector' of %s: argument #1 is a %s", type, given != nullptr ? given : luaL_typename(state, 1));
+  }
+}
+
+void detachCollected(lua_State* state, int index, const void* object) {
+  if (object == nullptr || *static_cast<void**>(lua_touserdata(state, index)) != object) return;
+  lua_pushvalue(state, index);
+  detachUserdata(state);
+  lua_pop(state, 1);
+}
+
 void markMadeByScript(lua_State* state) {
   pushWeakKeyedTable(state, &madeByScriptKey);
   lua_pushvalue(state, -2);
@@ -322,16 +335,6 @@ void registerView(lua_State* state) {
   lua_pushboolean(state, 1);
   lua_rawset(state, -3);
   lua_settop(state, view);
-}
-
-void guardOwnership(lua_State* state) {
-  lua_getglobal(state, "tolua");
-  if (lua_istable(state, -1)) {
-    lua_getfield(state, -1, "takeownership");
-    lua_pushcclosure(state, takeOwnership, 1);
-    lua_setfield(state, -2, "takeownership");
-  }
-  lua_pop(state, 1);
 }
 
 }  // namespace Vesk::ScriptApi

@@ -63,8 +63,19 @@ void markMadeByScript(lua_State* state);
 // out such a view.
 void registerView(lua_State* state);
 
-// Replaces tolua.takeownership in the state (once, after the library is
-// open) with one that refuses, with a warning, objects no script made.
-void guardOwnership(lua_State* state);
+// The script type name of the tolua object at index (a full userdata holding
+// a pointer, with a registered class's metatable); null for anything else.
+// The registry keeps the name. No allocation.
+const char* objectTypeName(lua_State* state, int index);
+// Whether markMadeByScript marked the userdata at index.
+bool isMadeByScript(lua_State* state, int index);
+
+// The check before a generated collector reads its argument (generator.lua),
+// since scripts can call a collector themselves: raises unless argument 1 is
+// an object of that type or of a type derived from it.
+void checkCollected(lua_State* state, const char* type);
+// Detaches the userdata at index if it still holds object, which a collector
+// freed.
+void detachCollected(lua_State* state, int index, const void* object);
 
 }  // namespace Vesk::ScriptApi

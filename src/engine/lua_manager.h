@@ -94,7 +94,8 @@ class LuaManager : public Singleton<LuaManager> {
   // a type of another tree would make a second userdata for the object, of
   // its own type. This moves the object's userdata, wherever it is, into the
   // box that a push of type looks in: the push then finds it and changes its
-  // type for every reference to it. The state's tolua.cast does this first.
+  // type for every reference to it. The state's tolua.cast does this first
+  // (library_guards.h).
   static void shareObjectWithType(lua_State* state, const void* object, const char* type);
 
   // The Lua heap in kilobytes.
