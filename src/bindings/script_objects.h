@@ -2,9 +2,10 @@
 // userdata of an object that is gone (its pointer becomes null, so a later
 // call raises "invalid 'self' ..."), the mark of objects a script made with a
 // constructor (the only ones tolua.takeownership hands to the collector), and
-// views into an object's storage, which keep it alive and die with it. Every function here but
-// detachObject may raise a Lua error (memory): the engine calls them inside a protected call.
-// Wrappers use the two tests below for class arguments.
+// views into an object's storage, which keep it alive and die with it. The
+// functions that say "no allocation" never raise; every other may raise a Lua
+// error (memory), so the engine calls them inside a protected call. Wrappers
+// use the two tests below for class arguments.
 #pragma once
 
 #include <lua.hpp>
@@ -24,17 +25,18 @@ int isNilOrDetached(lua_State* state, int index, tolua_Error* error);
 void refuseNullObject(lua_State* state, int index, const char* type, const char* message);
 
 // Nulls every userdata of the object in the state (and the views of it) and
-// forgets that Lua owns it. Needs no allocation and raises nothing, so it
-// works while the heap is at its budget: it looks the object up in every
-// userdata box (noted by registerClass) with light userdata keys, and uses
-// only a few slots of the stack of the given thread of the state, which
-// newDetachThread makes with room to spare.
+// forgets that Lua owns it. No allocation, so it works while the heap is at
+// its budget: it looks the object up in every userdata box (noted by
+// registerClass) with light userdata keys, and uses only a few slots of the
+// stack of the given thread of the state, which newDetachThread makes with
+// room to spare.
 void detachObject(lua_State* state, const void* object);
-// A thread of the state for detachObject, anchored in the registry: valid
-// while the state lives. May raise (memory).
+// A thread of the state for detachObject, anchored in the registry: owned by
+// the state, valid while it lives. May raise (memory).
 lua_State* newDetachThread(lua_State* state);
-// That thread of the state (of which state may be any thread), or state itself
-// when it has none. Uses two free slots of the stack; no allocation.
+// That thread (borrowed, as above) of the state of which state is any thread,
+// or state itself when it has none. Uses two free slots of the stack; no
+// allocation.
 lua_State* detachThreadOf(lua_State* state);
 
 // tolua_cclass, then notes the userdata boxes it may have made or shared for
@@ -75,7 +77,7 @@ bool isMadeByScript(lua_State* state, int index);
 // an object of that type or of a type derived from it.
 void checkCollected(lua_State* state, const char* type);
 // Detaches the userdata at index if it still holds object, which a collector
-// freed.
+// freed. No allocation.
 void detachCollected(lua_State* state, int index, const void* object);
 
 }  // namespace Vesk::ScriptApi
