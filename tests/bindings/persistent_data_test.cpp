@@ -228,6 +228,24 @@ TEST_F(PersistenceTest, TablesHoldingControlBytesComeBackWholeFromTheSaveFile) {
             "true, true, true, 2");
 }
 
+// Numbers in a saved table read back as the same doubles, the infinities and
+// NaN included.
+TEST_F(PersistenceTest, NumbersInTablesComeBackAsTheyWere) {
+  enterScene("cave");
+  const char* table = "{0.1 + 0.2, 1/3, -2^-1074, 2^53, 1/0, -1/0, 0/0, [1/0] = 'far'}";
+  EXPECT_EQ(run(std::string("persistence.cave.bag = ") + table + " original = " + table), "");
+  store->syncLuaTables();
+  store->setScene("cave");
+  const std::string text = store->getTable("bag");
+  EXPECT_EQ(run("persistence.cave.bag = nil"), "");
+  store->setTable("bag", text, true);
+  EXPECT_EQ(eval("persistence.cave.bag[1] == original[1], persistence.cave.bag[2] == original[2], "
+                 "persistence.cave.bag[3] == original[3], persistence.cave.bag[4] == original[4], "
+                 "persistence.cave.bag[5], persistence.cave.bag[6], persistence.cave.bag[7] ~= persistence.cave.bag[7], "
+                 "persistence.cave.bag[1/0]"),
+            "true, true, true, true, inf, -inf, true, far");
+}
+
 // Calls whose results are C++ strings or copies, or whose text arguments are
 // numbers, made while the heap is past its budget: each fails with "not
 // enough memory", and the strings and copies they made are freed

@@ -13,12 +13,21 @@ local function quoted(text)
   end) .. '"'
 end
 
+-- A number's text that reads back as the same double: 17 significant digits,
+-- and the infinities and NaN as the divisions that make them.
+local function number(value)
+  if value ~= value then return "(0/0)" end
+  if value == math.huge then return "(1/0)" end
+  if value == -math.huge then return "(-1/0)" end
+  return string.format("%.17g", value)
+end
+
 -- Lua text that rebuilds a table of numbers, strings, booleans and tables;
 -- keys in a fixed order, so the same table gives the same text.
 function table.serialize(value)
   local kind = type(value)
   if kind == "string" then return quoted(value) end
-  if kind == "number" then return string.format("%.14g", value) end
+  if kind == "number" then return number(value) end
   if kind == "boolean" then return tostring(value) end
   if kind ~= "table" then return "nil" end
   local keys = {}
