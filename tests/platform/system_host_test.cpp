@@ -117,8 +117,13 @@ TEST_F(HostFoldersTest, NoDocumentsFolderWithoutXdgOrHome) {
   EXPECT_EQ(Vesk::Platform::prepareHostFolders(folders), "no Documents folder: neither XDG_DATA_HOME nor HOME is set");
 }
 
-TEST(SystemHost, AlertsAndOrientationChangesAreLoggedAndRecorded) {
+// Status-bar requests go to the root view controller, which logs nothing for
+// them once it holds portrait.
+TEST(SystemHost, AlertsAndViewTurnsAreLoggedAndRecordedAndOrientationRequestsGoToTheController) {
   SystemHost host({"data", "documents"});
+  testing::internal::CaptureStdout();
+  host.viewController().viewDidLoad(320.0f, 480.0f);
+  testing::internal::GetCapturedStdout();
   testing::internal::CaptureStdout();
   host.showAlert("Saved!");
   host.setStatusBarOrientation(16);
@@ -128,12 +133,13 @@ TEST(SystemHost, AlertsAndOrientationChangesAreLoggedAndRecorded) {
 
   const std::vector<std::string> expected = {
       "Alert: Saved!",
-      "status bar orientation mask 16",
       "view turned by 180.000000 degrees, status bar orientation 3",
   };
   EXPECT_EQ(host.notices(), expected);
-  EXPECT_EQ(out, "Alert: Saved!\nDebug: " + expected[1] + "\nDebug: " + expected[2] + "\n");
+  EXPECT_EQ(out, "Alert: Saved!\nDebug: " + expected[1] + "\n");
+  EXPECT_EQ(host.viewController().supportedInterfaceOrientations(), 2);
   EXPECT_FALSE(host.isKeyboardShown());
+  EXPECT_TRUE(host.isMultitaskingSupported());
 }
 
 // Records the editing events of a field; always lets go of the keyboard.

@@ -52,6 +52,11 @@ class Host {
   // set the status-bar orientation (3 landscape right, 4 landscape left).
   virtual void rotateView(float degrees, int statusBarOrientation) = 0;
 
+  // Whether the system runs applications side by side, as every current
+  // device does; a device that cannot leaves the frame loop to give its run
+  // loop a pass now and then.
+  virtual bool isMultitaskingSupported() const = 0;
+
   // Whether the on-screen keyboard is shown.
   virtual bool isKeyboardShown() const = 0;
   // The keyboard is about to be ducked for a turn of the view; the platform

@@ -85,10 +85,6 @@ LocalDate SystemHost::localDate(std::time_t moment) const {
 
 void SystemHost::showAlert(const std::string& message) { notice(0, "Alert: " + message); }
 
-void SystemHost::setStatusBarOrientation(int mask) {
-  notice(LOG_DEBUG, "status bar orientation mask " + std::to_string(mask));
-}
-
 void SystemHost::rotateView(float degrees, int statusBarOrientation) {
   notice(LOG_DEBUG, "view turned by " + std::to_string(degrees) + " degrees, status bar orientation " +
                         std::to_string(statusBarOrientation));
