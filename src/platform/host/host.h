@@ -39,7 +39,8 @@ class Host {
   virtual std::time_t calendarNow() = 0;
   virtual LocalDate localDate(std::time_t moment) const = 0;
 
-  // The user's preferred language ("ja", "en", ...); empty when unknown.
+  // Which of the game's languages, "en" or "ja", the user prefers; empty when
+  // the user's languages include neither.
   virtual std::string preferredLanguage() const = 0;
 
   // A modal message with one "OK" button; returns at once. A host without

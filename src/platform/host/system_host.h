@@ -31,9 +31,11 @@ std::string prepareHostFolders(HostFolders& folders);
 // XDG_DATA_HOME nor HOME is set.
 std::string defaultDocumentsFolder();
 
-// The language part of the first non-empty of LANGUAGE, LC_ALL, LC_MESSAGES
-// and LANG: the text before the first '_', '.', '-' or ':' ("ja_JP.UTF-8"
-// gives "ja"). Empty when none is set.
+// The first of the game's languages, English "en" and Japanese "ja", in the
+// user's list: the entries of LANGUAGE (separated by ':'), then the locale in
+// effect (the first non-empty of LC_ALL, LC_MESSAGES and LANG). An entry's
+// language is its text before the first '_', '.', '-' or '@' ("ja_JP.UTF-8"
+// gives "ja"). Empty when the list holds neither.
 std::string languageFromEnvironment();
 
 class SystemHost : public Host {
