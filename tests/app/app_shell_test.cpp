@@ -45,10 +45,25 @@ class Shell : public testing::Test {
     return ticks;
   }
 
+  // Launches with the host's clock standing at 10 s; afterwards
+  // atMilliseconds(ms) sets the clock so that the platform driver reads ms.
+  // The clock read at the launch's own time moves its start back to read 1;
+  // half a millisecond keeps each reading off a truncation edge.
+  void launchOnAStillClock(Vesk::AppShell& shell) {
+    host.setNow(10.0);
+    ASSERT_EQ(launch(shell), 0);
+    clockBase = Vesk::DriverPlatform::getSingleton()->getMilliseconds();
+  }
+  void atMilliseconds(uint32_t ms) {
+    host.setNow(10.0 + (ms - clockBase + 0.5) / 1000.0);
+    ASSERT_EQ(Vesk::DriverPlatform::getSingleton()->getMilliseconds(), ms);
+  }
+
   Vesk::Platform::TemporaryFolder documents;
   Vesk::Platform::FakeHost host;
   Vesk::Platform::ScopedHost installedHost{host};
   Vesk::Platform::EglHeadlessView view{320, 480};
+  uint32_t clockBase = 0;
 };
 
 // A bundle whose configuration or first scene is missing says so instead of
@@ -119,15 +134,9 @@ TEST_F(Shell, TheFrameIntervalSetsRefreshesPerTickAndIgnoresValuesBelowOne) {
 // pass; the first such callback ticks and stamps instead.
 TEST_F(Shell, WithoutMultitaskingTheFrameCallbackPumpsTheRunLoopEvery151Ms) {
   host.setMultitaskingSupported(false);
-  host.setNow(10.0);
   const Vesk::Platform::ScopedGlView installedView(view);
   Vesk::AppShell shell;
-  ASSERT_EQ(launch(shell), 0);
-  Vesk::DriverPlatform* platform = Vesk::DriverPlatform::getSingleton();
-  // The clock read at the launch's own time moves its start back to read 1;
-  // half a millisecond keeps each reading off a truncation edge.
-  const uint32_t base = platform->getMilliseconds();
-  auto at = [&](uint32_t ms) { host.setNow(10.0 + (ms - base + 0.5) / 1000.0); };
+  ASSERT_NO_FATAL_FAILURE(launchOnAStillClock(shell));
   struct Step {
     uint32_t ms;
     bool ticks;
@@ -135,8 +144,7 @@ TEST_F(Shell, WithoutMultitaskingTheFrameCallbackPumpsTheRunLoopEvery151Ms) {
   const Step steps[] = {{120, true},  {200, true},  {300, true},  {351, false}, {1000, false}, {1100, true},
                         {1150, true}, {1151, false}, {1200, true}, {1250, true}, {1302, false}, {1400, true}};
   for (const Step& step : steps) {
-    at(step.ms);
-    ASSERT_EQ(platform->getMilliseconds(), step.ms);
+    ASSERT_NO_FATAL_FAILURE(atMilliseconds(step.ms));
     int drained = 0;
     Vesk::Platform::mainQueue().post([&drained] { ++drained; });
     const uint64_t ticksBefore = shell.getTickCount();
@@ -153,15 +161,12 @@ TEST_F(Shell, WithoutMultitaskingTheFrameCallbackPumpsTheRunLoopEvery151Ms) {
 TEST_F(Shell, TheRunLoopSequenceFromAFreshStampAndNoPumpingWhenTheDeviceMultitasks) {
   for (const bool multitasking : {false, true}) {
     host.setMultitaskingSupported(multitasking);
-    host.setNow(10.0);
     const Vesk::Platform::ScopedGlView installedView(view);
     Vesk::AppShell shell;
-    ASSERT_EQ(launch(shell), 0);
-    Vesk::DriverPlatform* platform = Vesk::DriverPlatform::getSingleton();
-    const uint32_t base = platform->getMilliseconds();
+    ASSERT_NO_FATAL_FAILURE(launchOnAStillClock(shell));
     std::vector<bool> ticks;
     for (const uint32_t ms : {1000u, 1100u, 1200u, 1250u, 1400u}) {
-      host.setNow(10.0 + (ms - base + 0.5) / 1000.0);
+      ASSERT_NO_FATAL_FAILURE(atMilliseconds(ms));
       ticks.push_back(ticked(shell, 1) == 1);
     }
     const std::vector<bool> expected =

@@ -35,7 +35,7 @@ class ViewController {
   // centre moves to (half the height, half the width).
   void viewWillTransitionToSize(float width, float height);
 
-  bool hasView() const { return loaded; }
+  // The view as it stands; all zero before viewDidLoad.
   const View& getView() const { return view; }
 
  private:
