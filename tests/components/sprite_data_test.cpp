@@ -317,7 +317,7 @@ TEST_F(SpriteFileTest, TheFirstTenBytesAreTheWritersOwn) {
     for (const auto& draw : draws) {
       std::vector<Vesk::t_RenderItem> items;
       std::vector<Vesk::Colour> pixels;
-      for (const std::string sprite : {std::string("ours"), "theirs" + std::to_string(i)}) {
+      for (const std::string& sprite : {std::string("ours"), "theirs" + std::to_string(i)}) {
         Vesk::DriverGraphics::getSingleton()->beginFrame(Vesk::Vector3(1.0f));
         Vesk::Sprite shown;
         shown.setSprite(sprite, draw.animation, false);
