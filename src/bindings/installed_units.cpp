@@ -3,16 +3,25 @@
 // cutscene manager) into the Lua manager's table when the program starts.
 // The library's CMake keeps this file in every program that links it.
 #include "bindings/bindings.h"
+#include "bindings/library_guards.h"
 #include "services/lua_manager.h"
 
 namespace {
+
+// The Lua manager's own unit, the first of every state: its classes, then
+// tolua's library (which that registration opened) made safe.
+int registerLuaManagerUnit(lua_State* state) {
+  registerLuaManagerBindings(state);
+  Vesk::ScriptApi::guardLibrary(state);
+  return 1;
+}
 
 bool installUnits() {
   static constexpr struct {
     const char* name;
     Vesk::LuaManager::UnitRegistration registerFunction;
   } kUnits[] = {
-      {"lua_manager", registerLuaManagerBindings},
+      {"lua_manager", registerLuaManagerUnit},
       {"event_manager", registerEventManagerBindings},
       {"time_manager", registerTimeManagerBindings},
       {"driver_input", registerDriverInputBindings},
