@@ -27,6 +27,7 @@
 #include "platform/host/headless_host.h"
 #include "platform/host/input_file.h"
 #include "platform/host/sdl/sdl_window.h"
+#include "platform/audiokit/wav_file_output.h"
 #include "platform/host/system_host.h"
 #include "soundbank/bank_file_reader.h"
 
@@ -105,6 +106,17 @@ int run(const Options& options, Vesk::Platform::HeadlessHost* headless, Vesk::Pl
   return 0;
 }
 
+// Completes the sound file of the run, when one was asked for.
+int finishAudio(int code, const Options& options, FMOD::WavFileOutput& file) {
+  if (options.audio.empty()) return code;
+  if (const std::string error = file.close(); !error.empty()) {
+    Vesk::log(Vesk::LOG_ERROR, "orren-vale: audio file %s\n", error.c_str());
+    return code != 0 ? code : kFailure;
+  }
+  std::printf("orren-vale: audio written to %s\n", options.audio.c_str());
+  return code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -145,6 +157,15 @@ int main(int argc, char** argv) {
   // Lives until the end of main, past the audio driver the engine ends.
   Vesk::SoundBank::BankFileReader banks;
   Vesk::DriverAudio::setBankSource(&banks);
+  // The same for the file the sound goes to, when asked for.
+  FMOD::WavFileOutput audioFile;
+  if (!options.audio.empty()) {
+    if (const std::string error = audioFile.open(options.audio); !error.empty()) {
+      Vesk::log(Vesk::LOG_ERROR, "orren-vale: audio file %s\n", error.c_str());
+      return kFailure;
+    }
+    Vesk::DriverAudio::setMixOutput(&audioFile);
+  }
 
   const bool windowed = !options.headless && hasDisplay();
   std::unique_ptr<Vesk::Platform::SystemHost> host;
@@ -162,7 +183,7 @@ int main(int argc, char** argv) {
   if (!windowed) {
     Vesk::Platform::EglHeadlessView view(size.width, size.height);
     const Vesk::Platform::ScopedGlView installedView(view);
-    return run(options, headless, nullptr, player);
+    return finishAudio(run(options, headless, nullptr, player), options, audioFile);
   }
   Vesk::Platform::SdlWindow window(Vesk::AppShell::kTitle, size.width, size.height);
   if (!window.ok()) {
@@ -171,5 +192,5 @@ int main(int argc, char** argv) {
   }
   Vesk::Platform::SdlGlView view(window.get());
   const Vesk::Platform::ScopedGlView installedView(view);
-  return run(options, nullptr, &window, player);
+  return finishAudio(run(options, nullptr, &window, player), options, audioFile);
 }

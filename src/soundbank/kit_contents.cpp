@@ -47,7 +47,17 @@ const ModelItem* waveOf(const BankModel& bank, const WaveInstrument& instrument)
   return findItem(bank.looseWaves, instrument.waveGuid);
 }
 
-void describeSound(const Instrument& instrument, FMOD::Studio::InstrumentSpec& out) {
+void describeSound(const BankModel& bank, const Event& event, const Instrument& instrument,
+                   FMOD::Studio::InstrumentSpec& out) {
+  int index = 0;
+  for (const Guid& id : event.firstList) {
+    if (!findItem(bank.parameters, id)) continue;
+    if (id == instrument.instrument.guidA) {
+      out.parameter = index;
+      out.parameterValue = instrument.instrument.floatA;
+    }
+    ++index;
+  }
   out.looping = (instrument.instrument.flags & 1u) != 0;
   const float decibels = instrument.instrument.floatC;
   const float semitones = instrument.instrument.floatD;
@@ -56,19 +66,20 @@ void describeSound(const Instrument& instrument, FMOD::Studio::InstrumentSpec& o
 }
 
 // The instrument a timeline places, when it is one the kit mixes.
-bool describeInstrument(const BankModel& bank, const GuidRef& placed, FMOD::Studio::InstrumentSpec& out) {
+bool describeInstrument(const BankModel& bank, const Event& event, const GuidRef& placed,
+                        FMOD::Studio::InstrumentSpec& out) {
   out.positionMs = msOf(placed.firstValue);
   out.lengthMs = msOf(placed.secondValue);
   if (const WaveInstrument* single = findItem(bank.waveInstruments, placed.guid)) {
     const ModelItem* wave = waveOf(bank, *single);
     if (!wave) return false;
-    describeSound(*single, out);
+    describeSound(bank, event, *single, out);
     out.waves.push_back(kitGuid(wave->guid));
     return true;
   }
   const MultiInstrument* multi = findItem(bank.multiInstruments, placed.guid);
   if (!multi) return false;
-  describeSound(*multi, out);
+  describeSound(bank, event, *multi, out);
   out.order = static_cast<FMOD::Studio::PlaylistOrder>(std::min<uint32_t>(multi->playlist.order, 2));
   for (const PlaylistEntry& entry : multi->playlist.entries) {
     const WaveInstrument* single = findItem(bank.waveInstruments, entry.guid);
@@ -107,7 +118,7 @@ FMOD::Studio::EventSpec describeEvent(const BankModel& bank, const Event& event,
     for (const GuidRef& placed : timeline->firstRefs) {
       collectWaves(bank, placed.guid, seen, waves);
       FMOD::Studio::InstrumentSpec instrument;
-      if (describeInstrument(bank, placed, instrument)) definition.instruments.push_back(std::move(instrument));
+      if (describeInstrument(bank, event, placed, instrument)) definition.instruments.push_back(std::move(instrument));
     }
   }
   definition.bus = kitGuid(bank.findBus(event.guid3) ? event.guid3 : event.guid5);

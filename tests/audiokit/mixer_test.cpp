@@ -224,11 +224,39 @@ TEST_F(MixTest, TimelinePlacesInstrumentsAndPlaylistsTakeTurns) {
   for (size_t k = 0; k < output.frames(); ++k) {
     const float level = output.left(k);
     if (level != 0.0f && silent) heard.push_back(level);
-    if (level != 0.0f) EXPECT_EQ(level, heard.back()) << k;
+    if (level != 0.0f) {
+      EXPECT_EQ(level, heard.back()) << k;
+    }
     silent = level == 0.0f;
   }
   EXPECT_EQ(heard, (std::vector<float>{0.25f, 0.5f, 0.25f}));
   EXPECT_EQ(output.left(0), 0.0f);  // the instrument starts at 10 ms
+}
+
+TEST_F(MixTest, AParameterPicksTheInstrumentThatSounds) {
+  NamedEvent music = eventNamed("event:/music", 1000, true);
+  music.definition.parameters = {ParameterSpec{"Song", {7, 7}, 0.0f, 4.0f, 0.0f, 0.0f}};
+  for (int song : {1, 2}) {
+    InstrumentSpec cue = single(wave("cue" + std::to_string(song), constant(480, 0.25f * song)));
+    cue.looping = true;
+    cue.parameter = 0;
+    cue.parameterValue = static_cast<float>(song);
+    music.definition.instruments.push_back(cue);
+  }
+  load({music});
+  EventInstance* instance = play("event:/music");
+  struct Step {
+    float song;
+    float level;
+  };
+  for (const Step& step : {Step{0, 0}, Step{1, 0.25f}, Step{2, 0.5f}, Step{3, 0}, Step{1, 0.25f}}) {
+    SCOPED_TRACE(step.song);
+    instance->setParameterByName("Song", step.song);
+    output.samples.clear();
+    mixFrames(480);
+    mixFrames(480);  // a new cue has taken over from the last one
+    EXPECT_EQ(output.left(700), step.level);
+  }
 }
 
 TEST_F(MixTest, TheSumIsClippedOnceAtTheOutput) {

@@ -56,6 +56,10 @@ struct InstrumentSpec {
   float volume = 1.0f;  // a linear gain
   float pitch = 1.0f;   // a factor of the playback rate
   PlaylistOrder order = PlaylistOrder::sequential;
+  // With a parameter (an index into the event's parameters), it sounds only
+  // while that parameter's value is the nearest whole number to this value.
+  int parameter = -1;
+  float parameterValue = 0.0f;
   // The waveforms, named by the GUIDs the bank's reader hands sounds for.
   std::vector<FMOD_GUID> waves;
 };

@@ -8,7 +8,12 @@
 
 namespace FMOD {
 
-FMOD_RESULT decodeSample(Sound& sound, DecodedSample& out) {
+FMOD_RESULT decodeSample(Sound& whole, DecodedSample& out) {
+  Sound* first = nullptr;
+  int count = 0;
+  whole.getNumSubSounds(&count);
+  if (count > 0 && (whole.getSubSound(0, &first) != FMOD_OK || !first)) return FMOD_ERR_FORMAT;
+  Sound& sound = first ? *first : whole;
   const t_CodecWaveFormat& format = sound.waveFormat();
   const bool isFloat = format.format == FMOD_SOUND_FORMAT_PCMFLOAT;
   if ((!isFloat && format.format != FMOD_SOUND_FORMAT_PCM16) || format.channels <= 0 || format.frequency <= 0 ||

@@ -18,8 +18,9 @@ struct DecodedSample {
   uint32_t frames() const { return channels > 0 ? static_cast<uint32_t>(samples.size()) / static_cast<uint32_t>(channels) : 0; }
 };
 
-// Reads the whole sound from its start through its codec (16-bit or float
-// PCM out). FMOD_ERR_FORMAT for a sound without frames, channels or rate.
+// Reads the whole sound (a container's first sub-sound) from its start
+// through its codec, 16-bit or float PCM out. FMOD_ERR_FORMAT for a sound
+// without frames, channels or rate.
 FMOD_RESULT decodeSample(Sound& sound, DecodedSample& out);
 
 }  // namespace FMOD

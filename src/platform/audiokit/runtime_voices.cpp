@@ -30,7 +30,16 @@ bool sounds(const InstanceRecord& instance) {
          instance.state == FMOD_STUDIO_PLAYBACK_STOPPING;
 }
 
-bool inside(const InstrumentSpec& instrument, double cursorMs) {
+// The cursor is in the instrument, and its parameter (if any) has the value it wants.
+bool inside(const InstrumentSpec& instrument, const InstanceRecord& instance) {
+  const double cursorMs = instance.timeline.positionMs;
+  if (instrument.parameter >= 0) {
+    const size_t index = static_cast<size_t>(instrument.parameter);
+    if (index >= instance.parameters.size() ||
+        !(std::fabs(instance.parameters[index].current - instrument.parameterValue) < 0.5f)) {
+      return false;
+    }
+  }
   return cursorMs >= instrument.positionMs &&
          (instrument.lengthMs <= 0 || cursorMs < static_cast<double>(instrument.positionMs) + instrument.lengthMs);
 }
@@ -86,7 +95,7 @@ bool Runtime::voiceGoesOn(const Voice& voice, const InstanceRecord& instance, co
   const InstrumentSpec& instrument = event.instruments[voice.instrument];
   const double cursor = instance.timeline.positionMs;
   // A cursor that went back (a looping timeline that wrapped) enters anew.
-  if (cursor < voice.cursorMs || !inside(instrument, cursor)) return false;
+  if (cursor < voice.cursorMs || !inside(instrument, instance)) return false;
   const bool playedOut = !instrument.looping && voice.sample && voice.framesPlayed >= voice.sample->frames() + tailFrames;
   return !(playedOut && instrument.lengthMs <= 0);
 }
@@ -96,7 +105,7 @@ void Runtime::startVoices(EventInstance* handle, InstanceRecord& instance, const
   const double cursor = instance.timeline.positionMs;
   for (size_t i = 0; i < definition.instruments.size(); ++i) {
     const InstrumentSpec& instrument = definition.instruments[i];
-    if (!inside(instrument, cursor) || instrument.waves.empty()) continue;
+    if (!inside(instrument, instance) || instrument.waves.empty()) continue;
     const bool playing = std::any_of(voices_.begin(), voices_.end(),
                                      [&](const Voice& v) { return v.instance == handle && v.instrument == i; });
     if (playing) continue;
