@@ -4,7 +4,8 @@
 // application shell and runs the frame loop: each frame the scripted input of
 // that frame, then the host's events, then one refresh of the shell. The
 // back ends are chosen here and nowhere else, the audio kit's bank reader
-// among them (the bundle's ".bank" files, through the sound-bank reader).
+// among them (the bundle's ".bank" files, through the sound-bank reader) and
+// where the kit's mix goes (the window's audio device, or the --audio file).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -190,6 +191,7 @@ int main(int argc, char** argv) {
     Vesk::log(Vesk::LOG_ERROR, "orren-vale: no window (%s); --headless runs without one\n", window.error().c_str());
     return kFailure;
   }
+  if (options.audio.empty()) Vesk::DriverAudio::setMixOutput(&window.audioOutput());
   Vesk::Platform::SdlGlView view(window.get());
   const Vesk::Platform::ScopedGlView installedView(view);
   return finishAudio(run(options, nullptr, &window, player), options, audioFile);
