@@ -351,13 +351,7 @@ TEST_P(KitBankFiles, UnknownVorbisSetupFailsTheSampleDataWith69) {
   // With the setup registered, the same bank's sample data load.
   system->release();
   system = nullptr;
-  Vesk::SoundBank::FsbVorbisSetupEntry setup;
-  setup.data = stream.setupHeader.data();
-  setup.length = static_cast<uint32_t>(stream.setupHeader.size());
-  setup.key = stream.key;
-  setup.blockSizeExponents[0] = stream.blockSizeExponents[0];
-  setup.blockSizeExponents[1] = stream.blockSizeExponents[1];
-  reader.setVorbisSetups({setup});
+  reader.setVorbisSetups({SoundBankFixtures::setupEntryOf(stream)});
   start();
   load("Vorbis.strings.bank");
   load("Vorbis.bank");

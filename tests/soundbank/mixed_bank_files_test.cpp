@@ -75,14 +75,7 @@ TEST(MixedBankFiles, AWaveSoundsAsItsDecodedSamples) {
     }
 
     Vesk::SoundBank::BankFileReader reader;
-    const BankWriter::VorbisStream& stream = SoundBankFixtures::smallVorbisStream();
-    Vesk::SoundBank::FsbVorbisSetupEntry setup;
-    setup.data = stream.setupHeader.data();
-    setup.length = static_cast<uint32_t>(stream.setupHeader.size());
-    setup.key = stream.key;
-    setup.blockSizeExponents[0] = stream.blockSizeExponents[0];
-    setup.blockSizeExponents[1] = stream.blockSizeExponents[1];
-    reader.setVorbisSetups({setup});
+    reader.setVorbisSetups({SoundBankFixtures::setupEntryOf(SoundBankFixtures::smallVorbisStream())});
     KeptOutput output;
     double seconds = 0.0;
     System* system = nullptr;
