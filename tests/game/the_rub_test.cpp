@@ -115,6 +115,19 @@ TEST_F(TheRubTest, AQuickRetouchCancelsTheLiftAndTheCentreStartsOnTheRub) {
   EXPECT_EQ(rub->getCurrentQuadrant(), Rub::C);
 }
 
+TEST_F(TheRubTest, AnEntityNameThatIsNoIdentifierGetsEveryField) {
+  Vesk::Entity* other = entity("rub-1", {160.0f, 240.0f, 0.0f}, true);
+  run("TT = 'TT'  scene['rub-1'] = {}");
+  add<ComponentTheRub>("TheRub", *other);
+  const std::string log = printed([&] { touch(TouchPhase::Began, 160.0f, 190.0f); });
+  EXPECT_EQ(log.find("Error"), std::string::npos) << log;
+  const auto field = [&](const char* name) { return eval(std::string("scene['rub-1'].") + name); };
+  EXPECT_EQ(field("distance"), "50");
+  EXPECT_EQ(field("angle"), "90");
+  EXPECT_EQ(field("startedOnRub"), "false");
+  EXPECT_EQ(field("quadrant"), "TT");
+}
+
 // A long frame re-bases the frame clock; the lift is timed by the running
 // time, so it still comes.
 TEST_F(TheRubTest, ALongFrameDoesNotWithholdTheLift) {
