@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -148,7 +149,11 @@ TEST_F(MixTest, ThreeDimensionalEventsFadeWithDistanceAndPanToTheirSide) {
   chime.definition.is3D = true;
   chime.definition.minimumDistance = 2.0f;
   chime.definition.maximumDistance = 10.0f;
-  load({chime});
+  NamedEvent plain = eventNamed("event:/plain", 1000, true);
+  InstrumentSpec everywhere = single(wave("plain", constant(480, 0.25f)));
+  everywhere.looping = true;
+  plain.definition.instruments = {everywhere};
+  load({chime, plain});
   FMOD_3D_ATTRIBUTES listener;
   listener.forward = {0.0f, 0.0f, 1.0f};
   listener.up = {0.0f, 1.0f, 0.0f};  // right is +x
@@ -167,6 +172,20 @@ TEST_F(MixTest, ThreeDimensionalEventsFadeWithDistanceAndPanToTheirSide) {
       {"to the right, half way", {6.0f, 0.0f, 0.0f}, 0.0f, 0.25f},
       {"to the left, near", {-2.0f, 0.0f, 0.0f}, 0.5f, 0.0f},
   };
+  FMOD_3D_ATTRIBUTES nowhere = listener;
+  nowhere.position.x = std::nanf("");
+  ASSERT_EQ(system->setListenerAttributes(0, &nowhere), FMOD_OK);
+  // A listener at no position hears no 3-D event, and the rest of the mix plays on.
+  EventInstance* lost = play("event:/chime");
+  EventInstance* heard = play("event:/plain");
+  mixFrames(480);
+  EXPECT_EQ(output.left(100), 0.25f);
+  EXPECT_EQ(output.right(100), 0.25f);
+  lost->release();
+  heard->release();
+  output.samples.clear();
+  ASSERT_EQ(system->setListenerAttributes(0, &listener), FMOD_OK);
+
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     output.samples.clear();
@@ -231,6 +250,30 @@ TEST_F(MixTest, TimelinePlacesInstrumentsAndPlaylistsTakeTurns) {
   }
   EXPECT_EQ(heard, (std::vector<float>{0.25f, 0.5f, 0.25f}));
   EXPECT_EQ(output.left(0), 0.0f);  // the instrument starts at 10 ms
+}
+
+TEST_F(MixTest, AnInstrumentEndsAtItsEndAndASustainPointHoldsItUntilKeyOff) {
+  // The instrument lasts from 0 to 30 ms; the timeline holds at 10 ms.
+  NamedEvent held = eventNamed("event:/held", 1000);
+  InstrumentSpec instrument = single(wave("held", constant(480, 0.5f)), 0, 30);
+  instrument.looping = true;
+  held.definition.instruments = {instrument};
+  held.definition.sustainPointMs = 10;
+  load({held});
+  EventInstance* instance = play("event:/held");
+  for (int i = 0; i < 10; ++i) mixFrames(480);  // 100 ms, held at the sustain point
+  EXPECT_TRUE(std::all_of(output.samples.begin(), output.samples.end(), [](float s) { return s == 0.5f; }));
+  ASSERT_EQ(instance->keyOff(), FMOD_OK);
+  mixFrames(480);  // 10 to 20 ms
+  EXPECT_EQ(output.left(output.frames() - 1), 0.5f);
+  mixFrames(480);  // 20 to 30 ms
+  const size_t ended = output.frames();
+  mixFrames(480);  // past the instrument's end
+  mixFrames(480);
+  EXPECT_TRUE(silentFrom(output, ended));
+  FMOD_STUDIO_PLAYBACK_STATE state;
+  instance->getPlaybackState(&state);
+  EXPECT_EQ(state, FMOD_STUDIO_PLAYBACK_PLAYING);  // the timeline goes on without it
 }
 
 TEST_F(MixTest, AParameterPicksTheInstrumentThatSounds) {

@@ -176,9 +176,11 @@ std::pair<float, float> Runtime::spatialGains(const InstanceRecord& instance, co
   const float distance = std::sqrt(dot(toEvent, toEvent));
   const float nearest = std::isfinite(event.minimumDistance) ? std::max(0.0f, event.minimumDistance) : 1.0f;
   const float farthest = std::isfinite(event.maximumDistance) ? event.maximumDistance : 20.0f;
-  float attenuation = 1.0f;
-  if (!(distance <= nearest)) {
-    attenuation = farthest > nearest ? std::clamp((farthest - distance) / (farthest - nearest), 0.0f, 1.0f) : 0.0f;
+  float attenuation = 0.0f;  // also for a listener the scripts placed nowhere (not finite)
+  if (distance <= nearest) {
+    attenuation = 1.0f;
+  } else if (std::isfinite(distance) && farthest > nearest) {
+    attenuation = std::clamp((farthest - distance) / (farthest - nearest), 0.0f, 1.0f);
   }
   // Pan from the listener's left-right axis, at constant power.
   const FMOD_VECTOR toSource = minus(instance.attributes.position, listener.attributes.position);
