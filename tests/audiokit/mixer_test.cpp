@@ -1,6 +1,9 @@
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <thread>
 
 #include "mix_fixture.h"
 #include "platform/audiokit/bank.h"
@@ -274,6 +277,101 @@ TEST_F(MixTest, AnInstrumentEndsAtItsEndAndASustainPointHoldsItUntilKeyOff) {
   FMOD_STUDIO_PLAYBACK_STATE state;
   instance->getPlaybackState(&state);
   EXPECT_EQ(state, FMOD_STUDIO_PLAYBACK_PLAYING);  // the timeline goes on without it
+}
+
+// A device that takes only the frames the test grants it.
+class GrantedDevice final : public FMOD::MixOutput {
+ public:
+  GrantedDevice() { samples.reserve(48000); }
+  bool clockDriven() const override { return false; }
+  int room() override { return granted.load(std::memory_order_acquire); }
+  void write(const float* frames, int count) override {
+    samples.insert(samples.end(), frames, frames + count * 2);
+    granted.fetch_sub(count, std::memory_order_release);
+  }
+  // Lets the mixer thread write frames more frames and waits until it has.
+  void take(int frames) {
+    granted.store(frames, std::memory_order_release);
+    while (granted.load(std::memory_order_acquire) > 0) std::this_thread::yield();
+  }
+  std::atomic<int> granted{0};
+  std::vector<float> samples;  // read by the test only between takes
+};
+
+TEST(DeviceMix, TheMixerThreadFeedsADeviceAndASuspendedMixerFeedsItSilence) {
+  GrantedDevice device;
+  RegisteredBanks banks;
+  double seconds = 0.0;
+  System* system = nullptr;
+  ASSERT_EQ(System::create(&system), FMOD_OK);
+  system->setBankSource(&banks);
+  system->setClock([&] { return seconds; });
+  system->setMixOutput(&device);
+  FMOD::System* core = nullptr;
+  system->getCoreSystem(&core);
+  ASSERT_EQ(system->initialize(64, FMOD_STUDIO_INIT_NORMAL, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
+  // The waveform: a test codec container of 0.5 s of 0.25.
+  std::vector<uint8_t> bytes(12 + 24000 * 4);
+  const int channels = 1, rate = 48000;
+  std::memcpy(bytes.data(), "TPCM", 4);
+  std::memcpy(bytes.data() + 4, &channels, 4);
+  std::memcpy(bytes.data() + 8, &rate, 4);
+  for (size_t i = 0; i < 24000; ++i) {
+    const float value = 0.25f;
+    std::memcpy(bytes.data() + 12 + i * 4, &value, 4);
+  }
+  core->registerCodec(std::make_unique<TestPcmFactory>());
+  FMOD_CREATESOUNDEXINFO info;
+  info.length = static_cast<uint32_t>(bytes.size());
+  FMOD::Sound* sound = nullptr;
+  ASSERT_EQ(core->createSound(reinterpret_cast<const char*>(bytes.data()), FMOD_OPENMEMORY, &info, &sound), FMOD_OK);
+  banks.setWaveSound(makeGuid("level"), sound);
+  NamedEvent level = eventNamed("event:/level", 1000);
+  InstrumentSpec instrument;
+  instrument.waves = {makeGuid("level")};
+  level.definition.instruments = {instrument};
+  banks.add("device.bank", bankOf("device", {level}));
+  ASSERT_EQ(system->loadBankFile("device.bank", FMOD_STUDIO_LOAD_BANK_NORMAL, nullptr), FMOD_OK);
+  EventDescription* description = nullptr;
+  system->getEvent("event:/level", &description);
+  EventInstance* instance = nullptr;
+  description->createInstance(&instance);
+  instance->start();
+
+  auto takenLevel = [&] {
+    device.take(256);
+    return device.samples[device.samples.size() - 2];
+  };
+  seconds += 0.01;
+  system->update();
+  EXPECT_EQ(takenLevel(), 0.25f);
+  core->mixerSuspend();
+  seconds += 0.01;
+  system->update();
+  EXPECT_EQ(takenLevel(), 0.0f);
+  core->mixerResume();
+  seconds += 0.01;
+  system->update();
+  EXPECT_EQ(takenLevel(), 0.25f);
+  system->release();
+  sound->release();
+}
+
+TEST_F(MixTest, ASuspendedMixerMixesNothingAndItsVoicesGoOnWhereTheyWere) {
+  const std::vector<float> samples = ramp(2400);
+  NamedEvent long_ = eventNamed("event:/long", 1000);
+  long_.definition.instruments = {single(wave("long", samples))};
+  load({long_});
+  play("event:/long");
+  mixFrames(480);
+  ASSERT_EQ(core->mixerSuspend(), FMOD_OK);
+  mixFrames(480);
+  mixFrames(480);
+  EXPECT_EQ(output.frames(), 480u);
+  ASSERT_EQ(core->mixerResume(), FMOD_OK);
+  mixFrames(480);
+  ASSERT_EQ(output.frames(), 960u);
+  for (size_t k = 0; k < 960; ++k) ASSERT_EQ(output.left(k), samples[k]) << k;
 }
 
 TEST_F(MixTest, AParameterPicksTheInstrumentThatSounds) {

@@ -55,6 +55,12 @@ uint32_t nextRandom(uint32_t& state) {
 FMOD_RESULT Runtime::startMixer() { return output_ ? mixer_.start(*output_) : FMOD_OK; }
 
 void Runtime::mixVoices(double elapsedMs) {
+  if (core.mixerSuspended_) {
+    // A device plays silence meanwhile; the voices come back where they were.
+    mixer_.publish(nullptr, 0, 0);
+    retireSamples();
+    return;
+  }
   int frames = 0;
   if (output_->clockDriven()) {
     mixedMs_ += elapsedMs;
