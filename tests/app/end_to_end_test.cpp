@@ -39,6 +39,7 @@
 
 #include "drivers/png_image.h"
 #include "program_fixture.h"
+#include "source_folder.h"
 
 namespace {
 
@@ -110,10 +111,7 @@ Vesk::t_RgbaImage readPng(const std::string& path) {
   return image;
 }
 
-std::string sourceFile(const std::string& name) {
-  const char* source = std::getenv("VESK_SOURCE_DIR");
-  return std::string(source != nullptr ? source : ".") + "/tests/app/" + name;
-}
+std::string sourceFile(const std::string& name) { return sourceFolder() + "/tests/app/" + name; }
 
 // Every channel within 2 of the stored value, except at most 1% of the
 // pixels. The scenes are solid quads and sprite frames on whole points,

@@ -21,13 +21,11 @@
 #include "font_fixture.h"
 #include "font_writer.h"
 #include "outline_font.h"
+#include "source_folder.h"
 
 namespace {
 
-std::string dataFolder() {
-  const char* source = std::getenv("VESK_SOURCE_DIR");
-  return std::string(source != nullptr ? source : ".") + "/data";
-}
+std::string dataFolder() { return sourceFolder() + "/data"; }
 
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

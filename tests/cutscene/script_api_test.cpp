@@ -258,6 +258,32 @@ TEST_F(CutsceneScripts, ACastRetypesEveryReferenceThePublishedFieldIncluded) {
   EXPECT_EQ(eval("tolua.type(tolua.cast(cutscenes.fade.c, 'Vesk::CutsceneElement')), tolua.type(cutscenes.fade.c)"),
             "Vesk::CutsceneColour, Vesk::CutsceneColour");
   EXPECT_EQ(eval("tolua.cast(cutscenes.fade.c, 'No::Such'), tolua.cast(nil, 'Vesk::CutsceneAlpha')"), "nil, nil");
+  // Never to a kind the object is not: what it really is decides.
+  ASSERT_EQ(run("t = cutscenes:createThread('t', 'run')"), "");
+  const struct {
+    const char* cast;
+    const char* result;
+  } kinds[] = {
+      {"tolua.type(tolua.cast(cutscenes.fade.a, 'Vesk::CutsceneMovement'))",
+       "error: tolua.cast: this Vesk::CutsceneAlpha is not a Vesk::CutsceneMovement"},
+      {"tolua.type(tolua.cast(cutscenes:getElement('a'), 'Vesk::CutsceneColour'))",
+       "error: tolua.cast: this Vesk::CutsceneElement is not a Vesk::CutsceneColour"},
+      {"tolua.type(tolua.cast(cutscenes:getAction('run'), 'Vesk::ActionInstance'))",
+       "error: tolua.cast: this Vesk::CutsceneAction is not a Vesk::ActionInstance"},
+      {"tolua.type(tolua.cast(t.current, 'Vesk::ActionInstance'))", "Vesk::ActionInstance"},
+  };
+  for (const auto& c : kinds) {
+    const std::string result = eval(c.cast);
+    EXPECT_EQ(result.substr(0, result.find('\n')), c.result) << c.cast;
+  }
+}
+
+// A "__gc" a script calls itself on a count it holds frees the count once and
+// leaves the userdata detached, so nothing frees it again.
+TEST_F(CutsceneScripts, AGcCalledByHandLeavesWhatItFreedDetached) {
+  ASSERT_EQ(run("t = cutscenes:createThread('t', 'run') n = t:getActiveElementCount() getmetatable(n).__gc(n)"), "");
+  EXPECT_EQ(eval("tolua.takeownership(n)"), "true");
+  EXPECT_EQ(run("n = nil collectgarbage('collect')"), "");
 }
 
 TEST_F(CutsceneScripts, ElementPropertiesReadAndWriteTheirSettings) {

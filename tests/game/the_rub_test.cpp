@@ -101,6 +101,18 @@ TEST_F(TheRubTest, PressHoldReleaseAndLiftReachTheScriptsInOrder) {
   EXPECT_THAT(notices(), IsEmpty());
 }
 
+// A resting finger makes no touch events, so a fast stroke attacks once
+// however long the finger then rests on its last point.
+TEST_F(TheRubTest, AFastStrokeThenARestAttacksOnce) {
+  notices();
+  play("0 down 0 160 190\n"
+       "1 move 0 100 240\n",
+       62);
+  int attacks = 0;
+  for (const std::string& notice : notices()) attacks += notice == "notifyEntity rubber onAttack" ? 1 : 0;
+  EXPECT_EQ(attacks, 1);
+}
+
 TEST_F(TheRubTest, AQuickRetouchCancelsTheLiftAndTheCentreStartsOnTheRub) {
   touch(TouchPhase::Began, 160.0f, 190.0f);
   touch(TouchPhase::Ended, 160.0f, 190.0f);

@@ -8,10 +8,10 @@
 #include "drivers/file_system.h"
 #include "platform/host/fake/fake_host.h"
 #include "platform/host/fake/temporary_folder.h"
+#include "source_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -125,10 +125,8 @@ namespace {
 
 // The bundle's bank files are the tool's output of the descriptions now.
 TEST(DemoBundle, SoundBanksAreTheWritersOutput) {
-  const char* source = std::getenv("VESK_SOURCE_DIR");
-  ASSERT_NE(source, nullptr);
   for (const auto& [name, bytes] : DemoBanks::demoBanks()) {
-    std::ifstream in(std::string(source) + "/data/sounds/" + name, std::ios::binary);
+    std::ifstream in(sourceFolder() + "/data/sounds/" + name, std::ios::binary);
     const std::vector<uint8_t> stored{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_EQ(stored, bytes.data) << name << " differs: regenerate it as data/README.md says";
   }
