@@ -88,6 +88,24 @@ end
 
 class RegisterTwice : public EngineScriptTest {};
 
+// Owners register their units by name from the table the binding library
+// fills: a name in it registers that unit, one nobody installed is logged and
+// changes nothing.
+TEST_F(RegisterTwice, UnitsAreFoundByTheirInstalledNames) {
+  ASSERT_EQ(run(kSnapshot), "");
+  const std::string before = eval("snapshot()");
+  ASSERT_EQ(run("Vesk.TimeManager = nil"), "");
+  LuaManager* lua = LuaManager::getSingleton();
+
+  testing::internal::CaptureStdout();
+  lua->registerUnit("time_manager");
+  lua->registerUnit("no_such_unit");
+  const std::string logged = testing::internal::GetCapturedStdout();
+
+  EXPECT_EQ(logged, "Error: LuaManager: no script API unit \"no_such_unit\" is installed\n");
+  EXPECT_EQ(eval("snapshot()"), before);
+}
+
 TEST_F(RegisterTwice, LeavesTheApiUnchanged) {
   ASSERT_EQ(run(kSnapshot), "");
   ASSERT_EQ(run("e = Vesk.Event() e.data1 = 3"), "");
