@@ -154,10 +154,10 @@ void Entity::onMoveToCursor2d(void*) {
   setPosition(target, true);
 }
 
-void Entity::retire() {
+void Entity::retire(bool callOnDelete) {
   if (retired) return;
   retired = true;
-  runDeleteScript();
+  runDeleteScript(callOnDelete);
   slot.release();
   detachScriptObject();
 }
