@@ -32,6 +32,8 @@ int32_t DriverPlatform::initialise() {
   return 0;
 }
 
+double DriverPlatform::getWorkSeconds() const { return Platform::host().workNow(); }
+
 uint32_t DriverPlatform::getMilliseconds() {
   Platform::Host& host = Platform::host();
   uint32_t ms = elapsedMilliseconds(startTime, host.now());
