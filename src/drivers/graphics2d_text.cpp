@@ -80,6 +80,39 @@ void boxRange(float a, float b, float left, float right, float top, float bottom
   most = std::max(a * left, a * right) + std::max(b * top, b * bottom);
 }
 
+// The advance of one code point; those beyond 16 bits draw nothing and keep
+// the pen.
+inline float advanceOf(const float* advances, wchar_t c) {
+  return static_cast<uint32_t>(c) <= 0xFFFFu ? advances[static_cast<uint32_t>(c) & 0xFFFFu] : 0.0f;
+}
+
+// Moves at and pen over whole blocks of characters that end before the pen
+// reaches low, stopping before a block that holds the end of the text or a
+// code point beyond 16 bits. The eight sums of a block run side by side, so
+// a line of millions of glyphs is passed over at the speed of its loads
+// (whole-number advances, as fonts have them, add up exactly in any order).
+void skipBlocks(const wchar_t* text, const float* advances, float low, std::size_t& at, float& pen) {
+  constexpr std::size_t kBlock = 64;
+  constexpr std::size_t kLanes = 8;
+  for (;;) {
+    const wchar_t* block = text + at;
+    float sums[kLanes] = {};
+    for (std::size_t i = 0; i < kBlock; i += kLanes) {
+      for (std::size_t lane = 0; lane < kLanes; ++lane) {
+        const auto c = static_cast<uint32_t>(block[i + lane]);
+        // Nothing is read past the end of the text.
+        if (c - 1u >= 0xFFFFu) return;
+        sums[lane] += advances[c];
+      }
+    }
+    const float next =
+        pen + (((sums[0] + sums[1]) + (sums[2] + sums[3])) + ((sums[4] + sums[5]) + (sums[6] + sums[7])));
+    if (!(next < low)) return;
+    pen = next;
+    at += kBlock;
+  }
+}
+
 }  // namespace
 
 bool DriverGraphics2d::hasSlot(const t_FontGlyphs& font) const {
@@ -166,16 +199,13 @@ DriverGraphics2d::t_TextRun DriverGraphics2d::visibleRun(const t_FontGlyphs& fon
   const float* advances = glyphAdvances[slot].get();
   std::size_t at = 0;
   float pen = 0.0f;
-  for (; text[at] != 0 && !(pen >= low); ++at) {
-    if (text[at] > 0 && text[at] <= 0xFFFF) pen += advances[text[at]];
-  }
+  if (!span.backwards) skipBlocks(text, advances, low, at, pen);
+  for (; text[at] != 0 && !(pen >= low); ++at) pen += advanceOf(advances, text[at]);
   run.first = at;
   run.pen = pen;
   // A pen that may move back can bring later glyphs into the view.
   const float last = span.backwards ? std::numeric_limits<float>::infinity() : high;
-  for (; text[at] != 0 && !(pen > last); ++at) {
-    if (text[at] > 0 && text[at] <= 0xFFFF) pen += advances[text[at]];
-  }
+  for (; text[at] != 0 && !(pen > last); ++at) pen += advanceOf(advances, text[at]);
   run.end = at;
   return run;
 }

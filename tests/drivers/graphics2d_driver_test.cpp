@@ -643,6 +643,16 @@ TEST_F(Text, AGlyphAfterManyLeftOutLandsWhereTheWholeLinePutsIt) {
   drawing->drawText(font, line.c_str(), Vector3(10.0f - 6.0f * 99995.0f, 30.0f, 0.0f), Vector3(1.0f), kWhite,
                     Vector3(0.0f), 0.0f);
   EXPECT_EQ(row(0, 44, 32), "##..####..####..####..####..####..####......");
+  // Code points beyond 16 bits among those left out keep the pen too.
+  std::wstring mixed;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (i % 997 == 0) mixed += static_cast<wchar_t>(0x1F600);
+    mixed += L'A';
+  }
+  drawing->queueText(font, mixed.c_str(), Vector3(10.0f - 6.0f * 99995.0f, 50.0f, 0.0f), Vector3(1.0f), kWhite,
+                     Vector3(0.0f), 0.0f);
+  drawing->flushRenderQueue();
+  EXPECT_EQ(row(0, 44, 52), "##..####..####..####..####..####..####......");
 }
 
 TEST_F(Text, TheSeventeenthFontIsRefused) {
