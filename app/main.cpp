@@ -158,13 +158,15 @@ int main(int argc, char** argv) {
   }
   const Vesk::Platform::ScopedHost installedHost(*host);
   const Size size = configuredSize();
+  // The view is loaded at the drawable's size before the launch.
+  host->viewController().viewDidLoad(static_cast<float>(size.width), static_cast<float>(size.height));
 
   if (!windowed) {
     Vesk::Platform::EglHeadlessView view(size.width, size.height);
     const Vesk::Platform::ScopedGlView installedView(view);
     return run(options, headless, nullptr, player);
   }
-  Vesk::Platform::SdlWindow window(Vesk::AppShell::kTitle, size.width, size.height);
+  Vesk::Platform::SdlWindow window(Vesk::AppShell::kTitle, size.width, size.height, host->viewController());
   if (!window.ok()) {
     Vesk::log(Vesk::LOG_ERROR, "orren-vale: no window (%s); --headless runs without one\n", window.error().c_str());
     return kFailure;

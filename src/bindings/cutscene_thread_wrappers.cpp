@@ -1,5 +1,8 @@
 #include "bindings/cutscene_thread_wrappers.h"
 
+#include <cstdlib>
+
+#include "bindings/script_pushes.h"
 #include "cutscene/script_objects.h"
 #include "engine/log.h"
 
@@ -12,8 +15,12 @@ int tolua_vesk_cutscene_thread_Vesk_CutsceneThread_getActiveElementCount00(lua_S
   const auto* self = static_cast<const Vesk::CutsceneThread*>(tolua_tousertype(state, 1, nullptr));
   if (self == nullptr) tolua_error(state, "invalid 'self' in function 'getActiveElementCount'", nullptr);
   std::size_t count = self->getActiveElementCount();
-  tolua_pushusertype(state, tolua_copy(state, &count, sizeof count), "std::size_t");
-  tolua_register_gc(state, lua_gettop(state));
+  // tolua's own collector frees it (the type has none of its own).
+  void* copy = tolua_copy(state, &count, sizeof count);
+  if (!Vesk::ScriptApi::pushMadeObject(state, copy, "std::size_t", true)) {
+    std::free(copy);
+    return lua_error(state);
+  }
   return 1;
 }
 

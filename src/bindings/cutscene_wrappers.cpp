@@ -14,6 +14,8 @@ bool load(Cutscene* self, const std::string& name) {
   return self->load(document);
 }
 
+bool load(Cutscene* self, const TiXmlDocument* document) { return document == nullptr || self->load(*document); }
+
 bool addFactory(Cutscene* self, Cutscene::ElementFactory* entry, bool replace) {
   return self->addFactory(std::unique_ptr<Cutscene::ElementFactory>(entry), replace);
 }

@@ -1,8 +1,8 @@
 // Hand-written parts of the cutscene manager's unit (cutscene.pkg): the load
-// form that names an empty document, the creator-entry hand-over (the manager
-// owns an entry it is given), and getElement, which hands out an element as
-// the base element class. Included by the generated units of the manager and
-// the action.
+// forms (one names an empty document, the other takes nil for a document),
+// the creator-entry hand-over (the manager owns an entry it is given), and
+// getElement, which hands out an element as the base element class.
+// Included by the generated units of the manager and the action.
 #pragma once
 
 #include <string>
@@ -10,6 +10,7 @@
 #include "cutscene/cutscene.h"
 #include "cutscene/element.h"
 
+class TiXmlDocument;
 struct lua_State;
 
 namespace Vesk::ScriptApi {
@@ -17,6 +18,8 @@ namespace Vesk::ScriptApi {
 // Loads an empty document named by the text: no file is read, no action
 // added. True.
 bool load(Cutscene* self, const std::string& name);
+// Loads the document's actions; nil reads nothing. True.
+bool load(Cutscene* self, const TiXmlDocument* document);
 // A null entry gives false.
 bool addFactory(Cutscene* self, Cutscene::ElementFactory* entry, bool replace);
 // The element, made ready to be pushed as "Vesk::CutsceneElement".

@@ -45,6 +45,57 @@ local function withNullObjectsRefused(wrapper, code)
   return string.sub(code, 1, selfEnd) .. block .. string.sub(code, selfEnd + 1)
 end
 
+-- A push into a full heap raises ("not enough memory"), a longjmp. It must
+-- not skip the destructor of a C++ string alive in the wrapper (an argument,
+-- a result, a temporary in the push), nor lose an object made for Lua before
+-- Lua holds it. So those pushes go through script_pushes.h, which comes back
+-- with the error instead; the wrapper then raises it from its end
+-- ("goto tolua_raise"), after every scope is left. An object a constructor
+-- made (or a copy of a value result) is pushed as the script's own: only such
+-- objects may be handed to Lua's collector with tolua.takeownership.
+local raise = ' goto tolua_raise;\n'
+local function checkedPushesIn(wrapper)
+  wrapper = string.gsub(wrapper,
+    '{\n#ifdef __cplusplus\n%s*void%* tolua_obj = Mtolua_new%([^\n]*\n%s*tolua_pushusertype%(tolua_S,tolua_obj,("[^"]*")%);\n.-#endif\n%s*}\n',
+    'if (!::Vesk::ScriptApi::pushCopy(tolua_S,tolua_ret,%1))' .. raise)
+  wrapper = string.gsub(wrapper,
+    '(Mtolua_new[^\n]*\n)%s*tolua_pushusertype%(tolua_S,%(void%*%)tolua_ret,("[^"]*")%);\n%s*tolua_register_gc%(tolua_S,lua_gettop%(tolua_S%)%);\n',
+    '%1    if (!::Vesk::ScriptApi::pushNewObject(tolua_S,tolua_ret,%2,true))' .. raise)
+  wrapper = string.gsub(wrapper,
+    '(Mtolua_new[^\n]*\n)%s*tolua_pushusertype%(tolua_S,%(void%*%)tolua_ret,("[^"]*")%);\n',
+    '%1    if (!::Vesk::ScriptApi::pushNewObject(tolua_S,tolua_ret,%2,false))' .. raise)
+  wrapper = string.gsub(wrapper, 'tolua_pushcppstring%(tolua_S,%(const char%*%)(.-)%);\n',
+    'if (!::Vesk::ScriptApi::pushText(tolua_S,%1))' .. raise)
+  local firstString = string.find(wrapper, '\n[^\n]*std::string [%w_]+ = ')
+  if firstString then
+    -- A number given for a text becomes its text in place, which allocates:
+    -- every such argument is turned before the first string is made.
+    local turns = {}
+    for index in string.gmatch(wrapper, 'tolua_to%w*string%(tolua_S,(%d+),') do
+      turns[#turns + 1] = '  ::Vesk::ScriptApi::toText(tolua_S,' .. index .. ');\n'
+    end
+    wrapper = string.sub(wrapper, 1, firstString) .. table.concat(turns) .. string.sub(wrapper, firstString + 1)
+    wrapper = string.gsub(wrapper, 'tolua_pushusertype%(tolua_S,(.-)%);\n',
+      'if (!::Vesk::ScriptApi::pushObject(tolua_S,%1))' .. raise)
+    wrapper = string.gsub(wrapper, 'tolua_pushstring%(tolua_S,(.-)%);\n',
+      'if (!::Vesk::ScriptApi::pushText(tolua_S,%1))' .. raise)
+    for _, push in ipairs({'tolua_pushusertype(', 'tolua_pushcppstring(', 'tolua_pushstring(', 'registerView(',
+                           'markMadeByScript(', 'tolua_register_gc('}) do
+      if string.find(wrapper, push, 1, true) then
+        error('a push that may raise while a string is alive in ' .. string.match(wrapper, 'static int ([%w_]+)'))
+      end
+    end
+  end
+  if string.find(wrapper, 'goto tolua_raise;', 1, true) and not string.find(wrapper, 'tolua_raise:', 1, true) then
+    wrapper = string.sub(wrapper, 1, -4) .. '\n tolua_raise:\n return lua_error(tolua_S);\n}\n'
+  end
+  return wrapper
+end
+
+local function withCheckedPushes(code)
+  return (string.gsub(code, 'static int [%w_]+%(lua_State%* tolua_S%)\n{\n.-\n}\n', checkedPushesIn))
+end
+
 -- Every wrapper must check its object before it converts an argument into
 -- anything with a destructor: the self error is a longjmp, which would skip
 -- the destructor of a std::string argument and leak it. The generator puts
@@ -79,24 +130,26 @@ function classFunction:supcode(...)
       code = string.sub(code, 1, first - 1) .. block .. string.sub(code, first)
     end
   end
-  -- An object a constructor made is the script's own: only such objects may
-  -- be handed to Lua's collector with tolua.takeownership.
-  code = string.gsub(code, '(Mtolua_new[^\n]*\n%s*tolua_pushusertype%(tolua_S,[^\n]*%);\n)',
-                     '%1    ::Vesk::ScriptApi::markMadeByScript(tolua_S);\n')
   -- A reference that a method returns is a view into its object's storage.
   if string.find(code, ' self = %(') then
     code = string.gsub(code, '(tolua_pushusertype%(tolua_S,%(void%*%)&tolua_ret,"[^"]*"%);)',
                        '%1\n   ::Vesk::ScriptApi::registerView(tolua_S);')
   end
-  write(withNullObjectsRefused(self, code))
+  write(withCheckedPushes(withNullObjectsRefused(self, code)))
 end
 
--- Every collector first asks releaseForCollector (script_objects.h) whether
--- the object is Lua's to free, since scripts can call a collector themselves.
+-- Scripts can call a collector themselves, with any argument: every
+-- collector first checks that it is an object of its class (checkCollected),
+-- then asks releaseForCollector (script_objects.h) whether the object is
+-- Lua's to free.
 local generatePreamble = classPackage.preamble
 function classPackage:preamble(...)
   local outputToFile = output
   output = function(line, ...)
+    local class = string.match(line, '^ ([%w_:<>, ]-)%* self = %(.-%) tolua_tousertype%(tolua_S,1,0%);$')
+    if class then
+      outputToFile('\t::Vesk::ScriptApi::checkCollected(tolua_S, "' .. class .. '");')
+    end
     if line == '\tMtolua_delete(self);' then
       outputToFile('\tif (!::Vesk::ScriptApi::releaseForCollector(tolua_S, self)) return 0;')
     end
@@ -111,6 +164,6 @@ end
 local generateVariable = classVariable.supcode
 function classVariable:supcode(...)
   local code = captured(generateVariable, self, ...)
-  write((string.gsub(code, '(tolua_pushusertype%(tolua_S,%(void%*%)&self%->[%w_]+,"[^"]*"%);)',
-                     '%1\n   ::Vesk::ScriptApi::registerView(tolua_S);')))
+  write(withCheckedPushes((string.gsub(code, '(tolua_pushusertype%(tolua_S,%(void%*%)&self%->[%w_]+,"[^"]*"%);)',
+                                       '%1\n   ::Vesk::ScriptApi::registerView(tolua_S);'))))
 end

@@ -3,6 +3,7 @@
 #include <tolua++.h>
 
 #include "bindings/script_objects.h"
+#include "bindings/script_pushes.h"
 
 int tolua_vesk_math_Vesk_Rect_delete00(lua_State* state) {
   tolua_Error error;
@@ -12,7 +13,7 @@ int tolua_vesk_math_Vesk_Rect_delete00(lua_State* state) {
   }
   auto* self = static_cast<Vesk::Rect*>(tolua_tousertype(state, 1, nullptr));
   if (self == nullptr) tolua_error(state, "invalid 'self' in function 'delete'", nullptr);
-  Vesk::ScriptApi::detachObject(state, self, "Vesk::Rect");
+  Vesk::ScriptApi::detachObject(state, self);
   delete self;
   return 0;
 }
@@ -65,8 +66,6 @@ int tolua_vesk_math_Vesk_Vector3__sub00(lua_State* state) {
   }
   const auto* self = static_cast<const Vesk::Vector3*>(tolua_tousertype(state, 1, nullptr));
   if (self == nullptr) tolua_error(state, "invalid 'self' in function 'operator-'", nullptr);
-  void* copy = new Vesk::Vector3(Vesk::ScriptApi::negateOperator(self));
-  tolua_pushusertype(state, copy, "Vesk::Vector3");
-  tolua_register_gc(state, lua_gettop(state));
+  if (!Vesk::ScriptApi::pushCopy(state, Vesk::ScriptApi::negateOperator(self), "Vesk::Vector3")) return lua_error(state);
   return 1;
 }

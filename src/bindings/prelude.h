@@ -8,7 +8,9 @@
 // detached object there with refuseNullObject, so no null is dereferenced.
 // A property setter of a class type refuses both in its check. Objects that
 // constructors make are marked as the script's own (see generator.lua). Class
-// registrations note each class's userdata box (script_objects.h). Only
+// registrations note each class's userdata box (script_objects.h). Pushes
+// that may raise while the wrapper holds a C++ string or a new object come
+// back with the error instead (script_pushes.h, generator.lua). Only
 // generated units include this header.
 #pragma once
 
@@ -17,6 +19,7 @@
 #include <string>
 
 #include "bindings/script_objects.h"
+#include "bindings/script_pushes.h"
 #include "bindings/script_values.h"
 
 namespace Vesk::ScriptApi {

@@ -2,21 +2,20 @@
 
 #include <tolua++.h>
 
-#include <cstdint>
-
-#include "engine/log.h"
-
 namespace Vesk::ScriptApi {
 
 namespace {
 
-constexpr const char* kMadeByScript = "vesk_made_by_script";
-constexpr const char* kViews = "vesk_views";         // view -> its object
-constexpr const char* kViewsOf = "vesk_views_of";    // object -> {view = true}
-// The set of the class trees' userdata boxes (boxes as keys), and the count of
-// class registrations it was made at.
-constexpr const char* kBoxes = "vesk_boxes";
-constexpr const char* kBoxesMadeAt = "vesk_boxes_made_at";
+// Registry keys of our own tables: addresses, so that finding them needs no
+// string (and so no allocation).
+char madeByScriptKey;  // weak-keyed set of the userdata constructors made
+char viewsKey;         // weak-keyed: view -> its object
+char viewsOfKey;       // weak-keyed: object -> {view = true}
+// The set of every userdata box tolua made (boxes as keys: the common one
+// and those of the class trees), and tolua's table of what Lua owns.
+char boxesKey;
+char ownedKey;
+char detachThreadKey;
 
 void pushNewWeakKeyedTable(lua_State* state) {
   lua_newtable(state);
@@ -26,38 +25,79 @@ void pushNewWeakKeyedTable(lua_State* state) {
   lua_setmetatable(state, -2);
 }
 
-// registry[name], a table with weak keys (made when missing), pushed.
-void pushWeakKeyedTable(lua_State* state, const char* name) {
-  lua_getfield(state, LUA_REGISTRYINDEX, name);
+// registry[key] pushed: nil when missing.
+void pushOwnTable(lua_State* state, char* key) {
+  lua_pushlightuserdata(state, key);
+  lua_rawget(state, LUA_REGISTRYINDEX);
+}
+
+// registry[key], a table with weak keys (made when missing), pushed.
+void pushWeakKeyedTable(lua_State* state, char* key) {
+  pushOwnTable(state, key);
   if (lua_istable(state, -1)) return;
   lua_pop(state, 1);
   pushNewWeakKeyedTable(state);
+  lua_pushlightuserdata(state, key);
+  lua_pushvalue(state, -2);
+  lua_rawset(state, LUA_REGISTRYINDEX);
+}
+
+// table[key] = nil for the table at index and the key on top (popped); a key
+// that is absent is left so, since adding a key may allocate.
+void removeKey(lua_State* state, int table) {
   lua_pushvalue(state, -1);
-  lua_setfield(state, LUA_REGISTRYINDEX, name);
+  lua_rawget(state, table);
+  const bool present = !lua_isnil(state, -1);
+  lua_pop(state, 1);
+  if (present) {
+    lua_pushnil(state);
+    lua_rawset(state, table);
+  } else {
+    lua_pop(state, 1);
+  }
+}
+
+// Makes registry[key] the table at the top (popped) unless it is set.
+void keepOwnTable(lua_State* state, char* key) {
+  pushOwnTable(state, key);
+  const bool set = !lua_isnil(state, -1);
+  lua_pop(state, 1);
+  if (set) return lua_pop(state, 1);
+  lua_pushlightuserdata(state, key);
+  lua_insert(state, -2);
+  lua_rawset(state, LUA_REGISTRYINDEX);
+}
+
+// Adds the box in field "tolua_ubox" of the table at the top (if any) to the
+// set of boxes at index boxes.
+void noteBoxOf(lua_State* state, int boxes) {
+  if (lua_istable(state, -1)) {
+    lua_pushliteral(state, "tolua_ubox");
+    lua_rawget(state, -2);
+    if (lua_istable(state, -1)) {
+      lua_pushboolean(state, 1);
+      lua_rawset(state, boxes);
+    } else {
+      lua_pop(state, 1);
+    }
+  }
+  lua_pop(state, 1);
 }
 
 void detachViewsOf(lua_State* state, int objectIndex);
 
-// Nulls the userdata at the top of the stack (and the views of its object)
-// and takes it out of the box it is found in (its class tree's, else the
-// common one).
-void detachUserdata(lua_State* state) {
-  auto* slot = static_cast<void**>(lua_touserdata(state, -1));
-  if (slot == nullptr || *slot == nullptr) return;
-  void* address = *slot;
-  detachViewsOf(state, lua_gettop(state));
-  *slot = nullptr;
-  if (lua_getmetatable(state, -1)) {
-    lua_pushliteral(state, "tolua_ubox");
-    lua_rawget(state, -2);
-    if (!lua_istable(state, -1)) {
+// Takes the userdata at the top of the stack out of every box that holds it
+// under address. No allocation.
+void unboxUserdata(lua_State* state, void* address) {
+  const int userdata = lua_gettop(state);
+  pushOwnTable(state, &boxesKey);
+  if (lua_istable(state, -1)) {
+    lua_pushnil(state);
+    while (lua_next(state, -2) != 0) {
       lua_pop(state, 1);
-      lua_getfield(state, LUA_REGISTRYINDEX, "tolua_ubox");
-    }
-    if (lua_istable(state, -1)) {
       lua_pushlightuserdata(state, address);
       lua_rawget(state, -2);
-      const bool boxed = lua_rawequal(state, -1, -4) != 0;
+      const bool boxed = lua_rawequal(state, -1, userdata) != 0;
       lua_pop(state, 1);
       if (boxed) {
         lua_pushlightuserdata(state, address);
@@ -65,20 +105,31 @@ void detachUserdata(lua_State* state) {
         lua_rawset(state, -3);
       }
     }
-    lua_pop(state, 2);
   }
+  lua_settop(state, userdata);
+}
+
+// Nulls the userdata at the top of the stack (and the views of its object)
+// and takes it out of its box. No allocation.
+void detachUserdata(lua_State* state) {
+  auto* slot = static_cast<void**>(lua_touserdata(state, -1));
+  if (slot == nullptr || *slot == nullptr) return;
+  void* address = *slot;
+  detachViewsOf(state, lua_gettop(state));
+  *slot = nullptr;
+  unboxUserdata(state, address);
 }
 
 // Detaches every view registered for the object userdata at objectIndex.
 void detachViewsOf(lua_State* state, int objectIndex) {
-  lua_getfield(state, LUA_REGISTRYINDEX, kViewsOf);
+  pushOwnTable(state, &viewsOfKey);
   if (lua_istable(state, -1)) {
+    const int viewsOf = lua_gettop(state);
     lua_pushvalue(state, objectIndex);
-    lua_rawget(state, -2);
+    lua_rawget(state, viewsOf);
     if (lua_istable(state, -1)) {
       lua_pushvalue(state, objectIndex);
-      lua_pushnil(state);
-      lua_rawset(state, -4);
+      removeKey(state, viewsOf);
       lua_pushnil(state);
       while (lua_next(state, -2) != 0) {
         lua_pop(state, 1);
@@ -97,99 +148,16 @@ void detachViewsOf(lua_State* state, int objectIndex) {
 void detachFromBox(lua_State* state, const void* object) {
   lua_pushlightuserdata(state, const_cast<void*>(object));
   lua_rawget(state, -2);
+  const bool boxed = !lua_isnil(state, -1);
   if (void** slot = static_cast<void**>(lua_touserdata(state, -1))) {
     detachViewsOf(state, lua_gettop(state));
     *slot = nullptr;
   }
   lua_pop(state, 1);
+  if (!boxed) return;
   lua_pushlightuserdata(state, const_cast<void*>(object));
   lua_pushnil(state);
   lua_rawset(state, -3);
-}
-
-// Detaches the object from the box of the table at the top of the stack, if
-// it has one.
-void detachFromBoxOf(lua_State* state, const void* object) {
-  if (lua_istable(state, -1)) {
-    lua_pushliteral(state, "tolua_ubox");
-    lua_rawget(state, -2);
-    if (lua_istable(state, -1)) detachFromBox(state, object);
-    lua_pop(state, 1);
-  }
-}
-
-// tolua keeps the objects that Lua owns in "tolua_gc", the one userdata of
-// each pointer in a box per class tree (in the class metatables, which live
-// in the registry) and in a common one.
-void forgetOwnershipAndCommonBox(lua_State* state, const void* object) {
-  lua_getfield(state, LUA_REGISTRYINDEX, "tolua_gc");
-  if (lua_istable(state, -1)) {
-    lua_pushlightuserdata(state, const_cast<void*>(object));
-    lua_pushnil(state);
-    lua_rawset(state, -3);
-  }
-  lua_pop(state, 1);
-  lua_getfield(state, LUA_REGISTRYINDEX, "tolua_ubox");
-  if (lua_istable(state, -1)) detachFromBox(state, object);
-  lua_pop(state, 1);
-}
-
-// Class registrations in any state so far (main thread only).
-uint64_t classRegistrations = 0;
-
-// Pushes the set of the class trees' userdata boxes (boxes as keys): found in
-// the class metatables, which live in the registry, and kept there until a
-// class registers again (a registration may make a box).
-void pushClassBoxes(lua_State* state) {
-  lua_getfield(state, LUA_REGISTRYINDEX, kBoxesMadeAt);
-  const bool current =
-      lua_isnumber(state, -1) && lua_tonumber(state, -1) == static_cast<lua_Number>(classRegistrations);
-  lua_pop(state, 1);
-  lua_getfield(state, LUA_REGISTRYINDEX, kBoxes);
-  if (current && lua_istable(state, -1)) return;
-  lua_pop(state, 1);
-  lua_newtable(state);
-  const int boxes = lua_gettop(state);
-  lua_pushnil(state);
-  while (lua_next(state, LUA_REGISTRYINDEX) != 0) {
-    if (lua_istable(state, -1)) {
-      lua_pushliteral(state, "tolua_ubox");
-      lua_rawget(state, -2);
-      if (lua_istable(state, -1)) {
-        lua_pushboolean(state, 1);
-        lua_rawset(state, boxes);
-      } else {
-        lua_pop(state, 1);
-      }
-    }
-    lua_pop(state, 1);
-  }
-  lua_pushvalue(state, boxes);
-  lua_setfield(state, LUA_REGISTRYINDEX, kBoxes);
-  lua_pushnumber(state, static_cast<lua_Number>(classRegistrations));
-  lua_setfield(state, LUA_REGISTRYINDEX, kBoxesMadeAt);
-}
-
-// tolua.takeownership for objects a script made with a constructor; refused
-// with a warning for any other object (the engine owns it).
-int takeOwnership(lua_State* state) {
-  if (lua_isuserdata(state, 1) && tolua_tousertype(state, 1, nullptr) != nullptr) {
-    pushWeakKeyedTable(state, kMadeByScript);
-    lua_pushvalue(state, 1);
-    lua_rawget(state, -2);
-    const bool made = lua_toboolean(state, -1) != 0;
-    lua_pop(state, 2);
-    if (!made) {
-      tolua_typename(state, 1);
-      log(LOG_WARNING, "tolua.takeownership: refused, the engine owns this %s\n", lua_tostring(state, -1));
-      lua_pushboolean(state, 0);
-      return 1;
-    }
-  }
-  lua_pushvalue(state, lua_upvalueindex(1));
-  lua_insert(state, 1);
-  lua_call(state, lua_gettop(state) - 1, LUA_MULTRET);
-  return lua_gettop(state);
 }
 
 }  // namespace
@@ -215,35 +183,108 @@ void refuseNullObject(lua_State* state, int index, const char* type, const char*
 
 void detachObject(lua_State* state, const void* object) {
   const int base = lua_gettop(state);
-  forgetOwnershipAndCommonBox(state, object);
-  pushClassBoxes(state);
-  lua_pushnil(state);
-  while (lua_next(state, -2) != 0) {
-    lua_pop(state, 1);
-    detachFromBox(state, object);  // the box is the key, on top
+  pushOwnTable(state, &ownedKey);
+  if (lua_istable(state, -1)) {
+    lua_pushlightuserdata(state, const_cast<void*>(object));
+    removeKey(state, lua_gettop(state) - 1);
+  }
+  lua_pop(state, 1);
+  pushOwnTable(state, &boxesKey);
+  if (lua_istable(state, -1)) {
+    lua_pushnil(state);
+    while (lua_next(state, -2) != 0) {
+      lua_pop(state, 1);
+      detachFromBox(state, object);  // the box is the key, on top
+    }
   }
   lua_settop(state, base);
+}
+
+lua_State* newDetachThread(lua_State* state) {
+  lua_State* thread = lua_newthread(state);
+  lua_pushlightuserdata(state, &detachThreadKey);
+  lua_insert(state, -2);
+  lua_rawset(state, LUA_REGISTRYINDEX);
+  return thread;
+}
+
+lua_State* detachThreadOf(lua_State* state) {
+  pushOwnTable(state, &detachThreadKey);
+  lua_State* thread = lua_tothread(state, -1);
+  lua_pop(state, 1);
+  return thread != nullptr ? thread : state;
 }
 
 void registerClass(lua_State* state, const char* luaName, const char* name, const char* base,
                    lua_CFunction collector) {
   tolua_cclass(state, luaName, name, base, collector);
-  ++classRegistrations;
+  const int top = lua_gettop(state);
+  lua_getfield(state, LUA_REGISTRYINDEX, "tolua_gc");
+  keepOwnTable(state, &ownedKey);
+  pushOwnTable(state, &boxesKey);
+  if (!lua_istable(state, -1)) {
+    lua_pop(state, 1);
+    lua_newtable(state);
+    lua_pushlightuserdata(state, &boxesKey);
+    lua_pushvalue(state, -2);
+    lua_rawset(state, LUA_REGISTRYINDEX);
+  }
+  const int boxes = lua_gettop(state);
+  lua_getfield(state, LUA_REGISTRYINDEX, "tolua_ubox");
+  if (lua_istable(state, -1)) {
+    lua_pushboolean(state, 1);
+    lua_rawset(state, boxes);
+  } else {
+    lua_pop(state, 1);
+  }
+  // A class's box is made, or replaced by its base's, only here.
+  luaL_getmetatable(state, name);
+  noteBoxOf(state, boxes);
+  lua_pushfstring(state, "const %s", name);
+  lua_rawget(state, LUA_REGISTRYINDEX);
+  noteBoxOf(state, boxes);
+  lua_settop(state, top);
 }
 
-void detachObject(lua_State* state, const void* object, const char* type) {
-  const int base = lua_gettop(state);
-  forgetOwnershipAndCommonBox(state, object);
-  luaL_getmetatable(state, type);
-  detachFromBoxOf(state, object);
-  lua_pushfstring(state, "const %s", type);
+const char* objectTypeName(lua_State* state, int index) {
+  if (lua_type(state, index) != LUA_TUSERDATA || lua_objlen(state, index) < sizeof(void*)) return nullptr;
+  if (!lua_getmetatable(state, index)) return nullptr;
   lua_rawget(state, LUA_REGISTRYINDEX);
-  detachFromBoxOf(state, object);
-  lua_settop(state, base);
+  const char* name = lua_type(state, -1) == LUA_TSTRING ? lua_tostring(state, -1) : nullptr;
+  lua_pop(state, 1);  // the registry keeps the name
+  return name;
+}
+
+bool isMadeByScript(lua_State* state, int index) {
+  pushOwnTable(state, &madeByScriptKey);
+  bool made = false;
+  if (lua_istable(state, -1)) {
+    lua_pushvalue(state, index < 0 && index > LUA_REGISTRYINDEX ? index - 1 : index);
+    lua_rawget(state, -2);
+    made = lua_toboolean(state, -1) != 0;
+    lua_pop(state, 1);
+  }
+  lua_pop(state, 1);
+  return made;
+}
+
+void checkCollected(lua_State* state, const char* type) {
+  tolua_Error error{};
+  const char* given = objectTypeName(state, 1);
+  if (given == nullptr || !tolua_isusertype(state, 1, type, 0, &error)) {
+    luaL_error(state, "'.collector' of %s: argument #1 is a %s", type, given != nullptr ? given : luaL_typename(state, 1));
+  }
+}
+
+void detachCollected(lua_State* state, int index, const void* object) {
+  if (object == nullptr || *static_cast<void**>(lua_touserdata(state, index)) != object) return;
+  lua_pushvalue(state, index);
+  detachUserdata(state);
+  lua_pop(state, 1);
 }
 
 void markMadeByScript(lua_State* state) {
-  pushWeakKeyedTable(state, kMadeByScript);
+  pushWeakKeyedTable(state, &madeByScriptKey);
   lua_pushvalue(state, -2);
   lua_pushboolean(state, 1);
   lua_rawset(state, -3);
@@ -276,11 +317,11 @@ bool releaseForCollector(lua_State* state, const void* object) {
 void registerView(lua_State* state) {
   const int view = lua_gettop(state);
   if (lua_type(state, view) != LUA_TUSERDATA || lua_type(state, 1) != LUA_TUSERDATA) return;
-  pushWeakKeyedTable(state, kViews);
+  pushWeakKeyedTable(state, &viewsKey);
   lua_pushvalue(state, view);
   lua_pushvalue(state, 1);
   lua_rawset(state, -3);
-  pushWeakKeyedTable(state, kViewsOf);
+  pushWeakKeyedTable(state, &viewsOfKey);
   lua_pushvalue(state, 1);
   lua_rawget(state, -2);
   if (!lua_istable(state, -1)) {
@@ -294,16 +335,6 @@ void registerView(lua_State* state) {
   lua_pushboolean(state, 1);
   lua_rawset(state, -3);
   lua_settop(state, view);
-}
-
-void guardOwnership(lua_State* state) {
-  lua_getglobal(state, "tolua");
-  if (lua_istable(state, -1)) {
-    lua_getfield(state, -1, "takeownership");
-    lua_pushcclosure(state, takeOwnership, 1);
-    lua_setfield(state, -2, "takeownership");
-  }
-  lua_pop(state, 1);
 }
 
 }  // namespace Vesk::ScriptApi

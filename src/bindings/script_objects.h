@@ -2,9 +2,10 @@
 // userdata of an object that is gone (its pointer becomes null, so a later
 // call raises "invalid 'self' ..."), the mark of objects a script made with a
 // constructor (the only ones tolua.takeownership hands to the collector), and
-// views into an object's storage, which keep it alive and die with it. Every function here may
-// raise a Lua error (memory): the engine calls them inside a protected call.
-// Wrappers use the two tests below for class arguments.
+// views into an object's storage, which keep it alive and die with it. The
+// functions that say "no allocation" never raise; every other may raise a Lua
+// error (memory), so the engine calls them inside a protected call. Wrappers
+// use the two tests below for class arguments.
 #pragma once
 
 #include <lua.hpp>
@@ -23,17 +24,24 @@ int isNilOrDetached(lua_State* state, int index, tolua_Error* error);
 // argument and type. An absent argument is left to its default.
 void refuseNullObject(lua_State* state, int index, const char* type, const char* message);
 
-// Nulls every userdata of the object in the state and forgets that Lua owns it.
-// Looks in each userdata box once (the common one and one per class tree,
-// found in the class metatables once after the last class registration): the
-// cost does not grow with the state's registry.
+// Nulls every userdata of the object in the state (and the views of it) and
+// forgets that Lua owns it. No allocation, so it works while the heap is at
+// its budget: it looks the object up in every userdata box (noted by
+// registerClass) with light userdata keys, and uses only a few slots of the
+// stack of the given thread of the state, which newDetachThread makes with
+// room to spare.
 void detachObject(lua_State* state, const void* object);
-// The same for an object that scripts only see as that type (a cheaper
-// search: the boxes of that type and its const variant, and the common one).
-void detachObject(lua_State* state, const void* object, const char* type);
+// A thread of the state for detachObject, anchored in the registry: owned by
+// the state, valid while it lives. May raise (memory).
+lua_State* newDetachThread(lua_State* state);
+// That thread (borrowed, as above) of the state of which state is any thread,
+// or state itself when it has none. Uses two free slots of the stack; no
+// allocation.
+lua_State* detachThreadOf(lua_State* state);
 
-// tolua_cclass, counted, so detachObject looks for the class boxes again
-// after it. The prelude routes the generated units' class registrations here
+// tolua_cclass, then notes the userdata boxes it may have made or shared for
+// the class (and tolua's table of what Lua owns) where detachObject finds
+// them. The prelude routes the generated units' class registrations here
 // (only those make boxes).
 void registerClass(lua_State* state, const char* luaName, const char* name, const char* base,
                    lua_CFunction collector);
@@ -57,8 +65,19 @@ void markMadeByScript(lua_State* state);
 // out such a view.
 void registerView(lua_State* state);
 
-// Replaces tolua.takeownership in the state (once, after the library is
-// open) with one that refuses, with a warning, objects no script made.
-void guardOwnership(lua_State* state);
+// The script type name of the tolua object at index (a full userdata holding
+// a pointer, with a registered class's metatable); null for anything else.
+// The registry keeps the name. No allocation.
+const char* objectTypeName(lua_State* state, int index);
+// Whether markMadeByScript marked the userdata at index.
+bool isMadeByScript(lua_State* state, int index);
+
+// The check before a generated collector reads its argument (generator.lua),
+// since scripts can call a collector themselves: raises unless argument 1 is
+// an object of that type or of a type derived from it.
+void checkCollected(lua_State* state, const char* type);
+// Detaches the userdata at index if it still holds object, which a collector
+// freed. No allocation.
+void detachCollected(lua_State* state, int index, const void* object);
 
 }  // namespace Vesk::ScriptApi

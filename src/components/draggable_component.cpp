@@ -71,13 +71,6 @@ void setCoordinate(Entity& entity, char axis, float value, bool notify) {
   }
 }
 
-// From current toward target by step (its size, whatever the sign), landing
-// on target when the step would pass it.
-float stepToward(float current, float target, float step) {
-  const float size = std::abs(step);
-  return current < target ? std::min(current + size, target) : std::max(current - size, target);
-}
-
 }  // namespace
 
 void ComponentDraggable::setEntity(Entity* entity) {
@@ -211,12 +204,11 @@ void ComponentDraggable::glide(float step) {
   Entity* entity = getEntity();
   const Vector3& position = entity->getPosition();
   if ((axes & kAxisX) != 0 && position.x != rest) {
-    const float moved = stepToward(position.x, rest, step * kNotchesPerSecondX * static_cast<float>(notchSize));
-    entity->setX(moved, true);
+    glideAxis('x', step * kNotchesPerSecondX * static_cast<float>(notchSize));
     return;
   }
   if ((axes & kAxisY) != 0 && position.y != rest) {
-    entity->setY(stepToward(position.y, rest, step * kGlideSpeedY), true);
+    glideAxis('y', step * kGlideSpeedY);
     if (!ownerGone()) moveScrollBar(entity->getPosition().y, 'y');
     return;
   }
@@ -224,6 +216,16 @@ void ComponentDraggable::glide(float step) {
     notchReported = true;
     notifyEntity("onNotch", &notch);
   }
+}
+
+void ComponentDraggable::glideAxis(char axis, float distance) {
+  Entity* entity = getEntity();
+  const float current = entity->getPosition().getAxis(axis);
+  const float size = std::abs(distance);
+  const float moved = current < rest ? current + size : current - size;
+  setCoordinate(*entity, axis, moved, true);
+  const bool passed = current < rest ? moved > rest : moved < rest;
+  if (passed && !ownerGone()) setCoordinate(*entity, axis, rest, true);
 }
 
 void ComponentDraggable::onClick(void*) {

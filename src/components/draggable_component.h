@@ -89,6 +89,10 @@ class ComponentDraggable : public Component {
   void setNotch(float value);
   void drag(float step);
   void glide(float step);
+  // Moves the owner's coordinate on the axis toward rest by the distance
+  // (its size), with notification; a move that passes rest sets the value it
+  // reached and then rest, each with notification.
+  void glideAxis(char axis, float distance);
   bool ownerGone() const;
 
   // Owner position minus the finger's place, taken at the press.

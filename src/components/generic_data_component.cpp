@@ -2,13 +2,12 @@
 
 #include <tinyxml.h>
 
+#include <cstdlib>
 #include <map>
-#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "engine/colour.h"
-#include "engine/decimal_text.h"
 #include "engine/entity.h"
 #include "engine/entity_manager.h"
 #include "engine/lua_manager.h"
@@ -33,8 +32,11 @@ void appendValue(LuaText& text, const TiXmlElement& child) {
     return;
   }
   if (const TiXmlText* content = first->ToText()) {
-    if (const std::optional<double> number = leadingDecimal(content->Value())) {
-      text.number(*number);
+    // strtod's reading (the process runs in the C numeric locale).
+    char* end = nullptr;
+    const double number = std::strtod(content->Value(), &end);
+    if (end != content->Value()) {
+      text.numberExpression(number);
     } else {
       text.quoted(content->Value());
     }

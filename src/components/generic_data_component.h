@@ -4,8 +4,9 @@
 // a name that is no Lua identifier becomes a quoted key); a name used by
 // several children gets the list of their values in document order. A value
 // is Vesk.Colour(r, g, b, a) for a "Colour" child, true for an empty child,
-// the number a text begins with when it begins with a decimal number, else
-// the text as a quoted string, and the table of a child's own children
+// the number a text begins with as strtod reads it ("0x10" is 16, "inf" and
+// "nan" are numbers, written as 1/0 and 0/0), else the text as a quoted
+// string, and the table of a child's own children
 // otherwise. Every text goes through the Lua text builder, so nothing in the
 // file can break out of its string. Main thread only.
 #pragma once

@@ -41,10 +41,6 @@ const Event* eventOf(void* data) { return static_cast<const Event*>(data); }
 
 }  // namespace
 
-ComponentSoundEmitter::~ComponentSoundEmitter() {
-  if (FMOD::Studio::EventInstance* held = heldInstance()) held->stop(FMOD_STUDIO_STOP_ALLOWFADEOUT);
-}
-
 FMOD::Studio::EventInstance* ComponentSoundEmitter::heldInstance() {
   if (instance != nullptr && !instance->isValid()) instance = nullptr;
   return instance;

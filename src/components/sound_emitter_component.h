@@ -3,7 +3,7 @@
 // told not to, and moves the sound with the entity when the entity moves with
 // notification. Its instance is a handle of the audio kit's pool: once the
 // pool reuses the slot the kit refuses calls on it, and the component counts
-// it as none. The component stops it, allowing fade-out, when destroyed.
+// it as none. Destroying the component leaves it playing.
 //
 // XML children: "Path" (the event name, as the audio driver's playEvent takes
 // it; no text leaves it), "Stopped" (no start at the first frame), "Volume"
@@ -28,8 +28,6 @@ namespace Vesk {
 class ComponentSoundEmitter : public Component {
  public:
   ComponentSoundEmitter() = default;
-  // Stops a held instance, allowing fade-out.
-  ~ComponentSoundEmitter() override;
   void setEntity(Entity* entity) override;
   void load(const TiXmlElement& element) override;
 

@@ -50,7 +50,7 @@ Sprite& Sprite::operator=(const Sprite& other) {
 }
 
 Sprite::~Sprite() {
-  if (LuaManager* lua = LuaManager::getSingleton()) lua->detachObject(this, "Vesk::Sprite");
+  if (LuaManager* lua = LuaManager::getSingleton()) lua->detachObject(this);
   holdData(nullptr);
 }
 

@@ -53,11 +53,6 @@ std::string SpriteData::toLowerCase(std::string_view text) {
   return lower;
 }
 
-bool SpriteData::hasMagicNumber(const Vesk::t_FileEntry& file) {
-  static constexpr uint8_t kMagic[6] = {'V', 'S', 'P', 'R', 'T', 0};
-  return file.data != nullptr && file.size >= sizeof kMagic && std::equal(kMagic, kMagic + sizeof kMagic, file.data);
-}
-
 bool SpriteData::read(const Vesk::t_FileEntry& file, uint32_t textureWidth, uint32_t textureHeight) {
   animations.clear();
   byName.clear();

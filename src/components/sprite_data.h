@@ -5,14 +5,15 @@
 // sprite_manager.h). Sprite and animation names are case-blind: both are kept
 // in lower case. Main thread only.
 //
-// The file, all little-endian: 6 header bytes and a u32 (not interpreted),
-// the animation count (u32), then per animation a 32-byte name field (text up
-// to its first zero byte), the frame count (u32), a density byte (the divisor
-// of the frames' pixel sizes and offsets when drawn) and 28-byte frame records
-// of seven s32: duration in ms, offset x and y, then x, y (from the top row),
-// w and h of the frame in the texture. Reads past the end give zeros (with
-// the stream's warning); counts are cut to what the bytes left can hold, so
-// a damaged count never allocates more than the file could describe.
+// The file, all little-endian: 6 header bytes and a u32 (skipped, whatever a
+// writer filled them with), the animation count (u32), then per animation a
+// 32-byte name field (text up to its first zero byte), the frame count (u32),
+// a density byte (the divisor of the frames' pixel sizes and offsets when
+// drawn) and 28-byte frame records of seven s32: duration in ms, offset x and
+// y, then x, y (from the top row), w and h of the frame in the texture. Reads
+// past the end give zeros (with the stream's warning); counts are cut to what
+// the bytes left can hold, so a damaged count never allocates more than the
+// file could describe.
 #pragma once
 
 #include <cstdint>
@@ -65,9 +66,6 @@ class SpriteData {
   // what was read before. Returns false when the file ends before the
   // records it announces (what it holds is still read).
   bool read(const Vesk::t_FileEntry& file, uint32_t textureWidth, uint32_t textureHeight);
-  // True when the bytes start with the sprite file's magic number, the
-  // letters "VSPRT" and a zero byte.
-  static bool hasMagicNumber(const Vesk::t_FileEntry& file);
   // The texture id from the 2-D drawing driver, which this data now owns.
   void setTexture(uint32_t id) { texture = id; }
 

@@ -44,10 +44,6 @@ SpriteData* SpriteManager::loadSpriteData(const std::string& name) {
     const std::string base = "sprites/" + lower + std::string(suffix);
     const std::string path = base + ".sdat";
     file = files != nullptr ? files->loadResource(path.c_str(), true) : nullptr;
-    if (file != nullptr && !SpriteData::hasMagicNumber(*file)) {
-      Vesk::log(Vesk::LOG_WARNING, "Sprite file \"%s\" refused: it does not start with \"VSPRT\"\n", path.c_str());
-      break;
-    }
     if (file != nullptr) {
       uint32_t width = 0;
       uint32_t height = 0;
@@ -72,7 +68,7 @@ SpriteData* SpriteManager::loadSpriteData(const std::string& name) {
   if (slot != nullptr && slot->getRefCount() != 0) replaced.push_back(std::move(slot));
   slot = std::move(data);
   SpriteData* stored = slot.get();
-  if (Vesk::EventManager* events = Vesk::EventManager::getSingleton()) events->emitGlobalEvent("onLoadSprite", name);
+  if (Vesk::EventManager* events = Vesk::EventManager::getSingleton()) events->emitGlobalEvent("onLoadSprite", stored->getName());
   return stored;
 }
 

@@ -30,8 +30,8 @@ class SpriteManager : public Vesk::Singleton<SpriteManager> {
   // purgeUnused finds it unreferenced or clear runs.
   SpriteData* getSpriteData(const std::string& name);
   // Reads the sprite file and its sheet, caches the data under the lower-case
-  // name and emits the global "onLoadSprite" with data1 pointing to the name
-  // as given (a std::string). A sprite with no sprite file of any variant
+  // name and emits the global "onLoadSprite" with data1 pointing to that
+  // lower-case name (a std::string). A sprite with no sprite file of any variant
   // becomes data without animations or texture, with a warning naming the
   // file. Data it replaces in the cache stays alive while referenced, until
   // purgeUnused or clear. Never null; owned as above.

@@ -2,8 +2,6 @@
 
 namespace {
 
-bool isContinuation(unsigned char byte) { return (byte & 0xC0u) == 0x80u; }
-
 // The bytes of the sequence that begins with lead, and the lead's own bits.
 struct LeadByte {
   unsigned length;
@@ -26,9 +24,8 @@ uint32_t decodeUtf8Char(const unsigned char* bytes, unsigned* length) {
   uint32_t code = lead.bits;
   unsigned used = 1;
   for (; used < lead.length; ++used) {
-    // The terminating zero is no continuation byte, so the loop stops at it.
-    if (!isContinuation(bytes[used])) {
-      code = kReplacementCharacter;
+    if (bytes[used] == 0) {
+      code <<= 6 * (lead.length - used);
       break;
     }
     code = (code << 6) | (bytes[used] & 0x3Fu);

@@ -260,18 +260,20 @@ CutsceneElement* Cutscene::getElement(const std::string& name) const {
   return nullptr;
 }
 
-std::vector<CutsceneThread*> Cutscene::snapshot() const {
-  std::vector<CutsceneThread*> list;
-  list.reserve(threads.size());
-  for (const auto& entry : threads) list.push_back(entry.second);
-  return list;
+template <typename Visit>
+void Cutscene::walkThreads(Visit&& visit) {
+  // Scripts may add and remove threads from inside a visit, so the next one
+  // is looked up by name each time.
+  for (auto entry = threads.begin(); entry != threads.end();) {
+    const std::string key = entry->first;
+    if (!entry->second->isDestroyed()) visit(*entry->second);
+    entry = threads.upper_bound(key);
+  }
 }
 
 void Cutscene::process(float dt) {
   WalkScope walk(*this);
-  for (CutsceneThread* thread : snapshot()) {
-    if (!thread->isDestroyed()) thread->process(dt);
-  }
+  walkThreads([dt](CutsceneThread& thread) { thread.process(dt); });
   if (pendingKills.empty()) return;
   std::vector<std::pair<std::string, CutsceneThread*>> dead;
   for (const auto& [key, thread] : threads) {
@@ -286,9 +288,7 @@ void Cutscene::process(float dt) {
 
 void Cutscene::sendActions() {
   WalkScope walk(*this);
-  for (CutsceneThread* thread : snapshot()) {
-    if (!thread->isDestroyed()) thread->sendActions();
-  }
+  walkThreads([](CutsceneThread& thread) { thread.sendActions(); });
 }
 
 void Cutscene::endWalk() {

@@ -141,8 +141,10 @@ class Cutscene {
   bool insertFactory(std::unique_ptr<ElementFactory> entry, bool replace);
   void loadAction(const TiXmlElement& element, CutsceneChainContext& context);
   std::unique_ptr<CutsceneElement> createElement(const std::string& tag, CutsceneAction* action) const;
-  // The threads of the map, in its order, for walks that run scripts.
-  std::vector<CutsceneThread*> snapshot() const;
+  // Visits the threads in name order, the map as it stands at each step: one
+  // added meanwhile under a later name is reached, one removed is not.
+  template <typename Visit>
+  void walkThreads(Visit&& visit);
   // Takes the thread out of the map and the pending kills, unpublishes it
   // under the key and destroys it.
   void removeThread(std::map<std::string, CutsceneThread*>::iterator entry);

@@ -99,8 +99,7 @@ void CutsceneThread::process(float dt) {
 }
 
 void CutsceneThread::step(float dt) {
-  const bool outermost = startsThisStep < 0;
-  if (outermost) startsThisStep = 0;
+  const bool outermost = openStartCount();
 
   if (clearPending) {
     clearPending = false;
@@ -142,11 +141,7 @@ void CutsceneThread::step(float dt) {
 
   if (!destroyRequested) runQueuedCalls();
   if (!destroyRequested && isEmpty()) notifyDead();
-
-  if (outermost) {
-    startsThisStep = -1;
-    startCapReported = false;
-  }
+  closeStartCount(outermost);
 }
 
 void CutsceneThread::startAfterActions(ActionInstance& finished) {
@@ -164,7 +159,14 @@ void CutsceneThread::runQueuedCalls() {
   for (const QueuedCall& call : calls) {
     if (destroyRequested) return;
     LuaText text("safeCall(cutscenes.threads");
-    text.field(name).field(call.function);
+    text.field(name);
+    // Without a function name the text names none, and the Lua manager
+    // reports it as the error it is.
+    if (call.function.empty()) {
+      text.code(".");
+    } else {
+      text.field(call.function);
+    }
     if (!call.arguments.empty()) text.code(",").code(call.arguments);
     text.code(")");
     lua->executeString(text.c_str());
@@ -179,11 +181,11 @@ void CutsceneThread::notifyDead() {
 
 void CutsceneThread::sendActions() {
   WalkScope walk(this);
-  // Only the instances running when the sends begin.
-  const std::size_t count = running.size();
-  for (std::size_t i = 0; i < count && !destroyRequested; ++i) {
+  const bool outermost = openStartCount();
+  for (std::size_t i = 0; i < running.size() && !destroyRequested; ++i) {
     if (ActionInstance* instance = running[i].get()) instance->sendActions();
   }
+  closeStartCount(outermost);
 }
 
 std::size_t CutsceneThread::getActiveElementCount() const {
@@ -286,13 +288,25 @@ void CutsceneThread::queueLuaCall(const std::string& function, const std::string
   queued.push_back({function, arguments});
 }
 
+bool CutsceneThread::openStartCount() {
+  if (startsThisWalk >= 0) return false;
+  startsThisWalk = 0;
+  return true;
+}
+
+void CutsceneThread::closeStartCount(bool outermost) {
+  if (!outermost) return;
+  startsThisWalk = -1;
+  startCapReported = false;
+}
+
 bool CutsceneThread::countStart() {
-  if (startsThisStep < 0) return true;
-  if (++startsThisStep <= kMaxStartsPerStep) return true;
+  if (startsThisWalk < 0) return true;
+  if (++startsThisWalk <= kMaxStartsPerWalk) return true;
   if (!startCapReported) {
     startCapReported = true;
-    log(LOG_ERROR, "CutsceneThread %s: more than %d actions started in one step; the rest are not started\n",
-        name.c_str(), kMaxStartsPerStep);
+    log(LOG_ERROR, "CutsceneThread %s: more than %d actions started in one step or send; the rest are not started\n",
+        name.c_str(), kMaxStartsPerWalk);
   }
   return false;
 }

@@ -44,9 +44,11 @@ class CutsceneThread {
     CutsceneThread* thread;
   };
 
-  // Most instances one step may start before it stops with an error line (a
-  // cycle of actions that complete at once would otherwise never end).
-  static constexpr int32_t kMaxStartsPerStep = 1000;
+  // Most instances one step, or one round of sends, may start before the
+  // rest are refused with an error line: a cycle of actions that complete at
+  // once, or that start themselves from their sends, would otherwise never
+  // end.
+  static constexpr int32_t kMaxStartsPerWalk = 1000;
 
   // The manager is borrowed (null for none). A non-null action's new
   // instance is the first running one.
@@ -62,7 +64,8 @@ class CutsceneThread {
 
   // One step (nothing while stopped).
   void process(float dt);
-  // The sends of the instances running when it starts, in list order.
+  // The sends of the running instances in list order, the list as it
+  // stands: an instance started meanwhile is sent too.
   void sendActions();
   std::size_t getActiveElementCount() const;
   void play() { playing = true; }
@@ -139,8 +142,12 @@ class CutsceneThread {
   void dropAll();
   // Outside walks: removes the empty entries and deletes what was dropped.
   void settle();
-  // An instance started: false (with an error line, once) when this step has
-  // started too many already.
+  // Opens the start count of a step or a round of sends; true for the
+  // outermost one, which closes it again.
+  bool openStartCount();
+  void closeStartCount(bool outermost);
+  // An instance started: false (with an error line, once) when the step or
+  // sends under way have started too many already.
   bool countStart();
   // Refuses an instance that some thread holds already.
   bool acceptable(const ActionInstance* instance) const;
@@ -166,8 +173,8 @@ class CutsceneThread {
   int32_t walkDepth = 0;
   // Instances dropped during a walk, deleted when it ends.
   std::vector<std::unique_ptr<ActionInstance>> dropped;
-  // Instances started by the step under way; -1 outside a step.
-  int32_t startsThisStep = -1;
+  // Instances started by the step or sends under way; -1 outside them.
+  int32_t startsThisWalk = -1;
   bool startCapReported = false;
 };
 

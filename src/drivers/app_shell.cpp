@@ -13,10 +13,20 @@
 #include "engine/entity_manager.h"
 #include "engine/game_state.h"
 #include "engine/log.h"
+#include "platform/host/host.h"
 #include "platform/host/text_field.h"
 #include "platform/social/main_queue.h"
 
 namespace Vesk {
+
+namespace {
+
+// Milliseconds since the last run-loop pass that earn the run loop another.
+constexpr uint32_t kRunLoopGap = 151;
+
+}  // namespace
+
+AppShell::AppShell() : manuallyRunLoop(!Platform::host().isMultitaskingSupported()) {}
 
 AppShell::~AppShell() {
   if (!engineStarted) return;
@@ -84,11 +94,28 @@ void AppShell::setAnimationFrameInterval(int32_t interval) {
 }
 
 bool AppShell::refresh() {
-  if (!launched || DriverPlatform::getSingleton() == nullptr || !animating) return false;
-  const bool tick = refreshes % static_cast<uint64_t>(frameInterval) == 0;
+  if (!animating) return false;
+  const bool callback = refreshes % static_cast<uint64_t>(frameInterval) == 0;
   ++refreshes;
-  if (!tick) return false;
-  // Completions of other threads (posting) reach the engine here, on the main thread.
+  return callback && drawView();
+}
+
+bool AppShell::drawView() {
+  DriverPlatform* platform = launched ? DriverPlatform::getSingleton() : nullptr;
+  if (platform == nullptr) return false;
+  // Completions of other threads (posting) reach the engine here, on the main
+  // thread; the run loop's pass is that drain without a tick.
+  if (manuallyRunLoop) {
+    const uint32_t now = platform->getMilliseconds();
+    if (now - lastLoopTime >= kRunLoopGap) {
+      const bool first = lastLoopTime == 0;
+      lastLoopTime = now;
+      if (!first) {
+        Platform::mainQueue().drain();
+        return false;
+      }
+    }
+  }
   Platform::mainQueue().drain();
   Engine::getSingleton()->update();
   ++ticks;

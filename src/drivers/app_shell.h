@@ -5,10 +5,12 @@
 // hosts, handing touches and accelerometer samples to the input driver and
 // the application's active state to the audio driver and the frame source.
 // The host's loop calls refresh() once per display refresh (the desktop at
-// the display's pace, headless once per virtual frame); the shell ticks the
-// engine on every frameInterval-th refresh while the frame source runs. The
-// hosts pump their own events each refresh, so the shell never gives a
-// refresh to the run loop instead of a tick. Main thread only.
+// the display's pace, headless once per virtual frame); every
+// frameInterval-th refresh while the frame source runs is a frame callback,
+// and so is an exposed view. A host whose device does not multitask has the
+// frame callback give the run loop (the main queue) one pass instead of a
+// tick once more than 150 ms have gone since the last pass; the hosts here
+// answer as current devices do, so their runs never do. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +29,8 @@ class AppShell final : public Platform::InputSink {
  public:
   static constexpr const char* kTitle = "Orren Vale";
 
-  AppShell() = default;
+  // Asks the installed host whether the device multitasks.
+  AppShell();
   // Drops the state, then stops the engine and every part it started.
   ~AppShell() override;
   AppShell(const AppShell&) = delete;
@@ -56,10 +59,17 @@ class AppShell final : public Platform::InputSink {
   void setAnimationFrameInterval(int32_t interval);
   int32_t getAnimationFrameInterval() const { return frameInterval; }
 
-  // One display refresh: true when the engine ticked. Nothing ticks before a
-  // successful launch (the platform driver does not exist yet) or while the
+  // One display refresh: true when the engine ticked. Nothing ticks while the
   // frame source is stopped.
   bool refresh();
+  // The frame callback: true when the engine ticked. Nothing happens before a
+  // successful launch (the platform driver does not exist yet). Pumping the
+  // run loop by hand, a callback 151 ms or more after the last pass gives
+  // the run loop a pass and no tick, except the first such callback, which
+  // ticks; either stamps the pass.
+  bool drawView();
+  // A layout pass draws one frame.
+  bool layoutSubviews() { return drawView(); }
   // Ticks so far.
   uint64_t getTickCount() const { return ticks; }
 
@@ -83,13 +93,18 @@ class AppShell final : public Platform::InputSink {
   void audioInterruption(bool began) override;
   // Writes "------------MEMORY WARNING!--------------" to standard output.
   void memoryWarning() override;
+  // The layout pass.
+  void viewExposed() override { layoutSubviews(); }
 
  private:
   std::unique_ptr<GameState> state;
   bool engineStarted = false;
   bool launched = false;
   bool animating = false;
+  bool manuallyRunLoop = true;
   int32_t frameInterval = 1;
+  // The platform clock's milliseconds at the last run-loop pass; 0: none yet.
+  uint32_t lastLoopTime = 0;
   // Refreshes since the frame source last started.
   uint64_t refreshes = 0;
   uint64_t ticks = 0;

@@ -158,7 +158,9 @@ void DriverAudio::loadAllBanks(bool print) {
     FMOD::Studio::Bank* bank = nullptr;
     const std::string path = files->getResourcePath(relative);
     if (const FMOD_RESULT result = studioSystem->loadBankFile(path.c_str(), flags, &bank); result != FMOD_OK) {
-      // The start banks are in the folder too and are loaded already.
+      // The start banks are in the folder too: the kit refuses them as loaded
+      // already, at once for a blocking load (a non-blocking one is recorded
+      // and its load ends in that error, so the start banks stay loaded once).
       if (result != FMOD_ERR_EVENT_ALREADY_LOADED) {
         log(LOG_WARNING, "Bank \"%s\" not loaded: %s\n", path.c_str(), FMOD_ErrorString(result));
       }

@@ -1,6 +1,8 @@
 #include "drivers/xauth_client.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <map>
 #include <utility>
@@ -33,6 +35,29 @@ std::vector<std::string> split(const std::string& text, char separator) {
     if (at == std::string::npos) return pieces;
     start = at + 1;
   }
+}
+
+bool isHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
+// Form decoding ("application/x-www-form-urlencoded"): "+" is a blank and
+// "%XX" the byte XX; a "%" without two hexadecimal digits stays as it is.
+std::string formDecode(const std::string& text) {
+  std::string decoded;
+  decoded.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '+') {
+      decoded.push_back(' ');
+    } else if (c == '%' && i + 2 < text.size() && isHexDigit(text[i + 1]) && isHexDigit(text[i + 2])) {
+      unsigned byte = 0;
+      std::from_chars(text.data() + i + 1, text.data() + i + 3, byte, 16);
+      decoded.push_back(static_cast<char>(byte));
+      i += 2;
+    } else {
+      decoded.push_back(c);
+    }
+  }
+  return decoded;
 }
 
 }  // namespace
@@ -254,7 +279,7 @@ void TwitterXAuth::finishAuthorize(const std::string& answer) {
   std::map<std::string, std::string> values;
   for (const std::string& piece : split(answer, '&')) {
     const std::vector<std::string> parts = split(piece, '=');
-    if (parts.size() == 2) values[parts[0]] = parts[1];
+    if (parts.size() == 2) values[formDecode(parts[0])] = formDecode(parts[1]);
   }
   const auto givenToken = values.find("oauth_token");
   const auto givenSecret = values.find("oauth_token_secret");

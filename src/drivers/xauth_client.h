@@ -111,7 +111,8 @@ class TwitterXAuth {
   bool readyForRequest() const;
 
   // Asks for an access token for the user name and password; the password is
-  // forgotten once the answer is in. False (nothing sent) when not ready.
+  // forgotten once the answer is in. The answer is form-encoded: its token
+  // and token secret are kept decoded. False (nothing sent) when not ready.
   bool authorize();
   // Posts a status update with the current token. False when not ready.
   bool tweet(const std::string& text);

@@ -73,6 +73,8 @@ class Component {
   // float (six significant digits, C locale, "nan" for NaN). A null value or
   // an unattached component does nothing.
   void setScriptVariable(const char* name, const float* value) const;
+  // The same with a Lua expression as it stands (a global's name, true).
+  void setScriptExpression(const char* name, std::string_view expression) const;
 
  private:
   // Calls "notifyEntity" with the owner's name, the event, the two values

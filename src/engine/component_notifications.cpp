@@ -76,10 +76,14 @@ void Component::notifyEntityWithCopy(const char* event, const Vector3& value) co
 }
 
 void Component::setScriptVariable(const char* name, const float* value) const {
+  if (value != nullptr) setScriptExpression(name, LuaText().number(*value).str());
+}
+
+void Component::setScriptExpression(const char* name, std::string_view expression) const {
   LuaManager* lua = LuaManager::getSingleton();
-  if (owner == nullptr || lua == nullptr || name == nullptr || value == nullptr) return;
+  if (owner == nullptr || lua == nullptr || name == nullptr) return;
   LuaText text("scene");
-  text.field(owner->getName()).field(name).code("=").number(*value);
+  text.field(owner->getName()).field(name).code("=").code(expression);
   EntityManager::DispatchScope scope;
   lua->executeString(text.c_str());
 }

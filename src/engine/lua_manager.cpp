@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "bindings/bindings.h"
+#include "bindings/library_guards.h"
 #include "bindings/script_objects.h"
 #include "bindings/script_values.h"
 #include "drivers/file_system.h"
@@ -265,30 +266,9 @@ LuaManager::~LuaManager() { closeState(); }
 void LuaManager::closeState() {
   if (state != nullptr) lua_close(state);
   state = nullptr;
+  detachThread = nullptr;
   resultTexts.clear();
 }
-
-namespace {
-
-// tolua.cast(object, type): the object's one userdata, of that type from now
-// on (a type it derives from already changes nothing); nil for no object or
-// an unknown type.
-int castObject(lua_State* state) {
-  void* object = lua_islightuserdata(state, 1) ? lua_touserdata(state, 1) : tolua_tousertype(state, 1, nullptr);
-  const char* type = lua_tostring(state, 2);
-  luaL_getmetatable(state, type != nullptr ? type : "");
-  const bool known = lua_istable(state, -1);
-  lua_pop(state, 1);
-  if (object == nullptr || !known) {
-    lua_pushnil(state);
-    return 1;
-  }
-  LuaManager::shareObjectWithType(state, object, type);
-  tolua_pushusertype(state, object, type);
-  return 1;
-}
-
-}  // namespace
 
 void* LuaManager::allocate(void* manager, void* block, size_t oldSize, size_t newSize) {
   auto* self = static_cast<LuaManager*>(manager);
@@ -366,17 +346,11 @@ int32_t LuaManager::resetState() {
   lua_atpanic(state, panic);
   // Threads the scripts make take the hook with them.
   lua_sethook(state, checkCallBudget, LUA_MASKCOUNT, kInstructionsPerCheck);
-  auto open = [](lua_State* fresh) {
+  auto open = [this](lua_State* fresh) {
+    detachThread = ScriptApi::newDetachThread(fresh);
     luaL_openlibs(fresh);
     registerLuaManagerBindings(fresh);
-    ScriptApi::guardOwnership(fresh);
-    // The first unit made the tolua table; later units leave it as it is.
-    lua_getglobal(fresh, "tolua");
-    if (lua_istable(fresh, -1)) {
-      lua_pushcfunction(fresh, castObject);
-      lua_setfield(fresh, -2, "cast");
-    }
-    lua_pop(fresh, 1);
+    ScriptApi::guardLibrary(fresh);
     lua_register(fresh, "xpcall", guardedXpcall);
   };
   if (runProtected(state, open) != 0) {
@@ -675,15 +649,8 @@ void LuaManager::setTableField(const char* table, const char* key, void* object,
 }
 
 void LuaManager::detachObject(const void* object) {
-  if (state == nullptr || object == nullptr) return;
-  auto detach = [object](lua_State* inner) { ScriptApi::detachObject(inner, object); };
-  runReported("detaching a script object", "", detach);
-}
-
-void LuaManager::detachObject(const void* object, const char* type) {
-  if (state == nullptr || object == nullptr || type == nullptr) return;
-  auto detach = [object, type](lua_State* inner) { ScriptApi::detachObject(inner, object, type); };
-  runReported("detaching a script object of the type", type, detach);
+  if (detachThread == nullptr || object == nullptr) return;
+  ScriptApi::detachObject(detachThread, object);
 }
 
 void LuaManager::shareObjectWithType(lua_State* state, const void* object, const char* type) {

@@ -83,11 +83,9 @@ class LuaManager : public Singleton<LuaManager> {
   // Detaches the script object of an engine object that is being destroyed:
   // its userdata then holds null, so a later script call raises
   // "invalid 'self' ..." instead of touching freed memory, and Lua's collector
-  // no longer deletes it. No effect when no script holds the object.
+  // no longer deletes it. No effect when no script holds the object. Needs
+  // no allocation, so it works while the heap is at its budget.
   void detachObject(const void* object);
-  // The same for an object that scripts see only as that script type (a
-  // cheaper search, for objects that die often).
-  void detachObject(const void* object, const char* type);
 
   // The most bytes the Lua heap may hold (at least kSmallestMemoryBudget);
   // applies from the next allocation on.
@@ -109,7 +107,8 @@ class LuaManager : public Singleton<LuaManager> {
   // a type of another tree would make a second userdata for the object, of
   // its own type. This moves the object's userdata, wherever it is, into the
   // box that a push of type looks in: the push then finds it and changes its
-  // type for every reference to it. The state's tolua.cast does this first.
+  // type for every reference to it. The state's tolua.cast does this first
+  // (library_guards.h).
   static void shareObjectWithType(lua_State* state, const void* object, const char* type);
 
   // The Lua heap in kilobytes.
@@ -148,6 +147,9 @@ class LuaManager : public Singleton<LuaManager> {
   static void checkCallBudget(lua_State* inner, lua_Debug* record);
 
   lua_State* state = nullptr;
+  // A thread of the state kept for detachObject (its stack has room, so a
+  // detach never grows it); null without a state.
+  lua_State* detachThread = nullptr;
   size_t memoryBudget = kDefaultMemoryBudget;
   size_t memoryUsed = 0;
   double callBudget = kDefaultCallBudget;

@@ -180,19 +180,30 @@ float parseFloat(const std::string& text) {
   return static_cast<float>(value);
 }
 
-// The file has no lengths: on reading, a key ends at its first "=" and the
-// value at the next terminator byte, and whatever follows is taken for more
-// entries. So a byte equal to the terminator behind the first "=" would make
-// the whole file unreadable; the text is cut there instead.
-std::string_view cutAt(std::string_view text, uint8_t terminator, std::size_t from = 0) {
-  return text.substr(0, text.find(static_cast<char>(terminator), from));
+// The file has no lengths: on reading, a key ends at its first "=", a value
+// at the next byte equal to its kind byte, and a scene name at the next 0x01.
+// So a persistent entry holding one of those where it would end early could
+// not be read back whole; it is refused with a warning instead of being cut.
+bool refusedAsUnwritable(uint8_t kind, std::string_view scene, const std::string& key, std::string_view value) {
+  const char* reason = nullptr;
+  if (scene.find(static_cast<char>(kSceneByte)) != std::string_view::npos) {
+    reason = "the scene's name holds byte 1";
+  } else if (key.find('=') != std::string::npos) {
+    reason = "the key holds \"=\"";
+  } else if (value.find(static_cast<char>(kind)) != std::string_view::npos) {
+    reason = kind == kTableByte ? "the table's text holds byte 5" : "the text holds byte 2";
+  }
+  if (reason == nullptr) return false;
+  log(LOG_WARNING, "PersistentData: \"%s\" not stored, the save file could not keep it whole: %s\n", key.c_str(),
+      reason);
+  return true;
 }
 
-void appendEntry(std::vector<uint8_t>& out, uint8_t kind, const std::string& key, const std::string& value) {
-  const std::string body = key + "=" + value;
-  const std::string_view cut = cutAt(body, kind, body.find('=') + 1);
+void appendEntry(std::vector<uint8_t>& out, uint8_t kind, const std::string& key, std::string_view value) {
   out.push_back(kind);
-  out.insert(out.end(), cut.begin(), cut.end());
+  out.insert(out.end(), key.begin(), key.end());
+  out.push_back('=');
+  out.insert(out.end(), value.begin(), value.end());
   out.push_back(kind);
 }
 
@@ -247,21 +258,25 @@ void PersistentData::removeKey(const std::string& key) {
 }
 
 void PersistentData::set(const std::string& key, const std::string& value, bool persistent) {
+  if (persistent && refusedAsUnwritable(kStringByte, currentName, key, value)) return;
   removeKey(key);
   current->strings[key] = {value, persistent};
 }
 
 void PersistentData::set(const std::string& key, float value, bool persistent) {
+  if (persistent && refusedAsUnwritable(kFloatByte, currentName, key, {})) return;
   removeKey(key);
   current->floats[key] = {value, persistent};
 }
 
 void PersistentData::set(const std::string& key, bool value, bool persistent) {
+  if (persistent && refusedAsUnwritable(kBoolByte, currentName, key, {})) return;
   removeKey(key);
   current->booleans[key] = {value, persistent};
 }
 
 void PersistentData::setTable(const std::string& key, const std::string& luaText, bool persistent) {
+  if (persistent && refusedAsUnwritable(kTableByte, currentName, key, luaText)) return;
   removeKey(key);
   current->tables[key] = {luaText, persistent};
 }
@@ -330,9 +345,10 @@ void PersistentData::syncLuaTables() {
 
 void PersistentData::serialize(std::vector<uint8_t>& out) const {
   for (const auto& [name, scene] : scenes) {
-    const std::string_view cutName = cutAt(name, kSceneByte);
+    // Such a scene holds volatile entries only (set refuses the others).
+    if (name.find(static_cast<char>(kSceneByte)) != std::string::npos) continue;
     out.push_back(kSceneByte);
-    out.insert(out.end(), cutName.begin(), cutName.end());
+    out.insert(out.end(), name.begin(), name.end());
     out.push_back(kSceneByte);
     for (const auto& [key, entry] : scene.strings) {
       if (entry.persistent) appendEntry(out, kStringByte, key, entry.value);

@@ -32,6 +32,10 @@ class PersistentData : public Singleton<PersistentData> {
   // The current scene's name; valid until the next setScene.
   const std::string& getSceneName() const { return currentName; }
 
+  // A persistent entry that the save file could not read back whole (a key
+  // holding "=", a text holding byte 2, a table's text holding byte 5, a
+  // scene name holding byte 1) is refused with a warning naming the key; the
+  // store is then unchanged.
   void set(const std::string& key, const std::string& value, bool persistent);
   // Keeps a C text from choosing the boolean form.
   void set(const std::string& key, const char* value, bool persistent) {

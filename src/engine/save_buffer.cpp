@@ -1,7 +1,5 @@
 #include "engine/save_buffer.h"
 
-#include <cstring>
-
 #include "engine/log.h"
 #include "engine/persistent_data.h"
 
@@ -44,10 +42,6 @@ void SaveBuffer::assign(const uint8_t* data, std::size_t length) {
 bool SaveBuffer::readInto(PersistentData& store, std::string& error) const {
   if (bytes.size() < kHeaderSize) {
     error = "shorter than its " + std::to_string(kHeaderSize) + "-byte header";
-    return false;
-  }
-  if (std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) {
-    error = "not a save file (bad header)";
     return false;
   }
   const uint32_t offset = readWord(kOffsetAt);

@@ -2,7 +2,8 @@
 // "O&V", a zero byte, the payload's offset and length as little-endian 32-bit
 // numbers) before the save store's payload. Writing reserves RESERVE_SIZE
 // bytes up front; a larger payload is written whole with a warning. Reading
-// checks the header and the payload's place against the bytes it has.
+// checks the payload's place against the bytes it has; the magic is not read,
+// so a file whose first bytes are damaged still gives its entries.
 #pragma once
 
 #include <cstddef>
@@ -30,8 +31,8 @@ class SaveBuffer {
   void assign(const uint8_t* data, std::size_t length);
   // Reads the payload into the store; a length of 0 reads nothing. False, with
   // the reason in error and the store unchanged, when the bytes are shorter
-  // than the header, the header is not this format's, the payload lies outside
-  // the bytes, or the payload does not parse.
+  // than the header, the payload lies outside the bytes, or the payload does
+  // not parse.
   bool readInto(PersistentData& store, std::string& error) const;
 
  private:

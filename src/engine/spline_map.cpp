@@ -64,9 +64,14 @@ bool SplineMap::load(const std::string& path) {
   }
   SplineFile file;
   std::string error;
-  if (!readSplineFile(*entry, file, error) || !add(file, error)) {
+  std::string cut;
+  if (!readSplineFile(*entry, file, error, &cut) || !add(file, error)) {
     log(LOG_ERROR, "SplineMap: \"%s\" is damaged: %s\n", path.c_str(), error.c_str());
     return false;
+  }
+  if (!cut.empty()) {
+    log(LOG_WARNING, "SplineMap: \"%s\" is cut short (%s): the sections before it are kept\n", path.c_str(),
+        cut.c_str());
   }
   return true;
 }

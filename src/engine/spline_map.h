@@ -72,7 +72,8 @@ class SplineMap {
 
   // Reads a spline file of the bundle through the file-system driver's cache
   // and adds its nodes and splines. A file that cannot be read or is damaged
-  // adds nothing and is logged with its name; false then.
+  // adds nothing and is logged with its name; false then. A file cut short
+  // adds the sections before the cut, with a warning naming it.
   bool load(const std::string& path);
   // Adds the nodes and splines of a file already read (see load). A file whose
   // splines name nodes or points outside its tables adds nothing; false then,

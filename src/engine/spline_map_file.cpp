@@ -15,11 +15,12 @@ uint64_t trailingBytes(uint32_t count) { return 2 * uint64_t{count & 0x0FFFFFFFu
 
 class SectionReader {
  public:
-  SectionReader(const t_FileEntry& entry, std::string& errorText)
-      : stream(entry), size(entry.data != nullptr ? entry.size : 0), error(errorText) {}
+  explicit SectionReader(const t_FileEntry& entry) : stream(entry), size(entry.data != nullptr ? entry.size : 0) {}
 
   // Reads a section's count and checks that count records of recordSize bytes
-  // and the trailing bytes fit in what is left of the file.
+  // and the trailing bytes fit in what is left of the file; when they do not,
+  // the file is cut short here (cut says where) and count is 0. A file that
+  // ends before the count reads it as 0 (the stream warns), which fits.
   bool readCount(const char* section, uint32_t recordSize, uint64_t trailing(uint32_t), uint32_t& count) {
     count = stream.readUInt32();
     const uint64_t needed = uint64_t{count} * recordSize + (trailing != nullptr ? trailing(count) : 0);
@@ -28,18 +29,64 @@ class SectionReader {
     char text[160];
     std::snprintf(text, sizeof text, "the %s section counts %" PRIu32 " records (%" PRIu64 " bytes) but %" PRIu64
                   " bytes follow", section, count, needed, left);
-    error = text;
+    cut = text;
+    count = 0;
     return false;
   }
 
   Stream stream;
+  std::string cut;
 
  private:
   uint32_t size;
-  std::string& error;
 };
 
 int16_t readInt16(Stream& stream) { return static_cast<int16_t>(stream.readUInt16()); }
+
+// Reads the sections in order, up to the one the file is cut short in (the
+// sections before it are kept).
+void readSections(SectionReader& reader, SplineFile& out) {
+  Stream& stream = reader.stream;
+  uint32_t count = 0;
+  if (!reader.readCount("node", kSplineNodeRecordSize, trailingBytes, count)) return;
+  out.nodes.resize(count);
+  for (SplineFile::NodeRecord& node : out.nodes) {
+    node.x = stream.readUInt32();
+    node.y = stream.readUInt32();
+    stream.skip(12);  // reserved fields
+    node.lockGroup = stream.readUInt16();
+    for (uint16_t& value : node.extra) value = stream.readUInt16();
+    node.kept = static_cast<uint16_t>(stream.readUInt32() & 0xFFFFu);
+    stream.skip(8);
+  }
+  stream.skip(static_cast<uint32_t>(trailingBytes(count)));
+
+  if (!reader.readCount("point-index", 2, nullptr, count)) return;
+  out.pointIndices.resize(count);
+  for (uint16_t& index : out.pointIndices) index = stream.readUInt16();
+
+  if (!reader.readCount("spline", kSplineRecordSize, trailingBytes, count)) return;
+  out.splines.resize(count);
+  for (SplineFile::SplineRecord& spline : out.splines) {
+    spline.firstEnd = readInt16(stream);
+    spline.secondEnd = readInt16(stream);
+    spline.pointCount = readInt16(stream);
+    spline.firstIndex = stream.readUInt16();
+    stream.skip(4);
+  }
+  stream.skip(static_cast<uint32_t>(trailingBytes(count)));
+
+  if (!reader.readCount("point", kSplinePointRecordSize, nullptr, count)) return;
+  out.points.resize(count);
+  for (SplineFile::PointRecord& point : out.points) {
+    point.x = stream.readUInt32();
+    point.y = stream.readUInt32();
+  }
+
+  // The last list is not used; its count is still checked.
+  if (!reader.readCount("last", 2, nullptr, count)) return;
+  stream.skip(2 * count);
+}
 
 }  // namespace
 
@@ -73,52 +120,13 @@ bool checkSplineFile(const SplineFile& file, std::string& error) {
   return true;
 }
 
-bool readSplineFile(const t_FileEntry& entry, SplineFile& out, std::string& error) {
+bool readSplineFile(const t_FileEntry& entry, SplineFile& out, std::string& error, std::string* cut) {
   out = SplineFile();
-  SectionReader reader(entry, error);
-  Stream& stream = reader.stream;
-  uint32_t count = 0;
-
-  if (!reader.readCount("node", kSplineNodeRecordSize, trailingBytes, count)) return false;
-  out.nodes.resize(count);
-  for (SplineFile::NodeRecord& node : out.nodes) {
-    node.x = stream.readUInt32();
-    node.y = stream.readUInt32();
-    stream.skip(12);  // reserved fields
-    node.lockGroup = stream.readUInt16();
-    for (uint16_t& value : node.extra) value = stream.readUInt16();
-    node.kept = static_cast<uint16_t>(stream.readUInt32() & 0xFFFFu);
-    stream.skip(8);
-  }
-  stream.skip(static_cast<uint32_t>(trailingBytes(count)));
-
-  if (!reader.readCount("point-index", 2, nullptr, count)) return false;
-  out.pointIndices.resize(count);
-  for (uint16_t& index : out.pointIndices) index = stream.readUInt16();
-
-  if (!reader.readCount("spline", kSplineRecordSize, trailingBytes, count)) return false;
-  out.splines.resize(count);
-  for (SplineFile::SplineRecord& spline : out.splines) {
-    spline.firstEnd = readInt16(stream);
-    spline.secondEnd = readInt16(stream);
-    spline.pointCount = readInt16(stream);
-    spline.firstIndex = stream.readUInt16();
-    stream.skip(4);
-  }
-  stream.skip(static_cast<uint32_t>(trailingBytes(count)));
-
-  if (!reader.readCount("point", kSplinePointRecordSize, nullptr, count)) return false;
-  out.points.resize(count);
-  for (SplineFile::PointRecord& point : out.points) {
-    point.x = stream.readUInt32();
-    point.y = stream.readUInt32();
-  }
-
-  // The last list is not used; its count is still checked.
-  if (!reader.readCount("last", 2, nullptr, count)) return false;
-  stream.skip(2 * count);
-
+  SectionReader reader(entry);
+  readSections(reader, out);
+  if (cut != nullptr) *cut = reader.cut;
   return checkSplineFile(out, error);
 }
 
 }  // namespace Vesk
+

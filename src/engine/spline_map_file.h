@@ -1,8 +1,11 @@
 // The reader of spline-map files (".spl"): five little-endian sections one
 // after another, each an unsigned 32-bit count followed by its records
 // (nodes, point-index list, splines, points, a list that is not used). The
-// reader checks every count against the bytes that follow it and every index
-// against the tables it points into, so a damaged file is refused whole.
+// reader checks every count against the bytes that follow it: a file cut
+// short inside a section keeps the sections before it, and the cut section
+// and those after it add nothing. Every index is checked against the tables
+// it points into, and a file whose splines name nodes or points it lacks is
+// refused whole.
 #pragma once
 
 #include <array>
@@ -49,12 +52,12 @@ inline constexpr uint32_t kSplineRecordSize = 12;
 inline constexpr uint32_t kSplinePointRecordSize = 8;
 
 // Reads the file's sections into out. A file that ends before a section's
-// count reads it as 0 (the stream warns), so that section and the ones after
-// it are empty. False,
-// with a one-line description in error, when a count asks for more bytes than
-// follow it or a spline names a node or point outside the file's tables; out
-// is then unspecified.
-bool readSplineFile(const t_FileEntry& entry, SplineFile& out, std::string& error);
+// count, or whose count asks for more bytes than follow it, is cut short
+// there: that section and the ones after it are empty, and cut (when given)
+// describes where in one line (else it is left empty). False, with a
+// one-line description in error, when a spline names a node or point outside
+// the tables read; out is then unspecified.
+bool readSplineFile(const t_FileEntry& entry, SplineFile& out, std::string& error, std::string* cut = nullptr);
 
 // True when every spline's ends and points lie inside the file's tables;
 // otherwise false with a one-line description in error.

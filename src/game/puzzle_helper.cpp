@@ -176,8 +176,9 @@ void ComponentPuzzleHelper::onStartWander(void* /*data*/) { wandering = true; }
 void ComponentPuzzleHelper::onStopWander(void* /*data*/) { wandering = false; }
 
 void ComponentPuzzleHelper::onFollowCursor(void* data) {
+  // -1 is no slot: following stops.
   const int32_t slot = Vesk::toInt32(eventFloat(data));
-  if (slot < 0 || slot >= Vesk::DriverInput::kSlots) {
+  if (slot != -1 && (slot < 0 || slot >= Vesk::DriverInput::kSlots)) {
     Vesk::log(Vesk::LOG_ERROR, "PuzzleHelper \"%s\": onFollowCursor with touch slot %d refused (0 or 1)\n",
               getEntityName().c_str(), slot);
     return;

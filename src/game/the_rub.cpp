@@ -5,8 +5,6 @@
 
 #include "drivers/input_driver.h"
 #include "engine/entity.h"
-#include "engine/lua_manager.h"
-#include "engine/lua_text.h"
 #include "engine/time_manager.h"
 #include "game/component_handlers.h"
 
@@ -51,10 +49,6 @@ constexpr std::array<const char*, 14> kNames{"LB", "LL", "LT", "TL", "TT", "TR",
 float runningTime() {
   const Vesk::TimeManager* time = Vesk::TimeManager::getSingleton();
   return time == nullptr ? 0.0f : time->getRunningTimeInSeconds();
-}
-
-void runLua(const Vesk::LuaText& text) {
-  if (Vesk::LuaManager* lua = Vesk::LuaManager::getSingleton()) lua->executeString(text.c_str());
 }
 
 }  // namespace
@@ -106,7 +100,7 @@ void ComponentTheRub::onButtonPressed(void* data) {
   const int32_t code = reportTouch();
   pendingLiftTime = std::numeric_limits<float>::infinity();
   startedOnRub = code == C;
-  setScriptText("startedOnRub", startedOnRub ? "true" : "false");
+  setScriptExpression("startedOnRub", startedOnRub ? "true" : "false");
   onButtonHeld(data);
 }
 
@@ -133,20 +127,14 @@ void ComponentTheRub::setQuadrant(int32_t code) {
   const char* name = nameOf(code);
   if (name == nullptr) return;
   notifyEntity((std::string("on") + name).c_str());
-  setScriptText("quadrant", name);
+  setScriptExpression("quadrant", name);
 }
 
-void ComponentTheRub::setDistance(float distance) const {
-  runLua(Vesk::LuaText(getEntityScriptName()).code(".distance = ").number(distance));
-}
+void ComponentTheRub::setDistance(float distance) const { setScriptVariable("distance", &distance); }
 
 void ComponentTheRub::setAngle(float angle) const {
   notifyEntity("onAngleChanged", &angle);
   setScriptVariable("angle", &angle);
-}
-
-void ComponentTheRub::setScriptText(const char* field, const char* text) const {
-  runLua(Vesk::LuaText(getEntityScriptName()).code(".").code(field).code("=").code(text));
 }
 
 int32_t registerComponentTheRub(Vesk::ComponentFactoryTable& table) {

@@ -43,7 +43,6 @@ class ComponentTheRub : public Vesk::Component {
   void setQuadrant(int32_t code);
   void setDistance(float distance) const;
   void setAngle(float angle) const;
-  void setScriptText(const char* field, const char* text) const;
   // Reports distance and angle of touch 0; its code.
   int32_t reportTouch();
 

@@ -19,8 +19,6 @@ constexpr std::array<ComponentHandler<ComponentTouchHum>, 3> kHandlers{{
 
 }  // namespace
 
-ComponentTouchHum::~ComponentTouchHum() { stopHum(); }
-
 void ComponentTouchHum::setEntity(Vesk::Entity* entity) {
   Component::setEntity(entity);
   connectHandlers(*this, connections, kHandlers);

@@ -1,9 +1,9 @@
 // The "TouchHum" component: plays a humming sound event that the scripts
 // start ("onStartHum" with the event path) and stop ("onStopHum"), and while
 // it plays steers the event's "pan" parameter from the height of touch slot 0
-// on the logical screen: 1 at the top, 0 at the bottom. The hum is stopped
-// with its fade-out when the component is destroyed. Needs the audio and
-// input drivers (nothing plays without them). Main thread only.
+// on the logical screen: 1 at the top, 0 at the bottom. Destroying the
+// component leaves the hum playing. Needs the audio and input drivers
+// (nothing plays without them). Main thread only.
 #pragma once
 
 #include <array>
@@ -20,7 +20,6 @@ class EventInstance;
 class ComponentTouchHum : public Vesk::Component {
  public:
   ComponentTouchHum() = default;
-  ~ComponentTouchHum() override;
   void setEntity(Vesk::Entity* entity) override;
 
   // The playing hum, a handle of the audio driver's pool (stale once the pool

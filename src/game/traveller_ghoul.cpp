@@ -50,11 +50,12 @@ float askFloat(Vesk::Entity& target, const char* question) {
   return Vesk::wordToFloat(record.data1);
 }
 
-// Sends the value when it moved on from the last one sent. Values the unset
-// (infinite) distances make are not numbers and are never sent.
+// Sends the value when it differs from the last one sent by more than the
+// smallest step: the first finite value after the infinite start, and an
+// infinity after a finite value, but never NaN (the unset distances make it)
+// nor the same infinity twice.
 void sendWhenChanged(Vesk::Entity& self, const char* event, float value, float& last) {
-  if (!std::isfinite(value)) return;
-  if (std::isfinite(last) && std::fabs(value - last) <= kSmallestChange) return;
+  if (!(std::fabs(value - last) > kSmallestChange)) return;
   last = value;
   self.emit(event, value);
 }

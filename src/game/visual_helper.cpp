@@ -56,8 +56,6 @@ float progress(float time, float duration) {
 
 }  // namespace
 
-ComponentVisualHelper::ComponentVisualHelper() : age(Vesk::randFloat(0.0f, 3600.0f)) {}
-
 void ComponentVisualHelper::setEntity(Vesk::Entity* entity) {
   Component::setEntity(entity);
   if (entity == nullptr) return;
@@ -67,7 +65,8 @@ void ComponentVisualHelper::setEntity(Vesk::Entity* entity) {
 }
 
 void ComponentVisualHelper::load(const TiXmlElement& element) {
-  Vesk::readAttribute(&element, "age", age);
+  // Only a missing age takes a draw from the shared random sequence.
+  if (!Vesk::readAttribute(&element, "age", age)) age = Vesk::randFloat(0.0f, 3600.0f);
   Vesk::readAttribute(&element, "entity", targetName);
   Vesk::readText(element.FirstChildElement("BaseAlpha"), baseAlpha);
   if (const TiXmlElement* shake = element.FirstChildElement("Shake")) {

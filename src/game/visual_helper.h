@@ -22,7 +22,6 @@
 
 class ComponentVisualHelper : public Vesk::Component, public Vesk::BaseAlphaHolder {
  public:
-  ComponentVisualHelper();
   ~ComponentVisualHelper() override = default;
   void setEntity(Vesk::Entity* entity) override;
   // Attributes "age" and "entity"; children "BaseAlpha" and the first of

@@ -244,7 +244,8 @@ void ComponentWorldMover::onFollowCursor(void* data) {
 
 void ComponentWorldMover::onSetConstraints(void* data) {
   const Vesk::Event& event = eventRecord(data);
-  if (const std::string* text = wordText(event, Vesk::Event::DATA1); text != nullptr && !text->empty()) axis = (*text)[0];
+  // The first character; an empty text gives '\0', which means y.
+  if (const std::string* text = wordText(event, Vesk::Event::DATA1)) axis = text->c_str()[0];
   const float a = wordFloat(event, Vesk::Event::DATA2);
   const float b = wordFloat(event, Vesk::Event::DATA3);
   constraintMin = scaleMin = std::fmin(a, b);

@@ -31,14 +31,20 @@ FMOD_RESULT BankFileReader::readBank(const std::string& path, FMOD::Studio::Bank
   return describeBank(model, contents, waves);
 }
 
-FMOD_RESULT BankFileReader::start(FMOD::System& core, FMOD_STUDIO_INITFLAGS flags) {
+FMOD_RESULT BankFileReader::start(FMOD::System& core, FMOD_STUDIO_INITFLAGS flags,
+                                  const FMOD_STUDIO_ADVANCEDSETTINGS& settings) {
   if (core_) return FMOD_ERR_INTERNAL;
+  try {
+    encryptionKey_ = settings.encryptionkey ? settings.encryptionkey : "";
+  } catch (const std::bad_alloc&) {
+    return FMOD_ERR_MEMORY;
+  }
   auto* codec = dynamic_cast<FsbCodecFactory*>(core.findCodec(FMOD_SOUND_TYPE_FSB));
   if (!codec) codec = &registerFsbCodec(core);
   codec->vorbisSetups().setTable(setups_);
   const bool threaded = (flags & FMOD_STUDIO_INIT_LOAD_FROM_UPDATE) == 0;
   if (FMOD_RESULT r = bankLoader_.initialise(core, threaded); r != FMOD_OK) return r;
-  if (FMOD_RESULT r = sampleLoader_.initialise(core, idleBudget_, threaded); r != FMOD_OK) {
+  if (FMOD_RESULT r = sampleLoader_.initialise(core, settings.idleresourcepoolsize, threaded); r != FMOD_OK) {
     bankLoader_.release();
     return r;
   }
@@ -75,6 +81,7 @@ FMOD_RESULT BankFileReader::queueLoad(FMOD::Studio::Bank* bank, const std::strin
   }
   LoadSource source;
   source.path = path;
+  if ((flags & (FMOD_STUDIO_LOAD_BANK_UNENCRYPTED | kLoadDeletionRecords)) == 0) source.encryptionKey = encryptionKey_;
   if (FMOD_RESULT r = loaded.model->setLoadSource(source); r != FMOD_OK) return r;
   loaded.model->loadOptions = flags;
   loaded.model->runtimeBank = bank;
@@ -104,7 +111,6 @@ bool BankFileReader::takeResult(FMOD::Studio::BankReadResult& out) {
     return true;
   }
   LoadedBank& loaded = banks_.at(out.bank);
-  loaded.loadQueued = false;
   out.result = request.result;
   if (out.result == FMOD_OK) {
     applyInstrumentLoadingModes(*loaded.model);
@@ -112,14 +118,11 @@ bool BankFileReader::takeResult(FMOD::Studio::BankReadResult& out) {
   }
   // A bank the kit refuses, its GUID being loaded, leaves the repository alone.
   for (const auto& [other, merged] : banks_) {
-    if (out.result == FMOD_OK && merged.merged && merged.model->bankGuid == loaded.model->bankGuid) {
+    if (out.result == FMOD_OK && repository_.holds(*merged.model) && merged.model->bankGuid == loaded.model->bankGuid) {
       out.result = FMOD_ERR_EVENT_ALREADY_LOADED;
     }
   }
-  if (out.result == FMOD_OK) {
-    loaded.merged = true;
-    out.result = repository_.merge(*loaded.model);
-  }
+  if (out.result == FMOD_OK) out.result = repository_.merge(*loaded.model);
   return true;
 }
 
@@ -132,7 +135,7 @@ void BankFileReader::release(LoadedBank& loaded) {
   }
   for (WaveResource* resource : left) sampleLoader_.unloadResource(resource, false);
   loaded.uses.clear();
-  if (loaded.merged) repository_.remove(*loaded.model);
+  repository_.remove(*loaded.model);
 }
 
 void BankFileReader::unloaded(FMOD::Studio::Bank* bank) {

@@ -33,14 +33,15 @@ class BankFileReader final : public FMOD::Studio::BankSource, public FMOD::Studi
   // the entries' bytes are borrowed and must outlive the reader. Applies from
   // the next start.
   void setVorbisSetups(FsbVorbisSetupTable table) { setups_ = std::move(table); }
-  // Bytes of released sample data kept for reuse; a negative value counts as 0.
-  void setIdleBudget(int32_t bytes) { idleBudget_ = bytes; }
 
   FMOD::Studio::BankReader* reader() override { return this; }
   // Reads the file at path now, on the calling thread.
   FMOD_RESULT readBank(const std::string& path, FMOD::Studio::BankContents& contents) override;
 
-  FMOD_RESULT start(FMOD::System& core, FMOD_STUDIO_INITFLAGS flags) override;
+  // The settings give the idle budget of the sample data and the key their
+  // sounds are created with.
+  FMOD_RESULT start(FMOD::System& core, FMOD_STUDIO_INITFLAGS flags,
+                    const FMOD_STUDIO_ADVANCEDSETTINGS& settings) override;
   void stop() override;
   FMOD_RESULT queueLoad(FMOD::Studio::Bank* bank, const std::string& path, FMOD_STUDIO_LOAD_BANK_FLAGS flags) override;
   bool queueUnload(FMOD::Studio::Bank* bank, bool urgent) override;
@@ -67,8 +68,6 @@ class BankFileReader final : public FMOD::Studio::BankSource, public FMOD::Studi
   };
   struct LoadedBank {
     std::unique_ptr<BankModel> model;
-    bool loadQueued = true;
-    bool merged = false;
     EventWaves waves;
     std::map<const ModelItem*, WaveUse> uses;
   };
@@ -79,7 +78,7 @@ class BankFileReader final : public FMOD::Studio::BankSource, public FMOD::Studi
 
   FMOD::System* core_ = nullptr;
   FsbVorbisSetupTable setups_;
-  int32_t idleBudget_ = SampleLoader::kDefaultIdleBudget;
+  std::string encryptionKey_;
   std::map<FMOD::Studio::Bank*, LoadedBank> banks_;
   std::map<BankModel*, FMOD::Studio::Bank*> byModel_;
   ModelRepository repository_;

@@ -198,13 +198,14 @@ FMOD_RESULT createSampleSound(FMOD::System& system, const LooseWave& wave, const
 }
 
 FMOD_RESULT resolveLooseWavePath(const LoadSource& bank, const std::string& name, std::string& out) {
-  if (name.empty() || name.front() == '/' || name.find('\0') != std::string::npos) return FMOD_ERR_INVALID_PARAM;
+  out.clear();
+  if (name.empty()) return FMOD_OK;
+  if (name.front() == '/' || name.find('\0') != std::string::npos) return FMOD_ERR_INVALID_PARAM;
   for (size_t at = 0; at <= name.size();) {
     const size_t end = std::min(name.find_first_of("/\\", at), name.size());
     if (name.compare(at, end - at, "..") == 0 && end - at == 2) return FMOD_ERR_INVALID_PARAM;
     at = end + 1;
   }
-  out.clear();
   if (bank.kind == static_cast<uint32_t>(LoadSourceKind::Path)) {
     const size_t slash = bank.path.find_last_of('/');
     if (slash != std::string::npos) out = bank.path.substr(0, slash + 1);

@@ -146,8 +146,9 @@ FMOD_RESULT createSampleSound(FMOD::System& system, const Wave& wave, const std:
 FMOD_RESULT createSampleSound(FMOD::System& system, const LooseWave& wave, const std::string& path, uint32_t start,
                               bool nonBlocking, FMOD::Sound** out);
 // The path of a loose wave's file: its name under the folder of a bank loaded
-// from a path (else the name as given). 31 for an empty or absolute name or one
-// with a ".." part: bank data never reach outside the bank's folder.
+// from a path (else the name as given); an empty name stays empty. 31 for an
+// absolute name or one with a ".." part: bank data never reach outside the
+// bank's folder.
 FMOD_RESULT resolveLooseWavePath(const LoadSource& bank, const std::string& name, std::string& out);
 // The creation mode of an embedded wave's sound: its loading mode, tags
 // ignored, looping, decompressed when the bank was loaded so, and without

@@ -57,10 +57,12 @@ FMOD_RESULT checkHeader(FMOD::File& file, BlockHeader& h) {
   if (h.mode == 15 && modeVersion != 1) return FMOD_ERR_VERSION;
   if (h.flags & 2u) return FMOD_ERR_VERSION;
   if (FMOD_RESULT r = checkMode(h.mode); r != FMOD_OK) return r;
-  // Every table and the data must lie within the block.
+  // The tables are read whole at open: sizes beyond the block fail as their
+  // read would, before anything is allocated for them. The data region is
+  // read only with its samples, which fail then.
   uint32_t size = 0;
   if (FMOD_RESULT r = file.getSize(&size); r != FMOD_OK) return r;
-  if (uint64_t{kFsbHeaderBytes} + h.headerBytes + h.nameBytes + h.dataBytes > size) return FMOD_ERR_FILE_EOF;
+  if (uint64_t{kFsbHeaderBytes} + h.headerBytes + h.nameBytes > size) return FMOD_ERR_FILE_EOF;
   if (uint64_t{h.sampleCount} * 8 > h.headerBytes) return FMOD_ERR_FILE_BAD;
   return FMOD_OK;
 }
@@ -88,7 +90,8 @@ bool isFsbHash(const uint8_t* hash) {
 }
 
 // Reads the sample-header table, records where each sample's header starts,
-// checks every chunk and data offset, and swaps type-6 chunks to host order.
+// checks that every chunk lies in the table, and swaps type-6 chunks to host
+// order.
 FMOD_RESULT loadSampleHeaders(FMOD::File& file, const BlockHeader& h, FsbSharedHeaderCache& out) {
   try {
     out.sampleHeaders.resize(h.headerBytes);
@@ -101,14 +104,10 @@ FMOD_RESULT loadSampleHeaders(FMOD::File& file, const BlockHeader& h, FsbSharedH
   }
   std::vector<uint8_t>& bytes = out.sampleHeaders;
   uint64_t at = 0;
-  uint64_t previousOffset = 0;
   for (uint32_t i = 0; i < h.sampleCount; ++i) {
     if (at + 8 > bytes.size()) return FMOD_ERR_FILE_BAD;
     out.headerOffsets[i] = static_cast<uint32_t>(at);
     const uint64_t word = u64At(bytes.data() + at);
-    const uint64_t dataOffset = ((word >> 7) & 0x7FFFFFFu) * 32;
-    if (dataOffset > h.dataBytes || dataOffset < previousOffset) return FMOD_ERR_FILE_BAD;
-    previousOffset = dataOffset;
     at += 8;
     bool more = (word & 1u) != 0;
     while (more) {
@@ -238,6 +237,7 @@ FMOD_RESULT FsbCodec::open(FMOD::File& file, FMOD_MODE mode, FMOD_CREATESOUNDEXI
   } else {
     subSounds_ = static_cast<int>(std::min<uint32_t>(header_->sampleCount, INT32_MAX));
   }
+  file.setBigEndian(header_->bigEndian);
   return FMOD_OK;
 }
 
@@ -296,13 +296,15 @@ FMOD_RESULT FsbCodec::sampleFormat(int index, FMOD::t_CodecWaveFormat& out, uint
   // A rate index beyond the table without a frequency chunk, or a channel
   // count the kit cannot hold, leaves the sample unusable.
   if (out.frequency <= 0 || out.channels < 1 || out.channels > kMaxChannels) return FMOD_ERR_FILE_BAD;
-  const uint32_t offset = static_cast<uint32_t>(((word >> 7) & 0x7FFFFFFu) * 32);
-  uint32_t next = h.dataBytes;
+  const uint64_t offset = ((word >> 7) & 0x7FFFFFFu) * 32;
+  uint64_t next = h.dataBytes;
   if (sample + 1 < h.sampleCount) {
     const uint64_t nextWord = u64At(h.sampleHeaders.data() + h.headerOffsets[sample + 1]);
-    next = static_cast<uint32_t>(((nextWord >> 7) & 0x7FFFFFFu) * 32);
+    next = ((nextWord >> 7) & 0x7FFFFFFu) * 32;
   }
-  out.lengthbytes = next - offset;
+  // Offsets out of order, or past the data, leave the sample no bytes: its
+  // reads end at once.
+  out.lengthbytes = static_cast<uint32_t>(next > offset ? next - offset : 0);
   switch (h.mode) {
     case 7: out.pcmblocksize = 64; break;
     case 11: out.pcmblocksize = 1152; break;
@@ -318,7 +320,7 @@ FMOD_RESULT FsbCodec::sampleFormat(int index, FMOD::t_CodecWaveFormat& out, uint
       out.name.assign(reinterpret_cast<const char*>(start), static_cast<size_t>(end - start));
     }
   }
-  if (dataPosition) *dataPosition = h.dataStart + offset;
+  if (dataPosition) *dataPosition = static_cast<uint32_t>(std::min<uint64_t>(h.dataStart + offset, UINT32_MAX));
   return FMOD_OK;
 }
 
@@ -439,14 +441,11 @@ FMOD_RESULT FsbCodec::read(void* buffer, uint32_t size, uint32_t* bytesRead) {
   const uint64_t available = at < byteLimit ? byteLimit - at : 0;
   const uint32_t wanted = static_cast<uint32_t>(std::min<uint64_t>(size / frameBytes * uint64_t{frameBytes}, available));
   if (wanted > 0) {
+    if (activeData_ + at > UINT32_MAX) return FMOD_ERR_FILE_EOF;
     if (FMOD_RESULT r = file_->seek(static_cast<uint32_t>(activeData_ + at)); r != FMOD_OK) return r;
     uint32_t got = 0;
-    const FMOD_RESULT r = file_->read(buffer, wanted, &got);
+    const FMOD_RESULT r = file_->readValues(buffer, wanted, 2, &got);
     got -= got % frameBytes;
-    if (header_->bigEndian) {
-      uint8_t* bytes = static_cast<uint8_t*>(buffer);
-      for (uint32_t i = 0; i + 1 < got; i += 2) std::swap(bytes[i], bytes[i + 1]);
-    }
     *bytesRead = got;
     pcmPosition_ += got / frameBytes;
     if (r != FMOD_OK) return r;

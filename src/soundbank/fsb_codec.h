@@ -64,8 +64,8 @@ class FsbCodec final : public FMOD::Codec {
   FMOD_RESULT sampleFormat(int index, FMOD::t_CodecWaveFormat& out, uint32_t* dataPosition) const;
   // Borrowed; valid while the codec is open. Size 0 when the sample has none.
   FsbCodecChunk codecChunk(int index) const;
-  // 0 when the data can be played in place from memory, else 39.
-  FMOD_RESULT memoryPointTest() const;
+  // 0 for little-endian 16-bit PCM, which plays in place from memory; else 39.
+  FMOD_RESULT memoryPointTest() const override;
 
  private:
   // Maps a sub-sound through the inclusion list; false when out of range.

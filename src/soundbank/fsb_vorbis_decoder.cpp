@@ -56,13 +56,12 @@ FMOD_RESULT FsbVorbisDecoder::readPacketBytes(const uint8_t** packet, uint32_t* 
   const uint64_t at = uint64_t{sample_.dataStart} + filePosition_;
   if (at + 2 > UINT32_MAX) return FMOD_ERR_FILE_EOF;
   if (FMOD_RESULT r = file_->seek(static_cast<uint32_t>(at)); r != FMOD_OK) return r;
-  uint8_t prefix[2];
+  uint16_t length = 0;
   uint32_t got = 0;
-  if (FMOD_RESULT r = file_->read(prefix, 2, &got); r != FMOD_OK) return r;
-  const uint32_t length = prefix[0] | (prefix[1] << 8);
+  if (FMOD_RESULT r = file_->readValues(&length, 2, 2, &got); r != FMOD_OK) return r;
   if (filePosition_ + 2 + length > dataBytes) return FMOD_ERR_FILE_EOF;
   *size = length;
-  const uint32_t wanted = std::min(length, bytesWanted);
+  const uint32_t wanted = std::min<uint32_t>(length, bytesWanted);
   if (const uint8_t* inPlace = file_->peek(wanted); inPlace && wanted == length) {
     *packet = inPlace;
   } else {

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -25,11 +26,13 @@ struct ItemHandle {
 class ModelRepository {
  public:
   // Merges every item of the bank (waves, which have no writer, are listed
-  // as they are). A failed comparison is returned; the items merged before
-  // it stay merged and remove() undoes them.
+  // as they are). A failed comparison is returned and leaves the repository
+  // as it was before the call; the bank is then not merged.
   FMOD_RESULT merge(const BankModel& bank);
-  // The bank is gone: its listings end, and an item nobody lists leaves.
+  // The bank is gone: its listings end, and an item nobody lists leaves. A
+  // bank that is not merged changes nothing.
   void remove(const BankModel& bank);
+  bool holds(const BankModel& bank) const { return banks_.count(&bank) != 0; }
 
   // The handle of a loaded item, or a null handle.
   ItemHandle find(uint16_t type, const Guid& guid) const;
@@ -44,11 +47,21 @@ class ModelRepository {
     std::shared_ptr<const ModelItem> item;
     int listings = 0;
   };
+  // What merging one item changed, so that a failed merge can be undone.
+  struct Change {
+    enum class Kind { none, added, listed };  // none: it failed before changing anything
+    Kind kind = Kind::none;
+    uint32_t slot = 0;
+    bool slotFromFree = false;                  // added: the slot came from free_
+    std::shared_ptr<const ModelItem> replaced;  // listed: the item it took over from
+  };
   using Key = std::pair<uint16_t, std::array<uint8_t, 16>>;
   static Key keyOf(uint16_t type, const Guid& guid);
-  FMOD_RESULT mergeItem(const std::shared_ptr<const ModelItem>& item);
+  FMOD_RESULT mergeItem(const std::shared_ptr<const ModelItem>& item, Change& change);
+  void undo(const Change& change);
   void removeItem(const ModelItem& item);
 
+  std::set<const BankModel*> banks_;  // the banks merged
   std::vector<Slot> slots_;
   std::vector<uint32_t> free_;
   std::map<Key, uint32_t> byKey_;

@@ -1,6 +1,7 @@
 // The application shell over the real engine, headless on the demo bundle:
-// the launch, the frame source and its interval, the active state, and a
-// launch that fails.
+// the launch, the frame source and its interval, the frame callback's
+// run-loop passes, the layout pass, the active state, and a launch that
+// fails.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,12 +11,14 @@
 #include "drivers/app_shell.h"
 #include "drivers/audio_driver.h"
 #include "drivers/input_driver.h"
+#include "drivers/platform_driver.h"
 #include "engine/engine.h"
 #include "game/script_state.h"
 #include "platform/audiokit/call_recording.h"
 #include "platform/gl/egl/egl_headless.h"
 #include "platform/host/fake/fake_host.h"
 #include "platform/host/fake/temporary_folder.h"
+#include "platform/social/main_queue.h"
 
 namespace {
 
@@ -42,10 +45,25 @@ class Shell : public testing::Test {
     return ticks;
   }
 
+  // Launches with the host's clock standing at 10 s; afterwards
+  // atMilliseconds(ms) sets the clock so that the platform driver reads ms.
+  // The clock read at the launch's own time moves its start back to read 1;
+  // half a millisecond keeps each reading off a truncation edge.
+  void launchOnAStillClock(Vesk::AppShell& shell) {
+    host.setNow(10.0);
+    ASSERT_EQ(launch(shell), 0);
+    clockBase = Vesk::DriverPlatform::getSingleton()->getMilliseconds();
+  }
+  void atMilliseconds(uint32_t ms) {
+    host.setNow(10.0 + (ms - clockBase + 0.5) / 1000.0);
+    ASSERT_EQ(Vesk::DriverPlatform::getSingleton()->getMilliseconds(), ms);
+  }
+
   Vesk::Platform::TemporaryFolder documents;
   Vesk::Platform::FakeHost host;
   Vesk::Platform::ScopedHost installedHost{host};
   Vesk::Platform::EglHeadlessView view{320, 480};
+  uint32_t clockBase = 0;
 };
 
 // A bundle whose configuration or first scene is missing says so instead of
@@ -109,6 +127,67 @@ TEST_F(Shell, TheFrameIntervalSetsRefreshesPerTickAndIgnoresValuesBelowOne) {
   EXPECT_EQ(shell.getAnimationFrameInterval(), 2);
   shell.startAnimation();  // running already: one source
   EXPECT_EQ(ticked(shell, 4), 2);
+}
+
+// A device that does not multitask has the frame callback give the run loop
+// a pass instead of a tick once more than 150 ms have gone since the last
+// pass; the first such callback ticks and stamps instead.
+TEST_F(Shell, WithoutMultitaskingTheFrameCallbackPumpsTheRunLoopEvery151Ms) {
+  host.setMultitaskingSupported(false);
+  const Vesk::Platform::ScopedGlView installedView(view);
+  Vesk::AppShell shell;
+  ASSERT_NO_FATAL_FAILURE(launchOnAStillClock(shell));
+  struct Step {
+    uint32_t ms;
+    bool ticks;
+  };
+  const Step steps[] = {{120, true},  {200, true},  {300, true},  {351, false}, {1000, false}, {1100, true},
+                        {1150, true}, {1151, false}, {1200, true}, {1250, true}, {1302, false}, {1400, true}};
+  for (const Step& step : steps) {
+    ASSERT_NO_FATAL_FAILURE(atMilliseconds(step.ms));
+    int drained = 0;
+    Vesk::Platform::mainQueue().post([&drained] { ++drained; });
+    const uint64_t ticksBefore = shell.getTickCount();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(shell.drawView(), step.ticks) << step.ms;
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(shell.getTickCount() - ticksBefore, step.ticks ? 1u : 0u) << step.ms;
+    EXPECT_EQ(drained, 1) << step.ms;  // a pass or a tick, the queue is served
+  }
+}
+
+// The sequence from a first stamp at 1000 ms; a multitasking device (every
+// host here) ticks at each of them.
+TEST_F(Shell, TheRunLoopSequenceFromAFreshStampAndNoPumpingWhenTheDeviceMultitasks) {
+  for (const bool multitasking : {false, true}) {
+    host.setMultitaskingSupported(multitasking);
+    const Vesk::Platform::ScopedGlView installedView(view);
+    Vesk::AppShell shell;
+    ASSERT_NO_FATAL_FAILURE(launchOnAStillClock(shell));
+    std::vector<bool> ticks;
+    for (const uint32_t ms : {1000u, 1100u, 1200u, 1250u, 1400u}) {
+      ASSERT_NO_FATAL_FAILURE(atMilliseconds(ms));
+      ticks.push_back(ticked(shell, 1) == 1);
+    }
+    const std::vector<bool> expected =
+        multitasking ? std::vector<bool>{true, true, true, true, true} : std::vector<bool>{true, true, false, true, false};
+    EXPECT_EQ(ticks, expected) << multitasking;
+  }
+}
+
+// An exposed view draws one frame, even while the frame source is stopped;
+// before the launch nothing.
+TEST_F(Shell, ALayoutPassDrawsOneFrame) {
+  const Vesk::Platform::ScopedGlView installedView(view);
+  Vesk::AppShell shell;
+  shell.viewExposed();
+  EXPECT_EQ(shell.getTickCount(), 0u);
+  ASSERT_EQ(launch(shell), 0);
+  shell.stopAnimation();
+  testing::internal::CaptureStdout();
+  shell.viewExposed();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(shell.getTickCount(), 1u);
 }
 
 TEST_F(Shell, ResigningStopsFramesAndSilencesAndBecomingActiveUndoesIt) {

@@ -3,19 +3,27 @@
 // that open the gate, the grove's cutscene, shake, drag and pinch. The log
 // lines come in order, three frames match the stored screenshots, the
 // progress saved on the way is restored at the next start, and two runs give
-// the same pixels and the same log.
+// the same pixels and the same log. The same adventure in Japanese (the
+// user's language list says "ja") logs the same lines in order, with the
+// title and the greeting in Japanese, and its title frame, which holds the
+// intro's text box, matches its stored screenshot.
 //
 // The stored images beside this file are regenerated from the top of the
 // checkout after a build in build/dev, one line each:
 //   build/dev/app/orren-vale --headless --frames 15 --input data/demo-input.txt --documents "$(mktemp -d)" --screenshot "$PWD/tests/app/demo_title.png"
 //   build/dev/app/orren-vale --headless --frames 165 --input data/demo-input.txt --documents "$(mktemp -d)" --screenshot "$PWD/tests/app/demo_meadow.png"
 //   build/dev/app/orren-vale --headless --frames 390 --input data/demo-input.txt --documents "$(mktemp -d)" --screenshot "$PWD/tests/app/demo_grove.png"
+//   LANGUAGE=ja build/dev/app/orren-vale --headless --frames 10 --input data/demo-input.txt --documents "$(mktemp -d)" --screenshot "$PWD/tests/app/demo_title_ja.png"
 // and checked by eye: the title with tonight's moon (the headless calendar
 // starts on 2000-01-01, a waning crescent), the play button and "Good night,
 // Ada"; the meadow with the gate lifted, the rainbow over the stone, the
 // signpost and the walker before the gate; the grove with the caption "Touch
 // the grove awake", the fog moved right, the groove lit under the log on its
-// third notch and the petals pinched apart.
+// third notch and the petals pinched apart; the Japanese title with
+// "オレン・ヴェイル", the intro in three centred lines broken where its
+// table cell has ";" (the block half a line lower than three lines would
+// start, where four would sit centred), "はじめる" on the button and
+// "おやすみ、Ada" under it, every character drawn with its glyph.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -28,6 +36,7 @@
 
 #include "drivers/png_image.h"
 #include "program_fixture.h"
+#include "source_folder.h"
 
 namespace {
 
@@ -36,6 +45,59 @@ using testing::HasSubstr;
 constexpr int kTitleFrames = 15;
 constexpr int kMeadowFrames = 165;
 constexpr int kAdventureFrames = 390;
+// After the name is typed, before play is tapped.
+constexpr int kJapaneseTitleFrames = 10;
+
+// The adventure's log lines, in the order they come, in English.
+const std::vector<std::string> kAdventureLines = {
+    "Debug: Loading scene: scenes/titlescreen\n",
+    "Title: Orren Vale\n",
+    "Tonight's moon: waning crescent\n",
+    "The traveller is Ada\n",
+    "Play pressed: to the meadow\n",
+    "Debug: Loading scene: scenes/meadow\n",
+    "Meadow: The meadow\n",
+    "The walker reaches node 4\n",
+    "The button sinks\n",
+    "The stone is warm: the rainbow shines\n",
+    "The gate lifts\n",
+    "The gate is open\n",
+    "The walker reaches node 5\n",
+    "On to the grove\n",
+    "Debug: Loading scene: scenes/grove\n",
+    "Grove: the cutscene begins\n",
+    "A fast stroke slashes the night (T)\n",
+    "The fireflies burst into sparks\n",
+    "The fog settles\n",
+    "The tree shakes its leaves down\n",
+    "A fast stroke slashes the night (T)\n",
+    "The groove lights up under the finger\n",
+    "The log rests on notch 2\n",
+    "The flower opens under two fingers\n",
+};
+
+// The same lines in Japanese: the texts the scripts log come from the table.
+std::vector<std::string> japaneseAdventureLines() {
+  std::vector<std::string> lines = kAdventureLines;
+  for (std::string& line : lines) {
+    if (line == "Title: Orren Vale\n") line = "Title: オレン・ヴェイル\n";
+    if (line == "Meadow: The meadow\n") line = "Meadow: 野原\n";
+  }
+  return lines;
+}
+
+// Every line, in order, each after the one before it.
+testing::AssertionResult logsInOrder(const std::string& output, const std::vector<std::string>& lines) {
+  std::size_t from = 0;
+  for (const std::string& line : lines) {
+    const std::size_t at = output.find(line, from);
+    if (at == std::string::npos) {
+      return testing::AssertionFailure() << "\"" << line << "\" after offset " << from << " in\n" << output;
+    }
+    from = at + line.size();
+  }
+  return testing::AssertionSuccess();
+}
 
 Vesk::t_RgbaImage readPng(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -46,10 +108,7 @@ Vesk::t_RgbaImage readPng(const std::string& path) {
   return image;
 }
 
-std::string sourceFile(const std::string& name) {
-  const char* source = std::getenv("VESK_SOURCE_DIR");
-  return std::string(source != nullptr ? source : ".") + "/tests/app/" + name;
-}
+std::string sourceFile(const std::string& name) { return sourceFolder() + "/tests/app/" + name; }
 
 // Every channel within 2 of the stored value, except at most 1% of the
 // pixels. The scenes are solid quads and sprite frames on whole points,
@@ -79,9 +138,9 @@ testing::AssertionResult matchesStored(const std::string& written, const std::st
 }
 
 // The runs, made once for the suite: the title's and the meadow's frames,
-// the whole adventure twice from no save (the four side by side, each in a
-// Documents folder of its own), then a next start after the first
-// adventure.
+// the whole adventure twice from no save, the Japanese title's frame and
+// the whole adventure in Japanese (the six side by side, each in a Documents
+// folder of its own), then a next start after the first adventure.
 class EndToEnd : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -89,23 +148,34 @@ class EndToEnd : public testing::Test {
     auto titleRun = std::async(std::launch::async, [] { return runDemo("title", kTitleFrames); });
     auto meadowRun = std::async(std::launch::async, [] { return runDemo("meadow", kMeadowFrames); });
     auto againRun = std::async(std::launch::async, [] { return runDemo("again", kAdventureFrames); });
+    auto japaneseTitleRun =
+        std::async(std::launch::async, [] { return runDemo("titleJa", kJapaneseTitleFrames, "", kJapanese); });
+    auto japaneseRun =
+        std::async(std::launch::async, [] { return runDemo("adventureJa", kAdventureFrames, "", kJapanese); });
     adventure = runDemo("adventure", kAdventureFrames);
     title = titleRun.get();
     meadow = meadowRun.get();
     again = againRun.get();
+    japaneseTitle = japaneseTitleRun.get();
+    japanese = japaneseRun.get();
     next = runDemo("adventure", 40, "next");
   }
   static void TearDownTestSuite() { folder.reset(); }
 
+  // The user's language list of a Japanese run.
+  static constexpr const char* kJapanese = "LANGUAGE=ja";
+
   // Runs the demo for frames in the Documents folder named documentsName,
   // writing the last frame as shotName.png there (documentsName.png when
-  // no name is given).
-  static ProgramRun runDemo(const std::string& documentsName, int frames, const std::string& shotName = "") {
+  // no name is given), with the environment's words set.
+  static ProgramRun runDemo(const std::string& documentsName, int frames, const std::string& shotName = "",
+                            const std::string& environment = "") {
     const std::string shot = screenshot(documentsName, shotName.empty() ? documentsName : shotName);
     return runOrrenVale(folder->pathOf(documentsName),
                         "--headless --frames " + std::to_string(frames) + " --data " + quoted(DEMO_BUNDLE) +
                             " --input " + quoted(std::string(DEMO_BUNDLE) + "/demo-input.txt") + " --screenshot " +
-                            quoted(shot));
+                            quoted(shot),
+                        environment);
   }
   static std::string screenshot(const std::string& documentsName, const std::string& name) {
     return folder->pathOf(documentsName) + "/" + name + ".png";
@@ -117,6 +187,8 @@ class EndToEnd : public testing::Test {
   static inline ProgramRun adventure;
   static inline ProgramRun again;
   static inline ProgramRun next;
+  static inline ProgramRun japaneseTitle;
+  static inline ProgramRun japanese;
 };
 
 TEST_F(EndToEnd, TheTitleAndTheMeadowLookAsStored) {
@@ -129,38 +201,7 @@ TEST_F(EndToEnd, TheTitleAndTheMeadowLookAsStored) {
 TEST_F(EndToEnd, TheAdventurePlaysThroughInOrderAndEndsInTheGroveAsStored) {
   const ProgramRun& run = adventure;
   ASSERT_EQ(run.status, 0) << run.output;
-  const std::vector<std::string> inOrder = {
-      "Debug: Loading scene: scenes/titlescreen\n",
-      "Title: Orren Vale\n",
-      "Tonight's moon: waning crescent\n",
-      "The traveller is Ada\n",
-      "Play pressed: to the meadow\n",
-      "Debug: Loading scene: scenes/meadow\n",
-      "Meadow: The meadow\n",
-      "The walker reaches node 4\n",
-      "The button sinks\n",
-      "The stone is warm: the rainbow shines\n",
-      "The gate lifts\n",
-      "The gate is open\n",
-      "The walker reaches node 5\n",
-      "On to the grove\n",
-      "Debug: Loading scene: scenes/grove\n",
-      "Grove: the cutscene begins\n",
-      "A fast stroke slashes the night (T)\n",
-      "The fireflies burst into sparks\n",
-      "The fog settles\n",
-      "The tree shakes its leaves down\n",
-      "A fast stroke slashes the night (T)\n",
-      "The groove lights up under the finger\n",
-      "The log rests on notch 2\n",
-      "The flower opens under two fingers\n",
-  };
-  std::size_t from = 0;
-  for (const std::string& line : inOrder) {
-    const std::size_t at = run.output.find(line, from);
-    ASSERT_NE(at, std::string::npos) << "\"" << line << "\" after offset " << from << " in\n" << run.output;
-    from = at + line.size();
-  }
+  EXPECT_TRUE(logsInOrder(run.output, kAdventureLines));
   EXPECT_THAT(run.output, testing::Not(HasSubstr("Script error"))) << run.output;
   const std::string grove = screenshot("adventure", "adventure");
   EXPECT_THAT(run.output, HasSubstr("orren-vale: screenshot written to " + grove + "\n"));
@@ -195,6 +236,18 @@ TEST_F(EndToEnd, TheRunOfScriptsRunPrintsNoWarning) {
   ASSERT_EQ(adventure.status, 0) << adventure.output;
   EXPECT_THAT(adventure.output, testing::Not(HasSubstr("Warning: "))) << adventure.output;
   EXPECT_THAT(adventure.output, testing::Not(HasSubstr("Error: "))) << adventure.output;
+}
+
+TEST_F(EndToEnd, InJapaneseTheAdventurePlaysThroughInOrderAndTheTitleLooksAsStored) {
+  ASSERT_EQ(japanese.status, 0) << japanese.output;
+  EXPECT_TRUE(logsInOrder(japanese.output, japaneseAdventureLines()));
+  for (const char* unwanted : {"Script error", "<<< Missing", "Warning: ", "Error: "}) {
+    EXPECT_THAT(japanese.output, testing::Not(HasSubstr(unwanted))) << japanese.output;
+  }
+  ASSERT_EQ(japaneseTitle.status, 0) << japaneseTitle.output;
+  EXPECT_THAT(japaneseTitle.output, HasSubstr("The traveller is Ada\n"));
+  EXPECT_THAT(japaneseTitle.output, testing::Not(HasSubstr("Play pressed")));
+  EXPECT_TRUE(matchesStored(screenshot("titleJa", "titleJa"), "demo_title_ja.png"));
 }
 
 }  // namespace

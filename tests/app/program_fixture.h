@@ -23,10 +23,14 @@ inline std::string quoted(const std::string& text) {
 }
 
 // Runs the program with its Documents folder at documents; arguments are
-// already quoted where needed.
-inline ProgramRun runOrrenVale(const std::string& documents, const std::string& arguments) {
-  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + quoted(ORREN_VALE_PROGRAM) + " --documents " +
-                              quoted(documents) + " " + arguments + " 2>&1";
+// already quoted where needed. The caller's language settings are dropped, so
+// a run is English unless environment, NAME=VALUE words set for the run
+// (quoted where needed), says otherwise.
+inline ProgramRun runOrrenVale(const std::string& documents, const std::string& arguments,
+                               const std::string& environment = "") {
+  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u LANGUAGE -u LC_ALL -u LC_MESSAGES -u LANG " +
+                              environment + " " + quoted(ORREN_VALE_PROGRAM) + " --documents " + quoted(documents) +
+                              " " + arguments + " 2>&1";
   ProgramRun run;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return run;

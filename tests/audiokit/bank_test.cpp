@@ -47,10 +47,14 @@ TEST_F(BankTest, NonBlockingLoadCompletesInUpdate) {
   EXPECT_EQ(loadingStateOf(failing, FMOD_ERR_FILE_NOTFOUND), FMOD_STUDIO_LOADING_STATE_ERROR);
 }
 
-TEST_F(BankTest, SameBankTwiceIsRefused) {
-  banks.add("/b/sounds/Master.bank", bankOf("master", {}));
-  banks.add("/b/sounds/Copy.bank", bankOf("master", {}));  // same bank GUID
-  load("/b/sounds/Master.bank");
+// A bank whose GUID is loaded is refused when its read is merged: a blocking
+// load returns that at once, a non-blocking one returns 0 and its loading
+// state shows it. The loaded bank's events stay.
+TEST_F(BankTest, SameBankTwiceIsRefusedByTheMerge) {
+  banks.add("/b/sounds/Master.bank", bankOf("master", {eventNamed("event:/m/one")}));
+  banks.add("/b/sounds/Copy.bank", bankOf("master", {eventNamed("event:/m/one")}));  // same bank GUID
+  Bank* master = load("/b/sounds/Master.bank");
+  EventDescription* one = event("event:/m/one");
   struct Case {
     const char* path;
     FMOD_STUDIO_LOAD_BANK_FLAGS flags;
@@ -59,15 +63,23 @@ TEST_F(BankTest, SameBankTwiceIsRefused) {
       {"/b/sounds/Master.bank", FMOD_STUDIO_LOAD_BANK_NONBLOCKING},
       {"/b/sounds//Master.bank", FMOD_STUDIO_LOAD_BANK_NONBLOCKING},  // as a folder listing spells it
       {"/b/sounds/Copy.bank", FMOD_STUDIO_LOAD_BANK_NORMAL},
+      {"/b/sounds//Copy.bank", FMOD_STUDIO_LOAD_BANK_NONBLOCKING},
   };
   for (const Case& c : cases) {
     Bank* bank = nullptr;
-    EXPECT_EQ(system->loadBankFile(c.path, c.flags, &bank), FMOD_ERR_EVENT_ALREADY_LOADED) << c.path;
-    EXPECT_EQ(bank, nullptr) << c.path;
+    if (c.flags & FMOD_STUDIO_LOAD_BANK_NONBLOCKING) {
+      ASSERT_EQ(system->loadBankFile(c.path, c.flags, &bank), FMOD_OK) << c.path;
+      ASSERT_NE(bank, nullptr) << c.path;
+      advance(0);
+      EXPECT_EQ(loadingStateOf(bank, FMOD_ERR_EVENT_ALREADY_LOADED), FMOD_STUDIO_LOADING_STATE_ERROR) << c.path;
+      ASSERT_EQ(bank->unload(), FMOD_OK) << c.path;
+    } else {
+      EXPECT_EQ(system->loadBankFile(c.path, c.flags, &bank), FMOD_ERR_EVENT_ALREADY_LOADED) << c.path;
+      EXPECT_EQ(bank, nullptr) << c.path;
+    }
+    EXPECT_EQ(event("event:/m/one"), one) << c.path;
+    EXPECT_EQ(loadingStateOf(master), FMOD_STUDIO_LOADING_STATE_LOADED) << c.path;
   }
-  Bank* late = load("/b/sounds//Copy.bank", FMOD_STUDIO_LOAD_BANK_NONBLOCKING);
-  advance(0);
-  EXPECT_EQ(loadingStateOf(late, FMOD_ERR_EVENT_ALREADY_LOADED), FMOD_STUDIO_LOADING_STATE_ERROR);
 }
 
 TEST_F(BankTest, PathsResolveThroughAnyLoadedPathTable) {

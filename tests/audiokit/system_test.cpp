@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "kit_fixture.h"
+#include "platform/audiokit/bank_reader.h"
 
 namespace FMOD::Studio {
 namespace {
@@ -29,6 +30,70 @@ TEST(CoreSystem, FormatIsSetBeforeInitialiseOnly) {
   core->get3DSettings(&doppler, &distance, &rolloff);
   EXPECT_EQ(distance, 1000.0f);
   EXPECT_EQ(rolloff, 0.00001f);
+  system->release();
+}
+
+// A reader that keeps the settings it is started with and reads nothing.
+class SettingsReader final : public BankSource, public BankReader {
+ public:
+  BankReader* reader() override { return this; }
+  FMOD_RESULT readBank(const std::string&, BankContents&) override { return FMOD_ERR_FILE_NOTFOUND; }
+  FMOD_RESULT start(FMOD::System&, FMOD_STUDIO_INITFLAGS, const FMOD_STUDIO_ADVANCEDSETTINGS& settings) override {
+    idleBytes = settings.idleresourcepoolsize;
+    key = settings.encryptionkey ? settings.encryptionkey : "(none)";
+    return FMOD_OK;
+  }
+  void stop() override {}
+  FMOD_RESULT queueLoad(Bank*, const std::string&, FMOD_STUDIO_LOAD_BANK_FLAGS) override { return FMOD_ERR_FILE_NOTFOUND; }
+  bool queueUnload(Bank*, bool) override { return false; }
+  void pump() override {}
+  bool takeResult(BankReadResult&) override { return false; }
+  int pendingLoads() const override { return 0; }
+  void unloaded(Bank*) override {}
+  void addSampleUse(Bank*, const EventSpec&) override {}
+  void dropSampleUse(Bank*, const EventSpec&) override {}
+  FMOD_STUDIO_LOADING_STATE sampleState(Bank*, const EventSpec&) override { return FMOD_STUDIO_LOADING_STATE_LOADED; }
+  void flushSamples() override {}
+
+  int idleBytes = -2;
+  std::string key;
+};
+
+TEST(StudioSystem, AdvancedSettingsReachTheBankReader) {
+  struct Case {
+    const char* name;
+    int idleBytes;
+    const char* key;
+    int expectedIdleBytes;
+    const char* expectedKey;
+  } cases[] = {
+      {"none given", 0, nullptr, 262144, "(none)"},
+      {"both", 4096, "secret", 4096, "secret"},
+      {"a negative budget", -1, nullptr, -1, "(none)"},
+  };
+  for (const Case& c : cases) {
+    System* system = nullptr;
+    ASSERT_EQ(System::create(&system), FMOD_OK);
+    SettingsReader reader;
+    system->setBankSource(&reader);
+    FMOD_STUDIO_ADVANCEDSETTINGS settings;
+    settings.idleresourcepoolsize = c.idleBytes;
+    std::string key = c.key ? c.key : "";
+    settings.encryptionkey = c.key ? key.c_str() : nullptr;
+    ASSERT_EQ(system->setAdvancedSettings(&settings), FMOD_OK) << c.name;
+    key = "changed";  // the kit keeps its own copy
+    ASSERT_EQ(system->initialize(8, 0, 0, nullptr), FMOD_OK);
+    EXPECT_EQ(reader.idleBytes, c.expectedIdleBytes) << c.name;
+    EXPECT_EQ(reader.key, c.expectedKey) << c.name;
+    EXPECT_EQ(system->setAdvancedSettings(&settings), FMOD_ERR_INITIALIZED) << c.name;
+    system->release();
+  }
+  System* system = nullptr;
+  ASSERT_EQ(System::create(&system), FMOD_OK);
+  FMOD_STUDIO_ADVANCEDSETTINGS wrongSize;
+  wrongSize.cbsize = 4;
+  EXPECT_EQ(system->setAdvancedSettings(&wrongSize), FMOD_ERR_INVALID_PARAM);
+  EXPECT_EQ(system->setAdvancedSettings(nullptr), FMOD_ERR_INVALID_PARAM);
   system->release();
 }
 

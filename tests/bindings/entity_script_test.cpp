@@ -339,6 +339,28 @@ TEST_F(EntityScripts, PositionViewsOfADestroyedEntityAreDetached) {
   }
 }
 
+// Detaching needs no allocation: an entity destroyed while the heap is past
+// its budget (every allocation fails) still leaves detached objects, itself
+// and its position view, never a pointer to the freed entity.
+TEST_F(EntityScripts, EntitiesDestroyedWithTheHeapAtItsBudgetAreDetached) {
+  ASSERT_EQ(run("kept, keptAt, hog = scene.gate, scene.gate.position, {}\n"
+                "for i = 1, 320 do hog[i] = string.rep('x', 65536) .. i end"),
+            "");
+  Vesk::LuaManager* lua = Vesk::LuaManager::getSingleton();
+  lua->setMemoryBudget(Vesk::LuaManager::kSmallestMemoryBudget);  // below the 20 MB the heap holds
+  printed([&] { entities->destroyEntity(entities->findEntity("gate")); });
+  lua->setMemoryBudget(Vesk::LuaManager::kDefaultMemoryBudget);
+  ASSERT_EQ(run("hog = nil collectgarbage('collect')"), "");
+  const struct {
+    const char* code;
+    const char* expected;
+  } cases[] = {
+      {"kept:getName()", "error: invalid 'self' in function 'getName'"},
+      {"keptAt.x", "error: invalid 'self' in accessing variable 'x'"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(eval(c.code), c.expected) << c.code;
+}
+
 TEST_F(EntityScripts, ALuaOwnedEntityIsNotFreedByTheCollector) {
   EXPECT_EQ(run("local e = scene.gate tolua.takeownership(e) scene.gate = nil e = nil collectgarbage('collect')"), "");
   Entity* gate = entities->findEntity("gate");

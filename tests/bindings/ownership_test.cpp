@@ -3,6 +3,7 @@
 // owns, so no collector frees what the engine made.
 #include <string>
 
+#include "bindings/bindings.h"
 #include "engine/time_manager.h"
 #include "entity_script_fixture.h"
 
@@ -65,6 +66,54 @@ TEST_F(Ownership, ACollectorAScriptCallsItselfFreesOnlyWhatLuaOwnsAndOnce) {
     ASSERT_EQ(run("o, corner = nil, nil collectgarbage('collect')"), "") << c.call;
   }
   EXPECT_EQ(entities->findEntity("gate")->getPosition().x, 4.0f);
+}
+
+// tolua's own functions and every class's collector and "__gc" are reachable
+// from scripts: given what they cannot take, each raises a Lua error instead
+// of reading memory as an object it is not. A cast goes only to a type the
+// object really is.
+TEST_F(Ownership, LibraryFunctionsGivenWhatTheyCannotTakeRaise) {
+  registerCharacterDialogBindings(state());
+  loadText("<Entity name='gate'/>");
+  struct Case {
+    const char* call;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"tolua.cast(Vesk.Vector3(1, 2, 3), 'Vesk::Entity'):getName()",
+       "tolua.cast: this Vesk::Vector3 is not a Vesk::Entity"},
+      {"tolua.cast(scene.gate, 'Vesk::Vector3')", "tolua.cast: this Vesk::Entity is not a Vesk::Vector3"},
+      {"tolua.cast(newproxy(true), 'Vesk::Entity')", "tolua.cast: argument #1 is a userdata, not a script object"},
+      {"tolua.cast(io.stdout, 'Vesk::Entity')", "tolua.cast: argument #1 is a userdata, not a script object"},
+      {"CharacterDialog['.collector'](Vesk.Vector3(1, 1, 1))",
+       "'.collector' of CharacterDialog: argument #1 is a Vesk::Vector3"},
+      {"Vesk.Vector3['.collector'](newproxy(true))", "'.collector' of Vesk::Vector3: argument #1 is a userdata"},
+      {"Vesk.Vector3.__gc(0)", "__gc: argument #1 is a number, not a script object"},
+      {"Vesk.LuaManager.__gc(newproxy(true))", "__gc: argument #1 is a userdata, not a script object"},
+      {"tolua.inherit(0, 0)", "tolua.inherit: a table and a script object expected, got a number and a number"},
+      {"tolua.setpeer(scene.gate, 5)",
+       "tolua.setpeer: a script object and a table or nil expected, got a userdata and a number"},
+      {"tolua.setpeer(io.stdout, {})",
+       "tolua.setpeer: a script object and a table or nil expected, got a userdata and a table"},
+  };
+  for (const Case& c : cases) {
+    const std::string error = run(c.call);
+    EXPECT_EQ(error.substr(0, error.find('\n')), c.error) << c.call;
+  }
+  // What they can take they do as before.
+  const Case valid[] = {
+      {"tolua.type(tolua.cast(Vesk.Vector3(1, 2, 3), 'const Vesk::Vector3'))", "Vesk::Vector3"},
+      {"tolua.cast(scene.gate, 'Vesk::Entity'):getName()", "gate"},
+      {"tolua.cast(nil, 'Vesk::Entity'), tolua.cast(scene.gate, 'No::Such')", "nil, nil"},
+      {"tolua.takeownership(newproxy(true)), tolua.releaseownership(newproxy(true))", "false, false"},
+      {"(function() local t = {} tolua.inherit(t, scene.gate) return rawequal(t['.c_instance'], scene.gate) end)()",
+       "true"},
+      {"(function() local o = Vesk.Vector3(1, 2, 3) tolua.setpeer(o, {k = 1}) return tolua.getpeer(o).k end)()", "1"},
+      {"(function() local o = Vesk.Vector3(1, 2, 3) getmetatable(o).__gc(o) return o.x end)()",
+       "error: invalid 'self' in accessing variable 'x'"},
+  };
+  for (const Case& c : valid) EXPECT_EQ(eval(c.call), c.error) << c.call;
+  EXPECT_EQ(run("collectgarbage('collect')"), "");
 }
 
 }  // namespace

@@ -4,10 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <string>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/lua_manager.h"
+#include "engine/save_buffer.h"
 #include "platform/host/fake/fake_host.h"
 #include "platform/host/fake/temporary_folder.h"
 #include "script_fixture.h"
@@ -197,6 +203,85 @@ TEST_F(PersistenceTest, SavedTablesAreReadAsData) {
   }
   // The string methods are back for the scripts afterwards.
   EXPECT_EQ(eval("('ab'):rep(2)"), "abab");
+}
+
+// The save file ends a table's text at byte 5 and has no lengths: a table
+// holding any byte, in its strings or its keys, still comes back whole.
+TEST_F(PersistenceTest, TablesHoldingControlBytesComeBackWholeFromTheSaveFile) {
+  enterScene("cave");
+  const char* table = "{'a\\5b', name = 'Ada\\2Lovelace', ['k\\1\\0'] = {'\\r\\n\\127\\31', 2}}";
+  EXPECT_EQ(run(std::string("persistence.cave.bag = ") + table + " original = " + table), "");
+  store->syncLuaTables();
+  store->setScene("cave");
+  EXPECT_EQ(store->getTable("bag").find_first_of(std::string("\x00\x01\x02\x05\r\n\x1f\x7f", 8)),
+            std::string::npos);
+  Vesk::SaveBuffer buffer;
+  buffer.beginWrite();
+  buffer.writeFrom(*store);
+  const std::vector<uint8_t> bytes = buffer.endWrite();
+  store->reset();
+  buffer.assign(bytes.data(), bytes.size());
+  std::string error;
+  ASSERT_TRUE(buffer.readInto(*store, error)) << error;
+  EXPECT_EQ(eval("persistence.cave.bag[1] == original[1], persistence.cave.bag.name == original.name, "
+                 "persistence.cave.bag['k\\1\\0'][1] == original['k\\1\\0'][1], persistence.cave.bag['k\\1\\0'][2]"),
+            "true, true, true, 2");
+}
+
+// Numbers in a saved table read back as the same doubles, the infinities and
+// NaN included.
+TEST_F(PersistenceTest, NumbersInTablesComeBackAsTheyWere) {
+  enterScene("cave");
+  const char* table = "{0.1 + 0.2, 1/3, -2^-1074, 2^53, 1/0, -1/0, 0/0, [1/0] = 'far'}";
+  EXPECT_EQ(run(std::string("persistence.cave.bag = ") + table + " original = " + table), "");
+  store->syncLuaTables();
+  store->setScene("cave");
+  const std::string text = store->getTable("bag");
+  EXPECT_EQ(run("persistence.cave.bag = nil"), "");
+  store->setTable("bag", text, true);
+  EXPECT_EQ(eval("persistence.cave.bag[1] == original[1], persistence.cave.bag[2] == original[2], "
+                 "persistence.cave.bag[3] == original[3], persistence.cave.bag[4] == original[4], "
+                 "persistence.cave.bag[5], persistence.cave.bag[6], persistence.cave.bag[7] ~= persistence.cave.bag[7], "
+                 "persistence.cave.bag[1/0]"),
+            "true, true, true, true, inf, -inf, true, far");
+}
+
+// Calls whose results are C++ strings or copies, or whose text arguments are
+// numbers, made while the heap is past its budget: each fails with "not
+// enough memory", and the strings and copies they made are freed
+// (LeakSanitizer checks), 300 calls of a megabyte each.
+TEST_F(PersistenceTest, ResultsPushedIntoAFullHeapAreNotLeaked) {
+  store->set("big", std::string(1 << 20, 'x'), false);
+  store->setTable("bigTable", "return {'" + std::string(1 << 20, 'y') + "'}", false);
+  // The calls run once first, so the stacks have grown and the table of
+  // failures has its keys; with the collector stopped nothing shrinks again.
+  ASSERT_EQ(run("hog = {} for i = 1, 320 do hog[i] = string.rep('x', 65536) .. i end\n"
+                "v = Vesk.Vector3(1, 2, 3)\n"
+                "failures = {getString = false, getTable = false, copy = false, new = false, text = false}\n"
+                "longKey = string.rep('k', 64)\n"
+                "function try(name, f, ...) local ok, e = pcall(f, ...) if not ok then failures[name] = e end end\n"
+                "function hammer() for i = 1, 300 do\n"
+                "  try('getString', P.getString, P, 'big') try('getTable', P.getTable, P, 'bigTable')\n"
+                "  try('copy', v.__add, v, v) try('new', Vesk.Vector3.new_local, Vesk.Vector3, 1, 2, 3)\n"
+                "  try('text', P.setTable, P, longKey, 5, false)\n"
+                "end end\n"
+                "hammer() collectgarbage('collect') collectgarbage('stop')"),
+            "");
+  Vesk::LuaManager* lua = Vesk::LuaManager::getSingleton();
+  lua->setMemoryBudget(Vesk::LuaManager::kSmallestMemoryBudget);  // below the 20 MB the heap holds
+  // Called straight away: loading a chunk would need the heap.
+  lua_getglobal(state(), "hammer");
+  const int status = lua_pcall(state(), 0, 0, 0);
+  lua->setMemoryBudget(Vesk::LuaManager::kDefaultMemoryBudget);
+  EXPECT_EQ(status, 0) << lua_tostring(state(), -1);
+  lua_settop(state(), 0);
+  EXPECT_EQ(eval("failures.getString, failures.getTable, failures.copy, failures.new, failures.text"),
+            "not enough memory, not enough memory, not enough memory, not enough memory, not enough memory");
+  EXPECT_EQ(run("hog = nil collectgarbage('restart') collectgarbage('collect')"), "");
+  EXPECT_EQ(eval("#P:getString('big'), (v + v).z"), "1048576, 6");
+#if defined(__SANITIZE_ADDRESS__)
+  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
 }
 
 TEST_F(PersistenceTest, NoSyncBeforeTheFirstSceneSwitch) {

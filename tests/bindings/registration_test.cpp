@@ -106,15 +106,20 @@ TEST_F(RegisterTwice, LeavesTheApiUnchanged) {
 
 TEST_F(RegisterTwice, AnErrorInARegistrationIsReportedAndTheScriptGoesOn) {
   // A finaliser that raises runs at the first collection after its object is
-  // dropped: with a pause of 100 that is the first allocation, which is one of
-  // the registrations that a script's own "onLuaLoaded" sets off.
+  // dropped. The collector is stopped until the object is dropped and then
+  // restarted with no headroom: the next allocation that checks for a
+  // collection is then one of the registrations that a script's own
+  // "onLuaLoaded" sets off (the emit is looked up beforehand, and its call
+  // allocates nothing before it emits).
   ASSERT_EQ(run("events, record, survived = Vesk.EventManager:getSingleton(), Vesk.Event(), false\n"
                 "doomed = newproxy(true)\n"
                 "getmetatable(doomed).__gc = function() error('finaliser raised') end\n"
-                "collectgarbage('setpause', 100) collectgarbage('collect')"),
+                "emit = events.emitGlobalEvent\n"
+                "collectgarbage('setpause', 100) collectgarbage('collect') collectgarbage('stop')"),
             "");
   testing::internal::CaptureStdout();
-  const std::string error = run("doomed = nil events:emitGlobalEvent('onLuaLoaded', record) survived = true");
+  const std::string error =
+      run("doomed = nil collectgarbage('restart') emit(events, 'onLuaLoaded', record) survived = true");
   const std::string logged = testing::internal::GetCapturedStdout();
   EXPECT_EQ(error, "");
   EXPECT_EQ(eval("survived"), "true");
@@ -155,9 +160,9 @@ namespace {
 
 class DetachEverywhere : public EngineScriptTest {};
 
-// Detaching looks only in the class trees' boxes, found once after the last
-// class registration: an object pushed as any class of any unit is reached,
-// the units registered after an earlier detach too.
+// Detaching looks only in the boxes that class registrations noted: an object
+// pushed as any class of any unit is reached, the units registered after an
+// earlier detach too.
 TEST_F(DetachEverywhere, ReachesTheBoxOfEveryRegisteredClass) {
   lua_State* state = this->state();
   static int earlier = 0;

@@ -21,6 +21,19 @@ using Vesk::Entity;
 using Vesk::Event;
 using Vesk::Vector3;
 
+// The owner's place at each of its "onPositionChanged".
+struct PlacesNoticed {
+  void listen(Entity& entity) {
+    owner = &entity;
+    connection.connect(Vesk::EventManager::getSingleton()->getObjectSignal(&entity, "onPositionChanged"), this,
+                       &PlacesNoticed::heard);
+  }
+  void heard(void*) { places.push_back(owner->getPosition()); }
+  const Entity* owner = nullptr;
+  std::vector<Vector3> places;
+  Vesk::TConnection<PlacesNoticed> connection;
+};
+
 class Draggables : public TouchWorld {
  protected:
   // A HUD knob dragged along y over notches 0 to 5 of size 40 from y 100,
@@ -144,6 +157,45 @@ TEST_F(Draggables, GlideRatesAre320OnYAndFourNotchesASecondOnX) {
   dragged->emit("onClickUp");
   frame(25);  // 320 a second
   EXPECT_EQ(dragged->getPosition().y, 169.0f);
+}
+
+// A glide step that passes rest goes there and then back onto rest, and the
+// owner tells of each place; a step that lands on rest tells once.
+TEST_F(Draggables, AGlideStepThatPassesRestNoticesBothPlaces) {
+  struct Case {
+    const char* what;
+    const char* only;
+    float released;  // on the glide axis
+    std::vector<float> noticed;
+  };
+  // Rest 40; a step of 25 ms glides 4 on x (160 a second) and 8 on y.
+  const Case cases[] = {
+      {"x passes rest going down", "x", 42.0f, {38.0f, 40.0f}},
+      {"x passes rest going up", "x", 37.0f, {41.0f, 40.0f}},
+      {"x lands on rest", "x", 44.0f, {40.0f}},
+      {"x falls short", "x", 50.0f, {46.0f}},
+      {"y passes rest", "y", 45.0f, {37.0f, 40.0f}},
+      {"y lands on rest", "y", 48.0f, {40.0f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Entity* owner = entity("HudElement", "glider", 0.0f, 0.0f,
+                           std::string("<Draggable only=\"") + c.only + "\"><NotchSize>40</NotchSize></Draggable>");
+    const bool onX = std::string(c.only) == "x";
+    press(owner);
+    dragTo(onX ? c.released : 0.0f, onX ? 0.0f : c.released);
+    owner->emit("onClickUp");
+    ASSERT_EQ(componentOf<ComponentDraggable>(owner)->getRest(), 40.0f);
+    PlacesNoticed noticed;
+    noticed.listen(*owner);
+    frame(25);
+    std::vector<float> along;
+    for (const Vector3& place : noticed.places) along.push_back(place.getAxis(onX ? 'x' : 'y'));
+    EXPECT_EQ(along, c.noticed);
+    EXPECT_EQ(owner->getPosition().getAxis(onX ? 'x' : 'y'), c.noticed.back());
+    noticed.connection.disconnect();
+    quietly([&] { entities->destroyEntity(owner); });
+  }
 }
 
 TEST_F(Draggables, WithBothAxesXGlidesFirst) {

@@ -196,6 +196,44 @@ TEST_F(Followers, AFollowerOfADestroyedEntityStopsUntilGivenANewName) {
   EXPECT_EQ(own->getPosition(), Vector3(99.0f, 99.0f, 99.0f));
 }
 
+// "onSetFollowFlags" chooses the axes again as the "only" letters do; a
+// number where the text belongs changes nothing.
+TEST_F(Followers, FollowFlagsChooseTheAxesAnew) {
+  Entity* leader = entityWith("leader", "", 10, 20, 30);
+  follower("<Follow entity=\"leader\"><Started/></Follow>");
+  Entity* own = entities->findEntity("follower");
+  PositionChanges changes;
+  changes.listen(*own);
+  struct Step {
+    const char* flags;  // null: data1 a number
+    Vector3 leaderAt;
+    Vector3 expected;
+    int notices;  // "onPositionChanged" in the frame
+  };
+  const Step steps[] = {
+      {"y", {10, 20, 30}, {0, 20, 0}, 1},
+      {"zx", {11, 21, 31}, {11, 20, 31}, 2},
+      {nullptr, {12, 22, 32}, {12, 20, 32}, 2},  // still x and z
+      {"", {13, 23, 33}, {12, 20, 32}, 0},
+      {"q", {14, 24, 34}, {12, 20, 32}, 0},
+      {"xyz", {15, 25, 35}, {15, 25, 35}, 1},  // all three: one notice
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.flags != nullptr ? step.flags : "a number");
+    if (step.flags != nullptr) {
+      std::string flags = step.flags;
+      sendPointer(own, "onSetFollowFlags", &flags);
+    } else {
+      ask(own, "onSetFollowFlags", 1.0f);
+    }
+    leader->setPosition(step.leaderAt);
+    changes.count = 0;
+    frames(1);
+    EXPECT_EQ(own->getPosition(), step.expected);
+    EXPECT_EQ(changes.count, step.notices);
+  }
+}
+
 class RotationFollowers : public WalkerWorld {
  protected:
   ComponentRotationFollower* rotator(const std::string& children, const std::string& attributes = "") {
@@ -297,6 +335,65 @@ TEST_F(RotationFollowers, TheTargetAngleStepFollowsItsRule) {
     ask(owner, "onSetConstantRotation", c.flag ? 1.0f : 0.0f);
     frames(1);
     EXPECT_NEAR(rotation.degrees, c.sent, 1e-3f) << c.target << (c.flag ? " flagged" : "");
+  }
+}
+
+// "onShouldFollowGravity" turns the tilt on and off (any word but 0 is on);
+// off, the target angle takes over.
+TEST_F(RotationFollowers, GravityIsFollowedWhileAskedTo) {
+  rotator("<Speed>45</Speed>");
+  tilt(20.0f);
+  const float gravity = input->getGravityAngle();
+  ASSERT_NEAR(gravity, 20.0f, 0.01f);
+  ask(owner, "onSetTargetRotation", 90.0f);
+  const float s = 45.0f * 0.05f;
+  struct Step {
+    const char* what;
+    uint64_t word;  // data1
+    float sent;
+  };
+  const Step steps[] = {
+      {"off", 0, 90.0f + s},
+      {"on", Vesk::floatToWord(1.0f), gravity},
+      {"negative zero is not 0", Vesk::floatToWord(-0.0f), gravity},
+      {"off again", 0, 90.0f + s},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    Event record;
+    record.data1 = step.word;
+    quietly([&] { owner->emit("onShouldFollowGravity", &record); });
+    ask(owner, "onSetTargetRotation", 90.0f);
+    frames(1);
+    EXPECT_NEAR(rotation.degrees, step.sent, 1e-3f);
+  }
+}
+
+// Stopped, a rotation follower sends nothing and tells nothing, whatever its
+// mode; started again it goes on.
+TEST_F(RotationFollowers, StoppedItSendsNothingUntilStartedAgain) {
+  struct Mode {
+    const char* children;
+    bool notices;
+  };
+  const Mode modes[] = {{"<FollowGravity/>", true},
+                        {"<Speed>45</Speed><ConstantRotation>2</ConstantRotation>", false},
+                        {"<Speed>45</Speed>", true}};
+  for (const Mode& mode : modes) {
+    SCOPED_TRACE(mode.children);
+    const ComponentRotationFollower* r = rotator(mode.children);
+    ask(owner, "onStopRotationFollower");
+    EXPECT_FALSE(r->isStarted());
+    takeNotices();
+    frames(3);
+    EXPECT_TRUE(rotation.sent.empty());
+    EXPECT_THAT(takeNotices({"onRotationFollow"}), testing::IsEmpty());
+    ask(owner, "onStartRotationFollower");
+    frames(1);
+    EXPECT_EQ(rotation.sent.size(), 1u);
+    EXPECT_EQ(takeNotices({"onRotationFollow"}).size(), mode.notices ? 1u : 0u);
+    quietly([&] { entities->destroyEntity(owner); });
+    rotation.sent.clear();
   }
 }
 

@@ -1,26 +1,31 @@
 // The demo bundle's fonts and title screen: the committed font files are what
-// the font writer makes, and the title screen's texts load and draw with them.
+// the font writer makes, and the title screen's texts, from the bundle's
+// string table, load and draw with them in English and in Japanese.
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "components/text_box_component.h"
 #include "components/text_component.h"
+#include "engine/locale_strings.h"
+#include "engine/spreadsheet.h"
 #include "font_fixture.h"
 #include "font_writer.h"
+#include "outline_font.h"
+#include "source_folder.h"
 
 namespace {
 
-std::string dataFolder() {
-  const char* source = std::getenv("VESK_SOURCE_DIR");
-  return std::string(source != nullptr ? source : ".") + "/data";
-}
+std::string dataFolder() { return sourceFolder() + "/data"; }
 
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -42,11 +47,10 @@ std::vector<unsigned char> decodePng(const std::string& bytes) {
 }
 
 // The title's font, and the fonts the engine loads when no other is named:
-// the game's start-up set for English and the Japanese default of "font".
+// the game's start-up set for English, drawn from the pixel glyphs.
 // Regenerate each with: build/<dir>/tools/font_writer/font_writer data/fonts NAME
-TEST(DemoFont, TheBundlesFilesAreWhatTheWriterMakes) {
-  for (const char* name :
-       {"vale_pixel", "conduit_itc", "arial_narrow", "arial_narrow_bold", "arial_narrow_tiny", "MotoyaLMaru"}) {
+TEST(DemoFont, TheBundlesPixelFontsAreWhatTheWriterMakes) {
+  for (const char* name : {"vale_pixel", "conduit_itc", "arial_narrow", "arial_narrow_bold", "arial_narrow_tiny"}) {
     for (const auto& [scale, suffix] : {std::pair{1, ""}, std::pair{2, "_2x"}, std::pair{4, "_4x"}}) {
       SCOPED_TRACE(std::string(name) + suffix);
       const FontWriter::FontFiles made = FontWriter::writeFont(FontWriter::demoGlyphs(), scale);
@@ -59,17 +63,62 @@ TEST(DemoFont, TheBundlesFilesAreWhatTheWriterMakes) {
   }
 }
 
+// The Japanese default of "font": the outline font's glyphs, 12 pixels high
+// at the plain size, for the printable ASCII of MotoyaLMaru.txt (typed names)
+// and every character of the tables' Japanese cells. Regenerate with the
+// command in data/README.md.
+TEST(DemoFont, TheBundlesJapaneseFontIsWhatTheWriterMakesOfTheJapaneseCells) {
+  const std::string data = dataFolder();
+  std::set<uint32_t> characters;
+  for (const std::string& source : {data + "/fonts/MotoyaLMaru.txt", data + "/locales/strings.tsv:Japanese",
+                                    data + "/locales/dialog.tsv:Japanese"}) {
+    const std::set<uint32_t> named = FontWriter::charactersOfSource(source);
+    characters.insert(named.begin(), named.end());
+  }
+  EXPECT_EQ(characters.count(U'野'), 1u);
+  EXPECT_EQ(characters.count(U'A'), 1u);
+  for (const auto& [scale, suffix] : {std::pair{1, ""}, std::pair{2, "_2x"}, std::pair{4, "_4x"}}) {
+    SCOPED_TRACE(suffix);
+    const FontWriter::FontFiles made = FontWriter::writeFont(
+        FontWriter::outlineGlyphs("/usr/share/fonts/truetype/motoya-l-maruberi/MTLmr3m.ttf", 12 * scale, characters));
+    const std::string stem = data + "/fonts/MotoyaLMaru" + suffix;
+    EXPECT_EQ(readFile(stem + ".fnt"), made.description);
+    const std::vector<unsigned char> committed = decodePng(readFile(stem + "_0.png"));
+    ASSERT_FALSE(committed.empty());
+    EXPECT_EQ(committed, decodePng(made.page));
+  }
+}
+
+// The title's entity file over the bundle, its texts from the bundle's
+// string table in a language.
 class TitleScreen : public FontWorld {
  protected:
   void SetUp() override {
     FontWorld::SetUp();
     host.setBundleFolder(dataFolder());
   }
+  void TearDown() override {
+    Vesk::setTextServices({});
+    strings.reset();
+    FontWorld::TearDown();
+  }
+
+  void loadTitle(const std::string& language) {
+    Vesk::Spreadsheet table(0, 0);
+    quietly([&] {
+      strings.emplace();
+      table.load("locales/strings.tsv");
+      strings->load(table, language);
+      entities->loadEntityFile("scenes/titlescreen/entities/title.xml");
+    });
+  }
+
+  std::optional<LocaleStrings> strings;
 };
 
 TEST_F(TitleScreen, TheTitleAndTheIntroLoadAndDrawCentred) {
   startDrawing(320, 480);
-  quietly([this] { entities->loadEntityFile("scenes/titlescreen/entities/title.xml"); });
+  loadTitle("English");
   const auto* title = componentOf<Vesk::ComponentText>(entities->findEntity("title"));
   const auto* intro = componentOf<Vesk::ComponentTextBox>(entities->findEntity("intro"));
   ASSERT_NE(title, nullptr);
@@ -109,6 +158,39 @@ TEST_F(TitleScreen, TheTitleAndTheIntroLoadAndDrawCentred) {
   ASSERT_LT(introLeft, introRight);
   EXPECT_LE(introRight - introLeft + 1, 200);
   EXPECT_NEAR((introLeft + introRight + 1) / 2.0, 160.0, 2.0);
+}
+
+// In Japanese the title and the intro take the locale font, which holds a
+// glyph for each of their characters, and the intro breaks only at its
+// separators: three lines, each centred on the entity, the block half a step
+// (the font's line height of 13, less 1) down, where four lines would sit.
+TEST_F(TitleScreen, InJapaneseTheIntroBreaksAtItsSeparatorsAndCentresInTheJapaneseFont) {
+  Vesk::TextServices services;
+  services.isJapanese = [] { return true; };
+  Vesk::setTextServices(services);
+  startDrawing(320, 480);
+  loadTitle("Japanese");
+  const auto* title = componentOf<Vesk::ComponentText>(entities->findEntity("title"));
+  const auto* intro = componentOf<Vesk::ComponentTextBox>(entities->findEntity("intro"));
+  ASSERT_NE(title, nullptr);
+  ASSERT_NE(intro, nullptr);
+  EXPECT_EQ(title->getFont(), "MotoyaLMaru");
+  EXPECT_EQ(intro->getFont(), "MotoyaLMaru");
+  EXPECT_EQ(title->getText(), L"オレン・ヴェイル");
+  const std::vector<std::wstring> lines = {L"谷にふれて、目をさまそう。", L"こすって、なぞって、ふって、",
+                                           L"夜をぬける道をさがそう。"};
+  ASSERT_EQ(intro->getLines(), lines);
+  const BitmapFont* font = quietFont("MotoyaLMaru");
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(font->lineHeight, 13.0f);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    for (const wchar_t c : lines[i] + title->getText()) {
+      EXPECT_GT(font->glyphs[static_cast<std::size_t>(c)].w, 0.0f) << static_cast<uint32_t>(c);
+    }
+    const float width = fonts->measureText("MotoyaLMaru", lines[i]).x;
+    EXPECT_EQ(intro->getLineOffsets()[i].x, std::floor(-width / 2.0f)) << i;
+    EXPECT_EQ(intro->getLineOffsets()[i].y, 6.0f + 12.0f * static_cast<float>(i)) << i;
+  }
 }
 
 }  // namespace

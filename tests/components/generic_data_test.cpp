@@ -43,9 +43,12 @@ TEST_F(GenericData, TheLuaTextOfASmallElement) {
       {"<G><Colour r=\"10\"/></G>", "{Colour=Vesk.Colour(10,255,255,255)}"},
       {"<G><b>12abc</b><a> -0.5x</a><c>abc</c></G>", "{a=-0.5,b=12,c=\"abc\"}"},
       {"<G><big>1234567</big><tiny>0.000012345</tiny><e>1e3</e></G>", "{big=1.23457e+06,e=1000,tiny=1.2345e-05}"},
-      // Texts strtod would read as numbers are strings here.
-      {"<G><a>inf</a><b>nan</b><c>Nancy</c><d>0x1A</d><e>1e999</e></G>",
-       "{a=\"inf\",b=\"nan\",c=\"Nancy\",d=\"0x1A\",e=\"1e999\"}"},
+      // Whatever strtod reads is a number: hexadecimal, infinities (also
+      // beyond the double range) and not-a-number, written as Lua reads them.
+      {"<G><a>0x10</a><b>0x1Ap1z</b><c> -0X8</c><d>0x</d></G>", "{a=16,b=52,c=-8,d=0}"},
+      {"<G><a>inf</a><b>-Infinity</b><c>1e999</c><d>nan</d><e>Nancy</e><f>-nan(7)</f></G>",
+       "{a=1/0,b=-1/0,c=1/0,d=0/0,e=0/0,f=0/0}"},
+      {"<G><a>in</a><b>x1</b><c>.e1</c></G>", "{a=\"in\",b=\"x1\",c=\".e1\"}"},
       {"<G><b>1</b><B>2</B><_x>3</_x></G>", "{B=2,_x=3,b=1}"},  // byte order
       {"<G><outer><part>1</part><part><deep/></part></outer></G>", "{outer={part={1,{deep=true}}}}"},
       {"<G><my-key>1</my-key><end>2</end><in>3</in><a.b>4</a.b></G>",
@@ -66,6 +69,10 @@ TEST_F(GenericData, RealLuaReadsTheTableBack) {
   EXPECT_EQ(eval("scene.crate.data.Colour.r .. ',' .. scene.crate.data.Colour.g .. ',' .. scene.crate.data.Colour.a"),
             "10,255,7");
   EXPECT_EQ(eval("scene.crate.data.nested.name"), "lid");
+  withData("odd", "<hex>0x10</hex><far>inf</far><none>nan</none>");
+  EXPECT_EQ(eval("scene.odd.data.hex"), "16");
+  EXPECT_EQ(eval("scene.odd.data.far == math.huge"), "true");
+  EXPECT_EQ(eval("scene.odd.data.none ~= scene.odd.data.none"), "true");
   EXPECT_EQ(eval("scene.crate.data['odd-name']"), "x");
 }
 

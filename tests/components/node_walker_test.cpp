@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -401,6 +402,228 @@ TEST_F(Walkers, TheForwardPointAndItsOffsetAnswerWithoutTheMarker) {
   EXPECT_FLOAT_EQ(Vesk::wordToFloat(question.data2), owner->getPosition().y + 2.0f);
   ask(owner, "onSetTravelSpeed", 25.0f);
   EXPECT_EQ(ask(owner, "onGetTravelSpeed"), 25.0f);
+}
+
+// The nearest-node questions by a point and inside a rectangle, with and
+// without the lock of group 5 (node 3). World places: 0 (100, -100), 1 (100,
+// 0), 2 (0, -200), 3 (200, -200), 4 (300, -200), 5 (500, -500).
+TEST_F(Walkers, NearestNodesByPointAndInsideARectangleRespectTheLocks) {
+  useMap(kJunction);
+  walker();
+  struct AtCase {
+    Vector3 point;
+    float open;
+    float locked;
+  };
+  const AtCase at[] = {
+      {{190, -190, 0}, 3, 4},
+      {{100, -90, 0}, 0, 0},
+      {{10000, 0, 0}, 5, 5},  // no distance limit
+      {{150, -150, 0}, 0, 0},  // as near to 0 as to 3: the first wins
+  };
+  struct RectCase {
+    const char* what;
+    Vesk::Rect rect;
+    std::optional<Vector3> point;
+    float open;
+    float locked;
+  };
+  const RectCase inRect[] = {
+      {"0 and 3 inside, from the centre", {50, -50, 0, 250, -250, 0}, std::nullopt, 0, 0},
+      {"0 and 3 inside, from a point near 3", {50, -50, 0, 250, -250, 0}, Vector3(190, -190, 0), 3, 0},
+      {"the nearest node outside does not count", {150, -150, 0, 250, -250, 0}, Vector3(100, -100, 0), 3, -1},
+      {"no node inside", {600, -600, 0, 700, -700, 0}, std::nullopt, -1, -1},
+  };
+  for (const bool locked : {false, true}) {
+    SCOPED_TRACE(locked ? "group 5 locked" : "no locks");
+    if (locked) ask(owner, "onAddLock", 5.0f);
+    for (const AtCase& c : at) {
+      Vesk::Event question;
+      question.setPointer(Vesk::Event::DATA1, &c.point);
+      quietly([&] { owner->emit("onGetNearestNodeAt", &question); });
+      ASSERT_TRUE(question.isAnswered());
+      EXPECT_EQ(Vesk::wordToFloat(question.data1), locked ? c.locked : c.open) << c.point.x << " " << c.point.y;
+    }
+    for (const RectCase& c : inRect) {
+      Vesk::Event question;
+      question.setPointer(Vesk::Event::DATA1, &c.rect);
+      if (c.point) question.setPointer(Vesk::Event::DATA2, &*c.point);
+      quietly([&] { owner->emit("onGetNearestNodeInRect", &question); });
+      ASSERT_TRUE(question.isAnswered());
+      EXPECT_EQ(Vesk::wordToFloat(question.data1), locked ? c.locked : c.open) << c.what;
+    }
+    // A number where the point or the rectangle belongs finds nothing.
+    EXPECT_EQ(ask(owner, "onGetNearestNodeAt", 190.0f), -1.0f);
+    EXPECT_EQ(ask(owner, "onGetNearestNodeInRect", 190.0f), -1.0f);
+  }
+}
+
+// "onForceStop" stops where the walker is: no arrival, the path gone, the
+// animation back at speed 1, the speed reported as 0, and the next heading
+// taken at once instead of eased toward.
+TEST_F(Walkers, AForcedStopStandsStillAtOnce) {
+  useMap(SplineMaps::line(3, 6));
+  ComponentNodeWalker* w = walker("<Speed>40</Speed>");
+  AnimationSpeeds speeds;
+  speeds.listen(*owner);
+  moveTo(2);
+  frames(6, 16);
+  ASSERT_EQ(ask(owner, "onGetPathCount"), 1.0f);
+  const Vector3 heading = w->getForwardPoint();
+  ASSERT_GT(heading.x, 0.0f);
+  ASSERT_LT(heading.x, 1.0f);  // eased toward the heading
+  takeNotices();
+  speeds.rates.clear();
+  ask(owner, "onForceStop");
+  EXPECT_FALSE(w->isTravelling());
+  EXPECT_EQ(ask(owner, "onIsMoving"), 0.0f);
+  EXPECT_EQ(ask(owner, "onGetPathCount"), 0.0f);
+  EXPECT_THAT(speeds.rates, ElementsAre(1.0f));
+  EXPECT_THAT(takeNotices(), ElementsAre("walker onTravelSpeedChanged 0"));
+  const Vector3 stoppedAt = owner->getPosition();
+  frames(10, 16);
+  EXPECT_EQ(owner->getPosition(), stoppedAt);
+  EXPECT_THAT(takeNotices({"onArrivedAt", "onMoveToNode"}), testing::IsEmpty());
+  EXPECT_EQ(w->getToNode()->id, 1);
+
+  // Going on to node 2, the first heading is taken as it is: due east.
+  moveTo(2);
+  EXPECT_TRUE(w->isTravelling());
+  frames(6, 16);
+  EXPECT_EQ(w->getForwardPoint(), Vector3(1.0f, 0.0f, 0.0f));
+}
+
+// "onCancelPathing" drops the stored path: the walker ends the spline it is
+// on and stays at its end.
+TEST_F(Walkers, CancellingThePathEndsTheTripAtTheNextNode) {
+  useMap(kJunction);
+  ComponentNodeWalker* w = walker();
+  moveTo(4);  // through 3
+  ASSERT_TRUE(w->isTravelling());
+  ASSERT_EQ(ask(owner, "onGetPathCount"), 1.0f);
+  frames(1);
+  takeNotices();
+  ask(owner, "onCancelPathing");
+  EXPECT_EQ(ask(owner, "onGetPathCount"), 0.0f);
+  EXPECT_TRUE(w->isTravelling());
+  untilAtRest(*w);
+  frames(5);
+  EXPECT_THAT(takeNotices({"onArrivedAt", "onMoveToNode"}), ElementsAre("walker onArrivedAt 3 0"));
+  EXPECT_FALSE(w->isTravelling());
+  EXPECT_EQ(owner->getPosition(), Vector3(200.0f, -200.0f, 5.0f));
+}
+
+// With the cursor speed the walker runs up to 1.6 times as fast as the
+// finger is far from it: no faster within 100 points, fully at 250.
+TEST_F(Walkers, TheCursorSpeedGrowsWithTheFingersDistance) {
+  struct Case {
+    bool on;
+    float distance;
+    float speed;
+  };
+  const Case cases[] = {{true, 0, 40}, {true, 100, 40}, {true, 175, 52}, {true, 250, 64},
+                        {true, 5000, 64}, {false, 5000, 40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.distance) + (c.on ? " on" : " off"));
+    useMap(SplineMaps::line(3, 9));
+    ComponentNodeWalker* w = walker("<Speed>40</Speed>");
+    ask(owner, "onDoCursorSpeed", 1.0f);
+    if (!c.on) ask(owner, "onDoCursorSpeed", 0.0f);
+    moveTo(2);
+    frames(1);
+    input->getControllerPosition(0) = owner->getScreenPosition() + Vector3(0.0f, c.distance, 0.0f);
+    frames(1);
+    EXPECT_FLOAT_EQ(w->getSpeed(), c.speed);
+    entities->clear();
+  }
+}
+
+// With slow curves the frame after a change of heading of more than a degree
+// runs at two thirds of the speed, but not below 5.
+TEST_F(Walkers, SlowCurvesSlowTheFrameAfterATurn) {
+  struct Case {
+    bool on;
+    float base;
+    std::vector<float> speeds;  // three frames heading north from rest (the heading was east)
+  };
+  const Case cases[] = {{true, 30, {30, 20, 30}}, {true, 6, {6, 5, 6}}, {false, 30, {30, 30, 30}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.base) + (c.on ? " on" : " off"));
+    useMap(kJunction);
+    ComponentNodeWalker* w = walker("<Speed>" + std::to_string(c.base) + "</Speed>");
+    ask(owner, "onSetSlowCurves", c.on ? 1.0f : 0.0f);
+    moveTo(1);
+    std::vector<float> speeds;
+    for (int i = 0; i < 3; ++i) {
+      frames(1);
+      speeds.push_back(w->getSpeed());
+    }
+    EXPECT_EQ(speeds, c.speeds);
+    entities->clear();
+  }
+}
+
+// Without sending its position the walker goes on travelling, and arrives,
+// while the entity stays put; sending again places it where the walker is.
+TEST_F(Walkers, ThePositionIsSentOnlyWhileEnabled) {
+  useMap(SplineMaps::line(2, 6));
+  ComponentNodeWalker* w = walker("<Speed>40</Speed>");
+  moveTo(1);
+  frames(2);
+  ask(owner, "onDisableSendPosition");
+  const Vector3 held = owner->getPosition();
+  const float t = w->getT();
+  frames(3);
+  EXPECT_EQ(owner->getPosition(), held);
+  EXPECT_NE(w->getT(), t);
+  ask(owner, "onEnableSendPosition");
+  frames(1);
+  EXPECT_GT(owner->getPosition().x, held.x);
+
+  ask(owner, "onDisableSendPosition");
+  const Vector3 beforeArrival = owner->getPosition();
+  takeNotices();
+  untilAtRest(*w);
+  EXPECT_THAT(takeNotices({"onArrivedAt"}), ElementsAre("walker onArrivedAt 1 0"));
+  EXPECT_EQ(owner->getPosition(), beforeArrival);
+  ask(owner, "onEnableSendPosition");
+  frames(2);
+  EXPECT_EQ(owner->getPosition(), beforeArrival);  // at rest nothing is sent
+}
+
+// "onTravelAngleChanged" carries the heading in degrees from +x, counter-
+// clockwise, measured in the map's plane (the entity's depth takes no part).
+TEST_F(Walkers, TheTravelAngleIsTheHeadingInDegrees) {
+  struct Trip {
+    const char* map;
+    int from;
+    int to;
+    float angle;
+  };
+  const std::string line = SplineMaps::line(2, 6);
+  const Trip trips[] = {
+      {line.c_str(), 0, 1, 0},  {line.c_str(), 1, 0, 180}, {kJunction, 0, 1, 90},  {kJunction, 1, 0, 270},
+      {kJunction, 0, 3, 315},   {kJunction, 3, 0, 135},    {kJunction, 0, 2, 225}, {kJunction, 2, 0, 45},
+  };
+  for (const Trip& trip : trips) {
+    SCOPED_TRACE(std::to_string(trip.from) + " to " + std::to_string(trip.to) + " on " + trip.map);
+    useMap(trip.map);
+    ComponentNodeWalker* w = walker("<Speed>40</Speed><InitialNode>" + std::to_string(trip.from) + "</InitialNode>");
+    takeNotices();
+    moveTo(trip.to);
+    EXPECT_THAT(takeNotices({"onTravelAngleChanged"}), testing::IsEmpty());  // standing on the start
+    frames(3);
+    const std::vector<float> angles = numbersOf(takeNotices({"onTravelAngleChanged"}));
+    ASSERT_EQ(angles.size(), 3u);
+    for (const float angle : angles) EXPECT_NEAR(angle, trip.angle, 1e-3f);
+    EXPECT_NEAR(ask(owner, "onGetTravelAngle"), trip.angle, 1e-3f);
+    // At rest nothing more is told.
+    untilAtRest(*w);
+    takeNotices();
+    frames(3);
+    EXPECT_THAT(takeNotices({"onTravelAngleChanged"}), testing::IsEmpty());
+    entities->clear();
+  }
 }
 
 TEST_F(Walkers, TheCursorPicksTheNearestNode) {

@@ -1,7 +1,8 @@
 // The "SoundEmitter" component against the audio driver over banks described
 // in code, with every kit call recorded: the automatic start, pausing and
 // resuming one instance, stopping, the volume, the 3-D attributes, a missing
-// event, a handle the pool has reused, and the stop when the component dies.
+// event, a handle the pool has reused, and the sound that outlives the
+// component.
 #include <gmock/gmock.h>
 
 #include <string>
@@ -175,17 +176,18 @@ TEST_F(SoundEmitters, AHandleThePoolReusedCountsAsNone) {
   EXPECT_TRUE(soundOf(owner)->getInstance()->isValid());
 }
 
-TEST_F(SoundEmitters, DyingStopsTheSoundAllowingFadeOut) {
+TEST_F(SoundEmitters, TheSoundPlaysOnWhenTheEmitterDies) {
   Entity* owner = emitter("<Path>ORV/forest/birds</Path>");
   frame(16);
   FMOD::Studio::EventInstance* playing = soundOf(owner)->getInstance();
   calls.clear();
   quietly([&] { entities->destroyEntity(owner); });
-  EXPECT_THAT(calls.texts("EventInstance::stop"), ElementsAre(EndsWith(", 0)")));
+  EXPECT_THAT(calls.texts("EventInstance::"), IsEmpty());
   audio->update();
-  FMOD_STUDIO_PLAYBACK_STATE state = FMOD_STUDIO_PLAYBACK_PLAYING;
+  FMOD_STUDIO_PLAYBACK_STATE state = FMOD_STUDIO_PLAYBACK_STOPPED;
+  ASSERT_TRUE(playing->isValid());
   playing->getPlaybackState(&state);
-  EXPECT_NE(state, FMOD_STUDIO_PLAYBACK_PLAYING);
+  EXPECT_EQ(state, FMOD_STUDIO_PLAYBACK_PLAYING);
 }
 
 }  // namespace

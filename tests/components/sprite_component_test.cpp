@@ -133,6 +133,53 @@ TEST_F(SpriteComponentTest, ReportsTheEndOfAPlayOnceAnimationOnce) {
   EXPECT_EQ(spriteOf(*entity).getState(), "run");
 }
 
+// "onSetAnimation" with keepTime (data3) keeps the frame and the time spent
+// in it when the frame lies before the new animation's last one.
+TEST_F(SpriteComponentTest, SetAnimationKeepsTheTimeWhenAskedAndTheFrameFits) {
+  writeSprite("dancer",
+              "sheet 8 8\n"
+              "animation eight\nframe 100\nframe 100\nframe 100\nframe 100\nframe 100\nframe 100\nframe 100\nframe 100\n"
+              "animation four\nframe 100\nframe 100\nframe 100\nframe 100\n"
+              "animation three\nframe 100\nframe 100\nframe 100\n");
+  struct Case {
+    const char* to;
+    bool keepTime;
+    bool namingTheSprite;
+    int32_t frame;
+    float time;
+  };
+  // From frame 2 of eight with 30 ms spent in it.
+  const Case cases[] = {
+      {"eight", true, false, 2, 30.0f},
+      {"four", true, false, 2, 30.0f},  // last index 3
+      {"three", true, false, 0, 0.0f},  // last index 2: the frame does not fit
+      {"four", false, false, 0, 0.0f},
+      {"four", true, true, 2, 30.0f},
+      {"three", true, true, 0, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.to) + (c.keepTime ? " keeping the time" : "") + (c.namingTheSprite ? " by name" : ""));
+    Entity* entity = spriteEntity("dancer", "<Sprite><Type>dancer</Type><State>eight</State><Loop>-1</Loop></Sprite>");
+    frame(0.23f);
+    const Vesk::Sprite& sprite = spriteOf(*entity).getSprite();
+    ASSERT_EQ(sprite.getFrame(), 2);
+    ASSERT_FLOAT_EQ(sprite.getTime(), 30.0f);
+    std::string spriteName = "dancer";
+    std::string animation = c.to;
+    Event change;
+    if (c.namingTheSprite) change.setPointer(Event::DATA1, &spriteName);
+    change.setPointer(Event::DATA2, &animation);
+    change.data3 = c.keepTime ? 1 : 0;
+    printed([&] { entity->emit("onSetAnimation", &change); });
+    EXPECT_EQ(change.numRecipients, 1u);
+    EXPECT_EQ(sprite.getAnimation(), sprite.getData()->getAnimation(c.to));
+    EXPECT_EQ(sprite.getFrame(), c.frame);
+    EXPECT_FLOAT_EQ(sprite.getTime(), c.time);
+    EXPECT_EQ(sprite.getLoop(), -1);  // the loop count is not touched
+    printed([&] { entities->destroyEntity(entity); });
+  }
+}
+
 TEST_F(SpriteComponentTest, StartWithSoundPlaysTheLoadedStateOnce) {
   Entity* entity = hero("<State>idle</State><StartWithSound/>", Vector3(5.0f, 6.0f, 0.0f));
   EXPECT_EQ(spriteOf(*entity).getSoundPath(), "ORV/hero/idle");

@@ -1,14 +1,18 @@
 // Sprite files and the sprite cache: the variant chosen by the screen's scale,
 // case-blind names, texture coordinates, densities, damaged files, and what
 // the cache keeps and deletes.
+#include <GLES/gl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "components/sprite.h"
 #include "components/sprite_data.h"
 #include "components/sprite_manager.h"
 #include "engine/connection.h"
@@ -105,8 +109,8 @@ TEST_F(SpriteCacheTest, NamesAreCaseBlind) {
   EXPECT_EQ(first->getName(), "hero");
   EXPECT_NE(first->getAnimation("WALK"), nullptr);
   EXPECT_EQ(first->getRefCount(), 0);  // looking up holds nothing
-  // Loaded once, announced with the name as it was asked for.
-  EXPECT_THAT(listener.names, testing::ElementsAre("Hero"));
+  // Loaded once, announced by its lower-case name.
+  EXPECT_THAT(listener.names, testing::ElementsAre("hero"));
   EXPECT_EQ(loadedNames(), (std::set<std::string>{"hero"}));
 }
 
@@ -251,18 +255,92 @@ TEST_F(SpriteFileTest, CountsAreCutToWhatTheBytesLeftCanHold) {
   }
 }
 
-// A file that is no sprite file is refused with a warning naming it; no
-// texture is loaded for it and no other variant is tried.
-TEST_F(SpriteFileTest, AFileWithoutTheMagicNumberIsRefused) {
-  std::string bytes = spriteBytes(kTwoFrames);
-  bytes[0] = 'X';
-  root.write("bundle/sprites/odd.sdat", bytes);
-  start();
-  const SpriteData* data = nullptr;
-  const std::string log = printed([&] { data = sprites->getSpriteData("odd"); });
-  EXPECT_EQ(log, "Warning: Sprite file \"sprites/odd.sdat\" refused: it does not start with \"VSPRT\"\n");
-  EXPECT_EQ(data->getAnimationCount(), 0);
-  EXPECT_EQ(data->getTexture(), Vesk::kNoTexture);
+// The first ten bytes of a sprite file are the writer's own: whatever fills
+// them, the file loads and draws as the same file from our writer does, and
+// a larger variant filled so is taken over the smaller ones.
+TEST_F(SpriteFileTest, TheFirstTenBytesAreTheWritersOwn) {
+  struct Filling {
+    const char* what;
+    std::string header;  // ten bytes
+  };
+  const Filling fillings[] = {
+      {"zeros", std::string(10, '\0')},
+      {"letters", "ABCDEFGHIJ"},
+      {"all bits set", std::string(10, '\xFF')},
+      {"our letters with another number", std::string("VSPRT\0\x07\0\0\0", 10)},
+  };
+  // Top row red, bottom row green; each animation shows one row.
+  constexpr const char* kRows =
+      "sheet 2 2\n"
+      "animation top density 2\nframe 100 offset 1 -1 rect 0 0 2 1 fill 255 0 0 255\n"
+      "animation bottom\nframe 50 rect 0 1 2 1 fill 0 255 0 255\nframe 70 rect 0 0 1 1\n";
+  writeSprite("ours_2x", kRows);
+  const std::string ours = root.read("bundle/sprites/ours_2x.sdat");
+  const std::string sheet = root.read("bundle/sprites/ours_2x.png");
+  for (std::size_t i = 0; i < std::size(fillings); ++i) {
+    const std::string name = "theirs" + std::to_string(i);
+    root.write("bundle/sprites/" + name + "_2x.sdat", fillings[i].header + ours.substr(10));
+    root.write("bundle/sprites/" + name + "_2x.png", sheet);
+    writeSprite(name, "sheet 4 4\nanimation plain\nframe 100 rect 0 0 4 4\n");
+  }
+  start(960, 1440);  // scale 3: "_4x" is missing, "_2x" comes next
+  const SpriteData* reference = sprites->getSpriteData("ours");
+
+  for (std::size_t i = 0; i < std::size(fillings); ++i) {
+    SCOPED_TRACE(fillings[i].what);
+    const SpriteData* data = nullptr;
+    const std::string log = printed([&] { data = sprites->getSpriteData("theirs" + std::to_string(i)); });
+    EXPECT_EQ(log, "");
+    ASSERT_EQ(data->getAnimationCount(), reference->getAnimationCount());
+    EXPECT_EQ(data->getAnimation("plain"), nullptr);
+    for (const char* animation : {"top", "bottom"}) {
+      const SpriteAnimation* theirs = data->getAnimation(animation);
+      const SpriteAnimation* expected = reference->getAnimation(animation);
+      ASSERT_NE(theirs, nullptr) << animation;
+      EXPECT_EQ(theirs->duration, expected->duration);
+      EXPECT_EQ(theirs->scale, expected->scale);
+      ASSERT_EQ(theirs->frames.size(), expected->frames.size());
+      for (std::size_t f = 0; f < theirs->frames.size(); ++f) {
+        EXPECT_EQ(theirs->frames[f].duration, expected->frames[f].duration);
+        EXPECT_EQ(theirs->frames[f].offset, expected->frames[f].offset);
+        EXPECT_EQ(theirs->frames[f].size, expected->frames[f].size);
+        EXPECT_EQ(theirs->frames[f].uvTopLeft, expected->frames[f].uvTopLeft);
+        EXPECT_EQ(theirs->frames[f].uvBottomRight, expected->frames[f].uvBottomRight);
+      }
+    }
+
+    // Drawn: the same quad and the same pixels as ours.
+    const struct {
+      const char* animation;
+      Vesk::Colour colour;
+    } draws[] = {{"top", {255, 0, 0, 255}}, {"bottom", {0, 255, 0, 255}}};
+    for (const auto& draw : draws) {
+      std::vector<Vesk::t_RenderItem> items;
+      std::vector<Vesk::Colour> pixels;
+      for (const std::string& sprite : {std::string("ours"), "theirs" + std::to_string(i)}) {
+        Vesk::DriverGraphics::getSingleton()->beginFrame(Vesk::Vector3(1.0f));
+        Vesk::Sprite shown;
+        shown.setSprite(sprite, draw.animation, false);
+        shown.render(Vesk::Vector3(-50.0f, -50.0f, 0.0f), Vesk::Vector3(100.0f, 100.0f, 1.0f), Vesk::kZeroVector);
+        const std::vector<Vesk::t_RenderItem> queued = drawing->getQueuedItems();
+        ASSERT_EQ(queued.size(), 1u);
+        items.push_back(queued[0]);
+        drawing->flushRenderQueue();
+        uint8_t p[4] = {};
+        glReadPixels(480, 720, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+        pixels.emplace_back(p[0], p[1], p[2], 255);
+      }
+      EXPECT_EQ(items[1].texture, data->getTexture());
+      const auto drawn = [](const Vesk::t_RenderItem& item) {
+        return std::tuple(item.ax, item.ay, item.z, item.bx, item.by, item.bz, item.colour, item.uA, item.vA, item.uB,
+                          item.vB, item.pivotX, item.pivotY, item.rotation, item.flags);
+      };
+      EXPECT_EQ(drawn(items[1]), drawn(items[0])) << draw.animation;
+      // Nearest filtering over one texel: exact.
+      EXPECT_EQ(pixels[0], draw.colour) << draw.animation;
+      EXPECT_EQ(pixels[1], draw.colour) << draw.animation;
+    }
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "components/text_field_component.h"
 #include "font_fixture.h"
 #include "platform/host/text_field.h"
+#include "source_folder.h"
 
 namespace {
 
@@ -173,8 +174,7 @@ class DrawnFields : public FontWorld {
  protected:
   void SetUp() override {
     FontWorld::SetUp();
-    const char* source = std::getenv("VESK_SOURCE_DIR");
-    const std::string demoFonts = std::string(source != nullptr ? source : ".") + "/data/fonts/";
+    const std::string demoFonts = sourceFolder() + "/data/fonts/";
     bundleFile("fonts/conduit_itc.fnt", readFile(demoFonts + "vale_pixel.fnt"));
     bundleFile("fonts/conduit_itc_0.png", readFile(demoFonts + "vale_pixel_0.png"));
     startDrawing(320, 480);

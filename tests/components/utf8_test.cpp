@@ -25,11 +25,14 @@ TEST(Utf8, DecodesOneCharacterByItsLeadByte) {
       {"five bytes", {0xF8, 0x88, 0x80, 0x80, 0x80}, 0x200000, 5},
       {"six bytes", {0xFC, 0x84, 0x80, 0x80, 0x80, 0x80}, 0x4000000, 6},
       {"largest six bytes", {0xFD, 0xBF, 0xBF, 0xBF, 0xBF, 0xBF}, 0x7FFFFFFF, 6},
-      // A sequence cut short ends at the byte that is no continuation.
-      {"truncated at the end", {0xE2, 0x82}, kReplacementCharacter, 2},
-      {"lead byte at the end", {0xF0}, kReplacementCharacter, 1},
-      {"ascii inside a sequence", {0xE2, 0x41, 0x42}, kReplacementCharacter, 1},
-      {"new lead inside a sequence", {0xC3, 0xC3, 0xA9}, kReplacementCharacter, 1},
+      // The bytes after the lead give their low six bits, whatever they are.
+      {"ascii inside a sequence", {0xE2, 0x41, 0x42}, 0x2042, 3},
+      {"new lead inside a sequence", {0xC3, 0xC3, 0xA9}, 0xC3, 2},
+      {"lead in the last place", {0xE2, 0x82, 0xFF}, 0x20BF, 3},
+      // Cut short by the end: the missing bytes count as zero bits.
+      {"truncated at the end", {0xE2, 0x82}, 0x2080, 2},
+      {"lead byte at the end", {0xC3}, 0xC0, 1},
+      {"six-byte lead at the end", {0xFD, 0xBF}, 0x7F000000, 2},
   };
   for (const Case& c : cases) {
     std::vector<unsigned char> text = c.bytes;
@@ -46,13 +49,12 @@ TEST(Utf8, DecodesOneCharacterByItsLeadByte) {
 TEST(Utf8, TextDecodesUpToItsTerminator) {
   EXPECT_EQ(utf8ToWide("a\xC3\xA9\xE2\x82\xAC"), (std::wstring{L'a', 0xE9, 0x20AC}));
   EXPECT_EQ(utf8ToWide("\xA9x"), (std::wstring{0xA9, L'x'}));
-  // The broken sequence stands for one replacement; the byte that broke it
-  // starts the next character.
-  EXPECT_EQ(utf8ToWide("\xE2\x82Z"), (std::wstring{kReplacementCharacter, L'Z'}));
-  // Cut short by the end of the text: nothing past the terminator is read
-  // (the sanitizers catch a read past the allocation).
+  // The byte that ends a three-byte sequence is taken whatever it is.
+  EXPECT_EQ(utf8ToWide("\xE2\x82Zq"), (std::wstring{0x209A, L'q'}));
+  // Cut short by the end of the text: the text ends there and nothing past
+  // the terminator is read (the sanitizers catch a read past the allocation).
   const std::string cut = "ok\xF0\x9F";
-  EXPECT_EQ(utf8ToWide(cut), (std::wstring{L'o', L'k', kReplacementCharacter}));
+  EXPECT_EQ(utf8ToWide(cut), (std::wstring{L'o', L'k', 0x1F000}));
   EXPECT_EQ(utf8ToWide(static_cast<const char*>(nullptr)), L"");
   EXPECT_EQ(utf8ToWide(""), L"");
 }

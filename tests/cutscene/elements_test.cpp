@@ -38,6 +38,17 @@ class Elements : public cutscene_test::CutsceneWorld {
     }
     return kept;
   }
+  // Starts "fly" on "t" and records the subject's position after each
+  // quarter-second frame until the thread has run dry (at most 12 frames).
+  std::vector<Vector3> flight(const FakeLook& look) {
+    cutscene->createThread("t", "fly");
+    std::vector<Vector3> positions;
+    for (int i = 0; i < 12 && !cutscene->getThread("t")->isEmpty(); ++i) {
+      frame(0.25f);
+      positions.push_back(look.getEntity()->getPosition());
+    }
+    return positions;
+  }
 };
 
 TEST_F(Elements, MoveCarriesThePositionOverItsSpan) {
@@ -51,6 +62,25 @@ TEST_F(Elements, MoveCarriesThePositionOverItsSpan) {
   EXPECT_EQ(runFiltered("hero position", 0.5f, 10),
             (Lines{"hero position 0,0,0", "hero position 2.5,0,0", "hero position 5,0,0", "hero position 7.5,0,0",
                    "hero position 10,0,0", "hero position 10,0,0"}));
+}
+
+// In the second window the first move, past its end, writes its destination
+// first and the second, which started from there, wins (child order).
+TEST_F(Elements, TwoMovesInWindowsOneAfterTheOtherOnOneSubject) {
+  FakeLook* look = nullptr;
+  makeEntity("hero", &look);
+  look->recordPositions = true;
+  load(R"(
+    <ActionChain name="m" subject="hero">
+      <Move duration="1"><Vector x="10"/></Move>
+      <Move duration="1" delay="1"><Vector x="10" y="20"/></Move>
+    </ActionChain>)");
+  cutscene->createThread("t", "m");
+  EXPECT_EQ(runFiltered("hero position", 0.5f, 10),
+            (Lines{"hero position 5,0,0", "hero position 10,0,0", "hero position 10,0,0", "hero position 10,0,0",
+                   "hero position 10,10,0", "hero position 10,0,0", "hero position 10,20,0", "hero position 10,0,0",
+                   "hero position 10,20,0"}));
+  EXPECT_EQ(look->getEntity()->getPosition(), Vector3(10, 20, 0));
 }
 
 TEST_F(Elements, MoveWithASpeedStartsAtOnceAndTakesDistanceOverSpeed) {
@@ -123,12 +153,7 @@ TEST_F(Elements, MoveSplineRunsThroughTheMiddlePointsAndEndsOnTheLast) {
         <Point><Vector x="20" y="10" z="1"/></Point><Point><Vector x="30" y="10" z="1"/></Point>
       </MoveSpline>
     </ActionChain>)");
-  cutscene->createThread("t", "fly");
-  std::vector<Vector3> positions;
-  for (int i = 0; i < 12 && !cutscene->getThread("t")->isEmpty(); ++i) {
-    frame(0.25f);
-    positions.push_back(look->getEntity()->getPosition());
-  }
+  const std::vector<Vector3> positions = flight(*look);
   // Segment B to C for the first second, C to D for the next, then the end
   // is reached at the ninth step and the tenth finishes on D. The expected
   // points come from the engine's Hermite curve, which agrees with the
@@ -220,6 +245,65 @@ TEST_F(Elements, MoveSplineWithoutAPathFinishesAndMovesNothing) {
   EXPECT_EQ(spline->getPointCount(), 3);  // the first point twice
 }
 
+// A script's path A, B, C holds A, A, B, C: the bird runs from A through B
+// to C in two seconds and ends on C.
+TEST_F(Elements, APathBuiltWithAddPointRunsThroughItsPointsInOrder) {
+  FakeLook* look = nullptr;
+  makeEntity("bird", &look);
+  load(R"(<ActionChain name="fly" subject="bird"><MoveSpline name="p" speed="1"/></ActionChain>)");
+  ASSERT_EQ(run(R"(
+    cutscenes.fly.p:addPoint(Vesk.Vector3(0, 0, 0))
+    cutscenes.fly.p:addPoint(Vesk.Vector3(10, 0, 0))
+    cutscenes.fly.p:addPoint(Vesk.Vector3(20, 10, 0)))"),
+            "");
+  EXPECT_EQ(eval("cutscenes.fly.p.pointCount"), "4");
+  const Vector3 a(0, 0, 0), b(10, 0, 0), c(20, 10, 0);
+  const std::vector<Vector3> positions = flight(*look);
+  ASSERT_EQ(positions.size(), 10u);
+  EXPECT_EQ(positions[0], Vesk::HermiteInterpolate(a, a, b, c, 0.25f));
+  EXPECT_EQ(positions[3], Vesk::HermiteInterpolate(a, a, b, c, 1.0f));
+  EXPECT_LT(positions[3].getDistanceBetween(b), 0.2f);
+  EXPECT_EQ(positions[4], Vesk::HermiteInterpolate(a, b, c, c, 0.25f));
+  EXPECT_EQ(positions[8], Vesk::HermiteInterpolate(b, c, c, c, 0.25f));
+  EXPECT_EQ(positions[9], c);
+}
+
+TEST_F(Elements, AMoveSplineOfSpeedZeroNeverFinishes) {
+  FakeLook* look = nullptr;
+  makeEntity("bird", &look);
+  load(R"(
+    <ActionChain name="fly" subject="bird"><MoveSpline speed="0">
+      <Point><Vector x="0" y="0"/></Point><Point><Vector x="10" y="0"/></Point>
+      <Point><Vector x="20" y="10"/></Point><Point><Vector x="30" y="10"/></Point>
+    </MoveSpline></ActionChain>)");
+  cutscene->createThread("t", "fly");
+  take();
+  for (int i = 0; i < 40; ++i) frame(0.5f);
+  EXPECT_TRUE(take().empty());
+  EXPECT_EQ(cutscene->getThread("t")->getActiveElementCount(), 1u);
+  EXPECT_EQ(look->getEntity()->getPosition(), Vector3(10, 0, 0));  // held at the start of its first segment
+}
+
+// The subject goes mid-action: the elements write to nobody from then on and
+// the action still runs to its end.
+TEST_F(Elements, ASubjectDestroyedMidActionLeavesTheActionToRunOut) {
+  Vesk::Entity* hero = makeEntity("hero");
+  load(R"(
+    <ActionChain name="m" subject="hero">
+      <Move duration="1"><Vector x="10"/></Move><Alpha alpha="0" duration="1"/><Scale duration="1"><Vector x="2"/></Scale>
+    </ActionChain>)");
+  Vesk::CutsceneThread* thread = cutscene->createThread("t", "m");
+  frame();
+  take();
+  Vesk::EntityManager::getSingleton()->destroyEntity(hero);
+  EXPECT_EQ(thread->getCurrent()->getSubject(), nullptr);
+  frame();
+  frame();
+  frame();
+  frame();
+  EXPECT_EQ(take(), (Lines{"notifyAction m onDone", "notifyThread t onDead"}));
+}
+
 TEST_F(Elements, EventArgumentsAreALuaTable) {
   struct Case {
     std::vector<std::pair<std::string, std::string>> attributes;
@@ -259,6 +343,41 @@ TEST_F(Elements, EventFiresAtItsFirstActiveSendAndDoesNotHoldItsAction) {
   EXPECT_TRUE(take().empty());  // queued at the send, run at the next step
   frame();
   EXPECT_EQ(take(), (Lines{"notifyAction e onDone", "onStep 1 word 10", "onLate 5", "notifyThread t onDead"}));
+}
+
+TEST_F(Elements, EventWithoutAnEventNameIsReportedAndTheThreadGoesOn) {
+  load(R"(
+    <ActionChain name="e"><Event a="1"/></ActionChain>
+    <Action name="next"><Event eventName="onNext"/></Action>)");
+  cutscene->createThread("t", "e");
+  ASSERT_EQ(run("cutscenes.threads.t.onNext = function() journal('onNext') end"), "");
+  take();
+  const std::string out = printed([&] {
+    frame();
+    frame();
+  });
+  EXPECT_NE(out.find("Error: [string \"line\"]:1: '<name>' expected near ','"), std::string::npos) << out;
+  EXPECT_EQ(take(), (Lines{"notifyAction e onDone", "notifyAction next onDone", "onNext", "notifyThread t onDead"}));
+}
+
+// With duration 1 and delay 5 the event fires at a send between 5 and 6; a
+// frame that jumps over that span leaves it to the action's completion.
+TEST_F(Elements, EventWhoseSpanOneLongFrameJumpsOverFiresWhenItsActionCompletes) {
+  load(R"(<ActionChain name="e"><Event eventName="onLate" duration="1" delay="5"/></ActionChain>)");
+  cutscene->createThread("t", "e");
+  ASSERT_EQ(run("cutscenes.threads.t.onLate = function() journal('onLate') end"), "");
+  take();
+  frame(2.0f);
+  EXPECT_TRUE(take().empty());
+  frame(5.0f);  // to 7: past the span, so the action completes
+  EXPECT_EQ(take(), (Lines{"notifyAction e onDone", "onLate", "notifyThread t onDead"}));
+
+  cutscene->createThread("t", "e");
+  frame(2.0f);
+  frame(3.5f);  // to 5.5: sent inside the span, run at the next step
+  EXPECT_TRUE(take().empty());
+  frame(0.25f);
+  EXPECT_EQ(take(), (Lines{"notifyAction e onDone", "onLate", "notifyThread t onDead"}));
 }
 
 TEST_F(Elements, EventOnAStoppedThreadWaits) {
@@ -302,6 +421,23 @@ TEST_F(Animations, LoopZeroFinishesTheFrameAfterTheSpriteCompletes) {
   EXPECT_TRUE(take().empty());
   frame();
   EXPECT_EQ(take(), (Lines{"notifyAction anim onDone", "notifyThread t onDead"}));
+}
+
+// The element's span is over before the sprite completes: the completion
+// still calls onDone, but the element is never marked finished, so its
+// action never completes.
+TEST_F(Animations, AnAnimationWhoseSpanEndsBeforeTheSpriteCompletesHoldsItsAction) {
+  Vesk::Entity* hero = makeEntity("hero", &look);
+  loadWalk(R"(duration="0.5")");
+  frame();
+  EXPECT_EQ(take(), (Lines{"hero animation heroSprite/walk", "hero animationSpeed 1", "hero loops 0"}));
+  frame();
+  frame();  // time 0.75
+  hero->emit("onAnimationComplete");
+  EXPECT_EQ(take(), (Lines{"onDone"}));
+  for (int i = 0; i < 20; ++i) frame();
+  EXPECT_TRUE(take().empty());
+  EXPECT_EQ(cutscene->getThread("t")->getActiveElementCount(), 1u);
 }
 
 TEST_F(Animations, LoopMinusOneWaitsUntilTheThreadIsKilled) {

@@ -153,6 +153,62 @@ TEST_F(CutsceneScripts, TheManagersObjectsAreNotDeletedByScripts) {
   EXPECT_EQ(cutscene->getThread("t")->getActiveElementCount(), 1u);
 }
 
+TEST_F(CutsceneScripts, NilWhereAnObjectIsExpectedDoesNotFail) {
+  ASSERT_EQ(run("t = cutscenes:createThread('t', 'run')"), "");
+  struct Case {
+    const char* expression;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"cutscenes:load(nil)", "true"},
+      {"cutscenes:addFactory(nil), cutscenes:addFactory(nil, true)", "false, false"},
+      {"(function() local a = Vesk.CutsceneAction:new(nil) local c = a:getCutscene() a:delete() return c end)(), "
+       "Vesk.CutsceneAction(nil).name",
+       "nil, "},
+      {"Vesk.CutsceneAction:new_local(nil):getSubjectName()", ""},
+      {"Vesk.CutsceneThread('loose', nil, nil):isEmpty()", "true"},
+      {"cutscenes.run:addChild(nil), #cutscenes.run:getChild('w').name", "nil, 1"},
+      {"t:setCurrent(nil), t:getCurrent().name", "nil, run"},
+      {"t:addCurrent(nil), t:isEmpty()", "nil, false"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(eval(c.expression), c.result) << c.expression;
+  ASSERT_EQ(run("t.current = nil"), "");
+  EXPECT_EQ(eval("t:getCurrent().name"), "run");
+  EXPECT_EQ(cutscene->getAction("run")->getChildren().size(), 1u);
+}
+
+// Names that are no Lua identifiers are published under quoted keys, and
+// the texts the threads and elements run reach them there.
+TEST_F(CutsceneScripts, NamesThatAreNoIdentifiersArePublishedUnderQuotedKeys) {
+  load(R"(
+    <ActionChain name="walk-in" subject="hero">
+      <Animation name="step 1" view="heroSprite" state="walk"/>
+      <Event name="end" eventName="on go"/>
+    </ActionChain>)");
+  cutscene->createThread("my thread", "walk-in");
+  EXPECT_EQ(eval("tolua.type(cutscenes['walk-in']), tolua.type(cutscenes['walk-in']['step 1']), "
+                 "tolua.type(cutscenes['walk-in']['end']), tolua.type(cutscenes.threads['my thread'])"),
+            "Vesk::CutsceneAction, Vesk::CutsceneAnimation, Vesk::CutsceneElement, Vesk::CutsceneThread");
+  ASSERT_EQ(run(R"(
+    cutscenes['walk-in']['step 1'].onDone = function() journal('step done') end
+    cutscenes.threads['my thread']['on go'] = function() journal('went') end)"),
+            "");
+  take();
+  const std::string out = printed([&] {
+    frame();
+    hero->emit("onAnimationComplete");
+    frame();
+    frame();
+  });
+  EXPECT_EQ(out.find("Error"), std::string::npos) << out;
+  const Lines heard = take();
+  EXPECT_NE(std::find(heard.begin(), heard.end(), "went"), heard.end());
+  EXPECT_NE(std::find(heard.begin(), heard.end(), "step done"), heard.end());
+  EXPECT_NE(std::find(heard.begin(), heard.end(), "notifyAction walk-in onDone"), heard.end());
+  EXPECT_TRUE(cutscene->destroyThread("my thread", true));
+  EXPECT_EQ(eval("cutscenes.threads['my thread']"), "nil");
+}
+
 TEST_F(CutsceneScripts, ActionMembers) {
   EXPECT_EQ(eval("cutscenes.run.subjectName, cutscenes.run.subject == hero, cutscenes.run:getCutscene() == cutscenes"),
             "hero, true, true");
@@ -202,6 +258,32 @@ TEST_F(CutsceneScripts, ACastRetypesEveryReferenceThePublishedFieldIncluded) {
   EXPECT_EQ(eval("tolua.type(tolua.cast(cutscenes.fade.c, 'Vesk::CutsceneElement')), tolua.type(cutscenes.fade.c)"),
             "Vesk::CutsceneColour, Vesk::CutsceneColour");
   EXPECT_EQ(eval("tolua.cast(cutscenes.fade.c, 'No::Such'), tolua.cast(nil, 'Vesk::CutsceneAlpha')"), "nil, nil");
+  // Never to a kind the object is not: what it really is decides.
+  ASSERT_EQ(run("t = cutscenes:createThread('t', 'run')"), "");
+  const struct {
+    const char* cast;
+    const char* result;
+  } kinds[] = {
+      {"tolua.type(tolua.cast(cutscenes.fade.a, 'Vesk::CutsceneMovement'))",
+       "error: tolua.cast: this Vesk::CutsceneAlpha is not a Vesk::CutsceneMovement"},
+      {"tolua.type(tolua.cast(cutscenes:getElement('a'), 'Vesk::CutsceneColour'))",
+       "error: tolua.cast: this Vesk::CutsceneElement is not a Vesk::CutsceneColour"},
+      {"tolua.type(tolua.cast(cutscenes:getAction('run'), 'Vesk::ActionInstance'))",
+       "error: tolua.cast: this Vesk::CutsceneAction is not a Vesk::ActionInstance"},
+      {"tolua.type(tolua.cast(t.current, 'Vesk::ActionInstance'))", "Vesk::ActionInstance"},
+  };
+  for (const auto& c : kinds) {
+    const std::string result = eval(c.cast);
+    EXPECT_EQ(result.substr(0, result.find('\n')), c.result) << c.cast;
+  }
+}
+
+// A "__gc" a script calls itself on a count it holds frees the count once and
+// leaves the userdata detached, so nothing frees it again.
+TEST_F(CutsceneScripts, AGcCalledByHandLeavesWhatItFreedDetached) {
+  ASSERT_EQ(run("t = cutscenes:createThread('t', 'run') n = t:getActiveElementCount() getmetatable(n).__gc(n)"), "");
+  EXPECT_EQ(eval("tolua.takeownership(n)"), "true");
+  EXPECT_EQ(run("n = nil collectgarbage('collect')"), "");
 }
 
 TEST_F(CutsceneScripts, ElementPropertiesReadAndWriteTheirSettings) {

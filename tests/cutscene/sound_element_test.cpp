@@ -137,6 +137,20 @@ TEST_F(Sounds, APlainEventStartedBeforeTheStepNeverPlaysButOneStartedInsideItDoe
   EXPECT_THAT(calls.texts("EventInstance::stop"), ElementsAre(testing::EndsWith(", 0)")));
 }
 
+TEST_F(Sounds, APlainEventStartedByADoActionAfterAWaitPlaysInThatFramesSends) {
+  load(R"(
+    <ActionChain name="s"><Wait duration="1"/><DoAction actionName="blip" delay="1" duration="1"/></ActionChain>
+    <ActionChain name="blip"><Sound><Event name="ORV/ui/tap"/></Sound></ActionChain>)");
+  cutscene->createThread("t", "s");
+  for (int i = 0; i < 3; ++i) frame();
+  EXPECT_THAT(calls.texts("EventInstance::start"), IsEmpty());
+  frame();  // at 1 second the DoAction's span begins and its sends start "blip"
+  EXPECT_THAT(calls.texts("EventInstance::start"), SizeIs(1));
+  EXPECT_THAT(calls.texts("EventInstance::stop"), IsEmpty());
+  frame();
+  EXPECT_THAT(calls.texts("EventInstance::stop"), ElementsAre(testing::EndsWith(", 0)")));
+}
+
 TEST_F(Sounds, SoundParamGlidesFromTheValueReadAtTheFirstStep) {
   FMOD::Studio::EventInstance* motor = audio->playEvent("ORV/forest/motor");
   ASSERT_NE(motor, nullptr);

@@ -182,17 +182,19 @@ TEST_F(Threads, ThreadDestroyedFromItsDeathNoticeAndAThreadStartedThere) {
       if name == 't' then
         cutscenes:destroyThread('t', true)
         cutscenes:createThread('u', 'long')
+        cutscenes:createThread('early', 'b')
       end
     end)"),
             "");
   take();
   frame();
-  // u is made inside the step, so the frame's sends already reach it.
+  // Both are made inside the step: u, named after t, is stepped in this
+  // frame; early, named before it, is not. The sends reach both.
   EXPECT_EQ(take(), (Lines{"process l1 @0", "finish l1 @0", "notifyAction lone onDone", "notifyThread t onDead",
-                           "send g1 @0"}));
+                           "process g1 @0", "send b1 @0", "send g1 @0"}));
   EXPECT_EQ(eval("cutscenes.threads.t, tolua.type(cutscenes.threads.u)"), "nil, Vesk::CutsceneThread");
   frame();
-  EXPECT_EQ(take(), (Lines{"process g1 @1", "send g1 @1"}));
+  EXPECT_EQ(take(), (Lines{"process b1 @1", "process g1 @1", "send b1 @1", "send g1 @1"}));
 }
 
 TEST_F(Threads, ScriptReplacingTheRunningActionsStopsTheFinishedWalk) {
@@ -229,10 +231,32 @@ TEST_F(Threads, ZeroDurationDoActionCycleEndsWithAnErrorLine) {
   load(R"(<ActionChain name="loop"><DoAction actionName="loop"/></ActionChain>)");
   cutscene->createThread("t", "loop");
   const std::string out = printed([&] { frame(); });
-  EXPECT_NE(out.find("Error: CutsceneThread t: more than 1000 actions started in one step"), std::string::npos);
+  EXPECT_NE(out.find("Error: CutsceneThread t: more than 1000 actions started in one step or send"),
+            std::string::npos);
   const Lines lines = take();
   EXPECT_EQ(lines.size(), 1002u);  // 1001 finished copies announce themselves, then the thread is dead
   EXPECT_EQ(lines.back(), "notifyThread t onDead");
+}
+
+TEST_F(Threads, ActionStartingItselfTwiceFromItsSendsStaysBounded) {
+  // Each copy's sends start two more, and the sends reach copies started
+  // meanwhile: the cap ends the round, and no copy starts anything again.
+  load(R"(
+    <ActionChain name="twin">
+      <DoAction actionName="twin" duration="1"/><DoAction actionName="twin" duration="1"/>
+    </ActionChain>)");
+  CutsceneThread* thread = cutscene->createThread("t", "twin");
+  const std::string out = printed([&] { frame(); });
+  EXPECT_NE(out.find("Error: CutsceneThread t: more than 1000 actions started in one step or send"),
+            std::string::npos);
+  EXPECT_EQ(thread->getActiveElementCount(), 1001u);
+  for (int i = 0; i < 3; ++i) frame();
+  EXPECT_EQ(thread->getActiveElementCount(), 1001u);
+  // The first copy is over after five frames, the others one frame later.
+  frame();
+  EXPECT_EQ(thread->getActiveElementCount(), 1000u);
+  frame();
+  EXPECT_TRUE(thread->isEmpty());
 }
 
 TEST_F(Threads, DoActionStartsItsActionOnceOnTheSameThread) {
@@ -244,7 +268,8 @@ TEST_F(Threads, DoActionStartsItsActionOnceOnTheSameThread) {
   take();
   frame();
   frame();
-  EXPECT_EQ(take(), (Lines{"process g1 @1", "send g1 @1"}));
+  // Started by the first frame's sends, sent in that frame.
+  EXPECT_EQ(take(), (Lines{"send g1 @0", "process g1 @1", "send g1 @1"}));
   thread->setCurrent(cutscene->getAction("nameless"));
   frame();
   EXPECT_EQ(take(), (Lines{"printStack"}));

@@ -33,7 +33,7 @@ TEST_F(AudioDriverTest, StartUpCallsTheKitInOrder) {
       "Studio::System::loadBankFile(" + sounds + "Music.bank, 0)",
       "Bank::loadSampleData(" + sounds + "Music.bank)",
       // The scan, in name order, without the strings bank; the two banks
-      // already loaded are refused.
+      // already loaded are taken, and refused when the kit merges them.
       "Studio::System::loadBankFile(" + sounds + "/Forest_Birds.bank, 1)",
       "Studio::System::loadBankFile(" + sounds + "/MasterBank.bank, 1)",
       "Studio::System::loadBankFile(" + sounds + "/Music.bank, 1)",
@@ -68,16 +68,29 @@ TEST_F(AudioDriverTest, StartUpCallsTheKitInOrder) {
 
   EXPECT_THAT(calls.texts(), ElementsAreArray(expected));
   const auto& made = calls.calls();
-  EXPECT_EQ(made[14].result, FMOD_ERR_EVENT_ALREADY_LOADED);
-  EXPECT_EQ(made[15].result, FMOD_ERR_EVENT_ALREADY_LOADED);
+  EXPECT_EQ(made[14].result, FMOD_OK);
+  EXPECT_EQ(made[15].result, FMOD_OK);
   EXPECT_EQ(audio->getLastError(), "");
 
   // Banks recorded: the three start-up banks under their full paths, the
-  // scanned one under its relative path.
+  // scanned ones under their relative paths. The start banks met again end
+  // in the merge's refusal; the loaded ones stay.
   std::vector<std::string> recorded;
   for (const auto& [path, bank] : audio->getBanks()) recorded.push_back(path);
   EXPECT_THAT(recorded, ElementsAre(sounds + "MasterBank.bank", sounds + "MasterBank.strings.bank",
-                                    sounds + "Music.bank", "sounds//Forest_Birds.bank"));
+                                    sounds + "Music.bank", "sounds//Forest_Birds.bank", "sounds//MasterBank.bank",
+                                    "sounds//Music.bank"));
+  auto loadingState = [&](const std::string& path, FMOD_RESULT result) {
+    FMOD_STUDIO_LOADING_STATE state = FMOD_STUDIO_LOADING_STATE_UNLOADED;
+    EXPECT_EQ(audio->getBanks().at(path)->getLoadingState(&state), result) << path;
+    return state;
+  };
+  for (const char* name : {"MasterBank.bank", "Music.bank"}) {
+    EXPECT_EQ(loadingState(sounds + name, FMOD_OK), FMOD_STUDIO_LOADING_STATE_LOADED) << name;
+    EXPECT_EQ(loadingState(std::string("sounds//") + name, FMOD_ERR_EVENT_ALREADY_LOADED),
+              FMOD_STUDIO_LOADING_STATE_ERROR)
+        << name;
+  }
   EXPECT_EQ(stateOf(music()), FMOD_STUDIO_PLAYBACK_PLAYING);
   EXPECT_EQ(parameterOf(music(), "Song"), 0.0f);
   for (int i = 0; i < 4; ++i) {

@@ -156,9 +156,10 @@ TEST_F(InputDriverTest, OneFingerPressHoldReleaseAndTheSlotFreesAFrameLater) {
   EXPECT_EQ(frame(), Lines({"onButtonPressed 0 at 100,200"}));
   EXPECT_EQ(input().getTouchState(0), Vesk::TOUCH_PRESSED);
   EXPECT_EQ(input().getVelocity(0), Vector3());  // a new touch has no velocity
-  EXPECT_EQ(frame(), Lines({"onButtonHeld 0"}));  // held, unmoved
-  EXPECT_EQ(input().getTouchState(0), Vesk::TOUCH_HELD);
+  EXPECT_EQ(frame(), Lines());  // resting: no touch event
+  EXPECT_EQ(input().getTouchState(0), Vesk::TOUCH_PRESSED);
   EXPECT_EQ(frame(), Lines({"onButtonHeld 0"}));
+  EXPECT_EQ(input().getTouchState(0), Vesk::TOUCH_HELD);
   EXPECT_EQ(input().getControllerPosition(0), Vector3(110, 205, 0));
   EXPECT_EQ(input().getVelocity(0), Vector3(10, 5, 0));
   EXPECT_EQ(frame(), Lines({"onButtonReleased 0"}));
@@ -169,12 +170,26 @@ TEST_F(InputDriverTest, OneFingerPressHoldReleaseAndTheSlotFreesAFrameLater) {
   EXPECT_EQ(input().getControllerPosition(0), Vector3(111, 206, 0));  // kept after the lift
 }
 
+// A finger that rests makes no touch event: one move, then 60 frames at rest,
+// is one held notice.
+TEST_F(InputDriverTest, ARestingFingerGivesNoHeldNotices) {
+  script("0 down 0 100 200\n1 move 0 130 200\n");
+  int held = 0;
+  for (int i = 0; i < 62; ++i) {
+    for (const std::string& line : frame()) held += line == "onButtonHeld 0" ? 1 : 0;
+  }
+  EXPECT_EQ(held, 1);
+  EXPECT_EQ(input().getTouchState(0), Vesk::TOUCH_HELD);
+}
+
+// The second finger's press hands the first one in as stationary: its
+// point is unchanged, so it keeps its velocity.
 TEST_F(InputDriverTest, AnUnmovedFingerKeepsTheVelocityOfItsLastMove) {
-  script("0 down 0 100 100\n1 move 0 110 105\n");
+  script("0 down 0 100 100\n1 move 0 110 105\n3 down 1 200 200\n");
   frame();
   frame();
   frame();
-  frame();
+  EXPECT_EQ(frame(), Lines({"onButtonHeld 0", "onButtonReleased 0", "onMultiTouchPressed 0", "onMultiTouchPressed 1"}));
   EXPECT_EQ(input().getVelocity(0), Vector3(10, 5, 0));
   EXPECT_FLOAT_EQ(input().getSpeed(0), std::sqrt(125.0f));
 }
@@ -207,7 +222,7 @@ TEST_F(InputDriverTest, SpreadingBelowTheThresholdSendsNoZoomAndAboveItAZoomAtEv
   // comes before the moving finger's new point.
   EXPECT_EQ(frame(), Lines({"onMultiTouchHeld 0", "onZoom 8", "onMultiTouchHeld 1", "onZoom 8", "onMultiTouchHeld 0",
                             "onZoom 8", "onMultiTouchHeld 1", "onZoom 13"}));
-  EXPECT_EQ(frame(), Lines({"onMultiTouchHeld 0", "onZoom 13", "onMultiTouchHeld 1", "onZoom 13"}));
+  EXPECT_EQ(frame(), Lines());  // both rest
   EXPECT_EQ(frame(), Lines({"onMultiTouchHeld 0", "onZoom 6.5", "onMultiTouchHeld 1", "onZoom 6.5",
                             "onMultiTouchHeld 0", "onZoom 6.5", "onMultiTouchHeld 1"}));
 }
@@ -229,7 +244,7 @@ TEST_F(InputDriverTest, LiftingOneOfTwoFingersPressesAgainWithSlotZerosStalePosi
   frame();
   EXPECT_EQ(frame(), Lines({"onMultiTouchReleased 0", "onMultiTouchReleased 1", "onButtonPressed 0 at 90,240",
                             "onButtonHeld 1"}));
-  EXPECT_EQ(frame(), Lines({"onButtonHeld 1"}));
+  EXPECT_EQ(frame(), Lines());
   EXPECT_EQ(input().getTouchState(0), Vesk::TOUCH_FREE);
   EXPECT_EQ(frame(), Lines({"onButtonReleased 1"}));
 }

@@ -232,14 +232,44 @@ TEST_F(XAuthClientTest, AccessTokenAnswerSetsTheTokensAndForgetsThePassword) {
   client.setPassword("secret");
   ASSERT_TRUE(client.authorize());
   EXPECT_TRUE(client.isRequestRunning());
-  // A duplicate name: the later one wins; a piece with two "=" is ignored; nothing is decoded.
-  ASSERT_TRUE(transport.answer(200, "oauth_token=X&oauth_token=A&oauth_token_secret=B%2B&user_id=1&a=b=c"));
+  // A duplicate name: the later one wins; a piece with two "=" is ignored;
+  // names and values are form-decoded ("+" a blank, "%XX" a byte, a "%"
+  // without two hexadecimal digits kept).
+  ASSERT_TRUE(transport.answer(
+      200, "oauth_token=X&oauth_token=A%2fb&oauth%5Ftoken_secret=B%2B+c%%4&user_id=1&a=b=c"));
   EXPECT_EQ(delegate.calls, (std::vector<std::string>{"didAuthorize"}));
-  EXPECT_EQ(client.getToken(), "A");
-  EXPECT_EQ(client.getTokenSecret(), "B%2B");
+  EXPECT_EQ(client.getToken(), "A/b");
+  EXPECT_EQ(client.getTokenSecret(), "B+ c%%4");
   EXPECT_EQ(client.getPassword(), "");
   EXPECT_FALSE(client.isRequestRunning());
   EXPECT_EQ(client.getState(), TwitterXAuth::STATE_AUTHORIZING);  // the state stays after the end
+}
+
+// Reserved characters in the consumer secret, the token and the token
+// secret, the tokens arriving form-encoded in the access-token answer. The
+// expected base string and signature follow RFC 5849 section 3.4: each
+// parameter name and value percent-encoded, sorted, joined with "=" and "&",
+// the whole encoded again; the key enc(consumer secret) "&" enc(token
+// secret). Computed apart from this code with
+//   printf '%s' "$BASE" | openssl dgst -sha1 -hmac 'c%2Bs%2F%3D%25%201&B%2B%2F%3D%25%20s' -binary | base64
+// and likewise with Python's urllib.parse.quote(safe='-._~') and hmac.
+TEST_F(XAuthClientTest, ReservedCharactersInSecretsAndTokensSignAsTheOAuthStandardDoes) {
+  client.setConsumerSecret("c+s/=% 1");
+  client.setPassword("secret");
+  ASSERT_TRUE(client.authorize());
+  ASSERT_TRUE(transport.answer(200, "oauth_token=t%2B%2F%3D%25+k&oauth_token_secret=B%2B%2F%3D%25+s&user_id=1"));
+  EXPECT_EQ(client.getToken(), "t+/=% k");
+  EXPECT_EQ(client.getTokenSecret(), "B+/=% s");
+  ASSERT_TRUE(client.tweet("hi"));
+  EXPECT_EQ(client.baseString(),
+            "POST&https%3A%2F%2Fapi.example.com%2F1%2Fstatuses%2Fupdate.json&oauth_consumer_key%3Dck%26oauth_nonce%"
+            "3D-1234567%26oauth_signature_method%3DHMAC-SHA1%26oauth_timestamp%3D1318622958%26oauth_token%3Dt%"
+            "252B%252F%253D%2525%2520k%26oauth_version%3D1.0%26status%3Dhi");
+  EXPECT_EQ(client.signature(), "ANgJdjmaGhP2ITvyx9WdquryESk=");
+  EXPECT_NE(header(lastRequest(), "Authorization")
+                .find("oauth_signature=\"ANgJdjmaGhP2ITvyx9WdquryESk%3D\", oauth_version=\"1.0\", "
+                      "oauth_token=\"t%2B%2F%3D%25%20k\""),
+            std::string::npos);
 }
 
 TEST_F(XAuthClientTest, AnAnswerWithoutBothTokensIsAFailure) {

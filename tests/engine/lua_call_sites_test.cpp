@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "source_folder.h"
+
 namespace {
 
 std::string readFile(const std::filesystem::path& path) {
@@ -58,10 +60,8 @@ int lettersOf(std::string argument) {
 }
 
 TEST(LuaCallSites, EverySignatureLetterHasItsArgument) {
-  const char* source = std::getenv("VESK_SOURCE_DIR");
-  ASSERT_NE(source, nullptr) << "run through ctest";
   int checked = 0;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(std::filesystem::path(source) / "src")) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(std::filesystem::path(sourceFolder()) / "src")) {
     if (entry.path().extension() != ".cpp") continue;
     const std::string text = readFile(entry.path());
     const std::string call = "callFunction(";

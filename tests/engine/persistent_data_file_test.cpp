@@ -100,26 +100,73 @@ TEST_F(SaveFileTest, ADamagedSaveIsKeptBesideTheNextOne) {
   }
 }
 
-// The format has no lengths: a value holding its own kind byte is cut there,
-// so the file still reads back whole.
-TEST_F(SaveFileTest, ValuesHoldingTheirKindByteAreCutAndTheFileReadsBack) {
+// The reader does not look at the magic: a file whose entries are whole but
+// whose first bytes are damaged loads whole, and nothing is kept aside.
+TEST_F(SaveFileTest, ASaveWithDamagedFirstBytesReadsBackWhole) {
   store->setScene("cave");
-  store->set("note", std::string("before\x02" "after"), true);
-  store->set("key=with\x02", std::string("value"), true);
-  store->setTable("bag", std::string("{1,\x05}"), true);
   store->set("torch", true, true);
-  store->setScene(std::string("hall\x01way"));
-  store->set("lit", true, true);
   engine()->saveGame("savedata.bin", "cave");
-  store->reset();
-  ASSERT_TRUE(readBack("savedata.bin", *store));
-  store->setScene("cave");
-  EXPECT_EQ(store->getString("note"), "before");
-  EXPECT_EQ(store->getString("key"), "with");
-  EXPECT_EQ(store->getTable("bag"), "{1,");
-  EXPECT_TRUE(store->getBool("torch"));
-  store->setScene("hall");
-  EXPECT_TRUE(store->getBool("lit"));
+  const std::string whole = root.read("documents/savedata.bin");
+  for (const std::string& first : {std::string("\0\0\0\0", 4), std::string("XYZ\x07", 4), std::string("O&V\xff", 4)}) {
+    root.write("documents/savedata.bin", first + whole.substr(4));
+    store->reset();
+    testing::internal::CaptureStdout();
+    engine()->loadGame("savedata.bin");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    store->setScene("cave");
+    EXPECT_TRUE(store->getBool("torch"));
+    EXPECT_FALSE(std::filesystem::exists(root.pathOf("documents/savedata.bin.damaged")));
+  }
+}
+
+// The format has no lengths, so a persistent entry that would end early in the
+// file is refused at set, with a warning naming its key, and nothing stored
+// is cut: the store keeps what it held, and the file reads back whole.
+TEST_F(SaveFileTest, EntriesTheFileCouldNotKeepWholeAreRefusedAtSet) {
+  const struct {
+    const char* what;
+    const char* scene;
+    std::string key;
+    void (*store)(PersistentData&, const std::string&);
+    const char* reason;
+  } cases[] = {
+      {"a text holding byte 2", "cave", "name",
+       [](PersistentData& s, const std::string& k) { s.set(k, std::string("Ada\x02Lovelace"), true); },
+       "the text holds byte 2"},
+      {"a table holding byte 5", "cave", "bag",
+       [](PersistentData& s, const std::string& k) { s.setTable(k, std::string("{\"\x05\"}"), true); },
+       "the table's text holds byte 5"},
+      {"a key holding =", "cave", "key=with",
+       [](PersistentData& s, const std::string& k) { s.set(k, 1.0f, true); }, "the key holds \"=\""},
+      {"a scene name holding byte 1", "hall\x01way", "lit",
+       [](PersistentData& s, const std::string& k) { s.set(k, true, true); }, "the scene's name holds byte 1"},
+  };
+  for (const auto& c : cases) {
+    store->reset();
+    store->setScene("cave");
+    store->set("name", std::string("before"), true);
+    store->set("torch", true, true);
+    store->setScene(c.scene);
+    testing::internal::CaptureStdout();
+    c.store(*store, c.key);
+    const std::string logged = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(logged, "Warning: PersistentData: \"" + c.key +
+                          "\" not stored, the save file could not keep it whole: " + c.reason + "\n")
+        << c.what;
+
+    engine()->saveGame("savedata.bin", "cave");
+    store->reset();
+    ASSERT_TRUE(readBack("savedata.bin", *store)) << c.what;
+    store->setScene(c.scene);
+    EXPECT_FALSE(store->hasTable(c.key) || store->hasFloat(c.key) || store->hasBool(c.key)) << c.what;
+    store->setScene("cave");
+    EXPECT_EQ(store->getString("name"), "before") << c.what;
+    EXPECT_TRUE(store->getBool("torch")) << c.what;
+  }
+  // Volatile entries never reach the file, so they are kept whole.
+  store->setScene("hall\x01way");
+  store->set("name", std::string("Ada\x02Lovelace"), false);
+  EXPECT_EQ(store->getString("name"), "Ada\x02Lovelace");
 }
 
 // The reason of a failed write is the system's.

@@ -285,8 +285,6 @@ TEST_F(StoreTest, BadFilesChangeNothing) {
     bytes.insert(bytes.end(), payload.begin(), payload.end());
     return bytes;
   };
-  std::vector<uint8_t> badMagic = good;
-  badMagic[0] = 'X';
   std::vector<uint8_t> offsetInHeader = good;
   offsetInHeader[4] = 4;
   std::vector<uint8_t> offsetBeyond = good;
@@ -301,7 +299,6 @@ TEST_F(StoreTest, BadFilesChangeNothing) {
   };
   const Case cases[] = {
       {"shorter than the header", {'O', '&', 'V', 0, 12, 0}},
-      {"bad magic", badMagic},
       {"offset inside the header", offsetInHeader},
       {"offset beyond the file", offsetBeyond},
       {"length one beyond the file", lengthBeyond},

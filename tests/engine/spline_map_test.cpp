@@ -46,14 +46,14 @@ std::string bytesOf(const std::string& description) {
 }
 
 // Reads the bytes as a spline file; the reader's error text, or "" when it
-// read them.
-std::string read(std::string bytes, SplineFile& file) {
+// read them (cut then says where the file was cut short, if it was).
+std::string read(std::string bytes, SplineFile& file, std::string* cut = nullptr) {
   Vesk::t_FileEntry entry;
   entry.data = reinterpret_cast<uint8_t*>(bytes.data());
   entry.size = static_cast<uint32_t>(bytes.size());
   std::string error;
   testing::internal::CaptureStdout();
-  const bool ok = Vesk::readSplineFile(entry, file, error);
+  const bool ok = Vesk::readSplineFile(entry, file, error, cut);
   testing::internal::GetCapturedStdout();
   return ok ? "" : error;
 }
@@ -148,14 +148,35 @@ TEST_F(SplineMapFiles, LoadsThroughTheFileSystem) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: SplineMap: cannot read \"scenes/yard/none.spl\"\n");
 
   std::string damaged = bytesOf("node 1 2\n");
-  damaged[0] = 9;  // nine nodes announced, one present
+  damaged[0] = 9;  // nine nodes announced, one present: cut inside the first section
   bundleFile("scenes/yard/bad.spl", damaged);
   testing::internal::CaptureStdout();
-  EXPECT_FALSE(map.load("scenes/yard/bad.spl"));
+  EXPECT_TRUE(map.load("scenes/yard/bad.spl"));
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "Error: SplineMap: \"scenes/yard/bad.spl\" is damaged: the node section counts 9 records (378 bytes) "
-            "but 58 bytes follow\n");
+            "Warning: SplineMap: \"scenes/yard/bad.spl\" is cut short (the node section counts 9 records (378 bytes) "
+            "but 58 bytes follow): the sections before it are kept\n");
   EXPECT_EQ(map.getNodeCount(), 2);
+}
+
+// A short last list (not used) loses nothing: the nodes and splines before
+// it are added, and the cut is a warning naming the file.
+TEST_F(SplineMapFiles, AFileCutInItsLastListKeepsItsNodes) {
+  std::string bytes = bytesOf("node 1 2\nnode 3 4\nnode 5 6\nspline 0 1\nspline 1 2\n");
+  ASSERT_EQ(bytes.substr(bytes.size() - 4), std::string(4, '\0'));  // an empty last list
+  bytes[bytes.size() - 4] = 5;                                     // five entries announced,
+  bytes += std::string(3, '\0');                                   // one and a half present
+  bundleFile("scenes/yard/short.spl", bytes);
+  SplineMap map;
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(map.load("scenes/yard/short.spl"));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Warning: SplineMap: \"scenes/yard/short.spl\" is cut short (the last section counts 5 records (10 "
+            "bytes) but 3 bytes follow): the sections before it are kept\n");
+  ASSERT_EQ(map.getNodeCount(), 3);
+  EXPECT_EQ(map.getNode(2)->position, Vector3(5, -6, 0));
+  SplineMap::Path path;
+  map.findPath(map.getNode(0), map.getNode(2), path, nullptr);
+  EXPECT_EQ(nodeIds(map.getNode(0), path), (std::vector<int>{0, 1, 2}));
 }
 
 // Byte offsets of the section counts of a file the writer made.
@@ -181,22 +202,58 @@ Layout layoutOf(const std::string& bytes) {
 void put32(std::string& bytes, std::size_t at, uint32_t value) { std::memcpy(bytes.data() + at, &value, 4); }
 void put16(std::string& bytes, std::size_t at, uint16_t value) { std::memcpy(bytes.data() + at, &value, 2); }
 
-TEST(SplineMapFile, DamagedFilesAreRefusedWhole) {
+// A count that asks for more bytes than follow cuts the file short there:
+// the sections before it are kept, that one and the later ones are empty. A
+// cut that leaves splines naming points the file no longer has refuses it.
+TEST(SplineMapFile, ACountPastTheBytesCutsTheFileShortThere) {
   const std::string good = bytesOf("node 0 0\nnode 10 0\nspline 0 1 0 0 5 0 10 0\n");
   const Layout at = layoutOf(good);
   ASSERT_EQ(at.last + 4, good.size());
+  struct Case {
+    const char* name;
+    std::size_t countAt;
+    uint32_t count;
+    const char* cut;
+    std::size_t nodes, indices, splines, points;
+    const char* error;  // "": read
+  };
+  const Case cases[] = {
+      {"node count", at.nodes, 0x10000000, "the node section counts 268435456", 0, 0, 0, 0, ""},
+      {"huge count", at.nodes, 0xFFFFFFFF, "the node section counts 4294967295", 0, 0, 0, 0, ""},
+      {"index count", at.pointIndices, 40, "the point-index section counts 40", 2, 0, 0, 0, ""},
+      {"spline count", at.splines, 5, "the spline section counts 5", 2, 3, 0, 0, ""},
+      {"point count", at.points, 4, "the point section counts 4", 2, 3, 1, 0,
+       "spline 0 names point 0, but the file has 0 points"},
+      {"last count", at.last, 1, "the last section counts 1 records (2 bytes) but 0 bytes follow", 2, 3, 1, 3, ""},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = good;
+    put32(bytes, c.countAt, c.count);
+    SplineFile file;
+    std::string cut;
+    EXPECT_EQ(read(bytes, file, &cut), c.error) << c.name;
+    EXPECT_THAT(cut, HasSubstr(c.cut)) << c.name;
+    if (*c.error != '\0') continue;
+    EXPECT_EQ(file.nodes.size(), c.nodes) << c.name;
+    EXPECT_EQ(file.pointIndices.size(), c.indices) << c.name;
+    EXPECT_EQ(file.splines.size(), c.splines) << c.name;
+    EXPECT_EQ(file.points.size(), c.points) << c.name;
+  }
+  SplineFile file;
+  std::string cut = "stale";
+  EXPECT_EQ(read(good, file, &cut), "");
+  EXPECT_EQ(cut, "");
+}
+
+TEST(SplineMapFile, FilesWhoseSplinesLeaveTheTablesAreRefusedWhole) {
+  const std::string good = bytesOf("node 0 0\nnode 10 0\nspline 0 1 0 0 5 0 10 0\n");
+  const Layout at = layoutOf(good);
   struct Case {
     const char* name;
     std::function<void(std::string&)> damage;
     const char* error;
   };
   const Case cases[] = {
-      {"node count", [&](std::string& b) { put32(b, at.nodes, 0x10000000); }, "the node section counts 268435456"},
-      {"huge count", [&](std::string& b) { put32(b, at.nodes, 0xFFFFFFFF); }, "the node section counts 4294967295"},
-      {"index count", [&](std::string& b) { put32(b, at.pointIndices, 40); }, "the point-index section counts 40"},
-      {"spline count", [&](std::string& b) { put32(b, at.splines, 5); }, "the spline section counts 5"},
-      {"point count", [&](std::string& b) { put32(b, at.points, 4); }, "the point section counts 4"},
-      {"last count", [&](std::string& b) { put32(b, at.last, 1); }, "the last section counts 1"},
       {"end past nodes", [&](std::string& b) { put16(b, at.splines + 6, 2); }, "spline 0 joins nodes 0 and 2, but the file has 2 nodes"},
       {"negative end", [&](std::string& b) { put16(b, at.splines + 4, 0xFFFF); }, "spline 0 joins nodes -1 and 1"},
       {"negative points", [&](std::string& b) { put16(b, at.splines + 8, 0x8000); },
@@ -235,8 +292,11 @@ TEST(SplineMapFile, FileCutAtASectionReadsTheRestAsEmpty) {
 
   EXPECT_EQ(read("", file), "");
   EXPECT_TRUE(file.nodes.empty());
-  // Cut inside the node records: the count no longer fits.
-  EXPECT_THAT(read(good.substr(0, 30), file), HasSubstr("the node section counts 2"));
+  // Cut inside the node records: the count no longer fits, nothing is kept.
+  std::string cut;
+  EXPECT_EQ(read(good.substr(0, 30), file, &cut), "");
+  EXPECT_THAT(cut, HasSubstr("the node section counts 2"));
+  EXPECT_TRUE(file.nodes.empty());
 }
 
 // Random damage to a valid file: the reader either refuses it or hands over

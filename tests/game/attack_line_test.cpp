@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/time_manager.h"
 #include "game/attack_line.h"
 #include "game_world_fixture.h"
 
@@ -95,6 +96,36 @@ TEST_F(AttackLineTest, DrawsTheLineThroughTheRubEntityAndItsAnchorAcrossTheScree
     drawOverlay();
     EXPECT_TRUE(isWhite(pixel(160, 240))) << c.direction;
   }
+}
+
+TEST_F(AttackLineTest, ATimeScaleOfZeroFreezesTheLine) {
+  attack("L");
+  frame(0.1f);
+  Vesk::TimeManager::getSingleton()->setTimeScale(0.0f);
+  frames(5, 0.1f);
+  EXPECT_FLOAT_EQ(line->getLineWidth(), 35.0f);
+  EXPECT_EQ(line->getAttackState(), Line::EXPANDING);
+  drawOverlay();
+  EXPECT_TRUE(isLine(pixel(160, 225)));
+  Vesk::TimeManager::getSingleton()->setTimeScale(1.0f);
+  frame(0.1f);
+  EXPECT_EQ(line->getAttackState(), Line::CONTRACTING);
+}
+
+// Only a one-letter text sets the anchor: after a "T" attack, texts of two
+// letters, of another letter or empty draw the same steep line again.
+TEST_F(AttackLineTest, TextsOtherThanOneKnownLetterKeepTheAnchor) {
+  const auto swellAndFade = [this](const std::string& direction) {
+    attack(direction);
+    frame(0.1f);
+    drawOverlay();
+    const bool steep = isLine(pixel(142, 340)) && isLine(pixel(178, 140)) && isWhite(pixel(2, 240));
+    for (int i = 0; i < 60 && line->getAttackState() != Line::IDLE; ++i) frame();
+    return steep;
+  };
+  ASSERT_TRUE(swellAndFade("T"));
+  for (const char* text : {"LT", "RR", "X", ""}) EXPECT_TRUE(swellAndFade(text)) << '"' << text << '"';
+  EXPECT_FALSE(swellAndFade("L"));
 }
 
 // The anchor stays where the attack put it while the line follows the rub

@@ -75,6 +75,19 @@ class CameraControllerTest : public GameWorld {
     }
     return found;
   }
+  // A press at (100, 100), the first moving frame at (100, 160), from where
+  // the drag counts, and a move to (130, 200); the finger stays down. The
+  // drag that this shows.
+  Vector3 dragWithoutRelease() {
+    touch(TouchPhase::Began, 100.0f, 100.0f);
+    frame();
+    touch(TouchPhase::Moved, 100.0f, 160.0f);
+    frame();
+    touch(TouchPhase::Moved, 130.0f, 200.0f);
+    frame();
+    const Vector3 d = inWorld({100.0f, 160.0f, 0.0f}) - inWorld({130.0f, 200.0f, 0.0f});
+    return {d.y, -d.x, 0.0f};
+  }
   static float frameStep() { return Vesk::TimeManager::getSingleton()->getAbsoluteFrameTimeInSeconds(); }
 
   void onGetSplineMap(void* data) {
@@ -133,6 +146,43 @@ TEST_F(CameraControllerTest, TheBandIsSlackWithin30AndNeverLetsTheCameraLagMoreT
   }
 }
 
+TEST_F(CameraControllerTest, ABandSpeedOfZeroOrLessSnapsToTheTarget) {
+  walker();
+  makeController();
+  follow("hero");
+  send(*cameraEntity, "onStart");
+  frame();
+  const Vector3 hero(0.0f, -100.0f, 0.0f);
+  for (const float speed : {0.0f, -1.0f}) {
+    send(*cameraEntity, "onSetBandSpeed", numbers(speed));
+    moveCamera(hero + Vector3(500.0f, -300.0f, 0.0f));
+    frame();
+    EXPECT_EQ(controller->getCameraPosition(), hero) << speed;
+  }
+}
+
+// The band pulls on the scaled step: at time scale 0 a band that has not
+// pulled yet holds the camera still, while the shake goes on.
+TEST_F(CameraControllerTest, AtTimeScaleZeroTheBandStandsStillAndTheShakeGoesOn) {
+  walker();
+  makeController();
+  follow("hero");
+  send(*cameraEntity, "onStart");
+  frames(40);  // the start-up transition is over
+  const Vector3 away(300.0f, 100.0f, 0.0f);
+  moveCamera(away);
+  Vesk::TimeManager::getSingleton()->setTimeScale(0.0f);
+  frame();
+  const Vector3 shaken = shownOffset();
+  frames(10);
+  EXPECT_EQ(controller->getCameraPosition(), away);
+  EXPECT_NE(shownOffset(), shaken);
+  Vesk::TimeManager::getSingleton()->setTimeScale(1.0f);
+  frame(0.1f);
+  EXPECT_LT((controller->getCameraPosition() - Vector3(0.0f, -100.0f, 0.0f)).magnitude(),
+            (away - Vector3(0.0f, -100.0f, 0.0f)).magnitude());
+}
+
 TEST_F(CameraControllerTest, TheBandFollowsTheWalkersForwardPointAsItTravels) {
   Vesk::Entity* hero = walker();
   makeController();
@@ -169,14 +219,7 @@ TEST_F(CameraControllerTest, ADragIsShownWhileHeldAndCommittedWithItsMomentumAtR
   makeController();
   send(*cameraEntity, "onStart");
   frame();
-  touch(TouchPhase::Began, 100.0f, 100.0f);
-  frame();
-  touch(TouchPhase::Moved, 100.0f, 160.0f);
-  frame();  // the first moving frame: the drag counts from here
-  touch(TouchPhase::Moved, 130.0f, 200.0f);
-  frame();
-  const Vector3 d = inWorld({100.0f, 160.0f, 0.0f}) - inWorld({130.0f, 200.0f, 0.0f});
-  const Vector3 drag(d.y, -d.x, 0.0f);
+  const Vector3 drag = dragWithoutRelease();
   EXPECT_EQ(controller->getCameraPosition(), Vector3());  // shown only
   EXPECT_EQ(eval("scene.camera.distanceUserMoved"), "50");  // a world unit a point at zoom 1
   touch(TouchPhase::Ended, 130.0f, 200.0f);
@@ -185,6 +228,53 @@ TEST_F(CameraControllerTest, ADragIsShownWhileHeldAndCommittedWithItsMomentumAtR
   EXPECT_THAT(controller->getMomentum(), Near(Vector3(30.0f, 40.0f, 0.0f) * (frameStep() * 300.0f), 1e-3f));
   EXPECT_THAT(notices(), ElementsAre("notifyEntity camera onStartUserCamera", "notifyEntity camera onUserMovedCamera",
                                      "notifyEntity camera onStopUserCamera"));
+}
+
+TEST_F(CameraControllerTest, StoppingCommitsADragInProgress) {
+  makeController();
+  send(*cameraEntity, "onStart");
+  frame();
+  const Vector3 drag = dragWithoutRelease();
+  send(*cameraEntity, "onStop");
+  EXPECT_THAT(controller->getCameraPosition(), Near(drag, 1e-3f));
+  EXPECT_FALSE(controller->isDragging());
+  EXPECT_FALSE(controller->hasUserControl());
+  // Stopped: the release is no drag of the controller's any more.
+  notices();
+  touch(TouchPhase::Ended, 130.0f, 200.0f);
+  EXPECT_THAT(controller->getCameraPosition(), Near(drag, 1e-3f));
+  EXPECT_EQ(controller->getMomentum(), Vector3());
+  EXPECT_THAT(notices(), IsEmpty());
+}
+
+// Momentum off: a release commits the drag but gives no momentum; turned off
+// after a release, the momentum given still fades out.
+TEST_F(CameraControllerTest, StoppingMomentumKeepsReleasesStillButLetsAGivenOneFade) {
+  makeController();
+  send(*cameraEntity, "onStart");
+  const auto drag = [this] {
+    touch(TouchPhase::Began, 100.0f, 100.0f);
+    frame();
+    touch(TouchPhase::Moved, 100.0f, 150.0f);
+    frame();
+    touch(TouchPhase::Ended, 130.0f, 150.0f);
+  };
+  send(*cameraEntity, "onStopMomentum");
+  drag();
+  EXPECT_EQ(controller->getMomentum(), Vector3());
+  const Vector3 committed = controller->getCameraPosition();
+  EXPECT_NE(committed, Vector3());
+  tick();
+  frames(3);
+  EXPECT_EQ(controller->getCameraPosition(), committed);
+
+  send(*cameraEntity, "onStartMomentum");
+  drag();
+  ASSERT_GT(controller->getMomentum().x, 0.0f);
+  send(*cameraEntity, "onStopMomentum");
+  const Vector3 released = controller->getCameraPosition();
+  frame();
+  EXPECT_GT(controller->getCameraPosition().x, released.x);
 }
 
 TEST_F(CameraControllerTest, AReleaseMomentumUnder500SquaredIsDropped) {

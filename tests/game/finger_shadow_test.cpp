@@ -71,6 +71,20 @@ TEST_F(FingerShadowTest, BeforeAnyTouchItCountsAsReleasedAtStartUp) {
   EXPECT_THAT(look->take(), testing::ElementsAre("onSetAlpha 0", "onSetScale 1,1,1"));
 }
 
+// A frame over 500 ms re-bases the frame clock; the ramps run on the running
+// time, so they still count it.
+TEST_F(FingerShadowTest, AFrameOver500MsStillCountsTowardTheRamps) {
+  press();
+  look->take();
+  frame(0.3f);
+  EXPECT_THAT(look->take(), testing::ElementsAre("onSetAlpha 0.18", "onSetScale 1,1,1"));
+  frame(2.7f);
+  EXPECT_THAT(look->take(), testing::ElementsAre("onSetAlpha 0.3", "onSetScale 1.5,1.5,1.5"));
+  release();
+  frame(0.6f);
+  EXPECT_THAT(look->take(), testing::ElementsAre("onSetAlpha 0", "onSetScale 1,1,1"));
+}
+
 TEST_F(FingerShadowTest, SendsBothEveryFrameChangedOrNot) {
   frames(3);
   EXPECT_EQ(look->linesOf("onSetAlpha").size(), 3u);

@@ -21,6 +21,7 @@
 #include "engine/time_manager.h"
 #include "game/component_types.h"
 #include "game/poi_manager.h"
+#include "platform/host/input_file.h"
 
 namespace game_test {
 
@@ -377,6 +378,32 @@ void GameWorld::touch(Vesk::Platform::TouchPhase phase, float x, float y) {
   const Vesk::Platform::Touch finger{1, phase, x, y, 1};
   Vesk::EntityManager::DispatchScope scope;
   Vesk::DriverInput::getSingleton()->handleTouches({&finger, 1});
+}
+
+void GameWorld::play(const char* inputScript, int frameCount) {
+  // The touches the hosts hand in, to the input driver as the shell does.
+  class DriverTouches final : public Vesk::Platform::InputSink {
+   public:
+    void touchesChanged(std::span<const Vesk::Platform::Touch> touches) override {
+      Vesk::EntityManager::DispatchScope scope;
+      Vesk::DriverInput::getSingleton()->handleTouches(touches);
+    }
+    void touchesCancelled() override { Vesk::DriverInput::getSingleton()->cancelTouches(); }
+    void acceleration(const Vector3& sample) override { Vesk::DriverInput::getSingleton()->onAccelerometer(sample); }
+    void textTyped(const std::string&) override {}
+    void returnPressed() override {}
+    void resignActive() override {}
+    void becomeActive() override {}
+  };
+  auto file = Vesk::Platform::parseInputFile(inputScript, "script");
+  ASSERT_TRUE(file.ok()) << file.error;
+  Vesk::Platform::InputFilePlayer player(std::move(file.records));
+  DriverTouches sink;
+  for (int i = 0; i < frameCount; ++i) {
+    if (i > 0) Vesk::DriverInput::getSingleton()->update();
+    player.deliverFrame(static_cast<uint64_t>(i), sink);
+    frame();
+  }
 }
 
 std::vector<std::string> GameWorld::notices() { return std::exchange(scriptCalls, {}); }

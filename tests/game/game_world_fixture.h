@@ -35,7 +35,10 @@
 //              reads the view at a logical screen point (y down; one pixel a
 //              point).
 //   Input      touch(phase, x, y) hands the real input driver a touch of
-//              finger 1 at logical screen points.
+//              finger 1 at logical screen points. play(script, count) plays
+//              count frames of an input-file script through the hosts'
+//              player: each frame the driver's update (after the first),
+//              the frame's input, then frame().
 //   Audio      The real audio driver over a bank of sounds() (override it
 //              to give other events); kitCalls("EventInstance::stop") lists
 //              the audio kit's calls recorded since start-up or kit.clear().
@@ -217,6 +220,7 @@ class GameWorld : public testing::Test {
   void drawOverlay();
   static Vesk::Colour pixel(int32_t x, int32_t y);
   void touch(Vesk::Platform::TouchPhase phase, float x, float y);
+  void play(const char* inputScript, int frameCount);
   std::vector<std::string> kitCalls(std::string_view prefix = {}) const { return kit.texts(prefix); }
   std::vector<std::string> notices();
   void run(const std::string& code);

@@ -104,11 +104,12 @@ TEST_F(PuzzleHelperTest, AGoalOnTheCreatureAndEqualDistancesStayFinite) {
 }
 
 // The finger pulls at 0.3 of the gap per second; only slots 0 and 1 are
-// followed. Following cancels a destination, and letting go keeps the speed.
+// followed, and -1 is none. Following cancels a destination, and letting go
+// keeps the speed.
 TEST_F(PuzzleHelperTest, FollowingAFingerTakesOnlyItsSlots) {
   Vector3 goal(100.0f, 0.0f, 0.0f);
   send(*owner, "onGoToDestination", pointing(&goal));
-  for (const float slot : {-1.0f, 2.0f, -7.0f, 1e9f}) {
+  for (const float slot : {2.0f, -7.0f, -2.0f, 1e9f}) {
     const std::string log = printed([&] { send(*owner, "onFollowCursor", numbers(slot)); });
     EXPECT_NE(log.find("onFollowCursor with touch slot"), std::string::npos) << log;
     EXPECT_EQ(helper->getCursorSlot(), -1);
@@ -122,6 +123,19 @@ TEST_F(PuzzleHelperTest, FollowingAFingerTakesOnlyItsSlots) {
   EXPECT_NEAR(helper->getVelocity().y, 6.0f, 1e-4f);
   send(*owner, "onStopFollowCursor");
   EXPECT_NEAR(helper->getSpeed(), std::sqrt(45.0f), 1e-4f);
+}
+
+TEST_F(PuzzleHelperTest, FollowingSlotMinusOneStopsFollowingAndDropsTheDestination) {
+  Vesk::DriverInput::getSingleton()->getControllerPosition(0) = onScreen({10.0f, 20.0f, 0.0f});
+  send(*owner, "onFollowCursor", numbers(0.0f));
+  Vector3 goal(100.0f, 0.0f, 0.0f);
+  send(*owner, "onGoToDestination", pointing(&goal));
+  const std::string log = printed([&] { send(*owner, "onFollowCursor", numbers(-1.0f)); });
+  EXPECT_EQ(log.find("onFollowCursor with touch slot"), std::string::npos) << log;
+  EXPECT_EQ(helper->getCursorSlot(), -1);
+  EXPECT_FALSE(helper->isGoingToDestination());
+  frame();
+  EXPECT_EQ(helper->getVelocity(), Vector3());
 }
 
 TEST_F(PuzzleHelperTest, LockedAxesAndTheTopOfTheBoxHoldTheCreature) {

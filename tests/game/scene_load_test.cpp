@@ -420,7 +420,9 @@ TEST_F(SceneTest, SpritesAreSettledAfterTheLoad) {
     SpriteManager::getSingleton()->getLoadedNames(cached);
     EXPECT_EQ(cached, std::set<std::string>{"moth"}) << purge;
     const std::vector<std::string> calls = loadCalls();
-    const std::string keep = purge ? "audio.unloadSounds Moth,moth" : "audio.unloadSounds Moth";
+    // Announced by its lower-case name, so the purge's list of loaded names
+    // adds nothing.
+    const std::string keep = "audio.unloadSounds moth";
     EXPECT_NE(std::find(calls.begin(), calls.end(), keep), calls.end()) << purge << " " << joined(calls);
     stop();
     log.calls.clear();

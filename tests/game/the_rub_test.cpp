@@ -101,6 +101,18 @@ TEST_F(TheRubTest, PressHoldReleaseAndLiftReachTheScriptsInOrder) {
   EXPECT_THAT(notices(), IsEmpty());
 }
 
+// A resting finger makes no touch events, so a fast stroke attacks once
+// however long the finger then rests on its last point.
+TEST_F(TheRubTest, AFastStrokeThenARestAttacksOnce) {
+  notices();
+  play("0 down 0 160 190\n"
+       "1 move 0 100 240\n",
+       62);
+  int attacks = 0;
+  for (const std::string& notice : notices()) attacks += notice == "notifyEntity rubber onAttack" ? 1 : 0;
+  EXPECT_EQ(attacks, 1);
+}
+
 TEST_F(TheRubTest, AQuickRetouchCancelsTheLiftAndTheCentreStartsOnTheRub) {
   touch(TouchPhase::Began, 160.0f, 190.0f);
   touch(TouchPhase::Ended, 160.0f, 190.0f);
@@ -113,6 +125,19 @@ TEST_F(TheRubTest, AQuickRetouchCancelsTheLiftAndTheCentreStartsOnTheRub) {
   frame(0.2f);
   EXPECT_THAT(notices(), IsEmpty());
   EXPECT_EQ(rub->getCurrentQuadrant(), Rub::C);
+}
+
+TEST_F(TheRubTest, AnEntityNameThatIsNoIdentifierGetsEveryField) {
+  Vesk::Entity* other = entity("rub-1", {160.0f, 240.0f, 0.0f}, true);
+  run("TT = 'TT'  scene['rub-1'] = {}");
+  add<ComponentTheRub>("TheRub", *other);
+  const std::string log = printed([&] { touch(TouchPhase::Began, 160.0f, 190.0f); });
+  EXPECT_EQ(log.find("Error"), std::string::npos) << log;
+  const auto field = [&](const char* name) { return eval(std::string("scene['rub-1'].") + name); };
+  EXPECT_EQ(field("distance"), "50");
+  EXPECT_EQ(field("angle"), "90");
+  EXPECT_EQ(field("startedOnRub"), "false");
+  EXPECT_EQ(field("quadrant"), "TT");
 }
 
 // A long frame re-bases the frame clock; the lift is timed by the running

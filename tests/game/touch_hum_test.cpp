@@ -4,6 +4,7 @@
 
 #include "game/touch_hum.h"
 #include "game_world_fixture.h"
+#include "platform/audiokit/event_instance.h"
 
 namespace game_test {
 namespace {
@@ -94,12 +95,17 @@ TEST_F(TouchHumTest, StopFadesOutAndAnUnplayablePathLeavesNoHum) {
   EXPECT_EQ(hum->getHumInstance(), nullptr);
 }
 
-// The hum does not outlive its component.
-TEST_F(TouchHumTest, DestroyingTheComponentStopsTheHumWithFadeOut) {
+TEST_F(TouchHumTest, TheHumPlaysOnWhenTheComponentIsDestroyed) {
   startHum("event:/game/hum");
+  FMOD::Studio::EventInstance* playing = hum->getHumInstance();
+  ASSERT_NE(playing, nullptr);
   kit.clear();
   destroy(owner);
-  EXPECT_THAT(kitCalls("EventInstance::stop"), ElementsAre("EventInstance::stop(event:/game/hum#1, 0)"));
+  EXPECT_TRUE(humCalls().empty());
+  ASSERT_TRUE(playing->isValid());
+  FMOD_STUDIO_PLAYBACK_STATE state = FMOD_STUDIO_PLAYBACK_STOPPED;
+  playing->getPlaybackState(&state);
+  EXPECT_NE(state, FMOD_STUDIO_PLAYBACK_STOPPED);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <limits>
 #include <string>
 
 #include "game/traveller_ghoul.h"
@@ -113,6 +114,21 @@ TEST_F(TravellerGhoulTest, UnsetDistancesSendNothing) {
   setDistances();
   frame();
   EXPECT_THAT(walker->take(), ElementsAre("onSetAlpha 0.75", "onSetTravelSpeed 50"));
+}
+
+TEST_F(TravellerGhoulTest, AnInfiniteMinimumSpeedAfterAFiniteOneIsSent) {
+  setDistances();
+  startTravelling();
+  frame();
+  EXPECT_THAT(walker->take(), ElementsAre("onSetAlpha 0.75", "onSetTravelSpeed 50"));
+  set("onSetMinSpeed", std::numeric_limits<float>::infinity());
+  frame();
+  EXPECT_THAT(walker->take(), ElementsAre("onSetTravelSpeed inf"));
+  frame();
+  EXPECT_THAT(walker->take(), IsEmpty());
+  set("onSetMinSpeed", 10.0f);
+  frame();
+  EXPECT_THAT(walker->take(), ElementsAre("onSetTravelSpeed 50"));
 }
 
 TEST_F(TravellerGhoulTest, WaitsForACameraAndForItsTarget) {

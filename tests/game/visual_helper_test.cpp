@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <cstdlib>
 
 #include "components/follow_alpha.h"
 #include "engine/noise.h"
@@ -25,6 +26,29 @@ class VisualHelperTest : public GameWorld {
   Vesk::Entity* owner = nullptr;
   Responder* sprite = nullptr;
 };
+
+// Every later component sees the same random sequence: only a missing age
+// takes a draw.
+TEST_F(VisualHelperTest, OnlyAMissingAgeIsDrawnAtRandom) {
+  struct Case {
+    const char* name;
+    const char* xml;
+    int draws;
+  };
+  const Case cases[] = {
+      {"aged", "<VisualHelper age=\"5\"/>", 0},
+      {"emptyAge", "<VisualHelper age=\"\"/>", 0},
+      {"ageless", "<VisualHelper/>", 1},
+  };
+  for (const Case& c : cases) {
+    std::srand(11);
+    for (int i = 0; i < c.draws; ++i) std::rand();
+    const int expected = std::rand();
+    std::srand(11);
+    add<ComponentVisualHelper>("VisualHelper", *entity(c.name), c.xml);
+    EXPECT_EQ(std::rand(), expected) << c.xml;
+  }
+}
 
 TEST_F(VisualHelperTest, LoadsOnlyTheFirstEffectWithItsValuesInOrder) {
   ComponentVisualHelper* both = helper(

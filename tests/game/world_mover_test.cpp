@@ -43,6 +43,22 @@ class WorldMoverTest : public GameWorld {
     return kept;
   }
   static bool finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+  // The rubble sound with its key-off text and the stop and start speeds
+  // 0.01 and 0.02 (a drag of 5 a frame reaches the default cap of 0.05).
+  void rubble(std::string keyOff) {
+    std::string path = "event:/game/rubble";
+    send(*owner, "onSetRubbleSound", pointing(&path));
+    Vesk::Event settings = numbers(0.0f, 0.01f, 0.02f);
+    settings.setPointer(Vesk::Event::DATA1, &keyOff);
+    send(*owner, "onSetRubbleKeyOff", settings);
+  }
+  // Follows the hand and drags it 5 a frame for one frame.
+  void dragOnce() {
+    follow();
+    frame();
+    moveLeader(leader->getPosition().x + 5.0f);
+    frame();
+  }
 
   Vesk::Entity* owner = nullptr;
   Vesk::Entity* leader = nullptr;
@@ -68,6 +84,15 @@ TEST_F(WorldMoverTest, SettingsFromTheFileAndTheConstraintEvents) {
   EXPECT_FLOAT_EQ(mover->getScaleMin(), 10.0f);
   EXPECT_FLOAT_EQ(mover->getScaleMax(), 30.0f);
   EXPECT_FLOAT_EQ(mover->getConstraintMin(), -50.0f);
+}
+
+TEST_F(WorldMoverTest, AnEmptyAxisTextMeansTheYAxis) {
+  constrain("", 100.0f, -50.0f);
+  EXPECT_EQ(mover->getAxis(), '\0');
+  follow();  // grab offset (-10, -5)
+  moveLeader(40.0f, 25.0f);
+  frame();
+  EXPECT_EQ(owner->getPosition(), Vector3(0.0f, 20.0f, 0.0f));
 }
 
 // Following at speed 0 keeps the grab offset on the axis and the own y; the
@@ -172,6 +197,124 @@ TEST_F(WorldMoverTest, TheRubbleSoundFollowsTheDragAndEndsWithTheMover) {
   kit.clear();
   destroy(owner);
   EXPECT_THAT(kitCalls("EventInstance::stop"), ElementsAre("EventInstance::stop(event:/game/rubble#2, 0)"));
+}
+
+TEST_F(WorldMoverTest, AnEmptyKeyOffNeverStartsTheRubbleFromTheSpeed) {
+  rubble("");
+  dragOnce();
+  for (int i = 0; i < 3; ++i) {
+    moveLeader(20.0f + 5.0f * static_cast<float>(i));
+    frame();
+  }
+  EXPECT_GE(mover->getSpeed(), 0.02f);
+  EXPECT_EQ(mover->getRubbleInstance(), nullptr);
+  EXPECT_THAT(kitCalls("EventInstance::start"), ::testing::IsEmpty());
+}
+
+// Once the drag has slowed below the stop speed, a key-off text other than
+// "stop" keys the sound off instead of stopping it.
+TEST_F(WorldMoverTest, TheRubbleEndsByKeyOffOrByStopAsItsTextSays) {
+  struct Case {
+    const char* keyOff;
+    const char* ending;
+    const char* call;
+    const char* unused;
+  };
+  const Case cases[] = {
+      {"release", "EventInstance::keyOff", "EventInstance::keyOff(event:/game/rubble#1)", "EventInstance::stop"},
+      {"stop", "EventInstance::stop", "EventInstance::stop(event:/game/rubble#2, 0)", "EventInstance::keyOff"},
+  };
+  for (const Case& c : cases) {
+    rubble(c.keyOff);
+    dragOnce();
+    ASSERT_NE(mover->getRubbleInstance(), nullptr) << c.keyOff;
+    kit.clear();
+    frames(120);  // standing still: the speed falls below 0.01
+    EXPECT_EQ(mover->getRubbleInstance(), nullptr) << c.keyOff;
+    EXPECT_THAT(kitCalls(c.ending), ElementsAre(c.call));
+    EXPECT_THAT(kitCalls(c.unused), ::testing::IsEmpty()) << c.keyOff;
+    send(*owner, "onFollow");
+  }
+}
+
+TEST_F(WorldMoverTest, KeepRubbleLetsTheSoundOutliveARelease) {
+  rubble("stop");
+  send(*owner, "onSetKeepRubble", numbers(1.0f));
+  dragOnce();
+  ASSERT_NE(mover->getRubbleInstance(), nullptr);
+  notices();
+  kit.clear();
+  send(*owner, "onFollow");
+  EXPECT_NE(mover->getRubbleInstance(), nullptr);
+  EXPECT_THAT(kitCalls("EventInstance::stop"), ::testing::IsEmpty());
+  EXPECT_THAT(notices(), ::testing::IsEmpty());
+  EXPECT_NE(mover->getVelocity(), Vector3());
+}
+
+// The notice suppresses the start and stop decisions of the next velocity
+// step only; the smoothing, the report and the friction still happen.
+TEST_F(WorldMoverTest, ALeaderPositionNoticeHoldsBackOneRubbleDecision) {
+  rubble("stop");
+  follow();
+  frame();
+  send(*owner, "onNotifyLeaderPositionChange");
+  notices();
+  moveLeader(15.0f);
+  frame();
+  EXPECT_EQ(mover->getRubbleInstance(), nullptr);
+  EXPECT_GT(mover->getSpeed(), 0.02f);
+  EXPECT_THAT(notices(), ElementsAre(::testing::HasSubstr("onVelocityChanged")));
+  moveLeader(20.0f);
+  frame();
+  EXPECT_NE(mover->getRubbleInstance(), nullptr);
+}
+
+// A follow speed above 0 moves that many units a second toward the target
+// and does not stop on it: it steps past and comes back.
+TEST_F(WorldMoverTest, AFollowSpeedStepsTowardTheTargetAndOvershoots) {
+  send(*owner, "onSetFollowSpeed", numbers(10.0f));
+  follow();  // grab offset (-10, -5)
+  moveLeader(14.0f);  // the target (4, 0)
+  const float expected[] = {2.5f, 5.0f, 2.5f, 5.0f};
+  for (const float x : expected) {
+    frame(0.25f);
+    EXPECT_NEAR(owner->getPosition().x, x, 1e-4f);
+    EXPECT_EQ(owner->getPosition().y, 0.0f);
+  }
+}
+
+TEST_F(WorldMoverTest, ConstraintsSwitchedOffClampNothingAndReportNothing) {
+  constrain("x", 0.0f, 100.0f);
+  send(*owner, "onUseConstraints", numbers(0.0f));
+  follow();
+  moveLeader(200.0f);
+  frame();
+  EXPECT_EQ(owner->getPosition().x, 190.0f);
+  moveLeader(-50.0f);
+  frame();
+  EXPECT_EQ(owner->getPosition().x, -60.0f);
+  EXPECT_THAT(constraintNotices(), ::testing::IsEmpty());
+  send(*owner, "onUseConstraints", numbers(1.0f));
+  frame();
+  EXPECT_EQ(owner->getPosition().x, 0.0f);
+  EXPECT_THAT(constraintNotices(), ElementsAre("notifyEntity rock onConstraintMin"));
+}
+
+// Factor 0 is taken as 1 with finite limits too: the offset stays whole
+// wherever the mover goes.
+TEST_F(WorldMoverTest, AFollowerOfFactorZeroKeepsItsOffset) {
+  constrain("x", 0.0f, 100.0f);
+  owner->setPosition(Vector3(100.0f, 0.0f, 0.0f), false);
+  Vesk::Entity* pebble = entity("pebble", {120.0f, 5.0f, 0.0f});
+  send(*owner, "onAddEntity", pointing(pebble));  // data2 0
+  ASSERT_EQ(mover->getFollowers().size(), 1u);
+  EXPECT_FLOAT_EQ(mover->getFollowers()[0].factor, 1.0f);
+  follow();  // grab offset (90, -5)
+  for (const float hand : {-40.0f, -75.0f}) {
+    moveLeader(hand);
+    frame();
+    EXPECT_EQ(pebble->getPosition(), owner->getPosition() + Vector3(20.0f, 5.0f, 0.0f)) << hand;
+  }
 }
 
 // The script gets its own copy of the velocity: changing it changes nothing

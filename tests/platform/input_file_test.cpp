@@ -178,16 +178,16 @@ class InputPlayerTest : public testing::Test {
   InputRecorder sink;
 };
 
-TEST_F(InputPlayerTest, HeldFingersAreReportedEveryFrameUntilTheyLift) {
+TEST_F(InputPlayerTest, OnlyFramesWhereAFingerChangesHandInTouches) {
   load("0 down 0 10 20\n"
        "2 move 0 11 21\n"
        "2 down 1 50 60\n"
        "4 up 0 12 22\n"
        "5 up 1 50 60\n");
   EXPECT_EQ(frame(0), Lines({"touches 1:began@10,20"}));
-  EXPECT_EQ(frame(1), Lines({"touches 1:stationary@10,20"}));
+  EXPECT_EQ(frame(1), Lines());
   EXPECT_EQ(frame(2), Lines({"touches 1:moved@11,21", "touches 1:stationary@11,21 2:began@50,60"}));
-  EXPECT_EQ(frame(3), Lines({"touches 1:stationary@11,21 2:stationary@50,60"}));
+  EXPECT_EQ(frame(3), Lines());
   EXPECT_EQ(frame(4), Lines({"touches 1:ended@12,22 2:stationary@50,60"}));
   EXPECT_FALSE(player->finished());
   EXPECT_EQ(frame(5), Lines({"touches 2:ended@50,60"}));
@@ -262,8 +262,6 @@ TEST(TouchTracker, CancelForgetsEveryFinger) {
   tracker.down(0, 1, 1, sink);
   tracker.down(0, 2, 2, sink);  // down again: a move
   tracker.cancel(sink);
-  tracker.endFrame(sink);
-  tracker.endFrame(sink);
   tracker.down(0, 3, 3, sink);
   EXPECT_EQ(sink.take(), Lines({"touches 1:began@1,1", "touches 1:moved@2,2", "cancel", "touches 2:began@3,3"}));
 }

@@ -105,15 +105,13 @@ TEST_F(SdlInputTest, TouchScreenFingersAreFingersAndTheirMouseCopiesAreDropped) 
                    "touches 1:moved@160,240 2:stationary@0,480", "touches 1:ended@160,240 2:stationary@0,480"}));
 }
 
-TEST_F(SdlInputTest, HeldFingersAreReportedEachFrameAndTheAttitudeEverySixth) {
+TEST_F(SdlInputTest, AHeldButtonThatRestsSendsNothingAndTheAttitudeGoesOutEverySixthFrame) {
   input.endFrame(sink);  // frame 0: the first sample, flat on its back
   EXPECT_EQ(feed({button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 1, 2), key(SDLK_UP)}),
             Lines({"accel 0,0,-1", "touches 1:began@1,2"}));
-  input.endFrame(sink);  // frame 1 had its touch event
-  EXPECT_EQ(sink.take(), Lines());
-  for (int frame = 2; frame <= 6; ++frame) input.endFrame(sink);
-  EXPECT_EQ(sink.take(), Lines({"touches 1:stationary@1,2", "touches 1:stationary@1,2", "touches 1:stationary@1,2",
-                                "touches 1:stationary@1,2", "touches 1:stationary@1,2", "accel 0,1,0"}));
+  for (int frame = 1; frame <= 6; ++frame) input.endFrame(sink);
+  EXPECT_EQ(sink.take(), Lines({"accel 0,1,0"}));
+  EXPECT_EQ(feed({motion(3, 4)}), Lines({"touches 1:moved@3,4"}));
 }
 
 TEST_F(SdlInputTest, KeysTurnAndShakeTheDevice) {

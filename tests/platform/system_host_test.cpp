@@ -18,7 +18,9 @@ using Vesk::Platform::SystemHost;
 
 using LanguageTest = EnvironmentTest;
 
-TEST_F(LanguageTest, FirstNonEmptyVariableGivesTheLanguagePart) {
+// The first English or Japanese entry of LANGUAGE's list and then the locale
+// in effect.
+TEST_F(LanguageTest, TheFirstOfEnglishAndJapaneseInTheUsersListIsPreferred) {
   struct Case {
     const char* language;
     const char* all;
@@ -27,13 +29,19 @@ TEST_F(LanguageTest, FirstNonEmptyVariableGivesTheLanguagePart) {
     const char* expected;
   };
   const Case cases[] = {
+      {"fr:ja", nullptr, nullptr, "en_US.UTF-8", "ja"},
+      {"fr_FR:de::ja_JP.UTF-8:en", nullptr, nullptr, nullptr, "ja"},
       {"ja:en", "de_DE.UTF-8", nullptr, "fr_FR", "ja"},
+      {"fr:de", nullptr, nullptr, "ja_JP", "ja"},  // the locale after the list
+      {"fr", "de_DE", nullptr, "ja_JP", ""},        // LC_ALL is the locale in effect
       {"", "ja_JP.UTF-8", "en_GB", "en_US", "ja"},
       {nullptr, nullptr, "en_GB.UTF-8", "ja_JP", "en"},
       {nullptr, "", "", "ja-JP", "ja"},
       {nullptr, nullptr, nullptr, "ja.eucJP", "ja"},
-      {nullptr, nullptr, nullptr, "C", "C"},
-      {nullptr, nullptr, nullptr, "pt_BR@euro", "pt"},
+      {nullptr, nullptr, nullptr, "en@euro", "en"},
+      {nullptr, nullptr, nullptr, "C", ""},
+      {nullptr, nullptr, nullptr, "pt_BR@euro", ""},
+      {"jav:eng", nullptr, nullptr, nullptr, ""},
       {nullptr, nullptr, nullptr, nullptr, ""},
       {"", "", "", "", ""},
   };
@@ -117,8 +125,13 @@ TEST_F(HostFoldersTest, NoDocumentsFolderWithoutXdgOrHome) {
   EXPECT_EQ(Vesk::Platform::prepareHostFolders(folders), "no Documents folder: neither XDG_DATA_HOME nor HOME is set");
 }
 
-TEST(SystemHost, AlertsAndOrientationChangesAreLoggedAndRecorded) {
+// Status-bar requests go to the root view controller, which logs nothing for
+// them once it holds portrait.
+TEST(SystemHost, AlertsAndViewTurnsAreLoggedAndRecordedAndOrientationRequestsGoToTheController) {
   SystemHost host({"data", "documents"});
+  testing::internal::CaptureStdout();
+  host.viewController().viewDidLoad(320.0f, 480.0f);
+  testing::internal::GetCapturedStdout();
   testing::internal::CaptureStdout();
   host.showAlert("Saved!");
   host.setStatusBarOrientation(16);
@@ -128,12 +141,13 @@ TEST(SystemHost, AlertsAndOrientationChangesAreLoggedAndRecorded) {
 
   const std::vector<std::string> expected = {
       "Alert: Saved!",
-      "status bar orientation mask 16",
       "view turned by 180.000000 degrees, status bar orientation 3",
   };
   EXPECT_EQ(host.notices(), expected);
-  EXPECT_EQ(out, "Alert: Saved!\nDebug: " + expected[1] + "\nDebug: " + expected[2] + "\n");
+  EXPECT_EQ(out, "Alert: Saved!\nDebug: " + expected[1] + "\n");
+  EXPECT_EQ(host.viewController().supportedInterfaceOrientations(), 2);
   EXPECT_FALSE(host.isKeyboardShown());
+  EXPECT_TRUE(host.isMultitaskingSupported());
 }
 
 // Records the editing events of a field; always lets go of the keyboard.

@@ -4,6 +4,7 @@
 // load failures and unloads.
 #include "demo_banks.h"
 #include "fixtures.h"
+#include "fsb_fixture.h"
 #include "soundbank/bank_file_reader.h"
 
 #include "platform/audiokit/bank.h"
@@ -19,6 +20,7 @@
 #include <array>
 #include <cstring>
 #include <fstream>
+#include <functional>
 
 namespace SoundBankTest {
 namespace {
@@ -49,9 +51,14 @@ class KitBankFiles : public testing::TestWithParam<FMOD_STUDIO_INITFLAGS> {
   void TearDown() override {
     if (system) system->release();
   }
-  void start() {
+  // beforeInitialise gets the core system of the new system.
+  void start(const std::function<void(FMOD::System&)>& beforeInitialise = {}) {
     ASSERT_EQ(System::create(&system), FMOD_OK);
     system->setBankSource(&reader);
+    ASSERT_EQ(system->setAdvancedSettings(&settings), FMOD_OK);
+    FMOD::System* core = nullptr;
+    ASSERT_EQ(system->getCoreSystem(&core), FMOD_OK);
+    if (beforeInitialise) beforeInitialise(*core);
     ASSERT_EQ(system->initialize(64, GetParam(), FMOD_INIT_NORMAL, nullptr), FMOD_OK);
   }
   std::string pathOf(const std::string& name) const { return folder.pathOf(name); }
@@ -74,6 +81,18 @@ class KitBankFiles : public testing::TestWithParam<FMOD_STUDIO_INITFLAGS> {
     }
     return state;
   }
+  // Updates until the bank's load has ended; the state's result and, in
+  // state, where it ended.
+  FMOD_RESULT loadOutcome(Bank* bank, FMOD_STUDIO_LOADING_STATE& state) {
+    state = FMOD_STUDIO_LOADING_STATE_LOADING;
+    FMOD_RESULT result = FMOD_OK;
+    while (state == FMOD_STUDIO_LOADING_STATE_LOADING) {
+      EXPECT_EQ(system->update(), FMOD_OK);
+      result = bank->getLoadingState(&state);
+      std::this_thread::yield();
+    }
+    return result;
+  }
   EventDescription* event(const char* path) {
     EventDescription* description = nullptr;
     EXPECT_EQ(system->getEvent(path, &description), FMOD_OK) << path;
@@ -82,6 +101,7 @@ class KitBankFiles : public testing::TestWithParam<FMOD_STUDIO_INITFLAGS> {
 
   Vesk::Platform::TemporaryFolder folder;
   BankFileReader reader;
+  FMOD_STUDIO_ADVANCEDSETTINGS settings;
   System* system = nullptr;
 };
 
@@ -166,12 +186,82 @@ TEST_P(KitBankFiles, LoadFailuresGiveTheirResults) {
   // Non-blocking, the outcome shows in the loading state.
   Bank* missing = load("Missing.bank", FMOD_OK, FMOD_STUDIO_LOAD_BANK_NONBLOCKING);
   FMOD_STUDIO_LOADING_STATE state = FMOD_STUDIO_LOADING_STATE_LOADING;
-  while (state == FMOD_STUDIO_LOADING_STATE_LOADING) {
-    ASSERT_EQ(system->update(), FMOD_OK);
-    missing->getLoadingState(&state);
-  }
-  EXPECT_EQ(missing->getLoadingState(&state), FMOD_ERR_FILE_NOTFOUND);
+  EXPECT_EQ(loadOutcome(missing, state), FMOD_ERR_FILE_NOTFOUND);
   EXPECT_EQ(state, FMOD_STUDIO_LOADING_STATE_ERROR);
+}
+
+// The path is read again; the merge refuses the bank's GUID, which the
+// non-blocking load shows in its state. Unloading the repeat leaves the
+// loaded bank whole.
+TEST_P(KitBankFiles, NonBlockingReloadOfALoadedPathEndsInTheMergesRefusal) {
+  loadDemo();
+  EventDescription* tap = event("event:/UI/tap");
+  const size_t items = reader.repository().size();
+  Bank* again = load("MasterBank.bank", FMOD_OK, FMOD_STUDIO_LOAD_BANK_NONBLOCKING);
+  ASSERT_NE(again, nullptr);
+  FMOD_STUDIO_LOADING_STATE state = FMOD_STUDIO_LOADING_STATE_LOADING;
+  EXPECT_EQ(loadOutcome(again, state), FMOD_ERR_EVENT_ALREADY_LOADED);
+  EXPECT_EQ(state, FMOD_STUDIO_LOADING_STATE_ERROR);
+  EXPECT_EQ(reader.repository().size(), items);
+
+  ASSERT_EQ(again->unload(), FMOD_OK);
+  EXPECT_FALSE(again->isValid());
+  EXPECT_EQ(event("event:/UI/tap"), tap);
+  EXPECT_EQ(reader.repository().size(), items);
+  EventInstance* instance = nullptr;
+  ASSERT_EQ(tap->createInstance(&instance), FMOD_OK);
+  EXPECT_EQ(sampleStateAfterLoading(tap), FMOD_STUDIO_LOADING_STATE_LOADED);
+}
+
+// The advanced settings reach the reader: the key goes to the creation of
+// every sample sound of a bank loaded without FMOD_STUDIO_LOAD_BANK_UNENCRYPTED,
+// and a negative idle budget keeps no released sample data.
+TEST_P(KitBankFiles, AdvancedSettingsGiveTheKeyAndTheIdleBudget) {
+  system->release();
+  std::vector<FsbCreation> made;
+  settings.encryptionkey = "orren";
+  settings.idleresourcepoolsize = -1;
+  start([&](FMOD::System& core) { core.registerCodec(std::make_unique<FsbCreationSpy>(made)); });
+  load("MasterBank.strings.bank");
+  load("MasterBank.bank");
+  load("Music.bank", FMOD_OK, FMOD_STUDIO_LOAD_BANK_UNENCRYPTED);
+  for (const char* path : {"event:/UI/tap", "event:/music/Music"}) {
+    EventInstance* instance = nullptr;
+    ASSERT_EQ(event(path)->createInstance(&instance), FMOD_OK);
+    EXPECT_EQ(sampleStateAfterLoading(event(path)), FMOD_STUDIO_LOADING_STATE_LOADED) << path;
+    ASSERT_EQ(instance->release(), FMOD_OK);
+    ASSERT_EQ(system->update(), FMOD_OK);
+  }
+  ASSERT_EQ(made.size(), 2u);
+  EXPECT_EQ(made[0].key, "orren");
+  EXPECT_EQ(made[1].key, "(none)");
+  EXPECT_EQ(reader.sampleLoader().idleBytes(), 0);
+  EXPECT_EQ(reader.sampleLoader().loadedBytes(), 0);
+}
+
+// The reader's merge succeeds, the kit's then fails (more VCAs than it holds):
+// the repository is as it was before the load, and stays so when the failed
+// bank is unloaded.
+TEST_P(KitBankFiles, ABankTheKitCannotHoldLeavesTheRepositoryAsItWas) {
+  loadDemo();
+  const size_t items = reader.repository().size();
+  BankBuilder::Bank crowded;
+  crowded.guid = BankWriter::guid(0xC0DE);
+  for (uint32_t i = 0; i < 257; ++i) {  // the kit holds 256 VCAs
+    BankBuilder::VcaItem vca;
+    vca.guid = BankWriter::guid(0x7C000000u + i);
+    crowded.lists["VCAS"].push_back(vca.chunk(142));
+  }
+  writeFile(pathOf("Crowded.bank"), crowded.bytes());
+  Bank* bank = load("Crowded.bank", FMOD_OK, FMOD_STUDIO_LOAD_BANK_NONBLOCKING);
+  FMOD_STUDIO_LOADING_STATE state = FMOD_STUDIO_LOADING_STATE_LOADING;
+  EXPECT_EQ(loadOutcome(bank, state), FMOD_ERR_MEMORY);
+  EXPECT_EQ(state, FMOD_STUDIO_LOADING_STATE_ERROR);
+  EXPECT_EQ(reader.repository().size(), items);
+  ASSERT_EQ(bank->unload(), FMOD_OK);
+  EXPECT_EQ(reader.repository().size(), items);
+  Bus* sfx = nullptr;
+  EXPECT_EQ(system->getBus("bus:/SFX", &sfx), FMOD_OK);
 }
 
 TEST_P(KitBankFiles, UnloadsWaitBehindAQueuedLoadOrHappenAtOnce) {
@@ -196,6 +286,15 @@ TEST_P(KitBankFiles, UnloadsWaitBehindAQueuedLoadOrHappenAtOnce) {
   EXPECT_EQ(reader.sampleLoader().loadedBytes(), 0);
   EXPECT_EQ(reader.sampleLoader().idleBytes(), 0);
   EXPECT_TRUE(strings->isValid());
+
+  // An unload queued behind a load that fails still comes.
+  Bank* missing = load("Missing.bank", FMOD_OK, FMOD_STUDIO_LOAD_BANK_NONBLOCKING);
+  ASSERT_EQ(missing->unload(), FMOD_OK);
+  for (int i = 0; i < 1000 && missing->isValid(); ++i) {
+    ASSERT_EQ(system->update(), FMOD_OK);
+    std::this_thread::yield();
+  }
+  EXPECT_FALSE(missing->isValid());
 }
 
 TEST_P(KitBankFiles, BanksSharingAnEventKeepOrReplaceItByTheItemsImages) {

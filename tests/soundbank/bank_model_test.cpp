@@ -5,6 +5,7 @@
 #include "model_fixture.h"
 #include "soundbank/bank_loader.h"
 #include "soundbank/fsb_codec.h"
+#include "soundbank/sample_loader.h"
 
 #include <gtest/gtest.h>
 
@@ -132,7 +133,7 @@ TEST_F(BankSounds, LooseWaveNamesStayUnderTheBanksFolder) {
   std::string path;
   EXPECT_EQ(resolveLooseWavePath(onDisk, "voice/hello.ogg", path), FMOD_OK);
   EXPECT_EQ(path, "/bundle/sounds/voice/hello.ogg");
-  for (const char* refused : {"", "/etc/passwd", "../secret.ogg", "voice/../../x.ogg", "a\\..\\b"}) {
+  for (const char* refused : {"/etc/passwd", "../secret.ogg", "voice/../../x.ogg", "a\\..\\b"}) {
     EXPECT_EQ(resolveLooseWavePath(onDisk, refused, path), FMOD_ERR_INVALID_PARAM) << refused;
   }
   EXPECT_EQ(resolveLooseWavePath(onDisk, "a..b.ogg", path), FMOD_OK);
@@ -141,11 +142,21 @@ TEST_F(BankSounds, LooseWaveNamesStayUnderTheBanksFolder) {
   EXPECT_EQ(resolveLooseWavePath(inMemory, "x.ogg", path), FMOD_OK);
   EXPECT_EQ(path, "x.ogg");
 
-  // A missing loose file fails its creation as not found.
+  // An empty name is created as the empty name, not as the bank's folder.
+  path = "before";
+  EXPECT_EQ(resolveLooseWavePath(onDisk, "", path), FMOD_OK);
+  EXPECT_EQ(path, "");
+
+  // A missing loose file fails its creation as not found; so does the empty name.
   LooseWave wave;
   wave.fileName = "missing.ogg";
   FMOD::Sound* sound = nullptr;
   EXPECT_EQ(createSampleSound(system, wave, "/nonexistent/missing.ogg", 0, false, &sound), FMOD_ERR_FILE_NOTFOUND);
+  ASSERT_EQ(bank.setLoadSource(onDisk), FMOD_OK);
+  wave.fileName.clear();
+  SampleDataResource resource(wave, bank);
+  EXPECT_EQ(resource.createSound(system, nullptr, &sound), FMOD_ERR_FILE_NOTFOUND);
+  EXPECT_EQ(sound, nullptr);
 }
 
 TEST_F(BankSounds, LoadSourcesOpenTheirBytes) {

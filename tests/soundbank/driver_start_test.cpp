@@ -8,11 +8,12 @@
 #include "drivers/file_system.h"
 #include "platform/host/fake/fake_host.h"
 #include "platform/host/fake/temporary_folder.h"
+#include "source_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
+#include <thread>
 
 namespace SoundBankTest {
 namespace {
@@ -50,7 +51,20 @@ TEST_F(DriverOnBankFiles, StartUpLoadsTheDemoBanksWithoutAnError) {
   const std::string logged = testing::internal::GetCapturedStdout();
   EXPECT_EQ(logged.find("Warning"), std::string::npos) << "the start banks met again in the folder are no failure";
   EXPECT_EQ(audio.getLastError(), "");
-  EXPECT_EQ(audio.getBanks().size(), 3u);
+  // The scan meets the master and music banks again: recorded, and refused
+  // by the merge without touching the loaded ones.
+  EXPECT_EQ(audio.getBanks().size(), 5u);
+  for (const char* name : {"sounds//MasterBank.bank", "sounds//Music.bank"}) {
+    FMOD_STUDIO_LOADING_STATE loading = FMOD_STUDIO_LOADING_STATE_LOADING;
+    FMOD_RESULT result = FMOD_OK;
+    while (loading == FMOD_STUDIO_LOADING_STATE_LOADING) {
+      audio.update();
+      result = audio.getBanks().at(name)->getLoadingState(&loading);
+      std::this_thread::yield();
+    }
+    EXPECT_EQ(result, FMOD_ERR_EVENT_ALREADY_LOADED) << name;
+    EXPECT_EQ(loading, FMOD_STUDIO_LOADING_STATE_ERROR) << name;
+  }
   ASSERT_NE(audio.getMusicInstance(), nullptr);
   for (int i = 0; i < 4; ++i) EXPECT_NE(audio.getBeatMarker(i), nullptr) << i;
   audio.update();
@@ -111,10 +125,8 @@ namespace {
 
 // The bundle's bank files are the tool's output of the descriptions now.
 TEST(DemoBundle, SoundBanksAreTheWritersOutput) {
-  const char* source = std::getenv("VESK_SOURCE_DIR");
-  ASSERT_NE(source, nullptr);
   for (const auto& [name, bytes] : DemoBanks::demoBanks()) {
-    std::ifstream in(std::string(source) + "/data/sounds/" + name, std::ios::binary);
+    std::ifstream in(sourceFolder() + "/data/sounds/" + name, std::ios::binary);
     const std::vector<uint8_t> stored{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_EQ(stored, bytes.data) << name << " differs: regenerate it as data/README.md says";
   }

@@ -219,10 +219,23 @@ FMOD_RESULT readFsb(const uint8_t* data, size_t size, const BankWriter::VorbisSt
   int count = 0;
   sound->getNumSubSounds(&count);
   std::vector<uint8_t> buffer(16384);
+  bool cutShort = false;
   for (int i = 0; i < std::min(count, 16); ++i) {
     FMOD::Sound* sub = nullptr;
     sound->getSubSound(i, &sub);
     uint32_t read = 0;
+    // A sample whose data end before its length is cut short.
+    uint32_t whole = 0;
+    sub->getLength(&whole, FMOD_TIMEUNIT_PCMBYTES);
+    note(sub->seekData(0));
+    for (uint64_t total = 0; result == FMOD_OK;) {
+      const FMOD_RESULT r = sub->readData(buffer.data(), static_cast<uint32_t>(buffer.size()), &read);
+      total += read;
+      note(r);
+      if (r == FMOD_OK && read > 0) continue;
+      cutShort = cutShort || total < whole;
+      break;
+    }
     const uint32_t length = sub->waveFormat().lengthpcm;
     for (uint32_t target : {0u, length / 3, length / 2 + 1, length}) {
       note(sub->seekData(target));
@@ -230,7 +243,7 @@ FMOD_RESULT readFsb(const uint8_t* data, size_t size, const BankWriter::VorbisSt
     }
   }
   sound->release();
-  return result;
+  return result == FMOD_OK && cutShort ? FMOD_ERR_FILE_EOF : result;
 }
 
 }  // namespace SoundBankFixtures

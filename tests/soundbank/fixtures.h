@@ -56,7 +56,8 @@ FMOD_RESULT readStringTable(const uint8_t* data, size_t size);
 Vesk::SoundBank::FsbCodecFactory& registerFsbCodecWithSetups(FMOD::System& system,
                                                               const BankWriter::VorbisStream& setups);
 // Opens the block with the stream's setup in the table, then reads and seeks
-// every sub-sound; reaching the end of the data is not counted as an error.
+// every sub-sound; reaching the end of the data is not counted as an error,
+// unless a sample's data end before its length (FMOD_ERR_FILE_EOF).
 FMOD_RESULT readFsb(const uint8_t* data, size_t size, const BankWriter::VorbisStream& setups);
 // Reads the bytes as a whole bank file, from memory.
 FMOD_RESULT readWholeBank(const uint8_t* data, size_t size);

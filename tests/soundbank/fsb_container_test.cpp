@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -55,11 +56,12 @@ TEST(FsbContainer, HeaderMutationsAgainstResults) {
       {"sample count past the header table", [](Fsb5& f) { f.sampleCountOverride = 1000; }, FMOD_ERR_FILE_BAD},
       {"sample count 0x7FFFFFFF", [](Fsb5& f) { f.sampleCountOverride = 0x7FFFFFFF; }, FMOD_ERR_FILE_BAD},
       {"header bytes past the block", [](Fsb5& f) { f.headerBytesOverride = 0x10000000; }, FMOD_ERR_FILE_EOF},
-      {"data bytes past the block", [](Fsb5& f) { f.dataBytesOverride = 0xFFFFFFF0; }, FMOD_ERR_FILE_EOF},
+      {"data bytes past the block", [](Fsb5& f) { f.dataBytesOverride = 0xFFFFFFF0; }, FMOD_OK},
+      {"name bytes past the block", [](Fsb5& f) { f.nameBytesOverride = 0x10000000; }, FMOD_ERR_FILE_EOF},
       {"chunk larger than the table", [](Fsb5& f) { f.samples[0].chunks.push_back({2, Bytes().u32(8000)}); f.headerBytesOverride = 8 * 3 + 6; },
        FMOD_ERR_FILE_BAD},
-      {"data offset past the data", [](Fsb5& f) { f.samples[2].dataOffsetOverride = 1000; }, FMOD_ERR_FILE_BAD},
-      {"data offsets descending", [](Fsb5& f) { f.samples[0].dataOffsetOverride = 2; }, FMOD_ERR_FILE_BAD},
+      {"data offset past the data", [](Fsb5& f) { f.samples[2].dataOffsetOverride = 1000; }, FMOD_OK},
+      {"data offsets descending", [](Fsb5& f) { f.samples[0].dataOffsetOverride = 2; }, FMOD_OK},
       {"rate index 11 without a frequency", [](Fsb5& f) { f.samples[1].rateIndex = 11; }, FMOD_ERR_FILE_BAD},
       {"rate index 15 with a frequency", [](Fsb5& f) { f.samples[1].rateIndex = 15; f.samples[1].chunks.push_back({2, Bytes().u32(22050)}); },
        FMOD_OK},
@@ -76,13 +78,77 @@ TEST(FsbContainer, HeaderMutationsAgainstResults) {
   }
   // A block cut anywhere in its header tables fails with the file layer's 16.
   Bytes whole = pcmBlock(3).write();
-  for (size_t cut : {size_t{10}, size_t{59}, size_t{70}, whole.size() - 1}) {
+  for (size_t cut : {size_t{10}, size_t{59}, size_t{70}}) {
     Bytes part = whole;
     part.data.resize(cut);
     FsbKit kit;
     SoundPtr sound;
     EXPECT_EQ(kit.open(part, sound), FMOD_ERR_FILE_EOF) << cut;
   }
+}
+
+// Faults of the data region do not stop the open: the sample they touch fails
+// when it is read (16 from the file layer, never a read past the block), and
+// the others read whole.
+TEST(FsbContainer, DataRegionFaultsFailOnlyTheSampleThatIsRead) {
+  struct Case {
+    const char* name;
+    void (*mutate)(Fsb5&);
+    size_t cut;  // bytes cut off the block's end
+    FMOD_RESULT reads[3];
+  } cases[] = {
+      {"good", [](Fsb5&) {}, 0, {FMOD_OK, FMOD_OK, FMOD_OK}},
+      {"data region cut short", [](Fsb5&) {}, 1, {FMOD_OK, FMOD_OK, FMOD_ERR_FILE_EOF}},
+      {"data bytes past the block", [](Fsb5& f) { f.dataBytesOverride = 0xFFFFFFF0; }, 0, {FMOD_OK, FMOD_OK, FMOD_OK}},
+      {"data offset past the data", [](Fsb5& f) { f.samples[2].dataOffsetOverride = 1000; }, 0,
+       {FMOD_OK, FMOD_OK, FMOD_ERR_FILE_EOF}},
+      {"data offset past any block", [](Fsb5& f) { f.samples[2].dataOffsetOverride = 0x7FFFFFF; }, 0,
+       {FMOD_OK, FMOD_OK, FMOD_ERR_FILE_EOF}},
+      {"data offsets descending", [](Fsb5& f) { f.samples[0].dataOffsetOverride = 2; }, 0,
+       {FMOD_ERR_FILE_EOF, FMOD_OK, FMOD_OK}},
+  };
+  for (const Case& c : cases) {
+    Fsb5 block = pcmBlock(3);
+    c.mutate(block);
+    Bytes bytes = block.write();
+    bytes.data.resize(bytes.size() - c.cut);
+    FsbKit kit;
+    SoundPtr sound;
+    ASSERT_EQ(kit.open(bytes, sound), FMOD_OK) << c.name;
+    for (int i = 0; i < 3; ++i) {
+      FMOD::Sound* sub = subSound(sound, i);
+      const uint32_t frames = 8 + static_cast<uint32_t>(i);
+      std::vector<int16_t> pcm(frames);
+      uint32_t read = 0;
+      EXPECT_EQ(sub->readData(pcm.data(), frames * 2, &read), c.reads[i]) << c.name << " sample " << i;
+      if (c.reads[i] == FMOD_OK) {
+        EXPECT_EQ(pcm.back(), static_cast<int16_t>((frames - 1) * 3 + 1)) << c.name << " " << i;
+      }
+    }
+  }
+
+  // Inside a bank the bytes after a block belong to others: a sample whose
+  // data run past its block reads none of them.
+  Fsb5 block = pcmBlock(3);
+  block.dataBytesOverride = 0xFFFFFFF0;
+  block.samples[2].sampleCount = 100;
+  Bytes bytes = block.write();
+  std::vector<uint8_t> bank = bytes.data;
+  bank.resize(bank.size() + 256, 0xAB);
+  FsbKit kit;
+  FMOD_CREATESOUNDEXINFO info;
+  info.length = static_cast<uint32_t>(bytes.size());
+  info.suggestedsoundtype = FMOD_SOUND_TYPE_FSB;
+  FMOD::Sound* made = nullptr;
+  ASSERT_EQ(kit.system.createSound(reinterpret_cast<const char*>(bank.data()), FMOD_CREATESAMPLE | FMOD_OPENMEMORY, &info,
+                                   &made),
+            FMOD_OK);
+  SoundPtr sound(made);
+  std::vector<uint8_t> pcm(200, 0);
+  uint32_t read = 0;
+  EXPECT_EQ(subSound(sound, 2)->readData(pcm.data(), 200, &read), FMOD_ERR_FILE_EOF);
+  EXPECT_EQ(read, 20u) << "its 10 stored frames";
+  EXPECT_EQ(std::count(pcm.begin(), pcm.end(), 0xAB), 0);
 }
 
 TEST(FsbContainer, WaveFormatsFromHeadersAndChunks) {
@@ -323,6 +389,45 @@ TEST(FsbContainer, CodecChunksAndMemoryPointTest) {
   FMOD_CREATESOUNDEXINFO bigInfo;
   ASSERT_EQ(bigCodec.open(*bigFile, 0, bigInfo), FMOD_OK);
   EXPECT_EQ(bigCodec.memoryPointTest(), FMOD_ERR_MEMORY_CANTPOINT);
+}
+
+// A sample created to play in place from the caller's memory must pass the
+// codec's memory-point test; decoding from memory (streams, compressed
+// samples) and copies need no test.
+TEST(FsbContainer, SamplesPointingIntoMemoryPassTheMemoryPointTest) {
+  Fsb5 little = pcmBlock(1);
+  Fsb5 big = pcmBlock(1);
+  big.flags = 1;
+  big.hash[0] = 0x78;
+  Fsb5 adpcm = pcmBlock(1);
+  adpcm.mode = 7;
+  adpcm.hash[0] = 0x79;
+  struct Case {
+    const char* name;
+    const Fsb5* block;
+    FMOD_MODE mode;
+    FMOD_RESULT result;
+  } cases[] = {
+      {"16-bit PCM in place", &little, FMOD_CREATESAMPLE | FMOD_OPENMEMORY_POINT, FMOD_OK},
+      {"big-endian PCM in place", &big, FMOD_CREATESAMPLE | FMOD_OPENMEMORY_POINT, FMOD_ERR_MEMORY_CANTPOINT},
+      {"ADPCM in place", &adpcm, FMOD_CREATESAMPLE | FMOD_OPENMEMORY_POINT, FMOD_ERR_MEMORY_CANTPOINT},
+      {"big-endian PCM streamed from memory", &big, FMOD_CREATESTREAM | FMOD_OPENMEMORY_POINT, FMOD_OK},
+      {"ADPCM compressed in memory", &adpcm, FMOD_CREATECOMPRESSEDSAMPLE | FMOD_OPENMEMORY_POINT, FMOD_OK},
+      {"big-endian PCM copied", &big, FMOD_CREATESAMPLE | FMOD_OPENMEMORY, FMOD_OK},
+  };
+  for (const Case& c : cases) {
+    const Bytes bytes = c.block->write();
+    FMOD::System system;
+    Vesk::SoundBank::registerFsbCodec(system);
+    FMOD_CREATESOUNDEXINFO info;
+    info.length = static_cast<uint32_t>(bytes.size());
+    info.suggestedsoundtype = FMOD_SOUND_TYPE_FSB;
+    FMOD::Sound* made = nullptr;
+    EXPECT_EQ(system.createSound(reinterpret_cast<const char*>(bytes.data.data()), c.mode, &info, &made), c.result)
+        << c.name;
+    EXPECT_EQ(made != nullptr, c.result == FMOD_OK) << c.name;
+    if (made) made->release();
+  }
 }
 
 TEST(FsbContainer, InitialSeekPositionInMilliseconds) {

@@ -55,6 +55,17 @@ std::vector<float> readFrames(FMOD::Sound* sub, int channels, uint32_t frames, F
   return out;
 }
 
+// Reads in parts of frames until a read ends; result is that read's.
+std::vector<float> readToEnd(FMOD::Sound* sub, int channels, uint32_t frames, FMOD_RESULT* result) {
+  std::vector<float> all;
+  *result = FMOD_OK;
+  while (*result == FMOD_OK) {
+    std::vector<float> part = readFrames(sub, channels, frames, result);
+    all.insert(all.end(), part.begin(), part.end());
+  }
+  return all;
+}
+
 bool sameBits(const float* a, const float* b, size_t n) { return std::memcmp(a, b, n * sizeof(float)) == 0; }
 
 TEST(FsbVorbis, UnknownSetupKeyFailsTheBlock) {
@@ -76,17 +87,47 @@ TEST(FsbVorbis, ContinuousDecodeEqualsLibvorbisAlone) {
     FMOD::Sound* sub = subSound(sound, 0);
     ASSERT_EQ(sub->waveFormat().format, FMOD_SOUND_FORMAT_PCMFLOAT);
     ASSERT_EQ(sub->waveFormat().channels, s.channels);
-    std::vector<float> all;
     FMOD_RESULT r = FMOD_OK;
-    while (r == FMOD_OK) {
-      std::vector<float> part = readFrames(sub, s.channels, 1237, &r);
-      all.insert(all.end(), part.begin(), part.end());
-    }
+    const std::vector<float> all = readToEnd(sub, s.channels, 1237, &r);
     EXPECT_EQ(r, FMOD_ERR_FILE_EOF);
     const std::vector<float>& ref = reference(s);
     ASSERT_EQ(all.size(), ref.size()) << "reads stop at the sample count";
     EXPECT_TRUE(sameBits(all.data(), ref.data(), ref.size())) << s.channels;
   }
+}
+
+// The big-endian flag swaps the u16 packet lengths as the file layer reads
+// them; the packets themselves are bytes. The twin decodes, and seeks, to the
+// same samples as its little-endian original.
+TEST(FsbVorbis, BigEndianBlockDecodesAsItsLittleEndianTwin) {
+  const VorbisStream& s = mono();
+  Fsb5 little = vorbisBlock(s, 8, 1);
+  Fsb5 big = vorbisBlock(s, 8, 2);
+  big.flags = 1;
+  big.samples[0].data = Bytes();
+  for (const auto& packet : s.packets) {
+    const uint16_t n = static_cast<uint16_t>(packet.size());
+    big.samples[0].data.u8(static_cast<uint8_t>(n >> 8)).u8(static_cast<uint8_t>(n & 0xFF)).raw(packet.data(), packet.size());
+  }
+  FsbKit kit;
+  kit.fsb.vorbisSetups().setTable({entryOf(s)});
+  auto decode = [&](const Fsb5& block, uint32_t from) {
+    SoundPtr sound;
+    EXPECT_EQ(kit.open(block.write(), sound), FMOD_OK);
+    FMOD::Sound* sub = subSound(sound, 0);
+    EXPECT_EQ(sub->seekData(from), FMOD_OK);
+    FMOD_RESULT r = FMOD_OK;
+    std::vector<float> all = readToEnd(sub, s.channels, 4096, &r);
+    EXPECT_EQ(r, FMOD_ERR_FILE_EOF);
+    return all;
+  };
+  for (uint32_t from : {0u, 110250u}) {
+    const std::vector<float> expected = decode(little, from);
+    const std::vector<float> twin = decode(big, from);
+    ASSERT_EQ(twin.size(), expected.size()) << from;
+    EXPECT_TRUE(sameBits(twin.data(), expected.data(), expected.size())) << from;
+  }
+  EXPECT_EQ(decode(little, 0).size(), reference(s).size());
 }
 
 TEST(FsbVorbis, SeeksEqualAContinuousDecodeBitForBit) {

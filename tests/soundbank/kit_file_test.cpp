@@ -121,4 +121,38 @@ TEST(KitFile, PeekExposesMemoryInPlaceOnly) {
   EXPECT_EQ(user->peek(1), nullptr);
 }
 
+// Values read through the file layer: little-endian as stored, swapped in a
+// file marked big-endian; a value cut short by the end stays as read.
+TEST(KitFile, ValueReadsSwapInABigEndianFile) {
+  struct Case {
+    bool bigEndian;
+    uint32_t valueBytes;
+    std::vector<uint8_t> expected;
+  } cases[] = {
+      {false, 2, {7, 8, 9, 10}},
+      {true, 2, {8, 7, 10, 9}},
+      {true, 4, {10, 9, 8, 7}},
+      {false, 4, {7, 8, 9, 10}},
+  };
+  for (const Case& c : cases) {
+    auto memory = FMOD::openMemoryFile(kBytes.data(), 10);
+    memory->setBigEndian(c.bigEndian);
+    memory->seek(6);
+    std::vector<uint8_t> out(4);
+    uint32_t got = 0;
+    EXPECT_EQ(memory->readValues(out.data(), 4, c.valueBytes, &got), FMOD_OK);
+    EXPECT_EQ(out, c.expected) << c.bigEndian << " " << c.valueBytes;
+  }
+  auto memory = FMOD::openMemoryFile(kBytes.data(), 10);
+  memory->setBigEndian(true);
+  memory->seek(7);
+  uint8_t out[4] = {};
+  uint32_t got = 0;
+  EXPECT_EQ(memory->readValues(out, 4, 2, &got), FMOD_ERR_FILE_EOF);
+  EXPECT_EQ(got, 3u);
+  EXPECT_EQ(out[0], 9);
+  EXPECT_EQ(out[1], 8);
+  EXPECT_EQ(out[2], 10) << "the cut value is not swapped";
+}
+
 }  // namespace

@@ -124,5 +124,58 @@ TEST(ModelEquality, RepositoryKeepsEqualItemsAndReplacesDifferentOnes) {
   EXPECT_EQ(repository.size(), 0u);
 }
 
+// Bank A lists a VCA, a modulator and an event; bank B the same VCA, a VCA of
+// its own and the modulator again, whose image cannot be written. B's merge
+// fails at the modulator, after both its VCAs were listed.
+TEST(ModelEquality, FailedMergeLeavesTheRepositoryAsItWasAndItsUnloadDropsNothing) {
+  auto guid = [](uint32_t n) {
+    Guid g;
+    g.data1 = n;
+    return g;
+  };
+  auto vca = [&](uint32_t n) {
+    auto v = std::make_shared<Vca>();
+    v->guid = guid(n);
+    return v;
+  };
+  auto modulator = [&](uint32_t type) {
+    auto m = std::make_shared<Type3Modulator>();
+    m->guid = guid(0x30);
+    m->modulatorType = type;
+    return m;
+  };
+  BankModel a, b;
+  a.vcas = {vca(0x10)};
+  a.modulators = {modulator(3)};
+  a.events = {std::make_shared<Event>()};
+  a.events[0]->guid = guid(0x40);
+  b.vcas = {vca(0x10), vca(0x11)};
+  b.modulators = {modulator(9)};
+  b.events = a.events;
+
+  ModelRepository repository;
+  ASSERT_EQ(repository.merge(a), FMOD_OK);
+  const ItemHandle shared = repository.find(kVcaType, guid(0x10));
+  const ItemHandle held = repository.find(kModulatorType, guid(0x30));
+  const ItemHandle event = repository.find(kEventType, guid(0x40));
+  ASSERT_EQ(repository.size(), 3u);
+
+  EXPECT_EQ(repository.merge(b), FMOD_ERR_INTERNAL);
+  EXPECT_FALSE(repository.holds(b));
+  EXPECT_EQ(repository.size(), 3u);
+  EXPECT_EQ(repository.find(kVcaType, guid(0x11)), ItemHandle{});
+  EXPECT_EQ(repository.resolve(held), a.modulators[0].get());
+
+  // Unloading B leaves every item A holds.
+  repository.remove(b);
+  EXPECT_EQ(repository.resolve(shared), a.vcas[0].get());
+  EXPECT_EQ(repository.resolve(held), a.modulators[0].get());
+  EXPECT_EQ(repository.resolve(event), a.events[0].get());
+  // B's VCA listing was undone too: A's unload takes the shared VCA with it.
+  repository.remove(a);
+  EXPECT_EQ(repository.size(), 0u);
+  EXPECT_EQ(repository.resolve(shared), nullptr);
+}
+
 }  // namespace
 }  // namespace SoundBankTest

@@ -194,6 +194,36 @@ TEST(RiffRecords, RecordLimitsAndMisuse) {
   EXPECT_EQ(c, 3u);
 }
 
+// A record whose prefix runs past its chunk is read only up to the chunk's
+// end: the chunk's next sibling is never read as the record's bytes, and the
+// scan still finds that sibling after the chunk is closed.
+TEST(RiffRecords, RecordRunningPastItsChunkStopsAtTheChunksEnd) {
+  MemoryReader reader(BankWriter::bankFile(
+      100, {BankWriter::Chunk::plain("BODY", Bytes().u16(12).u32(1).u32(2)),
+            BankWriter::Chunk::plain("NEXT", Bytes().u32(0xCAFE))}));
+  ASSERT_EQ(reader->openRiff(fourCC("FEV ")), FMOD_OK);
+  RiffChunk body;
+  ASSERT_EQ(reader->findChunk(body, ChunkKind::Plain, fourCC("BODY")), FMOD_OK);
+  ASSERT_EQ(reader->beginRecord(0), FMOD_OK);
+  uint32_t a = 0, b = 0, c = 0;
+  ASSERT_EQ(reader->readUInt32(a), FMOD_OK);
+  ASSERT_EQ(reader->readUInt32(b), FMOD_OK);
+  EXPECT_EQ(b, 2u);
+  EXPECT_EQ(reader->readUInt32(c), FMOD_ERR_FILE_ENDOFDATA) << "the record's last bytes lie in the next chunk";
+  EXPECT_EQ(c, 0u);
+  uint32_t length = 0;
+  ASSERT_EQ(reader->endRecord(&length), FMOD_OK);
+  EXPECT_EQ(length, 12u);
+  uint8_t byte = 0;
+  EXPECT_EQ(reader->readUInt8(byte), FMOD_ERR_FILE_ENDOFDATA) << "past the chunk's end";
+  ASSERT_EQ(reader->closeChunk(body), FMOD_OK);
+  RiffChunk next;
+  ASSERT_EQ(reader->findChunk(next, ChunkKind::Plain, fourCC("NEXT")), FMOD_OK);
+  uint32_t marker = 0;
+  ASSERT_EQ(reader->readUInt32(marker), FMOD_OK);
+  EXPECT_EQ(marker, 0xCAFEu);
+}
+
 TEST(RiffRecords, CountChunkAndSkips) {
   struct Case {
     const char* name;

@@ -2,6 +2,7 @@
 // budget, update-driven and threaded, with cancellation while a sound is
 // being created and shutdown with batches still waiting.
 #include "fixtures.h"
+#include "fsb_fixture.h"
 #include "loader_fixture.h"
 #include "soundbank/bank_loader.h"
 #include "soundbank/fsb_codec.h"
@@ -101,6 +102,35 @@ TEST_F(SampleLoading, RequestsOfOneBankLoadInOneBatchWithOneOpenFile) {
   for (SampleDataResource* r : resources) loader.unloadResource(r, false);
   EXPECT_EQ(destroyed, 4);
   EXPECT_EQ(loader.loadedBytes(), 0);
+}
+
+// Waves asked for in any order are created in file order: by SNDH index,
+// then by sub-sound inside each FSB5 block.
+TEST_F(SampleLoading, ABatchReadsItsBlocksAndSubSoundsInAscendingOrder) {
+  const std::vector<std::pair<uint32_t, uint32_t>> asked = {{1, 2}, {0, 1}, {1, 0}, {0, 2}, {0, 0}, {1, 1}};
+  CallbackBank bytes(bankOfWaves(asked));
+  BankModel& bank = loadBank(bytes);
+  std::vector<FsbCreation> made;
+  FMOD::System ordered;
+  ordered.registerCodec(std::make_unique<FsbCreationSpy>(made));
+  registerFsbCodec(ordered);
+  SampleLoader loader;
+  ASSERT_EQ(loader.initialise(ordered, SampleLoader::kDefaultIdleBudget, false), FMOD_OK);
+  std::vector<SampleDataResource*> resources;
+  for (size_t i = 0; i < asked.size(); ++i) {
+    resources.push_back(resource(bank, i));
+    ASSERT_EQ(loader.requestResource(resources.back()), FMOD_OK);
+  }
+  loader.flush(false);
+  std::vector<std::pair<uint32_t, int>> order;
+  for (const FsbCreation& creation : made) order.emplace_back(creation.fileoffset, creation.subSound);
+  const uint32_t first = bank.sampleBanks.entries.at(0).first, second = bank.sampleBanks.entries.at(1).first;
+  ASSERT_LT(first, second);
+  EXPECT_EQ(order, (std::vector<std::pair<uint32_t, int>>{{first, 0}, {first, 1}, {first, 2}, {second, 0}, {second, 1}, {second, 2}}));
+  for (SampleDataResource* r : resources) {
+    EXPECT_EQ(r->state(), kSampleLoaded);
+    loader.unloadResource(r, false);
+  }
 }
 
 TEST_F(SampleLoading, UpdateDrivenFlushLoadsOneBatchAtATime) {

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <fstream>
 #include <sstream>
@@ -47,6 +48,33 @@ Ink inkOf(const GlyphPicture& glyph) {
   return ink;
 }
 
+GlyphBitmap bitmapOf(const GlyphPicture& picture, int scale) {
+  const Ink ink = inkOf(picture);
+  const bool blank = ink.last < ink.first;
+  const int first = blank ? 0 : ink.first;
+  const int columns = blank ? kBlankColumns : ink.last - ink.first + 1;
+  GlyphBitmap glyph;
+  glyph.code = picture.code;
+  glyph.width = columns * scale;
+  glyph.height = kGlyphRows * scale;
+  glyph.yoffset = scale;
+  glyph.advance = (columns + 1) * scale;
+  glyph.coverage.assign(static_cast<std::size_t>(glyph.width) * static_cast<std::size_t>(glyph.height), 0);
+  for (int y = 0; y < glyph.height; ++y) {
+    const std::string& row = picture.rows.size() > static_cast<std::size_t>(y / scale)
+                                 ? picture.rows[static_cast<std::size_t>(y / scale)]
+                                 : std::string();
+    for (int x = 0; x < glyph.width; ++x) {
+      const auto column = static_cast<std::size_t>(first + x / scale);
+      if (column < row.size() && row[column] == '#') {
+        glyph.coverage[static_cast<std::size_t>(y) * static_cast<std::size_t>(glyph.width) +
+                       static_cast<std::size_t>(x)] = 255;
+      }
+    }
+  }
+  return glyph;
+}
+
 void appendBytes(png_structp png, png_bytep data, std::size_t length) {
   static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
 }
@@ -85,53 +113,64 @@ void writeFile(const std::string& path, const std::string& contents) {
 
 }  // namespace
 
-FontFiles writeFont(const std::vector<GlyphPicture>& glyphs, int scale) {
-  if (scale < 1) throw std::runtime_error("the scale must be at least 1");
-  const int cellRowsUsed = (static_cast<int>(glyphs.size()) + kCellsPerRow - 1) / kCellsPerRow;
-  const int width = powerOfTwoAtLeast(kCellsPerRow * kCellColumns * scale);
-  const int height = powerOfTwoAtLeast(std::max(1, cellRowsUsed) * kCellRows * scale);
+FontFiles writeFont(const GlyphSet& set) {
+  const int cellRowsUsed = (static_cast<int>(set.glyphs.size()) + kCellsPerRow - 1) / kCellsPerRow;
+  const int width = powerOfTwoAtLeast(kCellsPerRow * set.cellWidth);
+  const int height = powerOfTwoAtLeast(std::max(1, cellRowsUsed) * set.cellHeight);
   // Transparent white, so that filtering at glyph edges darkens nothing.
   std::vector<unsigned char> rgba(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4u, 255);
   for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 0;
 
   std::ostringstream chars;
-  for (std::size_t index = 0; index < glyphs.size(); ++index) {
-    const GlyphPicture& glyph = glyphs[index];
-    const Ink ink = inkOf(glyph);
-    const bool blank = ink.last < ink.first;
-    const int first = blank ? 0 : ink.first;
-    const int columns = blank ? kBlankColumns : ink.last - ink.first + 1;
-    const int left = (static_cast<int>(index) % kCellsPerRow * kCellColumns + 1) * scale;
-    const int top = (static_cast<int>(index) / kCellsPerRow * kCellRows + 1) * scale;
-    for (std::size_t row = 0; row < glyph.rows.size(); ++row) {
-      for (int column = 0; column < columns && first + column < static_cast<int>(glyph.rows[row].size()); ++column) {
-        if (glyph.rows[row][static_cast<std::size_t>(first + column)] != '#') continue;
-        for (int dy = 0; dy < scale; ++dy) {
-          for (int dx = 0; dx < scale; ++dx) {
-            const int x = left + column * scale + dx;
-            const int y = top + static_cast<int>(row) * scale + dy;
-            rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4 +
-                 3] = 255;
-          }
-        }
+  for (std::size_t index = 0; index < set.glyphs.size(); ++index) {
+    const GlyphBitmap& glyph = set.glyphs[index];
+    if (glyph.width < 0 || glyph.height < 0 || set.margin + glyph.width > set.cellWidth ||
+        set.margin + glyph.height > set.cellHeight ||
+        glyph.coverage.size() != static_cast<std::size_t>(glyph.width) * static_cast<std::size_t>(glyph.height)) {
+      throw std::runtime_error("glyph " + std::to_string(glyph.code) + " does not fit its cell");
+    }
+    const int left = static_cast<int>(index) % kCellsPerRow * set.cellWidth + set.margin;
+    const int top = static_cast<int>(index) / kCellsPerRow * set.cellHeight + set.margin;
+    for (int y = 0; y < glyph.height; ++y) {
+      for (int x = 0; x < glyph.width; ++x) {
+        const std::size_t texel =
+            static_cast<std::size_t>(top + y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(left + x);
+        rgba[texel * 4 + 3] =
+            glyph.coverage[static_cast<std::size_t>(y) * static_cast<std::size_t>(glyph.width) +
+                           static_cast<std::size_t>(x)];
       }
     }
-    chars << "    <char id=\"" << glyph.code << "\" x=\"" << left << "\" y=\"" << top << "\" width=\""
-          << columns * scale << "\" height=\"" << kGlyphRows * scale << "\" xoffset=\"0\" yoffset=\"" << scale
-          << "\" xadvance=\"" << (columns + 1) * scale << "\" page=\"0\"/>\n";
+    chars << "    <char id=\"" << glyph.code << "\" x=\"" << left << "\" y=\"" << top << "\" width=\"" << glyph.width
+          << "\" height=\"" << glyph.height << "\" xoffset=\"" << glyph.xoffset << "\" yoffset=\"" << glyph.yoffset
+          << "\" xadvance=\"" << glyph.advance + glyph.xoffset << "\" page=\"0\"/>\n";
   }
 
   std::ostringstream description;
-  description << "<?xml version=\"1.0\"?>\n<font>\n  <common lineHeight=\"" << kLineRows * scale << "\" base=\""
-              << (kGlyphRows - 1) * scale << "\" scaleW=\"" << width << "\" scaleH=\"" << height
-              << "\" pages=\"1\"/>\n  <chars count=\"" << glyphs.size() << "\">\n"
+  description << "<?xml version=\"1.0\"?>\n<font>\n  <common lineHeight=\"" << set.lineHeight << "\" base=\""
+              << set.base << "\" scaleW=\"" << width << "\" scaleH=\"" << height
+              << "\" pages=\"1\"/>\n  <chars count=\"" << set.glyphs.size() << "\">\n"
               << chars.str() << "  </chars>\n</font>\n";
   return {description.str(), encodePng(width, height, rgba)};
 }
 
-void writeFontFiles(const std::vector<GlyphPicture>& glyphs, const std::string& folder, const std::string& name) {
+GlyphSet pictureGlyphs(const std::vector<GlyphPicture>& glyphs, int scale) {
+  if (scale < 1) throw std::runtime_error("the scale must be at least 1");
+  GlyphSet set;
+  set.lineHeight = kLineRows * scale;
+  set.base = (kGlyphRows - 1) * scale;
+  set.cellWidth = kCellColumns * scale;
+  set.cellHeight = kCellRows * scale;
+  set.margin = scale;
+  for (const GlyphPicture& picture : glyphs) set.glyphs.push_back(bitmapOf(picture, scale));
+  return set;
+}
+
+FontFiles writeFont(const std::vector<GlyphPicture>& glyphs, int scale) { return writeFont(pictureGlyphs(glyphs, scale)); }
+
+void writeFontFiles(const std::function<GlyphSet(int scale)>& glyphsAt, const std::string& folder,
+                    const std::string& name) {
   for (const auto& [scale, suffix] : {std::pair{1, ""}, std::pair{2, "_2x"}, std::pair{4, "_4x"}}) {
-    const FontFiles files = writeFont(glyphs, scale);
+    const FontFiles files = writeFont(glyphsAt(scale));
     const std::string stem = folder + "/" + name + suffix;
     writeFile(stem + ".fnt", files.description);
     writeFile(stem + "_0.png", files.page);

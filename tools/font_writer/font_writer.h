@@ -1,11 +1,13 @@
-// Bitmap fonts from pixel pictures: each glyph is a few rows of text, '#' for
-// an inked pixel, which the writer lays out on one page (each pixel drawn as
-// scale x scale texels, white, the rest transparent) and describes in the font
-// description format the engine reads (root "font", "common" with lineHeight,
-// scaleW and scaleH, "chars" with one "char" per glyph).
+// Bitmap fonts in the font description format the engine reads (root "font",
+// "common" with lineHeight, scaleW and scaleH, "chars" with one "char" per
+// glyph) and one page PNG (white, the glyphs' coverage as alpha). Glyphs come
+// from pixel pictures (each glyph a few rows of text, '#' for an inked pixel,
+// each pixel drawn as scale x scale texels) or from an outline font
+// (outline_font.h).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,21 +27,51 @@ inline constexpr int kGlyphRows = 9;
 // with two rows of descenders.
 const std::vector<GlyphPicture>& demoGlyphs();
 
+// One glyph as it goes onto the page: its box, placed relative to the pen at
+// the top of the line, and how far it moves the pen.
+struct GlyphBitmap {
+  uint32_t code = 0;
+  int width = 0;
+  int height = 0;
+  int xoffset = 0;
+  int yoffset = 0;
+  int advance = 0;
+  std::vector<unsigned char> coverage;  // width x height alpha bytes, top row first
+};
+
+// A font's glyphs and how they sit on the page: 16 cells a row, in the order
+// given, each glyph at (margin, margin) in its cell.
+struct GlyphSet {
+  int lineHeight = 0;
+  int base = 0;  // the baseline, from the top of the line
+  int cellWidth = 0;
+  int cellHeight = 0;
+  int margin = 0;
+  std::vector<GlyphBitmap> glyphs;
+};
+
 struct FontFiles {
   std::string description;  // the ".fnt" text
   std::string page;         // the "_0.png" bytes
 };
 
-// Each glyph's columns are trimmed to its ink (a blank glyph keeps three
-// columns); it advances by its width plus one pixel, its cell's top margin is
-// its yoffset, and the line is kGlyphRows + 2 pixels high. Throws
-// std::runtime_error when a picture does not fit its grid or the PNG cannot
-// be made.
+// The page is the smallest power of two across and down that holds the
+// cells. A glyph's xadvance is written as its advance plus its xoffset, since
+// the engine moves the pen by xadvance - xoffset. Throws std::runtime_error
+// when a glyph does not fit its cell or the PNG cannot be made.
+FontFiles writeFont(const GlyphSet& glyphs);
+
+// The pictures at a scale: each glyph's columns trimmed to its ink (a blank
+// glyph keeps three columns); it advances by its width plus one pixel, its
+// cell's top margin is its yoffset, and the line is kGlyphRows + 2 pixels
+// high. Throws std::runtime_error when a picture does not fit its grid.
+GlyphSet pictureGlyphs(const std::vector<GlyphPicture>& glyphs, int scale);
 FontFiles writeFont(const std::vector<GlyphPicture>& glyphs, int scale);
 
 // The three files of a font name in a folder: "<name>.fnt" with
-// "<name>_0.png" at scale 1, "_2x" at 2 and "_4x" at 4. Throws
-// std::runtime_error when a file cannot be written.
-void writeFontFiles(const std::vector<GlyphPicture>& glyphs, const std::string& folder, const std::string& name);
+// "<name>_0.png" from glyphsAt(1), "_2x" from glyphsAt(2) and "_4x" from
+// glyphsAt(4). Throws std::runtime_error when a file cannot be written.
+void writeFontFiles(const std::function<GlyphSet(int scale)>& glyphsAt, const std::string& folder,
+                    const std::string& name);
 
 }  // namespace FontWriter

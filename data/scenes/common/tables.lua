@@ -3,12 +3,31 @@
 -- save file, so it is read as data: no globals, no string methods, and a
 -- budget of instructions and memory.
 
+-- A string literal of the bytes of text. Every control byte is written as a
+-- decimal escape, so the text never holds one: the save file ends a table's
+-- text at byte 5.
+local function quoted(text)
+  return '"' .. string.gsub(text, '[%c"\\]', function(byte)
+    if byte == '"' or byte == "\\" then return "\\" .. byte end
+    return string.format("\\%03d", string.byte(byte))
+  end) .. '"'
+end
+
+-- A number's text that reads back as the same double: 17 significant digits,
+-- and the infinities and NaN as the divisions that make them.
+local function number(value)
+  if value ~= value then return "(0/0)" end
+  if value == math.huge then return "(1/0)" end
+  if value == -math.huge then return "(-1/0)" end
+  return string.format("%.17g", value)
+end
+
 -- Lua text that rebuilds a table of numbers, strings, booleans and tables;
 -- keys in a fixed order, so the same table gives the same text.
 function table.serialize(value)
   local kind = type(value)
-  if kind == "string" then return string.format("%q", value) end
-  if kind == "number" then return string.format("%.14g", value) end
+  if kind == "string" then return quoted(value) end
+  if kind == "number" then return number(value) end
   if kind == "boolean" then return tostring(value) end
   if kind ~= "table" then return "nil" end
   local keys = {}

@@ -109,8 +109,9 @@ scene.groove.onSuccessfulTrace = function(self)
   self:emit("onSetAlpha", 1)
 end
 
--- The rub's sector names the side of the stroke; a stroke slashes once, and
--- the rub's lift after the finger leaves readies the next.
+-- The rub's sector names the side of the stroke; a stroke slashes once,
+-- however many of its moves are fast, and the rub's lift after the finger
+-- leaves readies the next.
 local lastSide = "L"
 local slashed = false
 for _, sector in ipairs({"LL", "LT", "LB", "RR", "RT", "RB", "TT", "TL", "TR", "BB", "BL", "BR"}) do

@@ -20,8 +20,9 @@ local function tryOpenGate()
 end
 
 function start()
-  print("Meadow: " .. scene.land.data.Greeting)
-  scene.greeting:emit("onSetText", scene.land.data.Greeting)
+  local greeting = text(scene.land.data.Greeting)
+  print("Meadow: " .. greeting)
+  scene.greeting:emit("onSetText", greeting)
   local camera = scene.camera
   camera:emit("onSetCurrentCamera")
   camera:emit("onSetFollow", "cameraTarget")
@@ -32,7 +33,7 @@ function start()
   camera:emit("onSetCamera", camera)
   -- The editor's marker answers with the whole number 1, a word that reads
   -- as a tiny float here: any answer at all means editable.
-  if scene.sign:emit("onIsEditable", 0) ~= 0 then scene.sign:emit("onSetText", "Grove") end
+  if scene.sign:emit("onIsEditable", 0) ~= 0 then scene.sign:emit("onSetText", text("sign")) end
   walker:emit("onAddLock", kGateGroup)
   walker:emit("onSetInterest", gate)
   walker:emit("onSetSquareCount", 6)

@@ -11,14 +11,14 @@ function start()
   print("Title: " .. text("title"))
   local phase = scene.moon:emit("onGetPhase", -1)
   print("Tonight's moon: " .. kPhaseNames[phase])
-  scene.nameField:emit("onSetTextHint", "Your name")
+  scene.nameField:emit("onSetTextHint", text("nameHint"))
   scene.nameField:emit("onShow")
   scene.nameField:emit("onGainFocus")
   persistence:setScene("adventure")
   if persistence:hasBool("gateOpen") and persistence:getBool("gateOpen") then
     firstScene = "grove"
-    local name = persistence:hasString("traveller") and persistence:getString("traveller") or "traveller"
-    scene.progress:emit("onSetText", "Welcome back, " .. name .. ": the gate is open")
+    local name = persistence:hasString("traveller") and persistence:getString("traveller") or text("traveller")
+    scene.progress:emit("onSetText", string.format(text("welcomeBack"), name))
     print("Progress restored: " .. name .. " opened the gate")
   end
 end
@@ -28,7 +28,7 @@ scene.nameField.onPressedReturn = function(self)
   print("The traveller is " .. name)
   persistence:setScene("adventure")
   persistence:set("traveller", name, true)
-  scene.progress:emit("onSetText", "Good night, " .. name)
+  scene.progress:emit("onSetText", string.format(text("goodNight"), name))
   self:emit("onHideKeyboard")
 end
 

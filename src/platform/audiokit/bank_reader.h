@@ -34,8 +34,11 @@ class BankReader {
   virtual ~BankReader() = default;
 
   // Called when the system is initialised (or the reader set on a system
-  // that is); threads start here. 0 or the failure that ends initialisation.
-  virtual FMOD_RESULT start(FMOD::System& core, FMOD_STUDIO_INITFLAGS flags) = 0;
+  // that is); threads start here. The settings hold every field, defaults
+  // included; their key is borrowed for the call. 0 or the failure that ends
+  // initialisation.
+  virtual FMOD_RESULT start(FMOD::System& core, FMOD_STUDIO_INITFLAGS flags,
+                            const FMOD_STUDIO_ADVANCEDSETTINGS& settings) = 0;
   // Finishes every queued read, ends the threads and forgets every bank.
   virtual void stop() = 0;
 

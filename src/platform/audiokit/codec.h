@@ -47,6 +47,10 @@ class Codec {
   // Decodes up to size bytes of the reported format at the position.
   virtual FMOD_RESULT read(void* buffer, uint32_t size, uint32_t* bytesRead) = 0;
   virtual FMOD_RESULT reset() = 0;
+  // 0 when the opened data can be played in place from the memory they were
+  // opened on (FMOD_OPENMEMORY_POINT with FMOD_CREATESAMPLE), else
+  // FMOD_ERR_MEMORY_CANTPOINT.
+  virtual FMOD_RESULT memoryPointTest() const { return FMOD_ERR_MEMORY_CANTPOINT; }
 };
 
 class CodecFactory {

@@ -14,6 +14,15 @@ FMOD_RESULT File::read(void* buffer, uint32_t size, uint32_t* bytesRead) {
   return result;
 }
 
+FMOD_RESULT File::readValues(void* buffer, uint32_t size, uint32_t valueBytes, uint32_t* bytesRead) {
+  const FMOD_RESULT result = read(buffer, size, bytesRead);
+  if (bigEndian_ && valueBytes > 1) {
+    uint8_t* bytes = static_cast<uint8_t*>(buffer);
+    for (uint32_t at = 0; at + valueBytes <= *bytesRead; at += valueBytes) std::reverse(bytes + at, bytes + at + valueBytes);
+  }
+  return result;
+}
+
 const uint8_t* File::peek(uint32_t) { return nullptr; }
 
 void File::countReadsAs(FileUsageCategory category, std::shared_ptr<FileUsage> usage) {

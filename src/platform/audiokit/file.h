@@ -26,6 +26,12 @@ class File {
   // Reads up to size bytes at the position and advances it. A read that ends at
   // the end of the file reports the bytes it got and FMOD_ERR_FILE_EOF.
   FMOD_RESULT read(void* buffer, uint32_t size, uint32_t* bytesRead);
+  // As read, for size bytes of valueBytes-wide integers (2 or 4) in the
+  // file's byte order: in a file marked big-endian each value's bytes are
+  // swapped, so that it reads as the little-endian host holds it.
+  FMOD_RESULT readValues(void* buffer, uint32_t size, uint32_t valueBytes, uint32_t* bytesRead);
+  // From here on the file's 16-bit and 32-bit values read as big-endian.
+  void setBigEndian(bool bigEndian) { bigEndian_ = bigEndian; }
   // Any position may be set; reads past the end then report FMOD_ERR_FILE_EOF.
   virtual FMOD_RESULT seek(uint32_t position) = 0;
   virtual FMOD_RESULT tell(uint32_t* position) = 0;
@@ -42,6 +48,7 @@ class File {
  private:
   std::shared_ptr<FileUsage> usage_;
   FileUsageCategory category_ = FileUsageCategory::otherBytes;
+  bool bigEndian_ = false;
 };
 
 // Opens a file on disk for reading; FMOD_ERR_FILE_NOTFOUND when it cannot.

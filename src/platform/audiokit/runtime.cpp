@@ -143,9 +143,17 @@ void Runtime::setSource(BankSource* source) {
   if (initialized) startReader();
 }
 
+void Runtime::setAdvancedSettings(const FMOD_STUDIO_ADVANCEDSETTINGS& settings) {
+  if (settings.idleresourcepoolsize != 0) idleResourcePoolSize_ = settings.idleresourcepoolsize;
+  if (settings.encryptionkey) encryptionKey_ = settings.encryptionkey;
+}
+
 FMOD_RESULT Runtime::startReader() {
   if (readerStarted_) return FMOD_OK;
-  const FMOD_RESULT started = reader_->start(core, studioFlags);
+  FMOD_STUDIO_ADVANCEDSETTINGS settings;
+  settings.idleresourcepoolsize = idleResourcePoolSize_;
+  settings.encryptionkey = encryptionKey_.empty() ? nullptr : encryptionKey_.c_str();
+  const FMOD_RESULT started = reader_->start(core, studioFlags, settings);
   readerStarted_ = started == FMOD_OK;
   return started;
 }
@@ -154,11 +162,8 @@ FMOD_RESULT Runtime::loadBank(const char* filename, FMOD_STUDIO_LOAD_BANK_FLAGS 
   if (bank) *bank = nullptr;
   if (!initialized) return FMOD_ERR_STUDIO_UNINITIALIZED;
   if (!filename || std::strlen(filename) >= maxPathLength) return FMOD_ERR_INVALID_PARAM;
+  // A path loaded already is read again: its merge refuses the bank's GUID.
   const std::string path = normalisePath(filename);
-  bool known = false;
-  banks.forEach([&](Bank*, BankRecord& record) { known = known || record.path == path; });
-  if (known) return FMOD_ERR_EVENT_ALREADY_LOADED;
-
   BankRecord record;
   record.path = path;
   Bank* handle = banks.add(std::move(record));
@@ -206,6 +211,9 @@ void Runtime::takeBankResults() {
       record->loadingState = FMOD_STUDIO_LOADING_STATE_ERROR;
       record->loadResult = merged;
       record->contents = {};
+      // The handle stays until it is unloaded; what the reader merged of the
+      // bank goes now, unless an unload queued behind the load still comes.
+      if (!record->unloadQueued) reader_->unloaded(result.bank);
     }
   }
 }

@@ -119,6 +119,8 @@ class Runtime {
   // starts (its threads with it) with the system, or at once when the system
   // runs already.
   void setSource(BankSource* source);
+  // Takes the fields given (not 0); the reader gets them when it starts.
+  void setAdvancedSettings(const FMOD_STUDIO_ADVANCEDSETTINGS& settings);
   FMOD_RESULT startReader();
   FMOD_RESULT loadBank(const char* filename, FMOD_STUDIO_LOAD_BANK_FLAGS flags, Bank** bank);
   // At once, or behind the bank's queued load.
@@ -207,6 +209,8 @@ class Runtime {
   double takeElapsedMs();
 
   std::vector<Bank*> loadOrder_;  // loaded banks, oldest first
+  int idleResourcePoolSize_ = 262144;  // the kit's default budget
+  std::string encryptionKey_;
   std::unique_ptr<BankReader> ownReader_;
   BankReader* reader_ = nullptr;
   bool readerStarted_ = false;

@@ -14,7 +14,9 @@ class SourceReader final : public BankReader {
   // The source is borrowed; null reads every bank as not found.
   explicit SourceReader(BankSource* source) : source_(source) {}
 
-  FMOD_RESULT start(FMOD::System&, FMOD_STUDIO_INITFLAGS) override { return FMOD_OK; }
+  FMOD_RESULT start(FMOD::System&, FMOD_STUDIO_INITFLAGS, const FMOD_STUDIO_ADVANCEDSETTINGS&) override {
+    return FMOD_OK;
+  }
   void stop() override;
   FMOD_RESULT queueLoad(Bank* bank, const std::string& path, FMOD_STUDIO_LOAD_BANK_FLAGS flags) override;
   bool queueUnload(Bank* bank, bool urgent) override;

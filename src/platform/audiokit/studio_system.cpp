@@ -53,6 +53,16 @@ FMOD_RESULT System::initialize(int maxChannels, FMOD_STUDIO_INITFLAGS studioFlag
   return call(FMOD_OK);
 }
 
+FMOD_RESULT System::setAdvancedSettings(const FMOD_STUDIO_ADVANCEDSETTINGS* settings) {
+  Kit::Call call("Studio::System::setAdvancedSettings");
+  if (runtime_.initialized) return call(FMOD_ERR_INITIALIZED);
+  if (!settings || settings->cbsize != static_cast<int>(sizeof(FMOD_STUDIO_ADVANCEDSETTINGS))) {
+    return call(FMOD_ERR_INVALID_PARAM);
+  }
+  runtime_.setAdvancedSettings(*settings);
+  return call(FMOD_OK);
+}
+
 FMOD_RESULT System::release() {
   Kit::Call call("Studio::System::release");
   if (runtime_.isDelivering()) return call(FMOD_ERR_UNSUPPORTED);  // not from inside a callback

@@ -46,6 +46,9 @@ class System {
   // call but the core settings answers FMOD_ERR_STUDIO_UNINITIALIZED before.
   FMOD_RESULT initialize(int maxChannels, FMOD_STUDIO_INITFLAGS studioFlags, FMOD_INITFLAGS flags,
                          void* extraDriverData);
+  // Before initialize only (FMOD_ERR_INITIALIZED after); FMOD_ERR_INVALID_PARAM
+  // for a null record or one whose cbsize is not its size.
+  FMOD_RESULT setAdvancedSettings(const FMOD_STUDIO_ADVANCEDSETTINGS* settings);
   // Destroys the system and everything it made; every handle turns stale.
   FMOD_RESULT release();
   FMOD_RESULT update();
@@ -61,8 +64,9 @@ class System {
   // Blocking (flags without NONBLOCKING): reads the bank now and returns the
   // read's result (no handle on failure). NONBLOCKING: queues the read for the
   // next update and returns 0; the outcome shows in the bank's loading state.
-  // A path already loaded or queued is refused with
-  // FMOD_ERR_EVENT_ALREADY_LOADED, as is a bank whose GUID is already loaded.
+  // A bank whose GUID is loaded already (its path loaded again, or another
+  // file of it) is refused by the merge with FMOD_ERR_EVENT_ALREADY_LOADED:
+  // the blocking call returns it, a non-blocking load's state shows it.
   FMOD_RESULT loadBankFile(const char* filename, FMOD_STUDIO_LOAD_BANK_FLAGS flags, Bank** bank);
 
   FMOD_RESULT setListenerAttributes(int listener, const FMOD_3D_ATTRIBUTES* attributes,

@@ -22,6 +22,19 @@ constexpr FMOD_STUDIO_INITFLAGS FMOD_STUDIO_INIT_LOAD_FROM_UPDATE = 0x10;
 using FMOD_STUDIO_LOAD_BANK_FLAGS = unsigned int;
 constexpr FMOD_STUDIO_LOAD_BANK_FLAGS FMOD_STUDIO_LOAD_BANK_NORMAL = 0;
 constexpr FMOD_STUDIO_LOAD_BANK_FLAGS FMOD_STUDIO_LOAD_BANK_NONBLOCKING = 1;
+// The bank's sample data are read without the settings' encryption key.
+constexpr FMOD_STUDIO_LOAD_BANK_FLAGS FMOD_STUDIO_LOAD_BANK_UNENCRYPTED = 4;
+
+// Settings of the Studio system, given before it is initialised; a field
+// left 0 (or null) keeps its default.
+struct FMOD_STUDIO_ADVANCEDSETTINGS {
+  int cbsize = sizeof(FMOD_STUDIO_ADVANCEDSETTINGS);
+  // Bytes of released sample data kept for reuse (default 262144); a
+  // negative value keeps none.
+  int idleresourcepoolsize = 0;
+  // The key the banks' sample data are read with; copied.
+  const char* encryptionkey = nullptr;
+};
 
 enum FMOD_STUDIO_STOP_MODE : int {
   FMOD_STUDIO_STOP_ALLOWFADEOUT = 0,

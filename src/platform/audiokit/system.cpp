@@ -76,6 +76,10 @@ FMOD_RESULT System::createSound(const char* name, FMOD_MODE mode, const FMOD_CRE
       if (last != FMOD_ERR_FORMAT) return last;
     }
     if (!codec) return last;
+    // A sample played in place from the caller's memory needs data as stored.
+    if ((mode & FMOD_OPENMEMORY_POINT) && (mode & FMOD_CREATESAMPLE)) {
+      if (FMOD_RESULT r = codec->memoryPointTest(); r != FMOD_OK) return r;
+    }
 
     made.reset(new Sound());
     made->shared_ = std::make_shared<Sound::Shared>();

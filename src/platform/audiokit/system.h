@@ -43,7 +43,9 @@ class System {
   // with a codec. The sound is owned by the caller until Sound::release. It is
   // opened whole at once; with FMOD_NONBLOCKING it reads as opening
   // (Sound::getOpenState) until the owning Studio system's next update, as a
-  // sound opened in the background would.
+  // sound opened in the background would. FMOD_OPENMEMORY_POINT with
+  // FMOD_CREATESAMPLE fails with the codec's memory-point test
+  // (FMOD_ERR_MEMORY_CANTPOINT) unless its data play in place as stored.
   FMOD_RESULT createSound(const char* name, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo, Sound** sound);
 
   // Bytes read so far from the files marked with each category (any may be null).

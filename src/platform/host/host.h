@@ -43,7 +43,8 @@ class Host {
   virtual std::time_t calendarNow() = 0;
   virtual LocalDate localDate(std::time_t moment) const = 0;
 
-  // The user's preferred language ("ja", "en", ...); empty when unknown.
+  // Which of the game's languages, "en" or "ja", the user prefers; empty when
+  // the user's languages include neither.
   virtual std::string preferredLanguage() const = 0;
 
   // A modal message with one "OK" button; returns at once. A host without
@@ -55,6 +56,11 @@ class Host {
   // Turn the presented image by this many degrees about the view's centre and
   // set the status-bar orientation (3 landscape right, 4 landscape left).
   virtual void rotateView(float degrees, int statusBarOrientation) = 0;
+
+  // Whether the system runs applications side by side, as every current
+  // device does; a device that cannot leaves the frame loop to give its run
+  // loop a pass now and then.
+  virtual bool isMultitaskingSupported() const = 0;
 
   // Whether the on-screen keyboard is shown.
   virtual bool isKeyboardShown() const = 0;

@@ -247,7 +247,6 @@ void InputFilePlayer::deliver(const InputRecord& record, InputSink& sink) {
 
 void InputFilePlayer::deliverFrame(uint64_t frame, InputSink& sink) {
   while (next < records.size() && records[next].frame <= frame) deliver(records[next++], sink);
-  fingers.endFrame(sink);
 }
 
 }  // namespace Vesk::Platform

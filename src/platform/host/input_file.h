@@ -13,8 +13,8 @@
 // frame smaller than the one before, a finger that goes down twice or moves or
 // lifts while it is up, all fail with "<file>:<line>: <what is wrong>". The
 // player then hands each frame's events to an InputSink before that frame's
-// tick, fingers through a TouchTracker (held fingers are reported every frame
-// until they lift), shakes as one burst of samples.
+// tick, fingers through a TouchTracker (a frame in which every finger rests
+// hands in no touches), shakes as one burst of samples.
 #pragma once
 
 #include <cstddef>
@@ -72,8 +72,8 @@ class InputFilePlayer {
   explicit InputFilePlayer(std::vector<InputRecord> records, ToView toView = {});
 
   // Hands the sink, in file order, every record of this frame and of earlier
-  // frames not yet delivered, then reports the fingers still held. Call it
-  // once before each tick with the tick's frame.
+  // frames not yet delivered. Call it once before each tick with the tick's
+  // frame.
   void deliverFrame(uint64_t frame, InputSink& sink);
 
   // All records have been delivered (fingers may still be held).

@@ -56,6 +56,9 @@ class InputSink {
   virtual void audioInterruption(bool /*began*/) {}
   // The system is short of memory; a sink may ignore it.
   virtual void memoryWarning() {}
+  // The view was uncovered or laid out again and wants a frame drawn; a sink
+  // without a view ignores it.
+  virtual void viewExposed() {}
 };
 
 // The samples of one shake: one sample well above the shake threshold, then

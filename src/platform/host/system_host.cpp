@@ -55,9 +55,22 @@ std::string prepareHostFolders(HostFolders& folders) {
 }
 
 std::string languageFromEnvironment() {
-  for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const std::string value = environment(name);
-    if (!value.empty()) return value.substr(0, value.find_first_of("_.-:"));
+  std::vector<std::string> entries;
+  const std::string priority = environment("LANGUAGE");
+  for (std::size_t start = 0; start <= priority.size();) {
+    const std::size_t end = std::min(priority.find(':', start), priority.size());
+    entries.push_back(priority.substr(start, end - start));
+    start = end + 1;
+  }
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    std::string locale = environment(name);
+    if (locale.empty()) continue;
+    entries.push_back(std::move(locale));
+    break;
+  }
+  for (const std::string& entry : entries) {
+    const std::string language = entry.substr(0, entry.find_first_of("_.-@"));
+    if (language == "en" || language == "ja") return language;
   }
   return "";
 }
@@ -84,10 +97,6 @@ LocalDate SystemHost::localDate(std::time_t moment) const {
 }
 
 void SystemHost::showAlert(const std::string& message) { notice(0, "Alert: " + message); }
-
-void SystemHost::setStatusBarOrientation(int mask) {
-  notice(LOG_DEBUG, "status bar orientation mask " + std::to_string(mask));
-}
 
 void SystemHost::rotateView(float degrees, int statusBarOrientation) {
   notice(LOG_DEBUG, "view turned by " + std::to_string(degrees) + " degrees, status bar orientation " +

@@ -1,8 +1,9 @@
 // The host of this machine: the bundle and Documents folders given on the
 // command line (Documents defaults to $XDG_DATA_HOME/orren-vale, else
 // $HOME/.local/share/orren-vale), a steady clock, the system calendar in the
-// local time zone, the language from the environment, and alerts and
-// orientation changes as log lines. The keyboard is the view's text-field
+// local time zone, the language from the environment, alerts and view turns
+// as log lines, and the root view controller, which takes the status-bar
+// orientation requests. The keyboard is the view's text-field
 // layer: shown while a field is the first responder. The lines are also
 // recorded for tests.
 #pragma once
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/host/host.h"
+#include "platform/host/view_controller.h"
 
 namespace Vesk::Platform {
 
@@ -29,9 +31,11 @@ std::string prepareHostFolders(HostFolders& folders);
 // XDG_DATA_HOME nor HOME is set.
 std::string defaultDocumentsFolder();
 
-// The language part of the first non-empty of LANGUAGE, LC_ALL, LC_MESSAGES
-// and LANG: the text before the first '_', '.', '-' or ':' ("ja_JP.UTF-8"
-// gives "ja"). Empty when none is set.
+// The first of the game's languages, English "en" and Japanese "ja", in the
+// user's list: the entries of LANGUAGE (separated by ':'), then the locale in
+// effect (the first non-empty of LC_ALL, LC_MESSAGES and LANG). An entry's
+// language is its text before the first '_', '.', '-' or '@' ("ja_JP.UTF-8"
+// gives "ja"). Empty when the list holds neither.
 std::string languageFromEnvironment();
 
 class SystemHost : public Host {
@@ -49,8 +53,10 @@ class SystemHost : public Host {
   LocalDate localDate(std::time_t moment) const override;
   std::string preferredLanguage() const override { return language; }
   void showAlert(const std::string& message) override;
-  void setStatusBarOrientation(int mask) override;
+  // To the root view controller.
+  void setStatusBarOrientation(int mask) override { controller.setStatusBarOrientation(mask); }
   void rotateView(float degrees, int statusBarOrientation) override;
+  bool isMultitaskingSupported() const override { return true; }
   bool isKeyboardShown() const override;
   // Logged only: the platform driver ducks the keyboard through the focused
   // text field.
@@ -59,6 +65,8 @@ class SystemHost : public Host {
   // The lines logged so far, without the log prefix, oldest first. Valid
   // until the host is destroyed.
   const std::vector<std::string>& notices() const { return noticeLog; }
+  // Borrowed; lives as long as the host.
+  ViewController& viewController() { return controller; }
 
  private:
   void notice(int level, std::string line);
@@ -66,6 +74,7 @@ class SystemHost : public Host {
   HostFolders folders;
   std::string language;
   std::vector<std::string> noticeLog;
+  ViewController controller;
 };
 
 }  // namespace Vesk::Platform

@@ -18,7 +18,6 @@ bool TouchTracker::isDown(uint64_t finger) const {
 void TouchTracker::send(InputSink& sink) {
   event.clear();
   for (const Finger& f : fingers) event.push_back(f.touch);
-  sentThisFrame = true;
   std::erase_if(fingers, [](const Finger& f) { return f.touch.phase == TouchPhase::Ended; });
   for (Finger& f : fingers) f.touch.phase = TouchPhase::Stationary;
   sink.touchesChanged(event);
@@ -74,11 +73,6 @@ void TouchTracker::cancel(InputSink& sink) {
   if (fingers.empty()) return;
   fingers.clear();
   sink.touchesCancelled();
-}
-
-void TouchTracker::endFrame(InputSink& sink) {
-  if (!sentThisFrame && !fingers.empty()) send(sink);
-  sentThisFrame = false;
 }
 
 }  // namespace Vesk::Platform

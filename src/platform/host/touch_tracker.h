@@ -1,7 +1,6 @@
 // Turns finger downs, moves and ups into the device's touch events: each
 // change hands the sink every finger that is down, the changed ones with
-// their phases and the others stationary, and a finger that is down is
-// reported (as stationary) in every frame that has no other touch event.
+// their phases and the others stationary. Fingers that rest make no event.
 // Each finger that comes down gets a fresh touch identity. The sources
 // choose their own finger keys (the input file's finger numbers, the mouse
 // buttons, the touch screen's fingers). Which touch slot a finger lands in is
@@ -37,9 +36,6 @@ class TouchTracker {
   // Takes every finger away with the sink's cancel; nothing when none is
   // down.
   void cancel(InputSink& sink);
-  // Closes the frame: when fingers are down and no touch event went out since
-  // the last endFrame, one event with all of them stationary.
-  void endFrame(InputSink& sink);
 
   bool isDown(uint64_t finger) const;
   bool anyDown() const { return !fingers.empty(); }
@@ -57,7 +53,6 @@ class TouchTracker {
 
   std::vector<Finger> fingers;  // in the order they came down
   TouchIdentity nextIdentity = 1;
-  bool sentThisFrame = false;
   std::vector<Touch> event;  // reused for every event
 };
 

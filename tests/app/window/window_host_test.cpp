@@ -1,8 +1,9 @@
 // The desktop host in a real X server (this suite runs inside xvfb-run): the
 // program opens its window on the bundle beside this file, xdotool clicks in
 // it and presses Ctrl+S through the server, the window's pixels read back
-// from the server show the scene's colour change after each, and closing the
-// window as a window manager does (WM_DELETE_WINDOW) ends the run with 0.
+// from the server show the scene's colour change after each, a resize reaches
+// the view controller, and closing the window as a window manager does
+// (WM_DELETE_WINDOW) ends the run with 0.
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -266,6 +267,10 @@ TEST_F(WindowHost, InputThroughTheServerChangesTheSceneAndClosingTheWindowEndsTh
   ASSERT_TRUE(waitForColour(window, kShaken)) << "Ctrl+S did not shake the scene; the middle shows "
                                               << describe(lastSeen);
 
+  // A resize reaches the root view controller as a size transition, which
+  // logs the view as it stood (as loading it did, twice).
+  ASSERT_TRUE(xdotool({"windowsize", "--sync", id, "480", "320"})) << "xdotool could not resize the window";
+
   askToClose(window);
   ASSERT_TRUE(waitFor(kExitLimit, [&] { return !running(); }))
       << "the program did not end within " << kExitLimit.count() << " s of the window's close";
@@ -280,6 +285,10 @@ TEST_F(WindowHost, InputThroughTheServerChangesTheSceneAndClosingTheWindowEndsTh
   ASSERT_NE(shaken, std::string::npos);
   EXPECT_LT(started, touched);
   EXPECT_LT(touched, shaken);
+  const std::string view = "Debug: 320.000000 480.000000 | 320.000000 480.000000 | 160.000000 240.000000\n";
+  int viewLines = 0;
+  for (std::size_t at = printed.find(view); at != std::string::npos; at = printed.find(view, at + 1)) ++viewLines;
+  EXPECT_EQ(viewLines, 3);
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ class FakeHost final : public Host {
   void showAlert(const std::string& message) override;
   void setStatusBarOrientation(int mask) override;
   void rotateView(float degrees, int statusBarOrientation) override;
+  bool isMultitaskingSupported() const override { return multitasking; }
   bool isKeyboardShown() const override { return keyboardShown; }
   void duckKeyboard() override;
 
@@ -39,6 +40,7 @@ class FakeHost final : public Host {
   void setCalendarNow(std::time_t moment) { calendar = moment; }
   void setPreferredLanguage(std::string newLanguage) { language = std::move(newLanguage); }
   void setKeyboardShown(bool shown) { keyboardShown = shown; }
+  void setMultitaskingSupported(bool supported) { multitasking = supported; }
 
   // Records, oldest first. References stay valid until clearRecords() or the
   // fake's destruction.
@@ -60,6 +62,7 @@ class FakeHost final : public Host {
   std::time_t calendar = 0;
   std::string language;
   bool keyboardShown = false;
+  bool multitasking = true;
 
   std::vector<std::string> alertLog;
   std::vector<int> orientationLog;

@@ -145,7 +145,6 @@ bool SdlInput::window(const SDL_WindowEvent& windowEvent, InputSink& sink) {
 }
 
 void SdlInput::endFrame(InputSink& sink) {
-  fingers.endFrame(sink);
   if (frame % kSampleFrames == 0) sink.acceleration(attitude);
   ++frame;
 }

@@ -36,8 +36,8 @@ class SdlInput {
   // Translates one event; false for an event that is not input (the window's
   // size changes are taken and answered false, so the caller sees them too).
   bool handleEvent(const SDL_Event& event, InputSink& sink);
-  // Once a frame, after the frame's events: the held fingers' report and,
-  // every sixth frame from the first, the accelerometer sample.
+  // Once a frame, after the frame's events: every sixth frame from the
+  // first, the accelerometer sample.
   void endFrame(InputSink& sink);
 
   // The sample that the accelerometer reports now, in g.

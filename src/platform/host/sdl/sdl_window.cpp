@@ -13,8 +13,8 @@ constexpr double kRefresh = 1.0 / 60.0;
 
 }  // namespace
 
-SdlWindow::SdlWindow(const char* title, int32_t width, int32_t height)
-    : input(static_cast<float>(width), static_cast<float>(height)) {
+SdlWindow::SdlWindow(const char* title, int32_t width, int32_t height, ViewController& viewController)
+    : controller(viewController), input(static_cast<float>(width), static_cast<float>(height)) {
   // OpenGL ES through EGL, which Mesa offers for every version.
   SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -49,10 +49,19 @@ bool SdlWindow::pumpEvents(InputSink& sink) {
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) {
     if (event.type == SDL_QUIT) open = false;
-    if (!audioDevice.handleEvent(event, sink)) input.handleEvent(event, sink);
+    if (!audioDevice.handleEvent(event, sink) && !input.handleEvent(event, sink)) viewChanged(event, sink);
   }
   input.endFrame(sink);
   return open;
+}
+
+void SdlWindow::viewChanged(const SDL_Event& event, InputSink& sink) {
+  if (event.type != SDL_WINDOWEVENT) return;
+  if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+    controller.viewWillTransitionToSize(static_cast<float>(event.window.data1), static_cast<float>(event.window.data2));
+  } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+    sink.viewExposed();
+  }
 }
 
 void SdlWindow::waitForNextRefresh() {
