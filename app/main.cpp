@@ -4,7 +4,8 @@
 // application shell and runs the frame loop: each frame the scripted input of
 // that frame, then the host's events, then one refresh of the shell. The
 // back ends are chosen here and nowhere else, the audio kit's bank reader
-// among them (the bundle's ".bank" files, through the sound-bank reader).
+// among them (the bundle's ".bank" files, through the sound-bank reader) and
+// where the kit's mix goes (the window's audio device, or the --audio file).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +28,7 @@
 #include "platform/host/headless_host.h"
 #include "platform/host/input_file.h"
 #include "platform/host/sdl/sdl_window.h"
+#include "platform/audiokit/wav_file_output.h"
 #include "platform/host/system_host.h"
 #include "soundbank/bank_file_reader.h"
 
@@ -105,6 +107,17 @@ int run(const Options& options, Vesk::Platform::HeadlessHost* headless, Vesk::Pl
   return 0;
 }
 
+// Completes the sound file of the run, when one was asked for.
+int finishAudio(int code, const Options& options, FMOD::WavFileOutput& file) {
+  if (options.audio.empty()) return code;
+  if (const std::string error = file.close(); !error.empty()) {
+    Vesk::log(Vesk::LOG_ERROR, "orren-vale: audio file %s\n", error.c_str());
+    return code != 0 ? code : kFailure;
+  }
+  std::printf("orren-vale: audio written to %s\n", options.audio.c_str());
+  return code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -145,6 +158,15 @@ int main(int argc, char** argv) {
   // Lives until the end of main, past the audio driver the engine ends.
   Vesk::SoundBank::BankFileReader banks;
   Vesk::DriverAudio::setBankSource(&banks);
+  // The same for the file the sound goes to, when asked for.
+  FMOD::WavFileOutput audioFile;
+  if (!options.audio.empty()) {
+    if (const std::string error = audioFile.open(options.audio); !error.empty()) {
+      Vesk::log(Vesk::LOG_ERROR, "orren-vale: audio file %s\n", error.c_str());
+      return kFailure;
+    }
+    Vesk::DriverAudio::setMixOutput(&audioFile);
+  }
 
   const bool windowed = !options.headless && hasDisplay();
   std::unique_ptr<Vesk::Platform::SystemHost> host;
@@ -164,14 +186,15 @@ int main(int argc, char** argv) {
   if (!windowed) {
     Vesk::Platform::EglHeadlessView view(size.width, size.height);
     const Vesk::Platform::ScopedGlView installedView(view);
-    return run(options, headless, nullptr, player);
+    return finishAudio(run(options, headless, nullptr, player), options, audioFile);
   }
   Vesk::Platform::SdlWindow window(Vesk::AppShell::kTitle, size.width, size.height, host->viewController());
   if (!window.ok()) {
     Vesk::log(Vesk::LOG_ERROR, "orren-vale: no window (%s); --headless runs without one\n", window.error().c_str());
     return kFailure;
   }
+  if (options.audio.empty()) Vesk::DriverAudio::setMixOutput(&window.audioOutput());
   Vesk::Platform::SdlGlView view(window.get());
   const Vesk::Platform::ScopedGlView installedView(view);
-  return run(options, nullptr, &window, player);
+  return finishAudio(run(options, nullptr, &window, player), options, audioFile);
 }

@@ -7,7 +7,7 @@ namespace {
 
 bool takesValue(const std::string& option) {
   return option == "--data" || option == "--documents" || option == "--frames" || option == "--input" ||
-         option == "--screenshot";
+         option == "--screenshot" || option == "--audio";
 }
 
 }  // namespace
@@ -34,6 +34,8 @@ std::string parseOptions(int argc, const char* const* argv, Options& options) {
       options.input = value;
     } else if (option == "--screenshot") {
       options.screenshot = value;
+    } else if (option == "--audio") {
+      options.audio = value;
     } else {
       int64_t frames = 0;
       const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), frames);
@@ -71,6 +73,9 @@ std::string helpText(const std::string& defaultData, int64_t defaultHeadlessFram
          "                     starts a comment\n"
          "  --screenshot FILE  write the last frame as a PNG file (a relative path is taken\n"
          "                     inside the Documents folder) and print where it went\n"
+         "  --audio FILE       write the whole run's sound as a 16-bit stereo WAV file at\n"
+         "                     48 kHz instead of playing it: 800 frames a headless frame,\n"
+         "                     so the same run gives the same bytes\n"
          "  --help             print this text and exit\n"
          "\n"
          "Window controls: the left mouse button is one finger, with Ctrl held a second\n"

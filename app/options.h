@@ -1,6 +1,6 @@
 // The program's command line:
 //   orren-vale [--data DIR] [--documents DIR] [--headless] [--frames N]
-//              [--input FILE] [--screenshot FILE] [--help]
+//              [--input FILE] [--screenshot FILE] [--audio FILE] [--help]
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,7 @@ struct Options {
   std::optional<int64_t> frames;
   std::string input;       // empty: no scripted input
   std::string screenshot;  // empty: none
+  std::string audio;       // empty: the sound goes to the audio device (windowed) or nowhere
   bool help = false;
 };
 

@@ -24,6 +24,7 @@ namespace Vesk {
 namespace {
 
 FMOD::Studio::BankSource* nextBankSource = nullptr;
+FMOD::MixOutput* nextMixOutput = nullptr;
 
 // The source path that the last-error text names.
 constexpr const char* sourceName = "src/drivers_iPhone/VeskDriverAudio";
@@ -87,11 +88,14 @@ int32_t DriverAudio::initialise() {
 
 void DriverAudio::setBankSource(FMOD::Studio::BankSource* source) { nextBankSource = source; }
 
+void DriverAudio::setMixOutput(FMOD::MixOutput* output) { nextMixOutput = output; }
+
 DriverAudio::DriverAudio() {
   check(FMOD::Studio::System::create(&studioSystem, FMOD_VERSION), "DriverAudio");
   if (studioSystem) {
     studioSystem->getCoreSystem(&coreSystem);
     studioSystem->setBankSource(nextBankSource);
+    studioSystem->setMixOutput(nextMixOutput);
     studioSystem->setClock([] { return Platform::host().now(); });
   }
   if (coreSystem) {

@@ -45,6 +45,9 @@ class DriverAudio : public Singleton<DriverAudio> {
   // Where the next initialise() has the kit read banks. Borrowed; it must
   // outlive the driver. Without one every bank load fails as not found.
   static void setBankSource(FMOD::Studio::BankSource* source);
+  // Where the next initialise() has the kit send its mix. Borrowed; it must
+  // outlive the driver. Without one nothing is mixed.
+  static void setMixOutput(FMOD::MixOutput* output);
 
   // What the driver asks of the engine: the game's language (the voice
   // folders follow "Japanese") and its configuration ("soundHeightOffset").

@@ -214,4 +214,13 @@ FMOD_STUDIO_LOADING_STATE BankFileReader::sampleState(FMOD::Studio::Bank* bank, 
   return loading ? FMOD_STUDIO_LOADING_STATE_LOADING : FMOD_STUDIO_LOADING_STATE_LOADED;
 }
 
+FMOD::Sound* BankFileReader::waveSound(FMOD::Studio::Bank* bank, const FMOD_GUID& wave) {
+  LoadedBank* loaded = find(bank);
+  if (!loaded) return nullptr;
+  for (const auto& [item, use] : loaded->uses) {
+    if (use.resource && kitGuid(item->guid) == wave) return use.resource->sound();
+  }
+  return nullptr;
+}
+
 }  // namespace Vesk::SoundBank

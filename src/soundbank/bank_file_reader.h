@@ -53,6 +53,7 @@ class BankFileReader final : public FMOD::Studio::BankSource, public FMOD::Studi
   void dropSampleUse(FMOD::Studio::Bank* bank, const FMOD::Studio::EventSpec& event) override;
   FMOD_STUDIO_LOADING_STATE sampleState(FMOD::Studio::Bank* bank, const FMOD::Studio::EventSpec& event) override;
   void flushSamples() override;
+  FMOD::Sound* waveSound(FMOD::Studio::Bank* bank, const FMOD_GUID& wave) override;
 
   // For tests and the read-out. Borrowed; live as long as the reader.
   const SampleLoader& sampleLoader() const { return sampleLoader_; }

@@ -2,6 +2,7 @@
 
 #include "soundbank/model_image.h"
 
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <set>
@@ -40,6 +41,54 @@ void collectWaves(const BankModel& bank, const Guid& instrument, std::set<const 
   for (const PlaylistEntry& entry : playlist->entries) collectWaves(bank, entry.guid, seen, out);
 }
 
+// The wave a wave instrument plays, or null.
+const ModelItem* waveOf(const BankModel& bank, const WaveInstrument& instrument) {
+  if (const Wave* wave = findItem(bank.waves, instrument.waveGuid)) return wave;
+  return findItem(bank.looseWaves, instrument.waveGuid);
+}
+
+void describeSound(const BankModel& bank, const Event& event, const Instrument& instrument,
+                   FMOD::Studio::InstrumentSpec& out) {
+  int index = 0;
+  for (const Guid& id : event.firstList) {
+    if (!findItem(bank.parameters, id)) continue;
+    if (id == instrument.instrument.guidA) {
+      out.parameter = index;
+      out.parameterValue = instrument.instrument.floatA;
+    }
+    ++index;
+  }
+  out.looping = (instrument.instrument.flags & 1u) != 0;
+  const float decibels = instrument.instrument.floatC;
+  const float semitones = instrument.instrument.floatD;
+  out.volume = std::isfinite(decibels) ? std::pow(10.0f, decibels / 20.0f) : 1.0f;
+  out.pitch = std::isfinite(semitones) ? std::exp2(semitones / 12.0f) : 1.0f;
+}
+
+// The instrument a timeline places, when it is one the kit mixes.
+bool describeInstrument(const BankModel& bank, const Event& event, const GuidRef& placed,
+                        FMOD::Studio::InstrumentSpec& out) {
+  out.positionMs = msOf(placed.firstValue);
+  out.lengthMs = msOf(placed.secondValue);
+  if (const WaveInstrument* single = findItem(bank.waveInstruments, placed.guid)) {
+    const ModelItem* wave = waveOf(bank, *single);
+    if (!wave) return false;
+    describeSound(bank, event, *single, out);
+    out.waves.push_back(kitGuid(wave->guid));
+    return true;
+  }
+  const MultiInstrument* multi = findItem(bank.multiInstruments, placed.guid);
+  if (!multi) return false;
+  describeSound(bank, event, *multi, out);
+  out.order = static_cast<FMOD::Studio::PlaylistOrder>(std::min<uint32_t>(multi->playlist.order, 2));
+  for (const PlaylistEntry& entry : multi->playlist.entries) {
+    const WaveInstrument* single = findItem(bank.waveInstruments, entry.guid);
+    const ModelItem* wave = single ? waveOf(bank, *single) : nullptr;
+    if (wave) out.waves.push_back(kitGuid(wave->guid));
+  }
+  return !out.waves.empty();
+}
+
 FMOD::Studio::EventSpec describeEvent(const BankModel& bank, const Event& event, std::vector<const ModelItem*>& waves) {
   FMOD::Studio::EventSpec definition;
   definition.id = kitGuid(event.guid);
@@ -66,8 +115,16 @@ FMOD::Studio::EventSpec describeEvent(const BankModel& bank, const Event& event,
                                    msOf(entry.values[3])});
     }
     std::set<const ModelItem*> seen;
-    for (const GuidRef& placed : timeline->firstRefs) collectWaves(bank, placed.guid, seen, waves);
+    for (const GuidRef& placed : timeline->firstRefs) {
+      collectWaves(bank, placed.guid, seen, waves);
+      FMOD::Studio::InstrumentSpec instrument;
+      if (describeInstrument(bank, event, placed, instrument)) definition.instruments.push_back(std::move(instrument));
+    }
   }
+  definition.bus = kitGuid(bank.findBus(event.guid3) ? event.guid3 : event.guid5);
+  definition.is3D = (event.valueD & 1u) != 0;
+  if (event.valueH != 0) definition.minimumDistance = floatOf(event.valueH);
+  if (event.valueI != 0) definition.maximumDistance = floatOf(event.valueI);
   return definition;
 }
 
@@ -93,9 +150,15 @@ FMOD_RESULT describeBank(const BankModel& bank, FMOD::Studio::BankContents& cont
     }
     for (const ModelArray<Bus>* array : {&bank.inputBuses, &bank.groupBuses, &bank.returnBuses, &bank.masterBuses,
                                          &bank.ports}) {
-      for (const auto& bus : *array) contents.buses.push_back({kitGuid(bus->guid), array == &bank.masterBuses});
+      for (const auto& bus : *array) {
+        contents.buses.push_back({kitGuid(bus->guid), array == &bank.masterBuses, kitGuid(bus->routing.route)});
+      }
     }
-    for (const auto& vca : bank.vcas) contents.vcas.push_back({kitGuid(vca->guid)});
+    for (const auto& vca : bank.vcas) {
+      FMOD::Studio::VcaSpec spec{kitGuid(vca->guid), {}};
+      for (const Guid& bus : vca->vcaList) spec.buses.push_back(kitGuid(bus));
+      contents.vcas.push_back(std::move(spec));
+    }
     if (bank.strings) {
       std::vector<std::pair<std::string, Guid>> paths;
       if (FMOD_RESULT r = bank.strings->allPaths(paths); r != FMOD_OK) return r;

@@ -11,9 +11,20 @@
 // - a timeline's named entries are its markers (name, position in ms in the
 //   entry value), its quad entries its tempo markers (position in ms, tempo
 //   as float bits, beats to a bar, beat unit), its first reference array the
-//   instruments it places;
+//   instruments it places (instrument GUID, position in ms, length in ms);
 // - a wave instrument plays the wave or loose wave of its wave GUID; multi
-//   and scatterer instruments play the instruments of their playlists;
+//   and scatterer instruments play the instruments of their playlists (the
+//   kit mixes wave instruments and the wave-instrument entries of multi
+//   instruments, in the playlist order: 0 sequential, 1 shuffle, 2 random);
+// - an instrument's flags bit 0 makes its waveform loop, its float C is its
+//   volume in decibels and its float D its pitch in semitones; when its GUID
+//   A names a parameter of its event, it sounds only while that parameter
+//   has the value of its float A;
+// - an event plays into the bus of its GUID 3 when a bus has it, else into
+//   the master bus of its GUID 5; bit 0 of its value D makes it 3-D, with
+//   value H and value I (float bits, when not 0) its minimum and maximum
+//   distance; a bus sends to the bus of its route GUID, and a VCA scales the
+//   buses its GUID list names;
 // - a parameter's value X is the speed (units a second) at which its value
 //   follows a new target.
 #pragma once

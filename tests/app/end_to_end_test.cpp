@@ -2,11 +2,13 @@
 // the title's play button, the walk across the meadow, the button and the rub
 // that open the gate, the grove's cutscene, shake, drag and pinch. The log
 // lines come in order, three frames match the stored screenshots, the
-// progress saved on the way is restored at the next start, and two runs give
-// the same pixels and the same log. The same adventure in Japanese (the
-// user's language list says "ja") logs the same lines in order, with the
-// title and the greeting in Japanese, and its title frame, which holds the
-// intro's text box, matches its stored screenshot.
+// progress saved on the way is restored at the next start, two runs give
+// the same pixels and the same log, and the sound the run writes (--audio)
+// is heard where the demo's events play and silent where none does, the
+// same bytes twice. The same adventure in Japanese (the user's language list
+// says "ja") logs the same lines in order, with the title and the greeting in
+// Japanese, and its title frame, which holds the intro's text box, matches
+// its stored screenshot.
 //
 // The stored images beside this file are regenerated from the top of the
 // checkout after a build in build/dev, one line each:
@@ -27,6 +29,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <future>
@@ -167,15 +170,19 @@ class EndToEnd : public testing::Test {
 
   // Runs the demo for frames in the Documents folder named documentsName,
   // writing the last frame as shotName.png there (documentsName.png when
-  // no name is given), with the environment's words set.
+  // no name is given) and its sound as shotName.wav, with the environment's
+  // words set.
   static ProgramRun runDemo(const std::string& documentsName, int frames, const std::string& shotName = "",
                             const std::string& environment = "") {
-    const std::string shot = screenshot(documentsName, shotName.empty() ? documentsName : shotName);
+    const std::string name = shotName.empty() ? documentsName : shotName;
     return runOrrenVale(folder->pathOf(documentsName),
                         "--headless --frames " + std::to_string(frames) + " --data " + quoted(DEMO_BUNDLE) +
                             " --input " + quoted(std::string(DEMO_BUNDLE) + "/demo-input.txt") + " --screenshot " +
-                            quoted(shot),
+                            quoted(screenshot(documentsName, name)) + " --audio " + quoted(sound(documentsName, name)),
                         environment);
+  }
+  static std::string sound(const std::string& documentsName, const std::string& name) {
+    return folder->pathOf(documentsName) + "/" + name + ".wav";
   }
   static std::string screenshot(const std::string& documentsName, const std::string& name) {
     return folder->pathOf(documentsName) + "/" + name + ".png";
@@ -248,6 +255,53 @@ TEST_F(EndToEnd, InJapaneseTheAdventurePlaysThroughInOrderAndTheTitleLooksAsStor
   EXPECT_THAT(japaneseTitle.output, HasSubstr("The traveller is Ada\n"));
   EXPECT_THAT(japaneseTitle.output, testing::Not(HasSubstr("Play pressed")));
   EXPECT_TRUE(matchesStored(screenshot("titleJa", "titleJa"), "demo_title_ja.png"));
+}
+
+// The WAV file of a run: 16-bit stereo frames at 48 kHz after a 44-byte
+// header, 800 of them a frame of the game.
+std::vector<int16_t> samplesOf(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  const std::vector<char> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  std::vector<int16_t> samples;
+  for (size_t at = 44; at + 1 < bytes.size(); at += 2) {
+    samples.push_back(static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8));
+  }
+  return samples;
+}
+
+TEST_F(EndToEnd, TheRunSoundsWhereItsEventsPlayAndTwoRunsWriteTheSameBytes) {
+  ASSERT_EQ(adventure.status, 0) << adventure.output;
+  const std::string written = sound("adventure", "adventure");
+  EXPECT_THAT(adventure.output, HasSubstr("orren-vale: audio written to " + written + "\n"));
+  const std::vector<int16_t> samples = samplesOf(written);
+  ASSERT_EQ(samples.size(), size_t{kAdventureFrames} * 800 * 2);
+  ASSERT_EQ(samples, samplesOf(sound("again", "again")));
+
+  // Frames of the game (input at the frames demo-input.txt gives) and what
+  // is heard in them: every frame of a sounding stretch has sound, every
+  // sample of a silent one is 0.
+  struct Stretch {
+    int first, last;
+    bool sounds;
+    const char* what;
+  };
+  const Stretch stretches[] = {
+      {0, 0, false, "the first frame, before the title's script begins its cue"},
+      {1, 14, true, "the title theme, until play is pressed"},
+      {15, 32, false, "the meadow loading, nothing playing"},
+      {80, 85, true, "the gate button's tap"},
+      {86, 97, false, "between the tap and the rub"},
+      {98, 154, true, "the rainbow's chime, then the gate lifting"},
+      {155, 181, false, "the open gate, the walk on and the switch to the grove"},
+      {182, kAdventureFrames - 1, true, "the harp's hum through the grove"},
+  };
+  for (const Stretch& stretch : stretches) {
+    for (int frame = stretch.first; frame <= stretch.last; ++frame) {
+      const auto begin = samples.begin() + frame * 1600;
+      const bool heard = std::any_of(begin, begin + 1600, [](int16_t s) { return s != 0; });
+      ASSERT_EQ(heard, stretch.sounds) << "frame " << frame << ": " << stretch.what;
+    }
+  }
 }
 
 }  // namespace

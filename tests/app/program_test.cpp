@@ -16,7 +16,7 @@ TEST_F(Program, HelpExplainsEveryOptionAndExitsWithZero) {
   const ProgramRun run = runProgram("--help");
   EXPECT_EQ(run.status, 0);
   for (const char* option : {"--data DIR", "--documents DIR", "--headless", "--frames N", "--input FILE",
-                             "--screenshot FILE", "--help"}) {
+                             "--screenshot FILE", "--audio FILE", "--help"}) {
     EXPECT_THAT(run.output, HasSubstr(option)) << option;
   }
   EXPECT_THAT(run.output, Not(HasSubstr("Loading scene")));
@@ -48,6 +48,14 @@ TEST_F(Program, AMissingBundleIsAnErrorNamingTheFolder) {
   EXPECT_EQ(run.status, 1);
   EXPECT_THAT(run.output, HasSubstr("\"" + missing + "\""));
   EXPECT_THAT(run.output, Not(HasSubstr("Engine::initialise")));
+}
+
+TEST_F(Program, AnAudioFileThatCannotBeWrittenStopsBeforeTheFirstFrame) {
+  const std::string path = folder.pathOf("no-such-folder/run.wav");
+  const ProgramRun run = runProgram("--headless --frames 3 --data " + quoted(DEMO_BUNDLE) + " --audio " + quoted(path));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.output, HasSubstr("audio file \"" + path + "\" cannot be written"));
+  EXPECT_THAT(run.output, Not(HasSubstr("Loading scene")));
 }
 
 TEST_F(Program, AMalformedInputFileStopsBeforeTheFirstFrame) {

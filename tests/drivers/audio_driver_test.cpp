@@ -22,6 +22,7 @@ TEST_F(AudioDriverTest, StartUpCallsTheKitInOrder) {
       "Studio::System::create(0x00020216)",
       "Studio::System::getCoreSystem()",
       "Studio::System::setBankSource()",
+      "Studio::System::setMixOutput()",
       "Studio::System::setClock()",
       "System::setSoftwareFormat(192000, 6, 0)",
       "System::set3DSettings(1, 1000, 1e-05)",
@@ -68,8 +69,8 @@ TEST_F(AudioDriverTest, StartUpCallsTheKitInOrder) {
 
   EXPECT_THAT(calls.texts(), ElementsAreArray(expected));
   const auto& made = calls.calls();
-  EXPECT_EQ(made[14].result, FMOD_OK);
   EXPECT_EQ(made[15].result, FMOD_OK);
+  EXPECT_EQ(made[16].result, FMOD_OK);
   EXPECT_EQ(audio->getLastError(), "");
 
   // Banks recorded: the three start-up banks under their full paths, the

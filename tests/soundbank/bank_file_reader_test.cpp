@@ -145,7 +145,7 @@ TEST_P(KitBankFiles, InstancesLoadTheirSampleDataOnTheSampleLoader) {
   ASSERT_EQ(tap->createInstance(&instance), FMOD_OK);
   EXPECT_EQ(sampleStateAfterLoading(tap), FMOD_STUDIO_LOADING_STATE_LOADED);
   const int32_t loaded = reader.sampleLoader().loadedBytes();
-  EXPECT_GE(loaded, 4410 * 2);  // its 16-bit samples, padded to 32 bytes
+  EXPECT_GE(loaded, 1984 * 2);  // 90 ms of 16-bit samples at 22050 Hz, padded to 32 bytes
   ASSERT_EQ(instance->start(), FMOD_OK);
   ASSERT_EQ(system->update(), FMOD_OK);
   FMOD_STUDIO_PLAYBACK_STATE state = FMOD_STUDIO_PLAYBACK_STOPPED;
@@ -450,13 +450,7 @@ TEST_P(KitBankFiles, UnknownVorbisSetupFailsTheSampleDataWith69) {
   // With the setup registered, the same bank's sample data load.
   system->release();
   system = nullptr;
-  Vesk::SoundBank::FsbVorbisSetupEntry setup;
-  setup.data = stream.setupHeader.data();
-  setup.length = static_cast<uint32_t>(stream.setupHeader.size());
-  setup.key = stream.key;
-  setup.blockSizeExponents[0] = stream.blockSizeExponents[0];
-  setup.blockSizeExponents[1] = stream.blockSizeExponents[1];
-  reader.setVorbisSetups({setup});
+  reader.setVorbisSetups({SoundBankFixtures::setupEntryOf(stream)});
   start();
   load("Vorbis.strings.bank");
   load("Vorbis.bank");

@@ -118,6 +118,16 @@ const BankWriter::VorbisStream& smallVorbisStream() {
   return s;
 }
 
+Vesk::SoundBank::FsbVorbisSetupEntry setupEntryOf(const BankWriter::VorbisStream& stream) {
+  Vesk::SoundBank::FsbVorbisSetupEntry setup;
+  setup.data = stream.setupHeader.data();
+  setup.length = static_cast<uint32_t>(stream.setupHeader.size());
+  setup.key = stream.key;
+  setup.blockSizeExponents[0] = stream.blockSizeExponents[0];
+  setup.blockSizeExponents[1] = stream.blockSizeExponents[1];
+  return setup;
+}
+
 FMOD_RESULT readChunkStream(const uint8_t* data, size_t size) {
   Memory m(data, size);
   RiffReader& reader = m.reader;

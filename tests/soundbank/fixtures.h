@@ -6,6 +6,7 @@
 #include "bank_builder.h"
 #include "bank_writer.h"
 #include "platform/audiokit/result.h"
+#include "soundbank/fsb_vorbis_setups.h"
 
 #include <cstddef>
 #include <string>
@@ -32,6 +33,8 @@ BankWriter::Bytes pcmFsbBlock();
 BankWriter::Bytes vorbisFsbBlock(const BankWriter::VorbisStream& stream);
 // A short mono stream (0.3 s at 8000 Hz), small enough to mutate byte by byte.
 const BankWriter::VorbisStream& smallVorbisStream();
+// The setup table entry of a stream's setup header (borrowing its bytes).
+Vesk::SoundBank::FsbVorbisSetupEntry setupEntryOf(const BankWriter::VorbisStream& stream);
 
 // One item of a list, as the list's reader reads it.
 struct ItemCase {

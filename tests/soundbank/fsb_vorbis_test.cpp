@@ -1,3 +1,4 @@
+#include "fixtures.h"
 #include "fsb_fixture.h"
 
 #include <gtest/gtest.h>
@@ -27,16 +28,6 @@ const std::vector<float>& reference(const VorbisStream& s) {
   auto& out = decoded[&s];
   if (out.empty()) out = s.decodeWithLibvorbis();
   return out;
-}
-
-FsbVorbisSetupEntry entryOf(const VorbisStream& s) {
-  FsbVorbisSetupEntry e;
-  e.data = s.setupHeader.data();
-  e.length = static_cast<uint32_t>(s.setupHeader.size());
-  e.key = s.key;
-  e.blockSizeExponents[0] = s.blockSizeExponents[0];
-  e.blockSizeExponents[1] = s.blockSizeExponents[1];
-  return e;
 }
 
 Fsb5 vorbisBlock(const VorbisStream& s, uint32_t rateIndex, uint8_t hash) {
@@ -81,7 +72,7 @@ TEST(FsbVorbis, ContinuousDecodeEqualsLibvorbisAlone) {
   for (const Case& c : cases) {
     const VorbisStream& s = *c.stream;
     FsbKit kit;
-    kit.fsb.vorbisSetups().setTable({entryOf(s)});
+    kit.fsb.vorbisSetups().setTable({SoundBankFixtures::setupEntryOf(s)});
     SoundPtr sound;
     ASSERT_EQ(kit.open(vorbisBlock(s, c.rateIndex, 1).write(), sound), FMOD_OK);
     FMOD::Sound* sub = subSound(sound, 0);
@@ -110,7 +101,7 @@ TEST(FsbVorbis, BigEndianBlockDecodesAsItsLittleEndianTwin) {
     big.samples[0].data.u8(static_cast<uint8_t>(n >> 8)).u8(static_cast<uint8_t>(n & 0xFF)).raw(packet.data(), packet.size());
   }
   FsbKit kit;
-  kit.fsb.vorbisSetups().setTable({entryOf(s)});
+  kit.fsb.vorbisSetups().setTable({SoundBankFixtures::setupEntryOf(s)});
   auto decode = [&](const Fsb5& block, uint32_t from) {
     SoundPtr sound;
     EXPECT_EQ(kit.open(block.write(), sound), FMOD_OK);
@@ -136,7 +127,7 @@ TEST(FsbVorbis, SeeksEqualAContinuousDecodeBitForBit) {
     const VorbisStream& s = *c.stream;
     const std::vector<float>& ref = reference(s);
     FsbKit kit;
-    kit.fsb.vorbisSetups().setTable({entryOf(s)});
+    kit.fsb.vorbisSetups().setTable({SoundBankFixtures::setupEntryOf(s)});
     SoundPtr sound;
     ASSERT_EQ(kit.open(vorbisBlock(s, c.rateIndex, 1).write(), sound), FMOD_OK);
     FMOD::Sound* sub = subSound(sound, 0);
@@ -203,7 +194,7 @@ TEST(FsbVorbis, SeeksStartAtTheSeekTableEntry) {
   info.fileuserdata = &recording;
   info.suggestedsoundtype = FMOD_SOUND_TYPE_FSB;
   FsbKit kit;
-  kit.fsb.vorbisSetups().setTable({entryOf(s)});
+  kit.fsb.vorbisSetups().setTable({SoundBankFixtures::setupEntryOf(s)});
   FMOD::Sound* sound = nullptr;
   ASSERT_EQ(kit.system.createSound("", FMOD_CREATESAMPLE, &info, &sound), FMOD_OK);
   FMOD::Sound* sub = nullptr;
@@ -225,7 +216,7 @@ TEST(FsbVorbis, SeeksStartAtTheSeekTableEntry) {
 TEST(FsbVorbis, BlocksNamingOneKeyShareItsSetup) {
   const VorbisStream& s = stereo();
   FsbKit kit;
-  kit.fsb.vorbisSetups().setTable({entryOf(s)});
+  kit.fsb.vorbisSetups().setTable({SoundBankFixtures::setupEntryOf(s)});
   SoundPtr a, b;
   ASSERT_EQ(kit.open(vorbisBlock(s, 5, 1).write(), a), FMOD_OK);
   ASSERT_EQ(kit.open(vorbisBlock(s, 5, 2).write(), b), FMOD_OK);
@@ -246,7 +237,7 @@ TEST(FsbVorbis, SamplesOfOneKeyWithOtherChannelCountsGetSetupsOfTheirOwn) {
   // channel must not serve a decoder of two.
   const VorbisStream& s = mono();
   FsbKit kit;
-  kit.fsb.vorbisSetups().setTable({entryOf(s)});
+  kit.fsb.vorbisSetups().setTable({SoundBankFixtures::setupEntryOf(s)});
   Fsb5 block = vorbisBlock(s, 8, 1);
   block.samples.push_back(block.samples.front());
   block.samples.back().channelIndex = 1;
@@ -272,10 +263,10 @@ TEST(FsbVorbis, SetupTableEntriesAndTheirFaults) {
   const uint32_t at = static_cast<uint32_t>(base.size() - 40);
   const uint8_t original = base[at];
   base[at] ^= 0x5A;
-  FsbVorbisSetupEntry baseEntry = entryOf(s);
+  FsbVorbisSetupEntry baseEntry = SoundBankFixtures::setupEntryOf(s);
   baseEntry.data = base.data();
   baseEntry.key = 0x12345678;
-  FsbVorbisSetupEntry patched = entryOf(s);
+  FsbVorbisSetupEntry patched = SoundBankFixtures::setupEntryOf(s);
   patched.base = base.data();
   patched.data = &original;
   patched.patchOffset = at;
@@ -283,9 +274,9 @@ TEST(FsbVorbis, SetupTableEntriesAndTheirFaults) {
 
   std::vector<uint8_t> notSetup = s.setupHeader;
   notSetup[0] = 3;
-  FsbVorbisSetupEntry wrongPacket = entryOf(s);
+  FsbVorbisSetupEntry wrongPacket = SoundBankFixtures::setupEntryOf(s);
   wrongPacket.data = notSetup.data();
-  FsbVorbisSetupEntry wrongExponents = entryOf(s);
+  FsbVorbisSetupEntry wrongExponents = SoundBankFixtures::setupEntryOf(s);
   wrongExponents.blockSizeExponents[0] = 3;
   FsbVorbisSetupEntry patchOutside = patched;
   patchOutside.patchOffset = patched.length;
@@ -314,7 +305,7 @@ TEST(FsbVorbis, SetupTableEntriesAndTheirFaults) {
 TEST(FsbVorbis, SampleWithoutCodecDataAndBadPackets) {
   const VorbisStream& s = mono();
   FsbKit kit;
-  kit.fsb.vorbisSetups().setTable({entryOf(s)});
+  kit.fsb.vorbisSetups().setTable({SoundBankFixtures::setupEntryOf(s)});
   Fsb5 noChunk = vorbisBlock(s, 8, 1);
   noChunk.samples[0].chunks.clear();
   SoundPtr sound;

@@ -60,6 +60,7 @@ const char* kMasterBus = "bus:/";
 }  // namespace
 
 std::vector<DemoBank> demoBankDescriptions() {
+  using DemoSounds::Sound;
   auto event = [](const char* path, uint32_t lengthMs, bool looping) {
     DemoEvent e;
     e.path = path;
@@ -73,8 +74,17 @@ std::vector<DemoBank> demoBankDescriptions() {
     e.playsSample = false;
     return e;
   };
+  auto sounding = [&](const char* path, uint32_t lengthMs, bool looping, Sound sound, const char* bus) {
+    DemoEvent e = event(path, lengthMs, looping);
+    e.sounds = {{sound, 0, 0, looping, "", 0.0f}};
+    e.bus = bus;
+    return e;
+  };
   DemoEvent music = event("event:/music/Music", 600000, true);
   music.parameters = {{"Song", 47.0f}, {"Intensity", 1.0f}};
+  music.bus = "bus:/music/Score";
+  // The cue "theCloud_Title" is Song 43.
+  music.sounds = {{Sound::titleTheme, 0, 0, true, "Song", 43.0f}};
   DemoEvent beat = marker("event:/music/cues/beat", "{be3c6546-af38-4cda-b4b5-961c0763c2bf}");
   beat.tempoMarkers = {{0, bitsOf(120.0f), 4, 4}};
   DemoEvent cloud = marker("event:/music/cues/cloud", "{d4f30194-3059-46f0-b69f-95722624ceee}");
@@ -83,13 +93,22 @@ std::vector<DemoBank> demoBankDescriptions() {
   carpenter.markers = {{"The devil3", 500}};
   DemoEvent victory = marker("event:/music/cues/victory", "{b6661a22-7a05-470b-afcc-67f2a4a1f7a0}");
   victory.markers = {{"triangleVictory_end", 2000}};
+  DemoEvent chime = sounding("event:/meadow/chime", 1500, false, Sound::chime, "bus:/SFX");
+  chime.is3D = true;
+  chime.minimumDistance = 200.0f;
+  chime.maximumDistance = 2000.0f;
 
   DemoBank master;
   master.file = "MasterBank.bank";
   master.name = "bank:/MasterBank";
   master.groupBuses = {"bus:/SFX", "bus:/Ambience", "bus:/music", "bus:/music/Score"};
-  master.events = {event("event:/UI/playButtonNormal", 200, false), event("event:/UI/tap", 200, false),
-                   event("event:/forest/birds", 2000, false)};
+  master.events = {sounding("event:/UI/playButtonNormal", 200, false, Sound::playButton, "bus:/SFX"),
+                   sounding("event:/UI/tap", 200, false, Sound::tap, "bus:/SFX"),
+                   sounding("event:/forest/birds", 2000, false, Sound::birds, "bus:/Ambience"),
+                   sounding("event:/forest/hum", 1000, true, Sound::hum, "bus:/Ambience"),
+                   sounding("event:/forest/rubble", 1000, true, Sound::rubble, "bus:/SFX"),
+                   chime,
+                   sounding("event:/meadow/gate", 700, false, Sound::gate, "bus:/SFX")};
   DemoBank musicBank;
   musicBank.file = "Music.bank";
   musicBank.name = "bank:/Music";
@@ -107,21 +126,49 @@ Bytes writeDemoBank(const DemoBank& demo) {
   for (const std::string& path : demo.groupBuses) {
     BankBuilder::BusItem bus;
     bus.guid = guidOf(path);
-    bus.routing.route = master.guid;
+    // A bus sends to the group bus its path lies under, else to the master.
+    const std::string parent = path.substr(0, path.rfind('/'));
+    const bool nested = std::find(demo.groupBuses.begin(), demo.groupBuses.end(), parent) != demo.groupBuses.end();
+    bus.routing.route = nested ? guidOf(parent) : master.guid;
     bank.lists["GBSS"].push_back(bus.chunk("GBUS", "GBSB", 142));
   }
 
   BankWriter::Fsb5 samples;
   samples.mode = 2;
   std::memcpy(samples.hash.data(), bank.guid.data(), 16);
+  // A wave instrument playing the next sample of the block, placed on the timeline.
+  auto place = [&](const DemoEvent& demoEvent, BankBuilder::TimelineItem& timeline, BankWriter::FsbSample sample,
+                   const DemoSound& sound, const std::string& key) {
+    BankBuilder::InstrumentItem instrument;
+    instrument.item = "WAIT";
+    instrument.body = "WAIB";
+    instrument.guid = guidOf(demoEvent.path + "#instrument" + key);
+    const TestGuid wave = guidOf(demoEvent.path + "#wave" + key);
+    instrument.fields = Bytes().guid(wave);
+    instrument.instrument.flags = sound.looping ? 1 : 0;
+    if (!sound.parameter.empty()) {
+      instrument.instrument.guidA = guidOf(demoEvent.path + "#" + sound.parameter);
+      instrument.instrument.floatA = sound.value;
+    }
+    bank.lists["WAIS"].push_back(instrument.chunk(142));
+    const uint32_t index = static_cast<uint32_t>(samples.samples.size());
+    bank.lists["WAVS"].push_back(BankBuilder::WaveItem{wave, 0, index, 1, {}}.chunk(142));
+    samples.samples.push_back(std::move(sample));
+    timeline.firstRefs.push_back(Bytes().guid(instrument.guid).u32(sound.positionMs).u32(sound.lengthMs));
+  };
   for (const DemoEvent& demoEvent : demo.events) {
     BankBuilder::EventItem event;
     event.guid = eventGuid(demoEvent);
     event.guid2 = guidOf(demoEvent.path + "#timeline");
-    event.guid3 = guidOf(demoEvent.path + "#input");
+    event.guid3 = demoEvent.bus.empty() ? guidOf(demoEvent.path + "#input") : guidOf(demoEvent.bus);
     event.guid5 = master.guid;
     event.valueA = demoEvent.lengthMs;
     event.valueB = demoEvent.looping ? 1 : 0;
+    if (demoEvent.is3D) {
+      event.valueD = 1;
+      event.valueH = bitsOf(demoEvent.minimumDistance);
+      event.valueI = bitsOf(demoEvent.maximumDistance);
+    }
     BankBuilder::TimelineItem timeline;
     timeline.guid = event.guid2;
     for (const auto& [name, maximum] : demoEvent.parameters) {
@@ -137,18 +184,16 @@ Bytes writeDemoBank(const DemoBank& demo) {
       timeline.named.push_back({guidOf(demoEvent.path + "#" + name), position, name, 0});
     }
     for (const auto& tempo : demoEvent.tempoMarkers) timeline.quads.push_back({guidOf(demoEvent.path + "#tempo"), tempo});
-    if (demoEvent.playsSample) {
-      BankBuilder::InstrumentItem instrument;
-      instrument.item = "WAIT";
-      instrument.body = "WAIB";
-      instrument.guid = guidOf(demoEvent.path + "#instrument");
-      const TestGuid wave = guidOf(demoEvent.path + "#wave");
-      instrument.fields = Bytes().guid(wave);
-      bank.lists["WAIS"].push_back(instrument.chunk(142));
-      const uint32_t index = static_cast<uint32_t>(samples.samples.size());
-      bank.lists["WAVS"].push_back(BankBuilder::WaveItem{wave, 0, index, 1, {}}.chunk(142));
-      samples.samples.push_back(tone(index, demoEvent.path.substr(demoEvent.path.rfind('/') + 1)));
-      timeline.firstRefs.push_back(Bytes().guid(instrument.guid).u32(0).u32(demoEvent.lengthMs));
+    const std::string name = demoEvent.path.substr(demoEvent.path.rfind('/') + 1);
+    if (demoEvent.playsSample && demoEvent.sounds.empty()) {
+      DemoSound whole;
+      whole.lengthMs = demoEvent.lengthMs;
+      place(demoEvent, timeline, tone(samples.samples.size(), name), whole, "");
+    }
+    for (size_t i = 0; i < demoEvent.sounds.size(); ++i) {
+      const DemoSound& sound = demoEvent.sounds[i];
+      const std::string key = i == 0 ? "" : "#" + std::to_string(i);
+      place(demoEvent, timeline, DemoSounds::synthesize(sound.sound, name + key), sound, key);
     }
     bank.lists["EVTS"].push_back(event.chunk(142));
     bank.lists["TLNS"].push_back(timeline.chunk(142));

@@ -48,7 +48,9 @@ function start()
   scene.wheel:emit("onStartSpinnable")
   scene.fog:emit("onSetConstraints", "x", 110, 210)
   scene.fog:emit("onUseConstraints", true)
-  scene.harp:emit("onStartHum", "ORV/forest/birds")
+  scene.harp:emit("onStartHum", "ORV/forest/hum")
+  scene.fog:emit("onSetRubbleSound", "ORV/forest/rubble")
+  scene.fog:emit("onSetRubbleKeyOff", "stop")
   local groove = scene.groove
   for _, x in ipairs({-110, -80, -50, -25}) do groove:emit("onAddPoint", Vesk.Vector3(x, -180, 0)) end
   groove:emit("onSetTraceRange", 20)

@@ -15,6 +15,7 @@ local function tryOpenGate()
   if gateOpening or not buttonPressed or rubs < kRubsToOpen then return end
   gateOpening = true
   print("The gate lifts")
+  Vesk.DriverAudio:getSingleton():playEvent("ORV/meadow/gate")
   gate:emit("onSetGateShakeSpeed", 12)
   gate:emit("onSetGateLiftSpeed", 120)
 end
@@ -46,7 +47,7 @@ function start()
   rainbow:emit("onAddPoint", Vesk.Vector3(268, -314, 0))
   rainbow:emit("onSetTraceRange", 14)
   rainbow:emit("onSetAlphaLimits", 0, 1)
-  rainbow:emit("onSetAudio", "ORV/UI/playButtonNormal", Vesk.Vector3(250, -314, 0))
+  rainbow:emit("onSetAudio", "ORV/meadow/chime", Vesk.Vector3(250, -314, 0))
   rainbow:emit("onSetAlpha", 0)
 end
 

@@ -9,6 +9,7 @@ local kPhaseNames = {[0] = "new", "waxing crescent", "first quarter", "waxing gi
 
 function start()
   print("Title: " .. text("title"))
+  Vesk.DriverAudio:getSingleton():beginMusicCue("theCloud_Title")
   local phase = scene.moon:emit("onGetPhase", -1)
   print("Tonight's moon: " .. kPhaseNames[phase])
   scene.nameField:emit("onSetTextHint", text("nameHint"))
@@ -41,6 +42,7 @@ end
 button.onClickUp = function(self)
   self:emit("onSetAnimation", "", "up")
   print("Play pressed: to the " .. firstScene)
+  Vesk.DriverAudio:getSingleton():endAllMusicCues()
   Vesk.Engine:getSingleton():switchScene(firstScene)
 end
 

@@ -15,6 +15,7 @@
 #include "platform/audiokit/studio_types.h"
 
 namespace FMOD {
+class Sound;
 class System;
 }
 
@@ -66,6 +67,9 @@ class BankReader {
   virtual FMOD_STUDIO_LOADING_STATE sampleState(Bank* bank, const EventSpec& event) = 0;
   // Called once per update, after the bank reads were taken.
   virtual void flushSamples() = 0;
+  // The loaded sound of a waveform that events of the bank play, or null
+  // while it has none. Borrowed; valid until the next update.
+  virtual FMOD::Sound* waveSound(Bank* bank, const FMOD_GUID& wave) = 0;
 };
 
 }  // namespace FMOD::Studio

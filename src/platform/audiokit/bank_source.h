@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/audiokit/core_types.h"
@@ -41,6 +42,28 @@ struct TempoMarkerSpec {
   int lower = 4;
 };
 
+// How a multi-instrument picks the playlist entry each start plays.
+enum class PlaylistOrder { sequential, shuffle, random };
+
+// What the timeline places: a single instrument plays its one waveform, a
+// multi-instrument one entry of its playlist each time the cursor enters it.
+struct InstrumentSpec {
+  int positionMs = 0;
+  // 0: it lasts as long as its waveform plays.
+  int lengthMs = 0;
+  // Its waveform starts over at its end, for as long as the instrument lasts.
+  bool looping = false;
+  float volume = 1.0f;  // a linear gain
+  float pitch = 1.0f;   // a factor of the playback rate
+  PlaylistOrder order = PlaylistOrder::sequential;
+  // With a parameter (an index into the event's parameters), it sounds only
+  // while that parameter's value is the nearest whole number to this value.
+  int parameter = -1;
+  float parameterValue = 0.0f;
+  // The waveforms, named by the GUIDs the bank's reader hands sounds for.
+  std::vector<FMOD_GUID> waves;
+};
+
 struct EventSpec {
   FMOD_GUID id;
   // Timeline length. A one-shot stops when it reaches the end; a looping
@@ -54,6 +77,15 @@ struct EventSpec {
   std::vector<ParameterSpec> parameters;
   std::vector<TimelineMarkerSpec> markers;   // in timeline order
   std::vector<TempoMarkerSpec> tempoMarkers;  // in timeline order
+  std::vector<InstrumentSpec> instruments;    // in timeline order
+  // The bus the event plays into; a GUID no loaded bank lists plays into the
+  // master bus.
+  FMOD_GUID bus;
+  // A 3-D event is heard from its position: full between the listener and
+  // the minimum distance, fading to silence at the maximum distance.
+  bool is3D = false;
+  float minimumDistance = 1.0f;
+  float maximumDistance = 20.0f;
   // The event's sample data cannot be loaded (its loading state ends in error).
   bool sampleDataFails = false;
   // The model image of the event's item. A later bank that lists the same
@@ -63,12 +95,18 @@ struct EventSpec {
 };
 
 struct BusSpec {
+  BusSpec(FMOD_GUID busId = {}, bool isMaster = false, FMOD_GUID routeId = {})
+      : id(busId), master(isMaster), route(routeId) {}
   FMOD_GUID id;
   bool master = false;
+  // The bus it sends its signal to; zero (or a bus no bank lists) for the master bus.
+  FMOD_GUID route;
 };
 
 struct VcaSpec {
+  VcaSpec(FMOD_GUID vcaId = {}, std::vector<FMOD_GUID> scaled = {}) : id(vcaId), buses(std::move(scaled)) {}
   FMOD_GUID id;
+  std::vector<FMOD_GUID> buses;  // the buses whose volume it scales
 };
 
 // One entry of a bank's path table ("event:/music/Music", "bus:/SFX", ...).
@@ -86,6 +124,13 @@ struct BankContents {
 };
 
 class BankReader;
+}  // namespace FMOD::Studio
+
+namespace FMOD {
+class Sound;
+}
+
+namespace FMOD::Studio {
 
 class BankSource {
  public:
@@ -97,6 +142,9 @@ class BankSource {
   // returns 0, or returns the read's result (FMOD_ERR_FILE_NOTFOUND for a
   // path it cannot open). May be called from inside the kit's update.
   virtual FMOD_RESULT readBank(const std::string& path, BankContents& contents) = 0;
+  // The sound of a waveform that events of its banks play, or null (the kit
+  // then plays silence for it). Borrowed; valid until the next update.
+  virtual FMOD::Sound* waveSound(const FMOD_GUID& wave) { (void)wave; return nullptr; }
 };
 
 }  // namespace FMOD::Studio

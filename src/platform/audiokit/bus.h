@@ -1,6 +1,7 @@
 // A mixer bus and a VCA of the loaded banks. A bus or VCA listed by several
 // banks is one object; its handle is valid while any of them stays loaded.
-// Volumes are stored, not applied: nothing is mixed.
+// The mixer scales the events that play into a bus by the volumes of its
+// path up to the master bus and of the VCAs on it.
 #pragma once
 
 #include "platform/audiokit/result.h"

@@ -7,8 +7,8 @@
 // from 0. A one-shot stops at its timeline's end; a timeline holds at its
 // sustain point (SUSTAINING) until keyOff. stop(ALLOWFADEOUT) makes a started
 // instance (STARTING included) STOPPING for the event's fade-out time, counted
-// by later updates; stop(IMMEDIATE) stops it at once. Values are stored as set: nothing is
-// mixed, so final volumes and pitches equal the set ones.
+// by later updates; stop(IMMEDIATE) stops it at once. getVolume and getPitch
+// give the values as set (the final ones too); the mixer applies them.
 //
 // A handle is a pointer that is never read; like any pointer, a null one must
 // not be called through (callers test for null). Handles of a released system

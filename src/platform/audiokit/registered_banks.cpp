@@ -15,6 +15,16 @@ FMOD_RESULT RegisteredBanks::readBank(const std::string& path, BankContents& con
   return FMOD_OK;
 }
 
+void RegisteredBanks::setWaveSound(const FMOD_GUID& wave, FMOD::Sound* sound) {
+  if (sound) sounds_[wave] = sound;
+  else sounds_.erase(wave);
+}
+
+FMOD::Sound* RegisteredBanks::waveSound(const FMOD_GUID& wave) {
+  auto found = sounds_.find(wave);
+  return found != sounds_.end() ? found->second : nullptr;
+}
+
 FMOD_GUID makeGuid(std::string_view name) {
   // Two 64-bit FNV-1a hashes of the name (the second seeded differently)
   // fill the 16 bytes.

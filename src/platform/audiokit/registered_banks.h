@@ -18,9 +18,14 @@ class RegisteredBanks : public BankSource {
   void remove(const std::string& path);
 
   FMOD_RESULT readBank(const std::string& path, BankContents& contents) override;
+  // The sound a waveform plays (borrowed: the caller keeps it alive while
+  // the system may play it); null removes it.
+  void setWaveSound(const FMOD_GUID& wave, FMOD::Sound* sound);
+  FMOD::Sound* waveSound(const FMOD_GUID& wave) override;
 
  private:
   std::map<std::string, BankContents, std::less<>> banks_;
+  std::map<FMOD_GUID, FMOD::Sound*> sounds_;
 };
 
 // A GUID made from a name, for contents described in code: the same name

@@ -80,6 +80,7 @@ Runtime::Runtime() : studio(*this) {
 }
 
 Runtime::~Runtime() {
+  mixer_.stop();
   // The reader's threads end and its sounds go while the core system lives.
   if (readerStarted_) reader_->stop();
   std::vector<Runtime*>& runtimes = liveRuntimes();
@@ -521,6 +522,7 @@ FMOD_RESULT Runtime::update() {
     if (event.sampleUses > 0) event.sampleState = reader_->sampleState(event.bank, *event.definition);
   });
   advanceInstances(elapsedMs);
+  if (mixer_.running()) mixVoices(elapsedMs);
   deliverCallbacks();
   return FMOD_OK;
 }

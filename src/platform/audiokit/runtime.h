@@ -23,6 +23,7 @@
 #include "platform/audiokit/event_description.h"
 #include "platform/audiokit/event_instance.h"
 #include "platform/audiokit/handle_table.h"
+#include "platform/audiokit/mixer.h"
 #include "platform/audiokit/studio_system.h"
 #include "platform/audiokit/timeline.h"
 
@@ -77,6 +78,10 @@ struct InstanceRecord {
   std::vector<ParameterValue> parameters;  // in the description's order
   FMOD_STUDIO_EVENT_CALLBACK callback = nullptr;
   FMOD_STUDIO_EVENT_CALLBACK_TYPE callbackMask = 0;
+  // Per instrument: the playlist entries still to play in this round (a
+  // sequential or shuffled playlist), taken from the back.
+  std::vector<std::vector<uint32_t>> playlists;
+  uint32_t randomState = 0;  // picks shuffled and random entries
 };
 
 struct MixerRecord {
@@ -144,6 +149,10 @@ class Runtime {
 
   FMOD_RESULT update();
   bool isDelivering() const { return delivering_; }
+  // Where the mix goes (borrowed); set before initialisation. Without an
+  // output nothing is mixed.
+  void setMixOutput(FMOD::MixOutput* output) { output_ = output; }
+  FMOD_RESULT startMixer();
   // Time counts from here on.
   void setClock(std::function<double()> secondsNow);
 
@@ -208,6 +217,42 @@ class Runtime {
   void deliverCallbacks();
   double takeElapsedMs();
 
+  // One voice of an instrument that an instance's timeline cursor is in.
+  struct Voice {
+    uint64_t id = 0;
+    EventInstance* instance = nullptr;
+    size_t instrument = 0;
+    const FMOD::DecodedSample* sample = nullptr;
+    double cursorMs = 0.0;  // the timeline position when last seen
+    double framesPlayed = 0.0;  // sample frames, as far as the clock tells
+  };
+  struct CachedSample {
+    Bank* bank = nullptr;
+    FMOD_GUID wave;
+    FMOD::Sound* source = nullptr;
+    std::unique_ptr<FMOD::DecodedSample> sample;  // null when it did not decode
+  };
+  struct RetiredSample {
+    uint64_t serial = 0;  // the first snapshot without it
+    std::unique_ptr<FMOD::DecodedSample> sample;
+  };
+
+  // Ends and starts voices as the instances' cursors and states say, then
+  // hands the mixer their snapshot and, clock-driven, the frames of elapsedMs.
+  void mixVoices(double elapsedMs);
+  bool voiceGoesOn(const Voice& voice, const InstanceRecord& instance, const EventSpec& event) const;
+  void startVoices(EventInstance* handle, InstanceRecord& instance, const DescriptionRecord& event);
+  VoiceParams paramsOf(const Voice& voice, const InstanceRecord& instance, const EventSpec& event) const;
+  uint32_t nextEntry(InstanceRecord& instance, size_t index, const InstrumentSpec& instrument);
+  const FMOD::DecodedSample* sampleFor(Bank* bank, const FMOD_GUID& wave);
+  void retireSamples();
+  // The gain of the buses from bus up to the master, VCAs included.
+  float busGain(FMOD_GUID bus) const;
+  float vcaGain(const FMOD_GUID& bus) const;
+  const BusSpec* busSpec(const FMOD_GUID& id) const;
+  // Left and right gains of a 3-D event from the first listener.
+  std::pair<float, float> spatialGains(const InstanceRecord& instance, const EventSpec& event) const;
+
   std::vector<Bank*> loadOrder_;  // loaded banks, oldest first
   int idleResourcePoolSize_ = 262144;  // the kit's default budget
   std::string encryptionKey_;
@@ -222,6 +267,16 @@ class Runtime {
   std::function<double()> clock_;
   double lastClock_ = 0.0;
   uint32_t nextSerial_ = 1;
+
+  FMOD::MixOutput* output_ = nullptr;
+  Mixer mixer_;
+  std::vector<Voice> voices_;  // ascending ids
+  std::vector<VoiceParams> voiceParams_;
+  std::vector<CachedSample> samples_;
+  std::vector<RetiredSample> retired_;
+  uint64_t nextVoiceId_ = 1;
+  double mixedMs_ = 0.0;
+  int64_t mixedFrames_ = 0;
 };
 
 // Copies a path for a getPath call (see EventDescription::getPath).

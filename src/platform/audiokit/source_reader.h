@@ -28,6 +28,7 @@ class SourceReader final : public BankReader {
   void dropSampleUse(Bank*, const EventSpec&) override {}
   FMOD_STUDIO_LOADING_STATE sampleState(Bank*, const EventSpec& event) override;
   void flushSamples() override {}
+  FMOD::Sound* waveSound(Bank*, const FMOD_GUID& wave) override { return source_ ? source_->waveSound(wave) : nullptr; }
 
  private:
   struct Queued {

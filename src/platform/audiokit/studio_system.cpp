@@ -49,6 +49,7 @@ FMOD_RESULT System::initialize(int maxChannels, FMOD_STUDIO_INITFLAGS studioFlag
   if (maxChannels < 1 || maxChannels > 4095) return call(FMOD_ERR_INVALID_PARAM);
   runtime_.studioFlags = studioFlags;
   if (FMOD_RESULT started = runtime_.startReader(); started != FMOD_OK) return call(started);
+  if (FMOD_RESULT mixing = runtime_.startMixer(); mixing != FMOD_OK) return call(mixing);
   runtime_.initialized = true;
   return call(FMOD_OK);
 }
@@ -128,6 +129,13 @@ FMOD_RESULT System::getListenerAttributes(int listener, FMOD_3D_ATTRIBUTES* attr
 FMOD_RESULT System::setBankSource(BankSource* source) {
   Kit::Call call("Studio::System::setBankSource");
   runtime_.setSource(source);
+  return call(FMOD_OK);
+}
+
+FMOD_RESULT System::setMixOutput(FMOD::MixOutput* output) {
+  Kit::Call call("Studio::System::setMixOutput");
+  if (runtime_.initialized) return call(FMOD_ERR_INITIALIZED);
+  runtime_.setMixOutput(output);
   return call(FMOD_OK);
 }
 

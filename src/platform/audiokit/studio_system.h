@@ -3,12 +3,12 @@
 // buses and VCAs are found by path (through the path tables of the loaded
 // banks, ASCII letter case ignored) or by GUID string ("{8-4-4-4-12}").
 //
-// Nothing is mixed. update() advances the kit: it completes non-blocking bank
+// update() advances the kit: it completes non-blocking bank
 // loads and sample-data loads, moves instances through their playback states,
 // runs their timelines by the time the system's clock has advanced (at most
-// one second per update; none while the core mixer is suspended), and delivers
-// every queued callback on the calling thread. The kit takes no locks: call it
-// from one thread.
+// one second per update; none while the core mixer is suspended), hands the
+// mixer the voices of the playing events (mixer.h) and delivers every queued
+// callback on the calling thread. Call the kit from one thread.
 #pragma once
 
 #include <functional>
@@ -18,6 +18,7 @@
 #include "platform/audiokit/studio_types.h"
 
 namespace FMOD {
+class MixOutput;
 class System;
 }
 
@@ -81,6 +82,10 @@ class System {
   // The clock that update() advances timelines by, in seconds (only
   // differences count, from this call on). Without one, time stands still.
   FMOD_RESULT setClock(std::function<double()> secondsNow);
+  // Where the kit's mixer sends the events' sound (borrowed: it must outlive
+  // the system); FMOD_ERR_INITIALIZED once the system is initialised.
+  // Without one nothing is mixed.
+  FMOD_RESULT setMixOutput(FMOD::MixOutput* output);
 
  private:
   friend class Kit::Runtime;

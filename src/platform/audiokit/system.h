@@ -3,8 +3,8 @@
 // the mixer's suspension, and the bytes read from the files it counts. A
 // Studio system owns one (reached with FMOD::Studio::System::getCoreSystem),
 // which lives as long as that one; a system made on its own serves sound
-// creation. No sound is mixed or sent to a device; a suspended mixer holds the
-// Studio timelines still. The format is fixed once the owning Studio system is
+// creation. A suspended mixer holds the Studio timelines still and mixes
+// nothing. The format is fixed once the owning Studio system is
 // initialised.
 #pragma once
 

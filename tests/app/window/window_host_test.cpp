@@ -15,6 +15,7 @@
 #include <bit>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -156,12 +157,17 @@ class WindowHost : public testing::Test {
       const std::string variable = *entry;
       if (variable.rfind("ASAN_OPTIONS=", 0) == 0) {
         asan = variable + ":";
-      } else if (variable.rfind("WAYLAND_DISPLAY=", 0) != 0 && variable.rfind("SDL_VIDEODRIVER=", 0) != 0) {
+      } else if (variable.rfind("WAYLAND_DISPLAY=", 0) != 0 && variable.rfind("SDL_VIDEODRIVER=", 0) != 0 &&
+                 variable.rfind("SDL_AUDIODRIVER=", 0) != 0) {
         environment.push_back(variable);
       }
     }
     environment.push_back(asan + "detect_leaks=0");
     environment.push_back("SDL_VIDEODRIVER=x11");
+    // SDL2's file-writing audio driver stands in for a sound card: the
+    // device opens and plays the kit's mix into the file.
+    environment.push_back("SDL_AUDIODRIVER=disk");
+    environment.push_back("SDL_DISKAUDIOFILE=" + audioPath());
     std::vector<char*> envp;
     for (std::string& variable : environment) envp.push_back(variable.data());
     envp.push_back(nullptr);
@@ -235,6 +241,7 @@ class WindowHost : public testing::Test {
   }
 
   std::string logPath() const { return folder.pathOf("program.log"); }
+  std::string audioPath() const { return folder.pathOf("device.raw"); }
   std::string output() const {
     std::ifstream in(logPath(), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -289,6 +296,9 @@ TEST_F(WindowHost, InputThroughTheServerChangesTheSceneAndClosingTheWindowEndsTh
   int viewLines = 0;
   for (std::size_t at = printed.find(view); at != std::string::npos; at = printed.find(view, at + 1)) ++viewLines;
   EXPECT_EQ(viewLines, 3);
+  // The mix played on the device, and nothing about sound went wrong.
+  EXPECT_GT(std::filesystem::exists(audioPath()) ? std::filesystem::file_size(audioPath()) : 0u, 0u);
+  EXPECT_THAT(printed, Not(HasSubstr("Error")));
 }
 
 }  // namespace

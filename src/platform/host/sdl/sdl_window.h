@@ -45,6 +45,9 @@ class SdlWindow {
   // Waits until 1/60 s after the previous refresh began (at once when late,
   // without catching up).
   void waitForNextRefresh();
+  // Where the audio kit sends its mix to be played. Borrowed; lives as long
+  // as the window.
+  FMOD::MixOutput& audioOutput() { return audioDevice; }
 
  private:
   void viewChanged(const SDL_Event& event, InputSink& sink);

@@ -1,0 +1,60 @@
+#include "platform/audiokit/decoded_sample.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "platform/audiokit/sound.h"
+
+namespace FMOD {
+
+FMOD_RESULT decodeSample(Sound& whole, DecodedSample& out) {
+  Sound* first = nullptr;
+  int count = 0;
+  whole.getNumSubSounds(&count);
+  if (count > 0 && (whole.getSubSound(0, &first) != FMOD_OK || !first)) return FMOD_ERR_FORMAT;
+  Sound& sound = first ? *first : whole;
+  const t_CodecWaveFormat& format = sound.waveFormat();
+  const bool isFloat = format.format == FMOD_SOUND_FORMAT_PCMFLOAT;
+  if ((!isFloat && format.format != FMOD_SOUND_FORMAT_PCM16) || format.channels <= 0 || format.frequency <= 0 ||
+      format.lengthpcm == 0) {
+    return FMOD_ERR_FORMAT;
+  }
+  const size_t channels = static_cast<size_t>(format.channels);
+  const size_t kept = std::min<size_t>(channels, 2);
+  const size_t bytesPerSample = isFloat ? 4 : 2;
+  const size_t frameBytes = channels * bytesPerSample;
+  try {
+    out.samples.clear();
+    out.samples.reserve(format.lengthpcm * kept);
+    out.channels = static_cast<int>(kept);
+    out.rate = format.frequency;
+    if (FMOD_RESULT r = sound.seekData(0); r != FMOD_OK) return r;
+    std::vector<uint8_t> block(4096 * frameBytes);
+    for (;;) {
+      uint32_t read = 0;
+      const FMOD_RESULT r = sound.readData(block.data(), static_cast<uint32_t>(block.size()), &read);
+      for (size_t at = 0; at + frameBytes <= read; at += frameBytes) {
+        for (size_t c = 0; c < kept; ++c) {
+          const uint8_t* sample = block.data() + at + c * bytesPerSample;
+          if (isFloat) {
+            float value;
+            std::memcpy(&value, sample, 4);
+            out.samples.push_back(value);
+          } else {
+            int16_t value;
+            std::memcpy(&value, sample, 2);
+            out.samples.push_back(static_cast<float>(value) / 32768.0f);
+          }
+        }
+      }
+      if (r == FMOD_ERR_FILE_EOF || read == 0 || out.frames() >= format.lengthpcm) break;
+      if (r != FMOD_OK) return r;
+    }
+  } catch (const std::bad_alloc&) {
+    return FMOD_ERR_MEMORY;
+  }
+  return out.samples.empty() ? FMOD_ERR_FORMAT : FMOD_OK;
+}
+
+}  // namespace FMOD

@@ -1,0 +1,26 @@
+// A waveform's sample data decoded for the mixer: float frames, one or two
+// channels interleaved, at the sample's own rate.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/audiokit/result.h"
+
+namespace FMOD {
+
+class Sound;
+
+struct DecodedSample {
+  std::vector<float> samples;
+  int channels = 1;  // 1 or 2: a third channel and beyond are dropped
+  int rate = 48000;
+  uint32_t frames() const { return channels > 0 ? static_cast<uint32_t>(samples.size()) / static_cast<uint32_t>(channels) : 0; }
+};
+
+// Reads the whole sound (a container's first sub-sound) from its start
+// through its codec, 16-bit or float PCM out. FMOD_ERR_FORMAT for a sound
+// without frames, channels or rate.
+FMOD_RESULT decodeSample(Sound& sound, DecodedSample& out);
+
+}  // namespace FMOD

@@ -1,0 +1,276 @@
+// The runtime's side of mixing: which instrument of which instance sounds,
+// with what sample, gain, pan and rate, handed to the mixer at each update.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/audiokit/runtime.h"
+
+namespace FMOD::Studio::Kit {
+
+namespace {
+
+constexpr int maxBusDepth = 32;
+constexpr double maxStep = 64.0;
+// A one-shot whose sample has played out is ended a little late: a device
+// may still be playing the end of it.
+constexpr double tailFrames = 4800.0;
+
+bool isZero(const FMOD_GUID& id) { return id == FMOD_GUID{}; }
+
+float nonNegative(float gain) { return gain > 0.0f ? gain : 0.0f; }
+
+FMOD_VECTOR minus(const FMOD_VECTOR& a, const FMOD_VECTOR& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+float dot(const FMOD_VECTOR& a, const FMOD_VECTOR& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+FMOD_VECTOR cross(const FMOD_VECTOR& a, const FMOD_VECTOR& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+bool sounds(const InstanceRecord& instance) {
+  return instance.state == FMOD_STUDIO_PLAYBACK_PLAYING || instance.state == FMOD_STUDIO_PLAYBACK_SUSTAINING ||
+         instance.state == FMOD_STUDIO_PLAYBACK_STOPPING;
+}
+
+// The cursor is in the instrument, and its parameter (if any) has the value it wants.
+bool inside(const InstrumentSpec& instrument, const InstanceRecord& instance) {
+  const double cursorMs = instance.timeline.positionMs;
+  if (instrument.parameter >= 0) {
+    const size_t index = static_cast<size_t>(instrument.parameter);
+    if (index >= instance.parameters.size() ||
+        !(std::fabs(instance.parameters[index].current - instrument.parameterValue) < 0.5f)) {
+      return false;
+    }
+  }
+  return cursorMs >= instrument.positionMs &&
+         (instrument.lengthMs <= 0 || cursorMs < static_cast<double>(instrument.positionMs) + instrument.lengthMs);
+}
+
+// A small generator of its own, so that the same run picks the same entries.
+uint32_t nextRandom(uint32_t& state) {
+  state = state * 1664525u + 1013904223u;
+  return state >> 8;
+}
+
+}  // namespace
+
+FMOD_RESULT Runtime::startMixer() { return output_ ? mixer_.start(*output_) : FMOD_OK; }
+
+void Runtime::mixVoices(double elapsedMs) {
+  if (core.mixerSuspended_) {
+    // A device plays silence meanwhile; the voices come back where they were.
+    mixer_.publish(nullptr, 0, 0);
+    retireSamples();
+    return;
+  }
+  int frames = 0;
+  if (output_->clockDriven()) {
+    mixedMs_ += elapsedMs;
+    const int64_t target = std::llround(mixedMs_ * FMOD::MixOutput::sampleRate / 1000.0);
+    frames = static_cast<int>(std::max<int64_t>(0, target - mixedFrames_));
+    mixedFrames_ += frames;
+  } else {
+    frames = static_cast<int>(std::lround(elapsedMs * FMOD::MixOutput::sampleRate / 1000.0));
+  }
+
+  std::erase_if(voices_, [&](Voice& voice) {
+    InstanceRecord* instance = instances.find(voice.instance);
+    if (!instance) return true;
+    const EventSpec& event = *descriptions.find(instance->description)->definition;
+    if (!voiceGoesOn(voice, *instance, event)) return true;
+    voice.cursorMs = instance->timeline.positionMs;
+    return false;
+  });
+  instances.forEach([&](EventInstance* handle, InstanceRecord& instance) {
+    if (instance.state == FMOD_STUDIO_PLAYBACK_PLAYING || instance.state == FMOD_STUDIO_PLAYBACK_SUSTAINING) {
+      startVoices(handle, instance, *descriptions.find(instance.description));
+    }
+  });
+
+  voiceParams_.clear();
+  for (Voice& voice : voices_) {
+    const InstanceRecord& instance = *instances.find(voice.instance);
+    const VoiceParams params = paramsOf(voice, instance, *descriptions.find(instance.description)->definition);
+    voiceParams_.push_back(params);
+    if (!params.paused) voice.framesPlayed += params.step * frames;
+  }
+  mixer_.publish(voiceParams_.data(), static_cast<int>(voiceParams_.size()), frames);
+  retireSamples();
+}
+
+bool Runtime::voiceGoesOn(const Voice& voice, const InstanceRecord& instance, const EventSpec& event) const {
+  if (!sounds(instance)) return false;
+  const InstrumentSpec& instrument = event.instruments[voice.instrument];
+  const double cursor = instance.timeline.positionMs;
+  // A cursor that went back (a looping timeline that wrapped) enters anew.
+  if (cursor < voice.cursorMs || !inside(instrument, instance)) return false;
+  const bool playedOut = !instrument.looping && voice.sample && voice.framesPlayed >= voice.sample->frames() + tailFrames;
+  return !(playedOut && instrument.lengthMs <= 0);
+}
+
+void Runtime::startVoices(EventInstance* handle, InstanceRecord& instance, const DescriptionRecord& event) {
+  const EventSpec& definition = *event.definition;
+  const double cursor = instance.timeline.positionMs;
+  for (size_t i = 0; i < definition.instruments.size(); ++i) {
+    const InstrumentSpec& instrument = definition.instruments[i];
+    if (!inside(instrument, instance) || instrument.waves.empty()) continue;
+    const bool playing = std::any_of(voices_.begin(), voices_.end(),
+                                     [&](const Voice& v) { return v.instance == handle && v.instrument == i; });
+    if (playing) continue;
+    Voice voice;
+    voice.id = nextVoiceId_++;
+    voice.instance = handle;
+    voice.instrument = i;
+    voice.sample = sampleFor(event.bank, instrument.waves[nextEntry(instance, i, instrument)]);
+    voice.cursorMs = cursor;
+    if (voice.sample) {
+      // Entered part-way through an update: the sample starts as far in.
+      voice.framesPlayed = (cursor - instrument.positionMs) / 1000.0 * voice.sample->rate *
+                           std::max(0.0f, instance.pitch * instrument.pitch);
+    }
+    voices_.push_back(voice);
+  }
+}
+
+uint32_t Runtime::nextEntry(InstanceRecord& instance, size_t index, const InstrumentSpec& instrument) {
+  const uint32_t count = static_cast<uint32_t>(instrument.waves.size());
+  if (count == 1) return 0;
+  if (instance.randomState == 0) instance.randomState = instance.serial;
+  if (instrument.order == PlaylistOrder::random) return nextRandom(instance.randomState) % count;
+  if (instance.playlists.size() <= index) instance.playlists.resize(index + 1);
+  std::vector<uint32_t>& left = instance.playlists[index];
+  if (left.empty()) {
+    for (uint32_t entry = count; entry > 0; --entry) left.push_back(entry - 1);
+    if (instrument.order == PlaylistOrder::shuffle) {
+      for (uint32_t i = count - 1; i > 0; --i) std::swap(left[i], left[nextRandom(instance.randomState) % (i + 1)]);
+    }
+  }
+  const uint32_t entry = left.back();
+  left.pop_back();
+  return entry;
+}
+
+VoiceParams Runtime::paramsOf(const Voice& voice, const InstanceRecord& instance, const EventSpec& event) const {
+  const InstrumentSpec& instrument = event.instruments[voice.instrument];
+  VoiceParams params;
+  params.id = voice.id;
+  params.sample = voice.sample;
+  params.startFrame = voice.framesPlayed;
+  params.looping = instrument.looping;
+  params.paused = instance.paused;
+  if (voice.sample) {
+    const double step = static_cast<double>(voice.sample->rate) / FMOD::MixOutput::sampleRate * instance.pitch *
+                        instrument.pitch;
+    params.step = std::isfinite(step) ? std::clamp(step, 0.0, maxStep) : 0.0;
+  }
+  float gain = nonNegative(instrument.volume) * nonNegative(instance.volume) * busGain(event.bus);
+  if (instance.state == FMOD_STUDIO_PLAYBACK_STOPPING) {
+    gain *= event.fadeOutMs > 0 ? static_cast<float>(std::max(0.0, 1.0 - instance.fadeElapsedMs / event.fadeOutMs)) : 0.0f;
+  }
+  if (!std::isfinite(gain)) gain = 0.0f;
+  params.gainLeft = params.gainRight = gain;
+  if (event.is3D) {
+    const auto [left, right] = spatialGains(instance, event);
+    params.gainLeft *= left;
+    params.gainRight *= right;
+  }
+  return params;
+}
+
+std::pair<float, float> Runtime::spatialGains(const InstanceRecord& instance, const EventSpec& event) const {
+  const Listener& listener = listeners[0];
+  const FMOD_VECTOR toEvent =
+      minus(instance.attributes.position, listener.attenuationPosition.value_or(listener.attributes.position));
+  const float distance = std::sqrt(dot(toEvent, toEvent));
+  const float nearest = std::isfinite(event.minimumDistance) ? std::max(0.0f, event.minimumDistance) : 1.0f;
+  const float farthest = std::isfinite(event.maximumDistance) ? event.maximumDistance : 20.0f;
+  float attenuation = 0.0f;  // also for a listener the scripts placed nowhere (not finite)
+  if (distance <= nearest) {
+    attenuation = 1.0f;
+  } else if (std::isfinite(distance) && farthest > nearest) {
+    attenuation = std::clamp((farthest - distance) / (farthest - nearest), 0.0f, 1.0f);
+  }
+  // Pan from the listener's left-right axis, at constant power.
+  const FMOD_VECTOR toSource = minus(instance.attributes.position, listener.attributes.position);
+  const FMOD_VECTOR right = cross(listener.attributes.up, listener.attributes.forward);
+  const float scale = std::sqrt(dot(toSource, toSource) * dot(right, right));
+  const float pan = scale > 0.0f && std::isfinite(scale) ? std::clamp(dot(toSource, right) / scale, -1.0f, 1.0f) : 0.0f;
+  const float angle = (pan + 1.0f) * 0.78539816f;
+  return {attenuation * std::cos(angle), attenuation * std::sin(angle)};
+}
+
+float Runtime::busGain(FMOD_GUID bus) const {
+  float gain = 1.0f;
+  for (int depth = 0; depth < maxBusDepth; ++depth) {
+    const Bus* handle = busById(bus);
+    const BusSpec* spec = handle ? busSpec(bus) : nullptr;
+    if (!spec) break;
+    const MixerRecord& record = *buses.find(handle);
+    gain *= nonNegative(record.volume) * vcaGain(bus);
+    if (record.master) return gain;
+    bus = spec->route;
+    if (isZero(bus)) break;
+  }
+  // The path ends at the master bus, also when a bank leaves a gap in it.
+  for (const auto& [id, handle] : busesById_) {
+    const MixerRecord& record = *buses.find(handle);
+    if (record.master) return gain * nonNegative(record.volume) * vcaGain(id);
+  }
+  return gain;
+}
+
+float Runtime::vcaGain(const FMOD_GUID& bus) const {
+  float gain = 1.0f;
+  for (const auto& [id, handle] : vcasById_) {
+    for (Bank* bank : loadOrder_) {
+      const std::vector<VcaSpec>& listed = banks.find(bank)->contents.vcas;
+      const auto spec = std::find_if(listed.begin(), listed.end(), [&](const VcaSpec& v) { return v.id == id; });
+      if (spec == listed.end()) continue;
+      if (std::find(spec->buses.begin(), spec->buses.end(), bus) != spec->buses.end()) {
+        gain *= nonNegative(vcas.find(handle)->volume);
+      }
+      break;
+    }
+  }
+  return gain;
+}
+
+const BusSpec* Runtime::busSpec(const FMOD_GUID& id) const {
+  for (Bank* bank : loadOrder_) {
+    for (const BusSpec& bus : banks.find(bank)->contents.buses) {
+      if (bus.id == id) return &bus;
+    }
+  }
+  return nullptr;
+}
+
+const FMOD::DecodedSample* Runtime::sampleFor(Bank* bank, const FMOD_GUID& wave) {
+  FMOD::Sound* sound = reader_->waveSound(bank, wave);
+  if (!sound) return nullptr;
+  for (const CachedSample& cached : samples_) {
+    if (cached.bank == bank && cached.wave == wave && cached.source == sound) return cached.sample.get();
+  }
+  CachedSample cached;
+  cached.bank = bank;
+  cached.wave = wave;
+  cached.source = sound;
+  auto decoded = std::make_unique<FMOD::DecodedSample>();
+  if (FMOD::decodeSample(*sound, *decoded) == FMOD_OK) cached.sample = std::move(decoded);
+  samples_.push_back(std::move(cached));
+  return samples_.back().sample.get();
+}
+
+void Runtime::retireSamples() {
+  // A sample no voice plays, whose sound the reader no longer hands out, goes
+  // once the mixer has taken a snapshot without it.
+  std::erase_if(samples_, [&](CachedSample& cached) {
+    if (std::any_of(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.sample == cached.sample.get(); })) {
+      return false;
+    }
+    if (reader_->waveSound(cached.bank, cached.wave) == cached.source) return false;
+    if (cached.sample) retired_.push_back({mixer_.publishedSerial(), std::move(cached.sample)});
+    return true;
+  });
+  const uint64_t taken = mixer_.takenSerial();
+  std::erase_if(retired_, [&](const RetiredSample& retired) { return retired.serial <= taken; });
+}
+
+}  // namespace FMOD::Studio::Kit
