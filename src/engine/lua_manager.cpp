@@ -301,11 +301,10 @@ void LuaManager::setCallBudget(double seconds) {
 
 LuaManager::BudgetedCall::BudgetedCall(LuaManager& owner, const char* name) : manager(owner) {
   if (manager.callDepth++ > 0) return;
-  const DriverPlatform* platform = DriverPlatform::getSingleton();
-  manager.callDeadline = platform != nullptr ? platform->getWorkSeconds() + manager.callBudget
-                                            : std::numeric_limits<double>::infinity();
+  // Set at the call's first look at the clock, so a short call reads none.
+  manager.callDeadline = std::numeric_limits<double>::quiet_NaN();
   manager.budgetSpent = false;
-  manager.budgetedName = name;
+  manager.budgetedName = name != nullptr ? name : "";
 }
 
 LuaManager::BudgetedCall::~BudgetedCall() {
@@ -323,7 +322,13 @@ void LuaManager::checkCallBudget(lua_State* inner, lua_Debug* /*record*/) {
   auto* self = static_cast<LuaManager*>(owner);
   if (!self->budgetSpent) {
     const DriverPlatform* platform = DriverPlatform::getSingleton();
-    if (self->callDepth == 0 || platform == nullptr || !(platform->getWorkSeconds() > self->callDeadline)) {
+    bool withinBudget = self->callDepth == 0 || platform == nullptr;
+    if (!withinBudget) {
+      const double now = platform->getWorkSeconds();
+      if (std::isnan(self->callDeadline)) self->callDeadline = now + self->callBudget;
+      withinBudget = !(now > self->callDeadline);
+    }
+    if (withinBudget) {
       if (lua_gethookcount(inner) != kInstructionsPerCheck) {
         lua_sethook(inner, checkCallBudget, LUA_MASKCOUNT, kInstructionsPerCheck);
       }
@@ -335,7 +340,7 @@ void LuaManager::checkCallBudget(lua_State* inner, lua_Debug* /*record*/) {
   // pcall that catches it cannot go on looping.
   lua_sethook(inner, checkCallBudget, LUA_MASKCOUNT, 1);
   // Lua's %f writes the number as tostring does.
-  luaL_error(inner, "the call of \"%s\" ran past its time budget of %f s", self->budgetedName.c_str(),
+  luaL_error(inner, "the call of \"%s\" ran past its time budget of %f s", self->budgetedName,
              self->callBudget);
 }
 

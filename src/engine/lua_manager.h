@@ -95,8 +95,9 @@ class LuaManager : public Singleton<LuaManager> {
 
   // The longest a call from the engine into the state (a chunk, a function
   // call, a global lookup, a unit's registration) may run, in seconds of the
-  // platform driver's work clock (no budget without a platform driver); calls
-  // made from inside one share the outermost one's budget. A budget that is
+  // platform driver's work clock (no budget without a platform driver),
+  // counted from its first look at the clock, a thousand instructions in at
+  // most; calls made from inside one share the outermost one's budget. A budget that is
   // NaN or not above 0 gives the default.
   static constexpr double kDefaultCallBudget = 10.0;
   void setCallBudget(double seconds);
@@ -131,7 +132,8 @@ class LuaManager : public Singleton<LuaManager> {
   static void* allocate(void* manager, void* block, size_t oldSize, size_t newSize);
 
   // Holds the time budget of a call from the engine while it lives; the
-  // outermost one starts the clock and names the call.
+  // outermost one starts the clock and names the call (the name must outlive
+  // it).
   class BudgetedCall {
    public:
     BudgetedCall(LuaManager& owner, const char* name);
@@ -156,7 +158,8 @@ class LuaManager : public Singleton<LuaManager> {
   int callDepth = 0;
   double callDeadline = 0.0;
   bool budgetSpent = false;
-  std::string budgetedName;
+  // The outermost call's name, borrowed from it while it runs.
+  const char* budgetedName = "";
   // Texts handed out for 's' results of the last callFunction.
   std::deque<std::string> resultTexts;
 };
