@@ -154,10 +154,10 @@ void Entity::onMoveToCursor2d(void*) {
   setPosition(target, true);
 }
 
-void Entity::retire(bool callOnDelete) {
+void Entity::retire(bool runScripts) {
   if (retired) return;
   retired = true;
-  runDeleteScript(callOnDelete);
+  if (runScripts) runDeleteScript();
   slot.release();
   detachScriptObject();
 }

@@ -178,9 +178,9 @@ class alignas(64) Entity : public ComponentContainer {
   // it: runs the script's "onDelete" (through safeCall, while the entity and
   // its components still work) and removes scene.<name>; then releases the
   // weak-reference slot and detaches the script object, so scripts that kept
-  // it get "invalid 'self'". Runs once. Without callOnDelete only
-  // scene.<name> is removed.
-  void retire(bool callOnDelete = true);
+  // it get "invalid 'self'". Runs once. Without runScripts no Lua runs at
+  // all (scene.<name> is left to the detached object).
+  void retire(bool runScripts = true);
 
  private:
   // Fires the entity's signal; the entity may be freed on return.
@@ -193,9 +193,9 @@ class alignas(64) Entity : public ComponentContainer {
   void notifyPositionChanged(bool notify);
   // Publishes scene.<name> and its peer table of entity events.
   void publishScriptObject();
-  // Runs the script's "onDelete" through safeCall (when asked) and sets
-  // scene.<name> to nil (for every entity whose name is not empty).
-  void runDeleteScript(bool callOnDelete);
+  // Runs the script's "onDelete" through safeCall and sets scene.<name> to
+  // nil (for every entity whose name is not empty).
+  void runDeleteScript();
   // Detaches the script object, so scripts that kept it get "invalid 'self'".
   void detachScriptObject();
   // Asks a question whose answer is a vector's address in data1.

@@ -98,9 +98,9 @@ int32_t EntityManager::destroyEntity(Entity* entity) {
   return 0;
 }
 
-void EntityManager::destroyUnlinked(std::unique_ptr<Entity> entity, bool callOnDelete) {
+void EntityManager::destroyUnlinked(std::unique_ptr<Entity> entity, bool runScripts) {
   DispatchScope scope;
-  entity->retire(callOnDelete);
+  entity->retire(runScripts);
   pendingFree.push_back(std::move(entity));
 }
 
@@ -120,14 +120,14 @@ void EntityManager::clear() {
   const bool outerClear = !clearing;
   clearing = true;
   for (int32_t round = 0; getEntityCount() > 0; ++round) {
-    const bool runDeleteScripts = round < kClearRoundsWithScripts;
+    const bool runScripts = round < kClearRoundsWithScripts;
     if (round == kClearRoundsWithScripts) {
       log(LOG_WARNING,
           "EntityManager::clear: \"onDelete\" scripts keep making entities; those made after %d rounds are "
           "destroyed without their \"onDelete\"\n",
           kClearRoundsWithScripts);
     }
-    clearRound(runDeleteScripts);
+    clearRound(runScripts);
   }
   if (outerClear) {
     clearing = false;
@@ -135,7 +135,7 @@ void EntityManager::clear() {
   }
 }
 
-void EntityManager::clearRound(bool runDeleteScripts) {
+void EntityManager::clearRound(bool runScripts) {
   madeThisRound.clear();
   // Scripts run by each destruction may make and destroy entities: the walk
   // goes on after the last name it took, skipping the ones made meanwhile.
@@ -147,14 +147,14 @@ void EntityManager::clearRound(bool runDeleteScripts) {
     const std::string name = it->first;
     std::unique_ptr<Entity> unlinked = std::move(it->second);
     namedEntities.erase(it);
-    destroyUnlinked(std::move(unlinked), runDeleteScripts);
+    destroyUnlinked(std::move(unlinked), runScripts);
     it = namedEntities.upper_bound(name);
   }
   // Entities made meanwhile are appended, behind every older one.
   while (!unnamedEntities.empty() && !madeThisRound.contains(unnamedEntities.front().get())) {
     std::unique_ptr<Entity> unlinked = std::move(unnamedEntities.front());
     unnamedEntities.pop_front();
-    destroyUnlinked(std::move(unlinked), runDeleteScripts);
+    destroyUnlinked(std::move(unlinked), runScripts);
   }
 }
 

@@ -67,7 +67,8 @@ class EntityManager : public Singleton<EntityManager> {
   // counts are cut to this.
   static constexpr int32_t kMaxCopies = 10000;
   // Rounds of a clear that run the "onDelete" scripts; what scripts still make
-  // after them is destroyed without running theirs, so the clear ends.
+  // after them is destroyed without any script (its scene.<name> is left to
+  // the detached object), so the clear ends.
   static constexpr int32_t kClearRoundsWithScripts = 8;
 
   // Makes the manager (replacing an earlier one), logs
@@ -148,10 +149,10 @@ class EntityManager : public Singleton<EntityManager> {
 
   // Retires an entity already unlinked from the containers and frees it now
   // or when the outermost scope closes.
-  void destroyUnlinked(std::unique_ptr<Entity> entity, bool callOnDelete = true);
+  void destroyUnlinked(std::unique_ptr<Entity> entity, bool runScripts = true);
   void freePending();
   // One round of clear(): destroys every entity not made during the round.
-  void clearRound(bool runDeleteScripts);
+  void clearRound(bool runScripts);
 
   static inline int depth = 0;
 

@@ -43,15 +43,13 @@ void Entity::publishScriptObject() {
   lua->executeString(text.c_str());
 }
 
-void Entity::runDeleteScript(bool callOnDelete) {
+void Entity::runDeleteScript() {
   LuaManager* lua = LuaManager::getSingleton();
   if (lua == nullptr || name.empty()) return;
   const std::string self = sceneField(name).str();
-  if (callOnDelete) {
-    LuaText onDelete;
-    onDelete.code("safeCall(tolua.rawget(").code(self).code(", ").quoted("onDelete").code("))");
-    lua->executeString(onDelete.c_str());
-  }
+  LuaText onDelete;
+  onDelete.code("safeCall(tolua.rawget(").code(self).code(", ").quoted("onDelete").code("))");
+  lua->executeString(onDelete.c_str());
   // A chunk of its own, so a failing "onDelete" cannot keep the table entry.
   LuaText removal(self);
   removal.code(" = nil");

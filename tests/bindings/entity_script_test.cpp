@@ -440,7 +440,14 @@ TEST_F(EntityScripts, AClearEndsWhenOnDeleteScriptsKeepMakingEntities) {
     EXPECT_EQ(entities->getEntityCount(), 0u) << c.script;
     EXPECT_EQ(spawnCalls, c.spawns) << c.script;
     EXPECT_EQ(log.find("without their \"onDelete\"") != std::string::npos, c.spawns > 1) << c.script << log;
-    EXPECT_EQ(eval("next(scene)"), "nil") << c.script;
+    // What the last round destroyed without scripts is detached where scripts still hold it.
+    EXPECT_EQ(eval("(function() for name, held in pairs(scene) do "
+                   "if pcall(function() return held:getName() end) then return name end end return 'none' end)()"),
+              "none")
+        << c.script;
+    if (c.spawns <= 1) {
+      EXPECT_EQ(eval("next(scene)"), "nil") << c.script;
+    }
   }
 }
 
