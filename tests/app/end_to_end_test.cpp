@@ -12,7 +12,7 @@
 //
 // The stored images beside this file are regenerated from the top of the
 // checkout after a build in build/dev, one line each:
-//   build/dev/app/orren-vale --headless --frames 15 --input data/demo-input.txt --documents "$(mktemp -d)" --screenshot "$PWD/tests/app/demo_title.png"
+//   build/dev/app/orren-vale --headless --frames 10 --input data/demo-input.txt --documents "$(mktemp -d)" --screenshot "$PWD/tests/app/demo_title.png"
 //   build/dev/app/orren-vale --headless --frames 165 --input data/demo-input.txt --documents "$(mktemp -d)" --screenshot "$PWD/tests/app/demo_meadow.png"
 //   build/dev/app/orren-vale --headless --frames 390 --input data/demo-input.txt --documents "$(mktemp -d)" --screenshot "$PWD/tests/app/demo_grove.png"
 //   LANGUAGE=ja build/dev/app/orren-vale --headless --frames 10 --input data/demo-input.txt --documents "$(mktemp -d)" --screenshot "$PWD/tests/app/demo_title_ja.png"
@@ -45,11 +45,10 @@ namespace {
 
 using testing::HasSubstr;
 
-constexpr int kTitleFrames = 15;
+// After the name is typed, before play is tapped.
+constexpr int kTitleFrames = 10;
 constexpr int kMeadowFrames = 165;
 constexpr int kAdventureFrames = 390;
-// After the name is typed, before play is tapped.
-constexpr int kJapaneseTitleFrames = 10;
 
 // The adventure's log lines, in the order they come, in English.
 const std::vector<std::string> kAdventureLines = {
@@ -152,7 +151,7 @@ class EndToEnd : public testing::Test {
     auto meadowRun = std::async(std::launch::async, [] { return runDemo("meadow", kMeadowFrames); });
     auto againRun = std::async(std::launch::async, [] { return runDemo("again", kAdventureFrames); });
     auto japaneseTitleRun =
-        std::async(std::launch::async, [] { return runDemo("titleJa", kJapaneseTitleFrames, "", kJapanese); });
+        std::async(std::launch::async, [] { return runDemo("titleJa", kTitleFrames, "", kJapanese); });
     auto japaneseRun =
         std::async(std::launch::async, [] { return runDemo("adventureJa", kAdventureFrames, "", kJapanese); });
     adventure = runDemo("adventure", kAdventureFrames);
