@@ -132,6 +132,33 @@ void drawPicture(const FieldPicture& picture, const std::string& font) {
   if (picture.caret) drawTurnedBox(*drawing, picture, picture.caretPosition, picture.caretSize, picture.textColour);
 }
 
+// The end of the text (up to its first NUL, as it decodes) that fits in room
+// at scale: an asterisk a character for a password. Only that end is decoded
+// and measured, a character at a time (widths add up), so a field holding
+// megabytes costs what it shows. A byte that is no continuation byte always
+// starts a character, so decoding from one gives what decoding the whole
+// text gives there.
+std::wstring fittingEnd(const std::string& utf8, bool secure, const FieldMeasure& measure, float scale, float room) {
+  const std::size_t length = std::min(utf8.size(), utf8.find('\0'));
+  std::wstring kept;  // from the last character back
+  float width = 0.0f;
+  std::size_t end = length;
+  while (end > 0) {
+    std::size_t start = end - 1;
+    while (start > 0 && Platform::isContinuationByte(utf8[start])) --start;
+    const std::wstring piece = utf8ToWide(utf8.substr(start, end - start));
+    for (auto character = piece.rbegin(); character != piece.rend(); ++character) {
+      const wchar_t shown = secure ? L'*' : *character;
+      const float advance = measure(std::wstring(1, shown)).x;
+      if ((width + advance) * scale > room) return {kept.rbegin(), kept.rend()};
+      width += advance;
+      kept.push_back(shown);
+    }
+    end = start;
+  }
+  return {kept.rbegin(), kept.rend()};
+}
+
 }  // namespace
 
 FieldPicture pictureField(const Platform::TextField& field, const FieldMeasure& measure, float scale) {
@@ -144,23 +171,21 @@ FieldPicture pictureField(const Platform::TextField& field, const FieldMeasure& 
   picture.boxSize = Vector3(frame.width, frame.height, 0.0f);
   picture.boxColour = colourOf({1.0f, 1.0f, 1.0f, 1.0f}, field.getAlpha());
 
-  const std::wstring typed = utf8ToWide(field.getText());
-  const bool placeholder = typed.empty();
-  if (placeholder) {
-    picture.text = utf8ToWide(field.getPlaceholder());
-    picture.textColour =
-        colourOf({kPlaceholderGrey, kPlaceholderGrey, kPlaceholderGrey, 1.0f}, field.getAlpha());
-  } else {
-    picture.text = field.isSecureTextEntry() ? std::wstring(typed.size(), L'*') : typed;
-    picture.textColour = colourOf(field.getTextColour(), field.getAlpha());
-  }
-
+  const std::string& typed = field.getText();
+  const bool placeholder = typed.empty() || typed[0] == '\0';
   const float lineHeight = measure(L"").y;
   if (lineHeight * scale > frame.height && lineHeight > 0.0f) scale = std::max(0.0f, frame.height) / lineHeight;
   picture.textScale = scale;
   picture.caret = field.isFirstResponder();
   const float room = frame.width - 2.0f * kTextInset - (picture.caret ? kCaretWidth : 0.0f);
-  while (!picture.text.empty() && measure(picture.text).x * scale > room) picture.text.erase(0, 1);
+  if (placeholder) {
+    picture.text = fittingEnd(field.getPlaceholder(), false, measure, scale, room);
+    picture.textColour =
+        colourOf({kPlaceholderGrey, kPlaceholderGrey, kPlaceholderGrey, 1.0f}, field.getAlpha());
+  } else {
+    picture.text = fittingEnd(typed, field.isSecureTextEntry(), measure, scale, room);
+    picture.textColour = colourOf(field.getTextColour(), field.getAlpha());
+  }
 
   const float lineTop = frame.y + (frame.height - lineHeight * scale) / 2.0f;
   picture.textPosition = snapToPoints(Vector3(frame.x + kTextInset, lineTop, 0.0f));

@@ -88,12 +88,15 @@ class DriverGraphics2d : public Singleton<DriverGraphics2d> {
   // its glyph quads; a 17th font gets no slot (an error line; its text draws
   // nothing).
   void registerFont(t_FontGlyphs& font);
-  // Queues the text, code points ending with 0; the characters are copied. The
-  // font is borrowed and must outlive the pass. Nothing is queued when the
-  // colour's alpha is 0 or the text is empty. Scale: x and y used.
+  // Queues the text, code points ending with 0; the characters are copied (in
+  // the overlay pass only those that can show in the view as its matrices
+  // stand now, those before them kept as the pen's start). The font is borrowed and must outlive the
+  // pass. Nothing is queued when the colour's alpha is 0 or the text is empty.
+  // Scale: x and y used.
   void queueText(const t_FontGlyphs& font, const wchar_t* text, const Vector3& position, const Vector3& scale,
                  const Colour& colour, const Vector3& pivot, float rotation);
-  // Draws the text at once with nearest filtering.
+  // Draws the text at once with nearest filtering; in the overlay pass glyphs
+  // outside the view are passed over.
   void drawText(const t_FontGlyphs& font, const wchar_t* text, const Vector3& position, const Vector3& scale,
                 const Colour& colour, const Vector3& pivot, float rotation);
   // One triangle strip of floatCount / 3 vertices (x, y, z) with texture
@@ -118,6 +121,8 @@ class DriverGraphics2d : public Singleton<DriverGraphics2d> {
   const std::wstring& getQueuedText(const t_RenderItem& item) const { return queuedTexts.at(item.text); }
   // How many times the last flush bound a texture.
   uint32_t getLastFlushTextureBinds() const { return lastFlushTextureBinds; }
+  // Glyph quads drawn since the driver was made.
+  uint64_t getGlyphsDrawn() const { return glyphsDrawn; }
 
   // Screen fit, from the graphics driver's device size (computed once).
   void updateScreenFit();
@@ -155,8 +160,22 @@ class DriverGraphics2d : public Singleton<DriverGraphics2d> {
   void drawQuadRun();
   // Binds the font's page texture itself.
   void drawQueuedText(const t_RenderItem& item);
-  // The glyph loop: one strip per drawable code point, the pen moved after it.
-  void drawGlyphs(const t_FontGlyphs& font, const wchar_t* text);
+  // The moves of a text's glyphs from the current matrix: to the position,
+  // turned about the pivot, scaled (y turned over in the world pass).
+  void moveToText(const Vector3& position, const Vector3& pivot, float rotation, float scaleX, float scaleY);
+  // The glyphs [first, end) of a text that can show in the view under the
+  // current matrices (with the text's moves made), and the pen's x before
+  // first; the whole text outside the overlay pass and when the matrices are
+  // no flat projection.
+  struct t_TextRun {
+    std::size_t first = 0;
+    std::size_t end = 0;
+    float pen = 0.0f;
+  };
+  t_TextRun visibleRun(const t_FontGlyphs& font, const wchar_t* text) const;
+  // The glyph loop over [first, end): one strip per drawable code point, the
+  // pen moved after it.
+  void drawGlyphs(const t_FontGlyphs& font, const wchar_t* text, const t_TextRun& run);
   bool hasSlot(const t_FontGlyphs& font) const;
   void setGlColour(const Colour& colour);
 
@@ -172,7 +191,19 @@ class DriverGraphics2d : public Singleton<DriverGraphics2d> {
   std::optional<Colour> glColour;
   std::array<std::unique_ptr<float[]>, kMaxFonts> glyphPositions;  // 12 floats a glyph
   std::array<std::unique_ptr<float[]>, kMaxFonts> glyphUVs;        // 8 floats a glyph
+  // Per font: each glyph's advance, and the box that holds every glyph's
+  // quad at the pen (with whether any advance moves the pen back).
+  struct t_GlyphSpan {
+    float left = 0.0f;
+    float right = 0.0f;
+    float top = 0.0f;
+    float bottom = 0.0f;
+    bool backwards = false;
+  };
+  std::array<std::unique_ptr<float[]>, kMaxFonts> glyphAdvances;
+  std::array<t_GlyphSpan, kMaxFonts> glyphSpans;
   int32_t fontCount = 0;
+  uint64_t glyphsDrawn = 0;
   bool overlayPass = false;
   Colour clearColour;
   float alphaFactor = 1.0f;

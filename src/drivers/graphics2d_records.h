@@ -28,6 +28,7 @@ inline constexpr uint32_t kItemText = 4;
 // depth z, texture coordinates (uA, vA) at A and (uB, vB) at B, a rotation in
 // degrees about the quad's centre moved by the pivot. A text item (flags 5):
 // the position (ax, ay, z), the pivot (bx, by, bz), the scale in uA and vA,
+// the pen's start in uB (the advance of the glyphs left out before the copy),
 // the font and the index of its copied text in the queue.
 struct t_RenderItem {
   float ax = 0.0f;

@@ -1,8 +1,15 @@
 // Bitmap-font text: every glyph quad of a font is computed once, when the font
-// is registered, so drawing a character is one array draw.
+// is registered, so drawing a character is one array draw. In the overlay
+// pass, where all component text is drawn, glyphs that fall outside the view
+// are neither copied into the queue nor drawn: a line runs
+// along the pen's x, so the part of it that can show is one stretch of pen
+// positions, found from the matrices and a box that holds every glyph.
 #include <GLES/gl.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cwchar>
+#include <limits>
 
 #include "core/log.h"
 #include "drivers/graphics2d_driver.h"
@@ -38,6 +45,74 @@ void buildGlyphQuad(const t_Glyph& g, float pageWidth, float pageHeight, float* 
   std::copy(texture, texture + kUVFloats, uv);
 }
 
+// Column-major, as GL keeps them: a times b.
+void multiply(const float* a, const float* b, float* out) {
+  for (int column = 0; column < 4; ++column) {
+    for (int row = 0; row < 4; ++row) {
+      float sum = 0.0f;
+      for (int k = 0; k < 4; ++k) sum += a[k * 4 + row] * b[column * 4 + k];
+      out[column * 4 + row] = sum;
+    }
+  }
+}
+
+// Clip space reaches from -1 to 1; the margin keeps a glyph on the edge.
+constexpr float kClipReach = 1.01f;
+
+// Narrows [low, high] to the pen positions p at which a box spanning
+// [scale * p + least, scale * p + most] on one clip axis meets the view.
+void narrowPen(float scale, float least, float most, float& low, float& high) {
+  if (std::isnan(scale) || std::isnan(least) || std::isnan(most)) return;
+  if (scale == 0.0f) {
+    if (most < -kClipReach || least > kClipReach) high = -std::numeric_limits<float>::infinity();
+    return;
+  }
+  float from = (-kClipReach - most) / scale;
+  float to = (kClipReach - least) / scale;
+  if (scale < 0.0f) std::swap(from, to);
+  low = std::max(low, from);
+  high = std::min(high, to);
+}
+
+// The least and most of a * x + b * y over the box [left, right] x [top, bottom].
+void boxRange(float a, float b, float left, float right, float top, float bottom, float& least, float& most) {
+  least = std::min(a * left, a * right) + std::min(b * top, b * bottom);
+  most = std::max(a * left, a * right) + std::max(b * top, b * bottom);
+}
+
+// The advance of one code point; those beyond 16 bits draw nothing and keep
+// the pen.
+inline float advanceOf(const float* advances, wchar_t c) {
+  return static_cast<uint32_t>(c) <= 0xFFFFu ? advances[static_cast<uint32_t>(c) & 0xFFFFu] : 0.0f;
+}
+
+// Moves at and pen over whole blocks of characters that end before the pen
+// reaches low, stopping before a block that holds the end of the text or a
+// code point beyond 16 bits. The eight sums of a block run side by side, so
+// a line of millions of glyphs is passed over at the speed of its loads
+// (whole-number advances, as fonts have them, add up exactly in any order).
+void skipBlocks(const wchar_t* text, const float* advances, float low, std::size_t& at, float& pen) {
+  constexpr std::size_t kBlock = 64;
+  constexpr std::size_t kLanes = 8;
+  for (;;) {
+    const wchar_t* block = text + at;
+    float sums[kLanes] = {};
+    for (std::size_t i = 0; i < kBlock; i += kLanes) {
+      for (std::size_t lane = 0; lane < kLanes; ++lane) {
+        const auto c = static_cast<uint32_t>(block[i + lane]);
+        // Nothing is read past the end of the text.
+        if (c - 1u >= 0xFFFFu) return;
+        sums[lane] += advances[c];
+      }
+    }
+    const float next =
+        pen + (((sums[0] + sums[1]) + (sums[2] + sums[3])) + ((sums[4] + sums[5]) + (sums[6] + sums[7])));
+    if (!(next < low)) return;
+    pen = next;
+    at += kBlock;
+  }
+}
+
 }  // namespace
 
 bool DriverGraphics2d::hasSlot(const t_FontGlyphs& font) const {
@@ -55,6 +130,7 @@ void DriverGraphics2d::registerFont(t_FontGlyphs& font) {
   const auto slot = static_cast<std::size_t>(fontCount);
   glyphPositions[slot] = std::make_unique<float[]>(kGlyphCount * kPositionFloats);
   glyphUVs[slot] = std::make_unique<float[]>(kGlyphCount * kUVFloats);
+  glyphAdvances[slot] = std::make_unique<float[]>(kGlyphCount);
   const float pageWidth = static_cast<float>(getTextureWidth(font.texture));
   const float pageHeight = static_cast<float>(getTextureHeight(font.texture));
   glBindTexture(GL_TEXTURE_2D, font.texture);
@@ -62,13 +138,85 @@ void DriverGraphics2d::registerFont(t_FontGlyphs& font) {
     buildGlyphQuad(font.glyphs[c], pageWidth, pageHeight, glyphPositions[slot].get() + c * kPositionFloats,
                    glyphUVs[slot].get() + c * kUVFloats);
   }
+  t_GlyphSpan span{std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                   std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), false};
+  for (std::size_t c = 0; c < kGlyphCount; ++c) {
+    const float* quad = glyphPositions[slot].get() + c * kPositionFloats;
+    for (std::size_t corner = 0; corner < kPositionFloats; corner += 3) {
+      span.left = std::min(span.left, quad[corner]);
+      span.right = std::max(span.right, quad[corner]);
+      span.top = std::min(span.top, quad[corner + 1]);
+      span.bottom = std::max(span.bottom, quad[corner + 1]);
+    }
+    const t_Glyph& glyph = font.glyphs[c];
+    glyphAdvances[slot][c] = glyph.xadvance - glyph.xoffset;
+    // NaN too: the pen may then be anywhere.
+    if (!(glyphAdvances[slot][c] >= 0.0f)) span.backwards = true;
+  }
+  glyphSpans[slot] = span;
   font.slot = fontCount;
   ++fontCount;
+}
+
+void DriverGraphics2d::moveToText(const Vector3& position, const Vector3& pivot, float rotation, float scaleX,
+                                  float scaleY) {
+  glTranslatef(position.x, position.y, position.z);
+  glTranslatef(pivot.x, pivot.y, 0.0f);
+  glRotatef(-rotation, 0.0f, 0.0f, 1.0f);
+  glTranslatef(-pivot.x, -pivot.y, 0.0f);
+  glScalef(scaleX, overlayPass ? scaleY : -scaleY, 1.0f);
+}
+
+DriverGraphics2d::t_TextRun DriverGraphics2d::visibleRun(const t_FontGlyphs& font, const wchar_t* text) const {
+  t_TextRun run;
+  if (!hasSlot(font) || !overlayPass) {
+    run.end = std::wcslen(text);
+    return run;
+  }
+  const auto slot = static_cast<std::size_t>(font.slot);
+  float modelView[16];
+  float projection[16];
+  float clip[16];
+  glGetFloatv(GL_MODELVIEW_MATRIX, modelView);
+  glGetFloatv(GL_PROJECTION_MATRIX, projection);
+  multiply(projection, modelView, clip);
+  // A projection with depth or perspective: everything may show.
+  if (clip[3] != 0.0f || clip[7] != 0.0f || clip[15] != 1.0f) {
+    run.end = std::wcslen(text);
+    return run;
+  }
+  const t_GlyphSpan& span = glyphSpans[slot];
+  float low = -std::numeric_limits<float>::infinity();
+  float high = std::numeric_limits<float>::infinity();
+  float least = 0.0f;
+  float most = 0.0f;
+  boxRange(clip[0], clip[4], span.left, span.right, span.top, span.bottom, least, most);
+  narrowPen(clip[0], least + clip[12], most + clip[12], low, high);
+  boxRange(clip[1], clip[5], span.left, span.right, span.top, span.bottom, least, most);
+  narrowPen(clip[1], least + clip[13], most + clip[13], low, high);
+
+  // The walks stop at the end themselves: a long text is not measured.
+  const float* advances = glyphAdvances[slot].get();
+  std::size_t at = 0;
+  float pen = 0.0f;
+  if (!span.backwards) skipBlocks(text, advances, low, at, pen);
+  for (; text[at] != 0 && !(pen >= low); ++at) pen += advanceOf(advances, text[at]);
+  run.first = at;
+  run.pen = pen;
+  // A pen that may move back can bring later glyphs into the view.
+  const float last = span.backwards ? std::numeric_limits<float>::infinity() : high;
+  for (; text[at] != 0 && !(pen > last); ++at) pen += advanceOf(advances, text[at]);
+  run.end = at;
+  return run;
 }
 
 void DriverGraphics2d::queueText(const t_FontGlyphs& font, const wchar_t* text, const Vector3& position,
                                  const Vector3& scale, const Colour& colour, const Vector3& pivot, float rotation) {
   if (colour.a == 0 || text == nullptr || text[0] == 0) return;
+  glPushMatrix();
+  moveToText(position, pivot, rotation, scale.x, scale.y);
+  const t_TextRun run = visibleRun(font, text);
+  glPopMatrix();
   t_RenderItem item;
   item.ax = position.x;
   item.ay = position.y;
@@ -79,11 +227,12 @@ void DriverGraphics2d::queueText(const t_FontGlyphs& font, const wchar_t* text, 
   item.colour = colour;
   item.uA = scale.x;
   item.vA = scale.y;
+  item.uB = run.pen;
   item.font = &font;
   item.text = static_cast<uint32_t>(queuedTexts.size());
   item.rotation = rotation;
   item.flags = kItemText | kItemLinear;
-  queuedTexts.emplace_back(text);
+  queuedTexts.emplace_back(text + run.first, run.end - run.first);
   queue(item);
 }
 
@@ -94,12 +243,9 @@ void DriverGraphics2d::drawQueuedText(const t_RenderItem& item) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   setGlColour(item.colour);
   glPushMatrix();
-  glTranslatef(item.ax, item.ay, item.z);
-  glTranslatef(item.bx, item.by, 0.0f);
-  glRotatef(-item.rotation, 0.0f, 0.0f, 1.0f);
-  glTranslatef(-item.bx, -item.by, 0.0f);
-  glScalef(item.uA, overlayPass ? item.vA : -item.vA, 1.0f);
-  drawGlyphs(font, queuedTexts[item.text].c_str());
+  moveToText(Vector3(item.ax, item.ay, item.z), Vector3(item.bx, item.by, item.bz), item.rotation, item.uA, item.vA);
+  const std::wstring& text = queuedTexts[item.text];
+  drawGlyphs(font, text.c_str(), t_TextRun{0, text.size(), item.uB});
   glPopMatrix();
 }
 
@@ -111,25 +257,23 @@ void DriverGraphics2d::drawText(const t_FontGlyphs& font, const wchar_t* text, c
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glPushMatrix();
-  glTranslatef(position.x, position.y, position.z);
-  glTranslatef(pivot.x, pivot.y, 0.0f);
-  glRotatef(-rotation, 0.0f, 0.0f, 1.0f);
-  glTranslatef(-pivot.x, -pivot.y, 0.0f);
-  glScalef(scale.x, overlayPass ? scale.y : -scale.y, scale.z);
-  drawGlyphs(font, text);
+  moveToText(position, pivot, rotation, scale.x, scale.y);
+  drawGlyphs(font, text, visibleRun(font, text));
   glPopMatrix();
 }
 
-void DriverGraphics2d::drawGlyphs(const t_FontGlyphs& font, const wchar_t* text) {
+void DriverGraphics2d::drawGlyphs(const t_FontGlyphs& font, const wchar_t* text, const t_TextRun& run) {
   if (!hasSlot(font)) return;
   const auto slot = static_cast<std::size_t>(font.slot);
-  for (const wchar_t* c = text; *c != 0; ++c) {
-    if (*c < 0 || *c > 0xFFFF) continue;
-    const auto index = static_cast<std::size_t>(*c);
+  if (run.pen != 0.0f) glTranslatef(run.pen, 0.0f, 0.0f);
+  for (std::size_t at = run.first; at < run.end; ++at) {
+    const wchar_t c = text[at];
+    if (c < 0 || c > 0xFFFF) continue;
+    const auto index = static_cast<std::size_t>(c);
     drawTriangleStrip(glyphPositions[slot].get() + index * kPositionFloats, kPositionFloats,
                       glyphUVs[slot].get() + index * kUVFloats);
-    const t_Glyph& glyph = font.glyphs[index];
-    glTranslatef(glyph.xadvance - glyph.xoffset, 0.0f, 0.0f);
+    ++glyphsDrawn;
+    glTranslatef(glyphAdvances[slot][index], 0.0f, 0.0f);
   }
 }
 

@@ -6,6 +6,7 @@
 #include "core/numeric.h"
 #include "drivers/graphics_driver.h"
 #include "platform/host/host.h"
+#include "services/lua_manager.h"
 #include "services/time_manager.h"
 
 namespace Vesk {
@@ -21,6 +22,7 @@ uint32_t elapsedMilliseconds(double startTime, double now) {
 }
 
 uint32_t driverMilliseconds() { return DriverPlatform::getSingleton()->getMilliseconds(); }
+double driverWorkSeconds() { return DriverPlatform::getSingleton()->getWorkSeconds(); }
 
 }  // namespace
 
@@ -28,12 +30,18 @@ int32_t DriverPlatform::initialise() {
   DriverPlatform* driver = create();
   driver->startTime = Platform::host().now();
   TimeManager::setClock(driverMilliseconds);
+  LuaManager::setWorkClock(driverWorkSeconds);
   std::srand(42345);
   log(LOG_DEBUG, "Vesk::DriverPlatform::initialise() OK!\n");
   return 0;
 }
 
-DriverPlatform::~DriverPlatform() { TimeManager::setClock(nullptr); }
+DriverPlatform::~DriverPlatform() {
+  TimeManager::setClock(nullptr);
+  LuaManager::setWorkClock(nullptr);
+}
+
+double DriverPlatform::getWorkSeconds() const { return Platform::host().workNow(); }
 
 uint32_t DriverPlatform::getMilliseconds() {
   Platform::Host& host = Platform::host();

@@ -31,6 +31,9 @@ class DriverPlatform : public Singleton<DriverPlatform> {
   // Milliseconds since the clock started, modulo 2^32; never 0. Reading it less
   // than 1 ms after the start moves the start back so that it reads at least 1.
   uint32_t getMilliseconds();
+  // Seconds on the host's clock for time budgets of work (a script's call);
+  // only differences are meaningful.
+  double getWorkSeconds() const;
 
   void update() {}
   void onGraphicsReady() {}

@@ -148,6 +148,8 @@ int32_t Engine::initialise(const char* title, const EngineParts& parts) {
     const float defaultMegabytes = static_cast<float>(LuaManager::kDefaultMemoryBudget >> 20);
     const uint32_t megabytes = toUInt32(engine->configFile.get("luaMemoryBudget", defaultMegabytes));
     engine->luaManager->setMemoryBudget(size_t{megabytes} << 20);
+    const float defaultSeconds = static_cast<float>(LuaManager::kDefaultCallBudget);
+    engine->luaManager->setCallBudget(engine->configFile.get("luaCallBudget", defaultSeconds));
   }
   engine->japanese = engine->getLanguage() == "Japanese";
   log(LOG_DEBUG, "Engine::initialise() ok!\n");

@@ -5,8 +5,10 @@
 
 #include <cstdarg>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string_view>
 
@@ -25,8 +27,17 @@ class Entity;
 
 namespace {
 
+// The manager whose state this is (the allocator's user datum).
+const LuaManager& managerOf(lua_State* state) {
+  void* owner = nullptr;
+  lua_getallocf(state, &owner);
+  return *static_cast<const LuaManager*>(owner);
+}
+
 // Error handler of every protected call: the message with a traceback when
-// the debug library is there, else the message unchanged.
+// the debug library is there, else the message unchanged. Lua runs handlers
+// of the budget error from inside the count hook, where no hook stops a
+// script's loop: a traceback written in Lua is then passed over.
 int traceback(lua_State* state) {
   lua_getglobal(state, "debug");
   if (!lua_istable(state, -1)) {
@@ -34,7 +45,7 @@ int traceback(lua_State* state) {
     return 1;
   }
   lua_getfield(state, -1, "traceback");
-  if (!lua_isfunction(state, -1)) {
+  if (!lua_isfunction(state, -1) || (managerOf(state).isCallBudgetSpent() && !lua_iscfunction(state, -1))) {
     lua_pop(state, 2);
     return 1;
   }
@@ -62,6 +73,28 @@ int runProtected(lua_State* state, Body& body) {
         return 0;
       },
       &body);
+}
+
+// The handler of a script's xpcall, with the script's handler as its upvalue:
+// passed over for the budget error (see traceback).
+int guardedHandler(lua_State* state) {
+  if (managerOf(state).isCallBudgetSpent()) return 1;
+  lua_pushvalue(state, lua_upvalueindex(1));
+  lua_insert(state, 1);
+  lua_call(state, lua_gettop(state) - 1, 1);
+  return 1;
+}
+
+// xpcall(f, handler) as the base library's, with the handler guarded.
+int guardedXpcall(lua_State* state) {
+  luaL_checkany(state, 2);
+  lua_settop(state, 2);
+  lua_pushcclosure(state, guardedHandler, 1);
+  lua_insert(state, 1);
+  const int status = lua_pcall(state, 0, LUA_MULTRET, 1);
+  lua_pushboolean(state, status == 0);
+  lua_replace(state, 1);
+  return lua_gettop(state);
 }
 
 // Lua's last resort when an error escapes every protected call: log it; Lua
@@ -253,15 +286,74 @@ void* LuaManager::allocate(void* manager, void* block, size_t oldSize, size_t ne
 
 void LuaManager::setMemoryBudget(size_t bytes) { memoryBudget = std::max(bytes, kSmallestMemoryBudget); }
 
+namespace {
+
+// Instructions between two looks at the clock; once a budget is spent, every
+// instruction looks.
+constexpr int kInstructionsPerCheck = 1000;
+
+}  // namespace
+
+void LuaManager::setCallBudget(double seconds) {
+  callBudget = std::isnan(seconds) || seconds <= 0.0 ? kDefaultCallBudget : seconds;
+}
+
+LuaManager::BudgetedCall::BudgetedCall(LuaManager& owner, const char* name) : manager(owner) {
+  if (manager.callDepth++ > 0) return;
+  // Set at the call's first look at the clock, so a short call reads none.
+  manager.callDeadline = std::numeric_limits<double>::quiet_NaN();
+  manager.budgetSpent = false;
+  manager.budgetedName = name != nullptr ? name : "";
+}
+
+LuaManager::BudgetedCall::~BudgetedCall() {
+  if (--manager.callDepth > 0) return;
+  // Threads other than the main one look every instruction until they next run.
+  if (manager.budgetSpent && manager.state != nullptr) {
+    lua_sethook(manager.state, checkCallBudget, LUA_MASKCOUNT, kInstructionsPerCheck);
+  }
+  manager.budgetSpent = false;
+}
+
+void LuaManager::checkCallBudget(lua_State* inner, lua_Debug* /*record*/) {
+  void* owner = nullptr;
+  lua_getallocf(inner, &owner);
+  auto* self = static_cast<LuaManager*>(owner);
+  if (!self->budgetSpent) {
+    bool withinBudget = self->callDepth == 0 || workClock == nullptr;
+    if (!withinBudget) {
+      const double now = workClock();
+      if (std::isnan(self->callDeadline)) self->callDeadline = now + self->callBudget;
+      withinBudget = !(now > self->callDeadline);
+    }
+    if (withinBudget) {
+      if (lua_gethookcount(inner) != kInstructionsPerCheck) {
+        lua_sethook(inner, checkCallBudget, LUA_MASKCOUNT, kInstructionsPerCheck);
+      }
+      return;
+    }
+    self->budgetSpent = true;
+  }
+  // From here on every instruction of this thread raises it again, so a
+  // pcall that catches it cannot go on looping.
+  lua_sethook(inner, checkCallBudget, LUA_MASKCOUNT, 1);
+  // Lua's %f writes the number as tostring does.
+  luaL_error(inner, "the call of \"%s\" ran past its time budget of %f s", self->budgetedName,
+             self->callBudget);
+}
+
 int32_t LuaManager::resetState() {
   closeState();
   state = lua_newstate(&LuaManager::allocate, this);
   if (state == nullptr) return 6;
   lua_atpanic(state, panic);
+  // Threads the scripts make take the hook with them.
+  lua_sethook(state, checkCallBudget, LUA_MASKCOUNT, kInstructionsPerCheck);
   auto open = [this](lua_State* fresh) {
     detachThread = ScriptApi::newDetachThread(fresh);
     luaL_openlibs(fresh);
     if (UnitRegistration own = installedUnit("lua_manager")) own(fresh);
+    lua_register(fresh, "xpcall", guardedXpcall);
   };
   if (runProtected(state, open) != 0) {
     log(LOG_ERROR, "LuaManager: a new state could not be set up: %s\n", errorText(state));
@@ -290,6 +382,7 @@ void LuaManager::runChunk(const char* bytes, size_t length, const char* chunkNam
       problem = name + ": " + problem + " in precompiled chunk";
     }
   }
+  const BudgetedCall budgeted(*this, name.c_str());
   const int base = lua_gettop(state);
   auto run = [&](lua_State* inner) {
     lua_pushcfunction(inner, traceback);
@@ -462,6 +555,7 @@ void LuaManager::callFunction(const char* name, const char* signature, ...) {
     if (lua_pcall(inner, static_cast<int>(argumentLetters.size()), resultCount, 2) != 0) lua_error(inner);
     readResults(inner, 3, resultLetters, args);
   };
+  const BudgetedCall budgeted(*this, name);
   const int base = lua_gettop(state);
   if (runProtected(state, call) != 0) {
     log(LOG_ERROR, "%s", (std::string("Lua Funct: ") + name + " msg: " + errorText(state)).c_str());
@@ -506,6 +600,7 @@ void LuaManager::readResults(lua_State* inner, int first, std::string_view lette
 
 template <typename Body>
 void LuaManager::runReported(const char* what, const char* name, Body& body) {
+  const BudgetedCall budgeted(*this, name);
   if (runProtected(state, body) == 0) return;
   log(LOG_ERROR, "%s", (std::string("LuaManager: ") + what + " \"" + name + "\" failed: " + errorText(state) + "\n").c_str());
   lua_pop(state, 1);

@@ -4,8 +4,10 @@
 // name with a type-letter signature. Every call into the state, global
 // lookups included, is a protected call; errors are logged and the Lua stack
 // is left as it was. The state's heap has a budget: an allocation beyond it
-// fails, so a runaway script meets Lua's "not enough memory" error. Main
-// thread only.
+// fails, so a runaway script meets Lua's "not enough memory" error. Each
+// call from the engine has a time budget too: a script past it meets an error
+// naming the call, raised again at every later check until the call has
+// ended, so no pcall of the script can hold it. Main thread only.
 #pragma once
 
 #include <cstdarg>
@@ -18,6 +20,7 @@
 #include "core/singleton.h"
 
 struct lua_State;
+struct lua_Debug;
 
 namespace Vesk {
 
@@ -101,6 +104,22 @@ class LuaManager : public Singleton<LuaManager> {
   static constexpr size_t kSmallestMemoryBudget = size_t{16} << 20;
   void setMemoryBudget(size_t bytes);
 
+  // The longest a call from the engine into the state (a chunk, a function
+  // call, a global lookup, a unit's registration) may run, in seconds of the
+  // platform driver's work clock (no budget without a platform driver),
+  // counted from its first look at the clock, a thousand instructions in at
+  // most; calls made from inside one share the outermost one's budget. A budget that is
+  // NaN or not above 0 gives the default.
+  static constexpr double kDefaultCallBudget = 10.0;
+  void setCallBudget(double seconds);
+  // The outermost call has run past its budget (until it ends).
+  bool isCallBudgetSpent() const { return budgetSpent; }
+  // Seconds on the host's work clock (only differences count). The platform
+  // driver installs its own when it is made and removes it (null) when it is
+  // destroyed.
+  using WorkClock = double (*)();
+  static void setWorkClock(WorkClock clock) { workClock = clock; }
+
   // tolua keeps one box of userdata by pointer per class tree, so a push of
   // a type of another tree would make a second userdata for the object, of
   // its own type. This moves the object's userdata, wherever it is, into the
@@ -130,12 +149,37 @@ class LuaManager : public Singleton<LuaManager> {
   // The state's allocator: the C heap within the budget.
   static void* allocate(void* manager, void* block, size_t oldSize, size_t newSize);
 
+  // Holds the time budget of a call from the engine while it lives; the
+  // outermost one starts the clock and names the call (the name must outlive
+  // it).
+  class BudgetedCall {
+   public:
+    BudgetedCall(LuaManager& owner, const char* name);
+    ~BudgetedCall();
+    BudgetedCall(const BudgetedCall&) = delete;
+    BudgetedCall& operator=(const BudgetedCall&) = delete;
+
+   private:
+    LuaManager& manager;
+  };
+  // The count hook of every thread of the state: raises the budget error while
+  // the outermost call is past its budget.
+  static void checkCallBudget(lua_State* inner, lua_Debug* record);
+
+  static inline WorkClock workClock = nullptr;
+
   lua_State* state = nullptr;
   // A thread of the state kept for detachObject (its stack has room, so a
   // detach never grows it); null without a state.
   lua_State* detachThread = nullptr;
   size_t memoryBudget = kDefaultMemoryBudget;
   size_t memoryUsed = 0;
+  double callBudget = kDefaultCallBudget;
+  int callDepth = 0;
+  double callDeadline = 0.0;
+  bool budgetSpent = false;
+  // The outermost call's name, borrowed from it while it runs.
+  const char* budgetedName = "";
   // Texts handed out for 's' results of the last callFunction.
   std::deque<std::string> resultTexts;
 };

@@ -154,10 +154,10 @@ void Entity::onMoveToCursor2d(void*) {
   setPosition(target, true);
 }
 
-void Entity::retire() {
+void Entity::retire(bool runScripts) {
   if (retired) return;
   retired = true;
-  runDeleteScript();
+  if (runScripts) runDeleteScript();
   slot.release();
   detachScriptObject();
 }

@@ -178,8 +178,9 @@ class alignas(64) Entity : public ComponentContainer {
   // it: runs the script's "onDelete" (through safeCall, while the entity and
   // its components still work) and removes scene.<name>; then releases the
   // weak-reference slot and detaches the script object, so scripts that kept
-  // it get "invalid 'self'". Runs once.
-  void retire();
+  // it get "invalid 'self'". Runs once. Without runScripts no Lua runs at
+  // all (scene.<name> is left to the detached object).
+  void retire(bool runScripts = true);
 
  private:
   // Fires the entity's signal; the entity may be freed on return.

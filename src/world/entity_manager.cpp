@@ -67,6 +67,7 @@ Entity* EntityManager::createEntity(const char* name) {
   } else {
     namedEntities.emplace(entityName, std::move(entity));
   }
+  if (clearing) madeThisRound.insert(made);
   return made;
 }
 
@@ -97,9 +98,9 @@ int32_t EntityManager::destroyEntity(Entity* entity) {
   return 0;
 }
 
-void EntityManager::destroyUnlinked(std::unique_ptr<Entity> entity) {
+void EntityManager::destroyUnlinked(std::unique_ptr<Entity> entity, bool runScripts) {
   DispatchScope scope;
-  entity->retire();
+  entity->retire(runScripts);
   pendingFree.push_back(std::move(entity));
 }
 
@@ -116,17 +117,44 @@ void EntityManager::freePending() {
 
 void EntityManager::clear() {
   DispatchScope scope;
-  while (!namedEntities.empty() || !unnamedEntities.empty()) {
-    while (!namedEntities.empty()) {
-      std::unique_ptr<Entity> unlinked = std::move(namedEntities.begin()->second);
-      namedEntities.erase(namedEntities.begin());
-      destroyUnlinked(std::move(unlinked));
+  const bool outerClear = !clearing;
+  clearing = true;
+  for (int32_t round = 0; getEntityCount() > 0; ++round) {
+    const bool runScripts = round < kClearRoundsWithScripts;
+    if (round == kClearRoundsWithScripts) {
+      log(LOG_WARNING,
+          "EntityManager::clear: \"onDelete\" scripts keep making entities; those made after %d rounds are "
+          "destroyed without their \"onDelete\"\n",
+          kClearRoundsWithScripts);
     }
-    while (!unnamedEntities.empty()) {
-      std::unique_ptr<Entity> unlinked = std::move(unnamedEntities.front());
-      unnamedEntities.pop_front();
-      destroyUnlinked(std::move(unlinked));
+    clearRound(runScripts);
+  }
+  if (outerClear) {
+    clearing = false;
+    madeThisRound.clear();
+  }
+}
+
+void EntityManager::clearRound(bool runScripts) {
+  madeThisRound.clear();
+  // Scripts run by each destruction may make and destroy entities: the walk
+  // goes on after the last name it took, skipping the ones made meanwhile.
+  for (auto it = namedEntities.begin(); it != namedEntities.end();) {
+    if (madeThisRound.contains(it->second.get())) {
+      ++it;
+      continue;
     }
+    const std::string name = it->first;
+    std::unique_ptr<Entity> unlinked = std::move(it->second);
+    namedEntities.erase(it);
+    destroyUnlinked(std::move(unlinked), runScripts);
+    it = namedEntities.upper_bound(name);
+  }
+  // Entities made meanwhile are appended, behind every older one.
+  while (!unnamedEntities.empty() && !madeThisRound.contains(unnamedEntities.front().get())) {
+    std::unique_ptr<Entity> unlinked = std::move(unnamedEntities.front());
+    unnamedEntities.pop_front();
+    destroyUnlinked(std::move(unlinked), runScripts);
   }
 }
 

@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "core/connection.h"
@@ -67,6 +68,10 @@ class EntityManager : public Singleton<EntityManager> {
   // Most "MultipleEntities" copies one element makes; larger, infinite or NaN
   // counts are cut to this.
   static constexpr int32_t kMaxCopies = 10000;
+  // Rounds of a clear that run the "onDelete" scripts; what scripts still make
+  // after them is destroyed without any script (its scene.<name> is left to
+  // the detached object), so the clear ends.
+  static constexpr int32_t kClearRoundsWithScripts = 8;
 
   // Makes the manager (replacing an earlier one), logs
   // "EntityManager::initialise() OK!" and returns 0.
@@ -84,7 +89,8 @@ class EntityManager : public Singleton<EntityManager> {
   // or never its own) is not touched: the error line is logged. Returns 0.
   int32_t destroyEntity(Entity* entity);
   // Destroys every named entity in name order, then every unnamed one in
-  // creation order; entities made meanwhile (by "onDelete" scripts) go too.
+  // creation order. Entities made meanwhile (by "onDelete" scripts) go in the
+  // next round of the same clear; see kClearRoundsWithScripts.
   void clear();
 
   // Reads one entity file of the bundle, keeping the audio driver updated
@@ -145,14 +151,19 @@ class EntityManager : public Singleton<EntityManager> {
 
   // Retires an entity already unlinked from the containers and frees it now
   // or when the outermost scope closes.
-  void destroyUnlinked(std::unique_ptr<Entity> entity);
+  void destroyUnlinked(std::unique_ptr<Entity> entity, bool runScripts = true);
   void freePending();
+  // One round of clear(): destroys every entity not made during the round.
+  void clearRound(bool runScripts);
 
   static inline int depth = 0;
 
   std::list<std::unique_ptr<Entity>> unnamedEntities;
   std::map<std::string, std::unique_ptr<Entity>, std::less<>> namedEntities;
   std::vector<std::unique_ptr<Entity>> pendingFree;
+  // While a clear runs: the entities made during its current round.
+  bool clearing = false;
+  std::unordered_set<const Entity*> madeThisRound;
   ComponentFactoryTable componentFactory;
   Services services;
   TConnection<EntityManager> luaLoaded;

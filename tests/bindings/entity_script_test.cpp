@@ -387,6 +387,70 @@ TEST_F(EntityScripts, OnDeleteMayDestroyOthersAndItself) {
   EXPECT_EQ(entities->getEntityCount(), 0u);
 }
 
+// "spawn(name)" loads an entity of that name, as a script that makes entities
+// would; past a few thousand calls it stops making them, so a clear that
+// never ends shows as a failure rather than a hang.
+int spawnCalls = 0;
+int spawnEntity(lua_State* lua) {
+  const std::string element = std::string("<Entity name=\"") + luaL_checkstring(lua, 1) + "\"/>";
+  if (++spawnCalls > 5000) return 0;
+  TiXmlDocument document;
+  document.Parse(element.c_str());
+  Vesk::EntityManager::getSingleton()->loadEntities(document, "spawn.xml");
+  return 0;
+}
+
+TEST_F(EntityScripts, AClearEndsWhenOnDeleteScriptsKeepMakingEntities) {
+  struct Case {
+    const char* script;
+    int spawns;  // how many entities the scripts made before the clear ended
+  };
+  // Each round of the clear runs the scripts of what the round before made.
+  constexpr int kRounds = Vesk::EntityManager::kClearRoundsWithScripts;
+  const Case cases[] = {
+      // One replacement, which makes none: it goes in the same clear.
+      {"scene.gate.onDelete = chain{'spark'}", 1},
+      // Every replacement makes the next (the removal of scene.<name> after
+      // "onDelete" ends a chain of one name, so the names take turns).
+      {"scene.gate.onDelete = chain{'ash', 'gate'}", kRounds},
+      {"scene.gate.onDelete = chain{'NoName', 'ash'}", kRounds},
+      // Ever new names, after and before the ones taken so far.
+      {"scene.gate.onDelete = chain{'gate1', 'gate2', 'gate3', 'gate4', 'gate5', 'gate6', 'gate7', 'gate8'}", kRounds},
+      {"scene.gate.onDelete = chain{'c', 'b', 'a', 'NoName', 'aa', 'NoName', 'a0', 'NoName'}", kRounds},
+  };
+  lua_register(state(), "spawn", spawnEntity);
+  // The "onDelete" that spawns the next name and gives it the same "onDelete".
+  ASSERT_EQ(run(R"(
+    function chain(names)
+      local i = 0
+      local function again()
+        i = i + 1
+        local name = names[(i - 1) % #names + 1]
+        spawn(name)
+        if #names > 1 then scene[name].onDelete = again end
+      end
+      return again
+    end)"), "");
+  entities->clear();
+  for (const Case& c : cases) {
+    loadText(R"(<Entity name="gate"/><Entity name="door"/>)");
+    ASSERT_EQ(run(c.script), "") << c.script;
+    spawnCalls = 0;
+    const std::string log = printed([&] { entities->clear(); });
+    EXPECT_EQ(entities->getEntityCount(), 0u) << c.script;
+    EXPECT_EQ(spawnCalls, c.spawns) << c.script;
+    EXPECT_EQ(log.find("without their \"onDelete\"") != std::string::npos, c.spawns > 1) << c.script << log;
+    // What the last round destroyed without scripts is detached where scripts still hold it.
+    EXPECT_EQ(eval("(function() for name, held in pairs(scene) do "
+                   "if pcall(function() return held:getName() end) then return name end end return 'none' end)()"),
+              "none")
+        << c.script;
+    if (c.spawns <= 1) {
+      EXPECT_EQ(eval("next(scene)"), "nil") << c.script;
+    }
+  }
+}
+
 TEST_F(EntityScripts, AFailingOnDeleteStillRemovesTheTableEntry) {
   ASSERT_EQ(run("function scene.gate.onDelete() error('boom') end"), "");
   const std::string log = printed([&] { entities->destroyEntity(entities->findEntity("gate")); });

@@ -94,6 +94,52 @@ TEST(FieldPicture, TextPlaceholderCaretAndFit) {
   }
 }
 
+// A long text is neither cut in the field nor measured whole for its picture:
+// only the end that shows is, a character at a time.
+TEST(FieldPicture, ALongTextKeepsWholeAndOnlyItsShownEndIsMeasured) {
+  const std::string long_a(20000, 'a');
+  std::string acutes;
+  for (int i = 0; i < 10000; ++i) acutes += "\xC3\xA9";
+  struct Case {
+    const char* what;
+    std::string text;
+    bool secure;
+    std::wstring shown;
+  };
+  const Case cases[] = {
+      {"plain", long_a + "xyz", false, L"aaxyz"},
+      {"a password", long_a + "xyz", true, L"*****"},
+      {"two-byte characters", acutes + "end", false, L"\u00e9\u00e9end"},
+      {"a stray continuation byte stands for itself", long_a + "\x80xyz", false, L"a\u0080xyz"},
+      {"cut at a NUL as it decodes", "abc" + std::string(1, '\0') + long_a, false, L"abc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TextField field({10.0f, 20.0f, 40.0f, 30.0f});  // 27 points of room: five characters
+    field.setText(c.text);
+    field.setSecureTextEntry(c.secure);
+    field.becomeFirstResponder();
+    int measured = 0;
+    const auto counting = [&measured](const std::wstring& text) {
+      ++measured;
+      return fixedMeasure(text);
+    };
+    const FieldPicture picture = Vesk::pictureField(field, counting, 1.0f);
+    EXPECT_EQ(picture.text, c.shown);
+    EXPECT_LE(measured, 10);
+    EXPECT_EQ(field.getText(), c.text);
+    field.resignFirstResponder();
+  }
+
+  // Typed a character at a time, three megabytes stay whole too.
+  TextField typedInto({10.0f, 20.0f, 40.0f, 30.0f});
+  typedInto.becomeFirstResponder();
+  const std::string typed(3000000, 'b');
+  textFieldLayer().typeText(typed);
+  EXPECT_EQ(typedInto.getText().size(), typed.size());
+  typedInto.resignFirstResponder();
+}
+
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

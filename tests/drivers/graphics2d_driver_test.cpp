@@ -590,6 +590,71 @@ TEST_F(Text, DrawnTextAppearsAtOnce) {
   EXPECT_EQ(row(8, 16, 12), "..####..####....");
 }
 
+// A line of two million glyphs in the overlay pass: only the glyphs that can
+// show are copied into the queue and drawn, however the line lies.
+TEST_F(Text, ALongLineCopiesAndDrawsOnlyTheGlyphsInTheView) {
+  startOverlay();
+  registerFont();
+  const std::wstring line(2000000, L'A');  // 12 million points long
+  struct Case {
+    const char* where;
+    Vector3 position;
+    Vector3 scale;
+    float rotation;
+  };
+  const Case cases[] = {
+      {"starting on the screen", Vector3(10.0f, 10.0f, 0.0f), Vector3(1.0f), 0.0f},
+      {"centred on the screen", Vector3(160.0f - 6000000.0f, 240.0f, 0.0f), Vector3(1.0f), 0.0f},
+      {"ending on the screen", Vector3(160.0f - 12000000.0f, 240.0f, 0.0f), Vector3(1.0f), 0.0f},
+      {"left of the screen", Vector3(-12000100.0f, 240.0f, 0.0f), Vector3(1.0f), 0.0f},
+      {"right of the screen", Vector3(400.0f, 240.0f, 0.0f), Vector3(1.0f), 0.0f},
+      {"below the screen", Vector3(0.0f, 600.0f, 0.0f), Vector3(1.0f), 0.0f},
+      {"turned down the screen", Vector3(160.0f, 0.0f, 0.0f), Vector3(1.0f), 90.0f},
+      {"turned and mirrored", Vector3(160.0f, 480.0f, 0.0f), Vector3(-2.0f, 3.0f, 1.0f), 30.0f},
+  };
+  // The screen's diagonal is under 600 points: 100 glyphs of 6 points at
+  // scale 1, and a few on the margins.
+  constexpr std::size_t kMostInView = 110;
+  for (const Case& c : cases) {
+    drawing->queueText(font, line.c_str(), c.position, c.scale, kWhite, Vector3(0.0f), c.rotation);
+    const std::vector<Vesk::t_RenderItem> items = drawing->getQueuedItems();
+    ASSERT_EQ(items.size(), 1u) << c.where;
+    EXPECT_LE(drawing->getQueuedText(items[0]).size(), kMostInView) << c.where;
+    const uint64_t before = drawing->getGlyphsDrawn();
+    drawing->flushRenderQueue();
+    EXPECT_LE(drawing->getGlyphsDrawn() - before, kMostInView) << c.where;
+
+    const uint64_t beforeDrawn = drawing->getGlyphsDrawn();
+    drawing->drawText(font, line.c_str(), c.position, c.scale, kWhite, Vector3(0.0f), c.rotation);
+    EXPECT_LE(drawing->getGlyphsDrawn() - beforeDrawn, kMostInView) << c.where;
+  }
+}
+
+// The glyphs left out before the view keep the pen where it was: the end of a
+// line that starts far off the screen shows as the same glyphs drawn alone.
+TEST_F(Text, AGlyphAfterManyLeftOutLandsWhereTheWholeLinePutsIt) {
+  startOverlay();
+  registerFont();
+  const std::wstring line(100000, L'A');
+  drawing->queueText(font, line.c_str(), Vector3(10.0f - 6.0f * 99995.0f, 10.0f, 0.0f), Vector3(1.0f), kWhite,
+                     Vector3(0.0f), 0.0f);
+  drawing->flushRenderQueue();
+  EXPECT_EQ(row(0, 44, 12), "##..####..####..####..####..####..####......");
+  drawing->drawText(font, line.c_str(), Vector3(10.0f - 6.0f * 99995.0f, 30.0f, 0.0f), Vector3(1.0f), kWhite,
+                    Vector3(0.0f), 0.0f);
+  EXPECT_EQ(row(0, 44, 32), "##..####..####..####..####..####..####......");
+  // Code points beyond 16 bits among those left out keep the pen too.
+  std::wstring mixed;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (i % 997 == 0) mixed += static_cast<wchar_t>(0x1F600);
+    mixed += L'A';
+  }
+  drawing->queueText(font, mixed.c_str(), Vector3(10.0f - 6.0f * 99995.0f, 50.0f, 0.0f), Vector3(1.0f), kWhite,
+                     Vector3(0.0f), 0.0f);
+  drawing->flushRenderQueue();
+  EXPECT_EQ(row(0, 44, 52), "##..####..####..####..####..####..####......");
+}
+
 TEST_F(Text, TheSeventeenthFontIsRefused) {
   startOverlay();
   registerFont();

@@ -211,6 +211,36 @@ TEST_F(EngineTest, TheLanguageComesFromTheConfigurationElseTheDevice) {
   }
 }
 
+Vesk::Platform::FakeHost* budgetHost = nullptr;
+
+TEST_F(EngineTest, TheLuaCallBudgetComesFromTheConfiguration) {
+  struct Case {
+    const char* config;
+    double budget;
+  };
+  const Case cases[] = {{"", 10.0}, {"luaCallBudget 2\n", 2.0}, {"luaCallBudget 0\n", 10.0}};
+  budgetHost = &host;
+  for (const Case& c : cases) {
+    root.write("bundle/config.txt", c.config);
+    start();
+    Vesk::LuaManager* lua = Vesk::LuaManager::getSingleton();
+    lua_register(lua->getState(), "wait", [](lua_State* inner) {
+      budgetHost->advance(luaL_checknumber(inner, 1));
+      if (budgetHost->now() > 1000.0) return luaL_error(inner, "no budget stopped the loop");
+      return 0;
+    });
+    const double began = host.now();
+    testing::internal::CaptureStdout();
+    lua->executeString("while true do wait(0.001) end");
+    const std::string logged = testing::internal::GetCapturedStdout();
+    EXPECT_NE(logged.find("ran past its time budget"), std::string::npos) << c.config << logged;
+    EXPECT_GE(host.now() - began, c.budget) << c.config;
+    EXPECT_LT(host.now() - began, c.budget + 1.0) << c.config;
+    stopEverything();
+  }
+  budgetHost = nullptr;
+}
+
 TEST_F(EngineTest, EachNewLuaStateGetsTheEngineAndTheSaveStore) {
   start();
   testing::internal::CaptureStdout();

@@ -3,7 +3,7 @@
 // 1000/60 ms, or until someone waits a moment, which moves it on by the time
 // waited. The calendar is virtual too: it starts at kCalendarStart and reads
 // dates in UTC, so a run gives the same output on any day and in any time
-// zone. Everything else is the system host's.
+// zone. Everything else (the clock of time budgets too) is the system host's.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +23,8 @@ class HeadlessHost final : public SystemHost {
   // Frames advanced so far divided by 60, plus the seconds waited: 0 at the
   // start.
   double now() override;
+  // The machine's steady clock: the virtual one stands still within a frame.
+  double workNow() override { return SystemHost::now(); }
   // Returns at once, the clock moved on by the seconds (negative and NaN:
   // not at all).
   void waitMoment(double seconds) override;

@@ -29,6 +29,10 @@ class Host {
 
   // Seconds on a steady clock; only differences are meaningful.
   virtual double now() = 0;
+  // Seconds on a steady clock that moves on while work runs, for time budgets
+  // of work that may never end: now(), unless that clock stands still within
+  // a frame.
+  virtual double workNow() { return now(); }
   // Holds the caller for a moment of at most the given seconds, so that a
   // busy wait on now() does not spin; a virtual clock moves on by exactly
   // the seconds asked.

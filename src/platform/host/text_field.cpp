@@ -4,12 +4,6 @@
 
 namespace Vesk::Platform {
 
-namespace {
-
-bool isContinuationByte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0u) == 0x80u; }
-
-}  // namespace
-
 TextField::TextField(const FieldFrame& initialFrame) : frame(initialFrame) { textFieldLayer().add(this); }
 
 TextField::~TextField() { textFieldLayer().remove(this); }

@@ -158,4 +158,8 @@ class TextFieldLayer {
 // The one layer of the process's view.
 TextFieldLayer& textFieldLayer();
 
+// A byte of UTF-8 that carries on a character (10xxxxxx); any other byte
+// starts one. Typing and Backspace step over characters by it.
+inline bool isContinuationByte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0u) == 0x80u; }
+
 }  // namespace Vesk::Platform
