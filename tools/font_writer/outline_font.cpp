@@ -31,7 +31,12 @@ struct FaceRelease {
 std::string nameOf(uint32_t code) {
   char number[16];
   std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(code));
-  return "\"" + wideToUtf8(std::wstring(1, static_cast<wchar_t>(code))) + "\" (" + number + ")";
+  std::string name = "\"";
+  name += wideToUtf8(std::wstring(1, static_cast<wchar_t>(code)));
+  name += "\" (";
+  name += number;
+  name += ")";
+  return name;
 }
 
 // Whole pixels of a 26.6 length, rounded up or down.
