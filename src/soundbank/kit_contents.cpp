@@ -155,9 +155,9 @@ FMOD_RESULT describeBank(const BankModel& bank, FMOD::Studio::BankContents& cont
       }
     }
     for (const auto& vca : bank.vcas) {
-      FMOD::Studio::VcaSpec spec{kitGuid(vca->guid), {}};
-      for (const Guid& bus : vca->vcaList) spec.buses.push_back(kitGuid(bus));
-      contents.vcas.push_back(std::move(spec));
+      FMOD::Studio::VcaSpec scaled{kitGuid(vca->guid), {}};
+      for (const Guid& bus : vca->vcaList) scaled.buses.push_back(kitGuid(bus));
+      contents.vcas.push_back(std::move(scaled));
     }
     if (bank.strings) {
       std::vector<std::pair<std::string, Guid>> paths;

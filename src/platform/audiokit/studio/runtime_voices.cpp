@@ -201,12 +201,12 @@ float Runtime::busGain(FMOD_GUID bus) const {
   float gain = 1.0f;
   for (int depth = 0; depth < maxBusDepth; ++depth) {
     const Bus* handle = busById(bus);
-    const BusSpec* spec = handle ? busSpec(bus) : nullptr;
-    if (!spec) break;
+    const BusSpec* described = handle ? busSpec(bus) : nullptr;
+    if (!described) break;
     const MixerRecord& record = *buses.find(handle);
     gain *= nonNegative(record.volume) * vcaGain(bus);
     if (record.master) return gain;
-    bus = spec->route;
+    bus = described->route;
     if (isZero(bus)) break;
   }
   // The path ends at the master bus, also when a bank leaves a gap in it.
@@ -222,9 +222,9 @@ float Runtime::vcaGain(const FMOD_GUID& bus) const {
   for (const auto& [id, handle] : vcasById_) {
     for (Bank* bank : loadOrder_) {
       const std::vector<VcaSpec>& listed = banks.find(bank)->contents.vcas;
-      const auto spec = std::find_if(listed.begin(), listed.end(), [&](const VcaSpec& v) { return v.id == id; });
-      if (spec == listed.end()) continue;
-      if (std::find(spec->buses.begin(), spec->buses.end(), bus) != spec->buses.end()) {
+      const auto listing = std::find_if(listed.begin(), listed.end(), [&](const VcaSpec& v) { return v.id == id; });
+      if (listing == listed.end()) continue;
+      if (std::find(listing->buses.begin(), listing->buses.end(), bus) != listing->buses.end()) {
         gain *= nonNegative(vcas.find(handle)->volume);
       }
       break;
