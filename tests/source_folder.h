@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 inline const std::string& sourceFolder() {
@@ -24,4 +26,11 @@ inline const std::string& sourceFolder() {
     return path;
   }();
   return folder;
+}
+
+// A file of the demo bundle in the source folder (data/<name>); empty when it
+// cannot be read.
+inline std::string readDemoBundleFile(const std::string& name) {
+  std::ifstream in(sourceFolder() + "/data/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }

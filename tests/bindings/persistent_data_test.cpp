@@ -17,6 +17,7 @@
 #include "services/lua_manager.h"
 #include "services/save_buffer.h"
 #include "script_fixture.h"
+#include "source_folder.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ class PersistenceTest : public ::testing::Test {
     Vesk::LuaManager::getSingleton()->resetState();
     testing::internal::GetCapturedStdout();
     store = PersistentData::getSingleton();
-    EXPECT_EQ(run(Vesk::Platform::readDemoBundleFile("scenes/common/tables.lua") + "\nP = persistence"), "");
+    EXPECT_EQ(run(readDemoBundleFile("scenes/common/tables.lua") + "\nP = persistence"), "");
   }
   ~PersistenceTest() override { Engine::stopAll(); }
 

@@ -22,6 +22,7 @@
 #include "world/entity_manager.h"
 #include "world/position_manager.h"
 #include "scene_fixture.h"
+#include "source_folder.h"
 
 namespace {
 
@@ -342,7 +343,7 @@ TEST_F(SceneTest, ACommonPackageLoadsItsPointsEntitiesAndScripts) {
 // (here a table that traces) before "start" runs, and only when asked for:
 // the demo's table.unserialize reads the tables the store wrote.
 TEST_F(SceneTest, TheSavedMusicIsRestoredWhenAskedBeforeStart) {
-  bundle("scenes/common/0_tables.lua", Vesk::Platform::readDemoBundleFile("scenes/common/tables.lua"));
+  bundle("scenes/common/0_tables.lua", readDemoBundleFile("scenes/common/tables.lua"));
   bundle("scenes/common/1_audio.lua",
          "audio = {setMusicParam = function(self, name, value) trace('param ' .. name .. ' ' .. value) end,\n"
          "         beginMusicCue = function(self, name) trace('cue ' .. name) end,\n"

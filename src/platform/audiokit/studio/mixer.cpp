@@ -108,15 +108,12 @@ void Mixer::take() {
 
 void Mixer::mix(float* out, int frames) {
   take();
-  for (int done = 0; done < frames;) {
-    const int count = std::min(frames - done, blockFrames);
-    std::fill_n(sum_.begin(), count * 2, 0.0f);
-    for (int i = 0; i < current_.count; ++i) {
-      mixVoice(current_.voices[static_cast<size_t>(i)], states_[static_cast<size_t>(i)], count);
-    }
-    for (int s = 0; s < count * 2; ++s) out[done * 2 + s] = clip(sum_[static_cast<size_t>(s)]);
-    done += count;
+  const int count = std::clamp(frames, 0, blockFrames);
+  std::fill_n(sum_.begin(), count * 2, 0.0f);
+  for (int i = 0; i < current_.count; ++i) {
+    mixVoice(current_.voices[static_cast<size_t>(i)], states_[static_cast<size_t>(i)], count);
   }
+  for (int s = 0; s < count * 2; ++s) out[s] = clip(sum_[static_cast<size_t>(s)]);
 }
 
 void Mixer::mixVoice(const VoiceParams& voice, VoiceState& state, int frames) {

@@ -56,9 +56,10 @@ class Mixer {
   // snapshot from serial s on names may go once this reaches s.
   uint64_t takenSerial() const { return taken_.load(std::memory_order_acquire); }
 
-  // Mixes frames frames (interleaved stereo, clipped) with the newest
-  // snapshot it can take. The mixer thread's work; a mixer that was never
-  // started may be driven this way by its owner (tests, benchmarks).
+  // Mixes frames frames, at most blockFrames (interleaved stereo, clipped),
+  // with the newest snapshot it can take. The mixer thread's work; a mixer
+  // that was never started may be driven this way by its owner (tests,
+  // benchmarks).
   void mix(float* out, int frames);
 
  private:

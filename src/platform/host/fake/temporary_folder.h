@@ -1,7 +1,6 @@
 // A fresh folder under the system's temporary folder for tests that touch real
 // files; it is removed with everything in it when the object is destroyed.
-// Header-only, so suites that link no fake can use it. Also the reader of the
-// demo bundle's own files, for tests that run its scripts.
+// Header-only, so suites that link no fake can use it.
 #pragma once
 
 #include <cstdlib>
@@ -51,13 +50,5 @@ class TemporaryFolder {
  private:
   std::string root;
 };
-
-// A file of the demo bundle in the source tree the tests run from
-// ($VESK_SOURCE_DIR/data/<name>); empty when it cannot be read.
-inline std::string readDemoBundleFile(const std::string& name) {
-  const char* source = std::getenv("VESK_SOURCE_DIR");
-  std::ifstream in(std::string(source != nullptr ? source : ".") + "/data/" + name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 }  // namespace Vesk::Platform
