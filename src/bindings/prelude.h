@@ -28,9 +28,14 @@ inline const char* toTextOr(lua_State* state, int index, const char* fallback) {
   return lua_gettop(state) < std::abs(index) ? fallback : toText(state, index);
 }
 
-inline const char* toCppText(lua_State* state, int index, const char* fallback) {
-  const char* text = toTextOr(state, index, fallback);
-  return text != nullptr ? text : "";
+// A string object takes the whole Lua string, bytes 0 included; nil gives
+// the empty string.
+inline std::string toCppText(lua_State* state, int index, const char* fallback) {
+  if (lua_gettop(state) < std::abs(index)) return fallback != nullptr ? fallback : "";
+  if (toText(state, index) == nullptr) return std::string();
+  size_t length = 0;
+  const char* text = lua_tolstring(state, index, &length);
+  return std::string(text, length);
 }
 
 }  // namespace Vesk::ScriptApi

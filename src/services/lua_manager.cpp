@@ -558,7 +558,7 @@ void LuaManager::callFunction(const char* name, const char* signature, ...) {
   const BudgetedCall budgeted(*this, name);
   const int base = lua_gettop(state);
   if (runProtected(state, call) != 0) {
-    log(LOG_ERROR, "%s", (std::string("Lua Funct: ") + name + " msg: " + errorText(state)).c_str());
+    log(LOG_ERROR, "%s", (std::string("Lua Funct: ") + name + " msg: " + errorText(state) + "\n").c_str());
   }
   va_end(args);
   lua_settop(state, base);

@@ -65,7 +65,7 @@ class LuaManager : public Singleton<LuaManager> {
   //   F, f float*; I, i int32_t*; T std::string*; s const char** (a copy owned
   //   by the manager, valid until the next callFunction or resetState).
   // Numbers go through float both ways. A failing call logs
-  // "Lua Funct: <name> msg: <error>" at error level and writes no result.
+  // "Lua Funct: <name> msg: <error>\n" at error level and writes no result.
   void callFunction(const char* name, const char* signature, ...);
 
   // A script API unit's register function (bindings.h).

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/log.h"
+#include "core/lua_text.h"
 #include "services/event_manager.h"
 #include "services/lua_manager.h"
 
@@ -23,9 +24,10 @@ constexpr uint8_t kTableByte = 0x05;
 // Makes "persistence" a table of scenes: persistence.S is the proxy of scene S
 // (made on first read when the store has S), persistence.K for any other name
 // is K of the engine's current scene. Reading K from a proxy returns the
-// stored float, text or boolean, or the table made from the stored Lua text;
-// writing stores a float, text or boolean (volatile through the "volatile"
-// proxy), removes the key for nil, and holds a table until the next sync.
+// stored float, text or boolean, or the table made from the stored Lua text
+// (nil with a warning when table.unserialize cannot make it); writing stores
+// a float, text or boolean (volatile through the "volatile" proxy), removes
+// the key for nil, and holds a table until the next sync.
 // Held tables live outside the proxies, so every read and write of a key goes
 // through the metamethods and reaches the store. Class members stay visible:
 // persistence:getString(k) is the method, never a stored key. The peer's
@@ -39,6 +41,7 @@ local getFloat, hasFloat = PD.getFloat, PD.hasFloat
 local getBool, hasBool = PD.getBool, PD.hasBool
 local getTable, hasTable, isTableVolatile = PD.getTable, PD.hasTable, PD.isTableVolatile
 local setTable, set, unset = PD.setTable, PD.set, PD.unset
+local reportUnreadableTable = PD[".reportUnreadableTable"]
 local rawget, rawset, type, pairs, ipairs, tostring = rawget, rawset, type, pairs, ipairs, tostring
 local setmetatable, sort = setmetatable, table.sort
 
@@ -65,7 +68,12 @@ sceneMeta.__index = function(proxy, key)
   if (hasBool(store, key)) then return (getBool(store, key)) end
   if (hasTable(store, key)) then
     local holder = (isTableVolatile(store, key)) and volatileOf[proxy] or persistentOf[proxy]
-    value = table.unserialize((getTable(store, key)))
+    local problem
+    value, problem = table.unserialize((getTable(store, key)))
+    if value == nil then
+      reportUnreadableTable(store, key, type(problem) == "string" and problem or "")
+      return nil
+    end
     held[holder][key] = value
     return value
   end
@@ -178,6 +186,9 @@ float parseFloat(const std::string& text) {
   return static_cast<float>(value);
 }
 
+// A key as a Lua string literal, so that every byte of it shows in a log line.
+std::string quotedKey(const std::string& key) { return LuaText().quoted(key).str(); }
+
 // The file has no lengths: on reading, a key ends at its first "=", a value
 // at the next byte equal to its kind byte, and a scene name at the next 0x01.
 // So a persistent entry holding one of those where it would end early could
@@ -192,9 +203,54 @@ bool refusedAsUnwritable(uint8_t kind, std::string_view scene, const std::string
     reason = kind == kTableByte ? "the table's text holds byte 5" : "the text holds byte 2";
   }
   if (reason == nullptr) return false;
-  log(LOG_WARNING, "PersistentData: \"%s\" not stored, the save file could not keep it whole: %s\n", key.c_str(),
-      reason);
+  log(LOG_WARNING, "PersistentData: %s not stored, the save file could not keep it whole: %s\n",
+      quotedKey(key).c_str(), reason);
   return true;
+}
+
+// Lua's parser takes 200 levels of syntax, counted from the C calls already
+// under it, and a value in the innermost table takes up to three of its own
+// ("(-1/0)"); tables nested up to this deep leave room for both.
+constexpr std::size_t kDeepestTable = 150;
+
+// Where the long bracket ("[[", "[=[", ...) that opens at `at` closes (the
+// end of the text when it does not); npos when none opens there.
+std::size_t longBracketEnd(std::string_view text, std::size_t at) {
+  if (at >= text.size() || text[at] != '[') return std::string_view::npos;
+  std::size_t inner = at + 1;
+  while (inner < text.size() && text[inner] == '=') ++inner;
+  if (inner >= text.size() || text[inner] != '[') return std::string_view::npos;
+  const std::string close = "]" + std::string(inner - at - 1, '=') + "]";
+  const std::size_t found = text.find(close, inner + 1);
+  return found == std::string_view::npos ? text.size() : found + close.size();
+}
+
+// The deepest nesting of table constructors in a Lua text: its braces, less
+// those inside strings and comments.
+std::size_t tableNesting(std::string_view text) {
+  std::size_t depth = 0;
+  std::size_t deepest = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const char c = text[at];
+    if (c == '"' || c == '\'') {
+      for (++at; at < text.size() && text[at] != c && text[at] != '\n'; ++at) {
+        if (text[at] == '\\') ++at;
+      }
+      ++at;
+    } else if (c == '-' && at + 1 < text.size() && text[at + 1] == '-') {
+      std::size_t end = longBracketEnd(text, at + 2);
+      if (end == std::string_view::npos) end = text.find('\n', at + 2);
+      at = end == std::string_view::npos ? text.size() : end;
+    } else if (const std::size_t end = longBracketEnd(text, at); end != std::string_view::npos) {
+      at = end;
+    } else {
+      if (c == '{') deepest = std::max(deepest, ++depth);
+      if (c == '}' && depth > 0) --depth;
+      ++at;
+    }
+  }
+  return deepest;
 }
 
 void appendEntry(std::vector<uint8_t>& out, uint8_t kind, const std::string& key, std::string_view value) {
@@ -275,6 +331,11 @@ void PersistentData::set(const std::string& key, bool value, bool persistent) {
 
 void PersistentData::setTable(const std::string& key, const std::string& luaText, bool persistent) {
   if (persistent && refusedAsUnwritable(kTableByte, currentName, key, luaText)) return;
+  if (tableNesting(luaText) > kDeepestTable) {
+    log(LOG_WARNING, "PersistentData: %s not stored, it could not be read back: its tables nest more than %zu deep\n",
+        quotedKey(key).c_str(), kDeepestTable);
+    return;
+  }
   removeKey(key);
   current->tables[key] = {luaText, persistent};
 }
@@ -307,6 +368,11 @@ bool PersistentData::hasString(const std::string& key) const { return hasKey(cur
 bool PersistentData::hasFloat(const std::string& key) const { return hasKey(current->floats, key); }
 bool PersistentData::hasBool(const std::string& key) const { return hasKey(current->booleans, key); }
 bool PersistentData::hasTable(const std::string& key) const { return hasKey(current->tables, key); }
+
+void PersistentData::reportUnreadableTable(const std::string& key, const std::string& reason) const {
+  log(LOG_WARNING, "PersistentData: %s could not be read back as a table%s%s\n", quotedKey(key).c_str(),
+      reason.empty() ? "" : ": ", reason.c_str());
+}
 
 bool PersistentData::isTableVolatile(const std::string& key) const {
   const auto found = current->tables.find(key);

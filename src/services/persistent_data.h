@@ -45,6 +45,9 @@ class PersistentData : public Singleton<PersistentData> {
   }
   void set(const std::string& key, float value, bool persistent);
   void set(const std::string& key, bool value, bool persistent);
+  // A table's text whose tables nest more than 150 deep, which Lua's parser
+  // (and so table.unserialize) could not take, is refused with a warning
+  // naming the key, persistent or not; the store is then unchanged.
   void setTable(const std::string& key, const std::string& luaText, bool persistent);
   // setTable with "return " put before the expression.
   void setTableExpression(const std::string& key, const std::string& expression, bool persistent);
@@ -60,6 +63,10 @@ class PersistentData : public Singleton<PersistentData> {
   bool hasTable(const std::string& key) const;
   // False for a missing key.
   bool isTableVolatile(const std::string& key) const;
+  // Logs the warning that the table entry of the key could not be read back
+  // (why, when reason is not empty). The proxy text calls it when the
+  // scripts' table.unserialize gives nil for a stored text.
+  void reportUnreadableTable(const std::string& key, const std::string& reason) const;
 
   void unset(const std::string& key);
   void unsetAll();

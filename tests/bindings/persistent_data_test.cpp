@@ -58,6 +58,27 @@ class PersistenceTest : public ::testing::Test {
     store->setScene(name);
   }
 
+  // Runs the code and returns what it logged, or the code's error.
+  std::string logged(const std::string& code) {
+    testing::internal::CaptureStdout();
+    const std::string error = run(code);
+    const std::string out = testing::internal::GetCapturedStdout();
+    return error.empty() ? out : "error: " + error;
+  }
+
+  // Writes the save file's bytes, empties the store (dropping every table the
+  // scripts held) and reads the bytes back.
+  void saveAndReload() {
+    Vesk::SaveBuffer buffer;
+    buffer.beginWrite();
+    buffer.writeFrom(*store);
+    const std::vector<uint8_t> bytes = buffer.endWrite();
+    store->reset();
+    buffer.assign(bytes.data(), bytes.size());
+    std::string error;
+    EXPECT_TRUE(buffer.readInto(*store, error)) << error;
+  }
+
   Vesk::Platform::TemporaryFolder root;
   Vesk::Platform::FakeHost host;
   Vesk::Platform::ScopedHost installed{host};
@@ -200,10 +221,113 @@ TEST_F(PersistenceTest, SavedTablesAreReadAsData) {
     store->setTable("bag", c.text, true);
     EXPECT_EQ(run("persistence.cave.bag = nil"), "");
     store->setTable("bag", c.text, true);
-    EXPECT_EQ(eval("(persistence.cave.bag or {})[1]"), c.expected) << c.text;
+    // A text that gives no table is not passed over in silence.
+    const bool refused = std::string(c.expected) == "nil";
+    EXPECT_EQ(logged("first = (persistence.cave.bag or {})[1]").rfind(
+                  "Warning: PersistentData: \"bag\" could not be read back as a table: ", 0) == 0,
+              refused)
+        << c.text;
+    EXPECT_EQ(eval("first"), c.expected) << c.text;
   }
   // The string methods are back for the scripts afterwards.
   EXPECT_EQ(eval("('ab'):rep(2)"), "abab");
+}
+
+// What table.serialize writes, table.unserialize reads, through a save and
+// a load: the reader's budgets grow with the text (100,000 numbers run
+// 300,000 instructions; 100,000 small tables take some 20 MB).
+TEST_F(PersistenceTest, BigTablesComeBackFromTheSaveFile) {
+  const struct {
+    const char* name;
+    const char* make;
+    const char* check;
+    const char* expected;
+  } cases[] = {
+      {"100,000 numbers", "local t = {} for i = 1, 100000 do t[i] = i / 7 end return t",
+       "local t, sum = persistence.cave.bag, 0 for i = 1, #t do sum = sum + t[i] * 7 end return #t, sum",
+       "100000, 5000050000"},
+      {"100,000 small tables", "local t = {} for i = 1, 100000 do t[i] = {{}} end return t",
+       "local t = persistence.cave.bag return #t, type(t[100000][1])", "100000, table"},
+  };
+  enterScene("cave");
+  for (const auto& c : cases) {
+    EXPECT_EQ(run(std::string("persistence.cave.bag = (function() ") + c.make + " end)()"), "") << c.name;
+    testing::internal::CaptureStdout();
+    store->syncLuaTables();
+    saveAndReload();
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find("PersistentData"), std::string::npos) << c.name;
+    EXPECT_EQ(logged(std::string("result = {(function() ") + c.check + " end)()}"), "") << c.name;
+    EXPECT_EQ(eval("unpack(result)"), c.expected) << c.name;
+  }
+}
+
+// A table nested deeper than Lua's parser could read back is refused when it
+// is synced or stored, with a warning naming its key, and the store keeps its
+// old value; one at the deepest nesting taken reads back, a -1/0 at its
+// bottom adding levels of its own.
+TEST_F(PersistenceTest, TablesNestedPastWhatCanBeReadAreRefused) {
+  ASSERT_EQ(run("function nested(depth) local t = {-1/0} for i = 2, depth do t = {t} end return t end\n"
+                "function depthOf(t) local depth = 0 while type(t) == 'table' do depth, t = depth + 1, t[1] end "
+                "return depth, t end"),
+            "");
+  const std::string refused =
+      "Warning: PersistentData: \"deep\" not stored, it could not be read back: its tables nest more than 150 "
+      "deep\n";
+  const struct {
+    const char* code;
+    const char* expectedLog;  // null: stored
+  } cases[] = {
+      {"persistence.cave.deep = nested(150)", nullptr},
+      {"persistence.cave.deep = nested(151)", refused.c_str()},
+      {"persistence.cave.deep = nested(300)", refused.c_str()},
+      {"persistence.cave.volatile.deep = nested(300)", refused.c_str()},
+      {"P:setScene('cave') P:setTable('deep', table.serialize(nested(300)), true)", refused.c_str()},
+  };
+  enterScene("cave");
+  for (const auto& c : cases) {
+    store->reset();
+    store->setScene("cave");
+    store->setTable("deep", "{[1]=\"old\"}", true);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run(c.code), "") << c.code;
+    store->syncLuaTables();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.expectedLog != nullptr ? c.expectedLog : "") << c.code;
+    saveAndReload();
+    EXPECT_EQ(eval("depthOf(persistence.cave.deep)"), c.expectedLog != nullptr ? "1, old" : "150, -inf") << c.code;
+  }
+}
+
+// Keys and texts are taken whole, byte 0 included: another key is never
+// touched, and what the save file cannot hold is refused naming the whole key.
+TEST_F(PersistenceTest, KeysAndTextsHoldingByteZeroAreTakenWhole) {
+  const Case cases[] = {
+      {"persistence.cave['k\\0other'] = 'x'", ""},
+      {"persistence.cave.name = 'a\\0b'", ""},
+      {"P:setScene('cave') P:setTable('bag\\0', '{[1]=\"t\\\\000u\"}', true)", ""},
+      {"P:setScene('cave\\0deep') P:set('depth', 3, true)", ""},
+      {"persistence.cave['k\\0=x'] = 5",
+       "Warning: PersistentData: \"k\\000=x\" not stored, the save file could not keep it whole: the key holds "
+       "\"=\"\n"},
+      {"persistence.cave.note = 'a\\0\\2'",
+       "Warning: PersistentData: \"note\" not stored, the save file could not keep it whole: the text holds byte 2\n"},
+  };
+  enterScene("cave");
+  store->setScene("cave");
+  store->set("k", std::string("first"), true);
+  for (const Case& c : cases) EXPECT_EQ(logged(c.code), c.expected) << c.code;
+  // Methods echo their strings whole.
+  EXPECT_EQ(eval("select('#', P:getString('name')), #P:getString('name'), #select(2, P:getString('k\\0other'))"),
+            "2, 3, 7");
+  saveAndReload();
+  const Case kept[] = {
+      {"persistence.cave.k", "first"},
+      {"persistence.cave['k\\0other']", "x"},
+      {"persistence.cave.name == 'a\\0b'", "true"},
+      {"persistence.cave['bag\\0'][1] == 't\\0u'", "true"},
+      {"persistence.cave.note, persistence.cave['k\\0=x'], persistence.cave.depth", "nil, nil, nil"},
+      {"persistence['cave\\0deep'].depth", "3"},
+  };
+  for (const Case& c : kept) EXPECT_EQ(eval(c.code), c.expected) << c.code;
 }
 
 // The save file ends a table's text at byte 5 and has no lengths: a table
@@ -216,14 +340,7 @@ TEST_F(PersistenceTest, TablesHoldingControlBytesComeBackWholeFromTheSaveFile) {
   store->setScene("cave");
   EXPECT_EQ(store->getTable("bag").find_first_of(std::string("\x00\x01\x02\x05\r\n\x1f\x7f", 8)),
             std::string::npos);
-  Vesk::SaveBuffer buffer;
-  buffer.beginWrite();
-  buffer.writeFrom(*store);
-  const std::vector<uint8_t> bytes = buffer.endWrite();
-  store->reset();
-  buffer.assign(bytes.data(), bytes.size());
-  std::string error;
-  ASSERT_TRUE(buffer.readInto(*store, error)) << error;
+  saveAndReload();
   EXPECT_EQ(eval("persistence.cave.bag[1] == original[1], persistence.cave.bag.name == original.name, "
                  "persistence.cave.bag['k\\1\\0'][1] == original['k\\1\\0'][1], persistence.cave.bag['k\\1\\0'][2]"),
             "true, true, true, 2");

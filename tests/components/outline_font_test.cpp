@@ -2,7 +2,8 @@
 // (read back by the engine's font reader) agrees with FreeType's own metrics
 // of that glyph at that size, the page holds FreeType's rendering of it and
 // the engine draws it so; characters the font lacks are named; the
-// characters of lists and table columns are gathered as named.
+// characters of lists and table columns are gathered as named; a page too
+// large for a texture is refused.
 #include "outline_font.h"
 
 #include <GLES/gl.h>
@@ -21,6 +22,7 @@
 #include "drivers/png_image.h"
 #include "font_fixture.h"
 #include "font_writer.h"
+#include "platform/host/fake/temporary_folder.h"
 
 namespace {
 
@@ -201,6 +203,9 @@ TEST(OutlineFontCharacters, ListsAndTableColumnsNameTheirCharacters) {
     EXPECT_EQ(FontWriter::charactersOfTableColumn(each.table, each.column), each.expected) << each.name;
   }
   EXPECT_EQ(FontWriter::charactersOfText("ab\nba \r\n\tあ"), (Set{U'a', U'b', U' ', U'あ'}));
+  // The codes beside the surrogate halves, and the shortest forms' edges.
+  EXPECT_EQ(FontWriter::charactersOfText("\xED\x9F\xBF\xEE\x80\x80\xC2\x80\xE0\xA0\x80\xF0\x90\x80\x80\xF4\x8F\xBF\xBF"),
+            (Set{0xD7FF, 0xE000, 0x80, 0x800, 0x10000, 0x10FFFF}));
 }
 
 TEST(OutlineFontCharacters, TextThatIsNotUtf8IsReportedWhereItBreaks) {
@@ -213,6 +218,11 @@ TEST(OutlineFontCharacters, TextThatIsNotUtf8IsReportedWhereItBreaks) {
       {"a letter where a continuation belongs", "\xE3\x81\x82\xE3\x41\x42", "the text is not UTF-8 at byte 3"},
       {"a stray continuation byte", "a\x81", "the text is not UTF-8 at byte 1"},
       {"a five-byte form", "\xF8\x88\x80\x80\x80", "the text is not UTF-8 at byte 0"},
+      {"the first surrogate half, U+D800", "ok\xED\xA0\x80", "the text is not UTF-8 at byte 2"},
+      {"the last surrogate half, U+DFFF", "\xED\xBF\xBF", "the text is not UTF-8 at byte 0"},
+      {"an overlong slash", "a\xC0\xAF", "the text is not UTF-8 at byte 1"},
+      {"an overlong three-byte form", "\xE0\x9F\xBF", "the text is not UTF-8 at byte 0"},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", "the text is not UTF-8 at byte 0"},
   };
   for (const auto& each : cases) {
     try {
@@ -221,6 +231,48 @@ TEST(OutlineFontCharacters, TextThatIsNotUtf8IsReportedWhereItBreaks) {
     } catch (const std::runtime_error& error) {
       EXPECT_EQ(std::string(error.what()), each.message) << each.name;
     }
+  }
+}
+
+// A page is one texture of at most 16384 texels a side: glyphs whose cells
+// need more are refused, naming the font and its size, before any page is
+// made (the last case is 800 characters at 256 pixels, four times over, whose
+// page of 32768 by 65536 texels once overflowed the row offsets).
+TEST(FontWriterPages, APageTooLargeIsRefusedNamingTheFont) {
+  const struct {
+    int cellWidth;
+    int cellHeight;
+    std::size_t glyphs;
+    const char* error;  // null: the font is written
+  } cases[] = {
+      {1024, 1, 16, nullptr},
+      {1025, 1, 1, "the font big_4x: the glyphs need a page of 16400 by 1 texels, more than 16384 a side"},
+      {1, 16384, 1, nullptr},
+      {1, 16385, 1, "the font big_4x: the glyphs need a page of 16 by 16385 texels, more than 16384 a side"},
+      {1, 8192, 33, "the font big_4x: the glyphs need a page of 16 by 24576 texels, more than 16384 a side"},
+      {1026, 1026, 800, "the font big_4x: the glyphs need a page of 16416 by 51300 texels, more than 16384 a side"},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(testing::Message() << each.cellWidth << " by " << each.cellHeight << ", " << each.glyphs);
+    // One inked texel a glyph, in cells of the case's size at the largest
+    // scale and of one texel below it.
+    const auto glyphsAt = [&](int scale) {
+      FontWriter::GlyphSet set;
+      set.cellWidth = scale == 4 ? each.cellWidth : 1;
+      set.cellHeight = scale == 4 ? each.cellHeight : 1;
+      for (std::size_t i = 0; i < each.glyphs; ++i) {
+        set.glyphs.push_back({0x20 + static_cast<uint32_t>(i), 1, 1, 0, 0, 1, {255}});
+      }
+      return set;
+    };
+    Vesk::Platform::TemporaryFolder folder;
+    std::string error;
+    try {
+      FontWriter::writeFontFiles(glyphsAt, folder.path(), "big");
+    } catch (const std::runtime_error& thrown) {
+      error = thrown.what();
+    }
+    EXPECT_EQ(error, each.error != nullptr ? each.error : "");
   }
 }
 

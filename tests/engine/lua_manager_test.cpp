@@ -197,10 +197,10 @@ TEST_F(LuaManagerTest, FailingFunctionLogsOneLineAndKeepsTheStack) {
   lua->executeString("debug = nil function fails(a) error('bad ' .. a, 0) end function notAFunction() end notAFunction = 5");
   const int top = lua_gettop(state());
   int result = 7;
-  EXPECT_EQ(logged([&] { lua->callFunction("fails", "s>i", "news", &result); }), "Error: Lua Funct: fails msg: bad news");
+  EXPECT_EQ(logged([&] { lua->callFunction("fails", "s>i", "news", &result); }), "Error: Lua Funct: fails msg: bad news\n");
   EXPECT_EQ(result, 7);
   EXPECT_EQ(logged([&] { lua->callFunction("notAFunction", nullptr); }),
-            "Error: Lua Funct: notAFunction msg: attempt to call a number value");
+            "Error: Lua Funct: notAFunction msg: attempt to call a number value\n");
   EXPECT_EQ(lua_gettop(state()), top);
 }
 
@@ -215,7 +215,7 @@ TEST_F(LuaManagerTest, CallsIntoAStrictGlobalsStateAreReportedNotPanics) {
     const char* logged;
   };
   const Case cases[] = {
-      {[&] { lua->callFunction("getStats", nullptr); }, "Error: Lua Funct: getStats msg: undeclared global getStats"},
+      {[&] { lua->callFunction("getStats", nullptr); }, "Error: Lua Funct: getStats msg: undeclared global getStats\n"},
       {[&] { lua->setGlobalNumber("screenWidth", 320.0f); },
        "Error: LuaManager: setting the global \"screenWidth\" failed: assigned undeclared global screenWidth\n"},
       {[&] { lua->setGlobalUsertype(lua, "manager", "Vesk::LuaManager"); },

@@ -86,6 +86,46 @@ TEST_F(StoreTest, OneKeyHoldsOneKind) {
   EXPECT_FALSE(store->hasString("k") || store->hasFloat("k") || store->hasBool("k") || store->hasTable("k"));
 }
 
+// A table's text nested deeper than 150 tables is refused, counting only the
+// braces of the code: those in strings (escapes included), long strings and
+// comments are text.
+TEST_F(StoreTest, TablesNestedDeeperThanTheReaderTakesAreRefused) {
+  const auto nested = [](int depth, const std::string& inner = "1") {
+    return std::string(static_cast<std::size_t>(depth), '{') + inner + std::string(static_cast<std::size_t>(depth), '}');
+  };
+  const std::string braces(300, '{');
+  const struct {
+    std::string text;
+    bool stored;
+  } cases[] = {
+      {nested(150), true},
+      {nested(151), false},
+      {"return " + nested(151), false},
+      {"{{}," + nested(150) + "}", false},
+      {nested(140, "{{{{{{{{{{}}}}}}}}}}"), true},
+      {"{\"" + braces + "\"}", true},
+      {"{'" + braces + "'}", true},
+      {"{\"\\\"" + braces + "\"}", true},
+      {"{\"\\\\\", " + nested(150) + "}", false},
+      {"{[[" + braces + "]]}", true},
+      {"{[==[ ]] ]=] " + braces + "]==]}", true},
+      {"--[[" + braces + "]] {1}", true},
+      {"-- " + braces + "\n{1}", true},
+      {"{1} -- " + braces, true},
+      {"{\"unfinished\n" + nested(151), false},
+  };
+  for (const auto& c : cases) {
+    store->setTable("bag", "{0}", false);
+    testing::internal::CaptureStdout();
+    store->setTable("bag", c.text, false);
+    const std::string logged = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(store->getTable("bag"), c.stored ? c.text : "{0}") << c.text.substr(0, 40);
+    EXPECT_EQ(logged, c.stored ? "" : "Warning: PersistentData: \"bag\" not stored, it could not be read back: "
+                                      "its tables nest more than 150 deep\n")
+        << c.text.substr(0, 40);
+  }
+}
+
 TEST_F(StoreTest, MissingKeysGiveEmptyValues) {
   EXPECT_EQ(store->getString("none"), "");
   EXPECT_EQ(store->getFloat("none"), 0.0f);

@@ -17,10 +17,15 @@ constexpr int kCellRows = 10;    // a margin row, then the glyph's rows
 constexpr int kCellsPerRow = 16;
 constexpr int kBlankColumns = 3;
 constexpr int kLineRows = kGlyphRows + 2;
+// The page is one texture: a longer side than Mesa's largest would not load,
+// and the page's RGBA bytes stay within a gigabyte.
+constexpr std::size_t kLargestPageSide = 16384;
 
-int powerOfTwoAtLeast(int value) {
+// The smallest power of two at least value, for a value of at most
+// kLargestPageSide.
+int powerOfTwoAtLeast(std::size_t value) {
   int size = 1;
-  while (size < value) size *= 2;
+  while (static_cast<std::size_t>(size) < value) size *= 2;
   return size;
 }
 
@@ -95,7 +100,7 @@ bool encodeInto(png_structp png, png_infop info, int width, int height, png_byte
 
 std::string encodePng(int width, int height, std::vector<unsigned char>& rgba) {
   std::vector<png_bytep> rows(static_cast<std::size_t>(height));
-  for (int y = 0; y < height; ++y) rows[static_cast<std::size_t>(y)] = rgba.data() + y * width * 4;
+  for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = rgba.data() + y * static_cast<std::size_t>(width) * 4u;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   std::string out;
@@ -114,9 +119,17 @@ void writeFile(const std::string& path, const std::string& contents) {
 }  // namespace
 
 FontFiles writeFont(const GlyphSet& set) {
-  const int cellRowsUsed = (static_cast<int>(set.glyphs.size()) + kCellsPerRow - 1) / kCellsPerRow;
-  const int width = powerOfTwoAtLeast(kCellsPerRow * set.cellWidth);
-  const int height = powerOfTwoAtLeast(std::max(1, cellRowsUsed) * set.cellHeight);
+  const auto perRow = static_cast<std::size_t>(kCellsPerRow);
+  const std::size_t cellRowsUsed = std::max<std::size_t>(1, (set.glyphs.size() + perRow - 1) / perRow);
+  const std::size_t neededWidth = perRow * static_cast<std::size_t>(std::max(0, set.cellWidth));
+  const std::size_t neededHeight = cellRowsUsed * static_cast<std::size_t>(std::max(0, set.cellHeight));
+  if (neededWidth > kLargestPageSide || neededHeight > kLargestPageSide) {
+    throw std::runtime_error("the glyphs need a page of " + std::to_string(neededWidth) + " by " +
+                             std::to_string(neededHeight) + " texels, more than " +
+                             std::to_string(kLargestPageSide) + " a side");
+  }
+  const int width = powerOfTwoAtLeast(neededWidth);
+  const int height = powerOfTwoAtLeast(neededHeight);
   // Transparent white, so that filtering at glyph edges darkens nothing.
   std::vector<unsigned char> rgba(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4u, 255);
   for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 0;
@@ -170,7 +183,13 @@ FontFiles writeFont(const std::vector<GlyphPicture>& glyphs, int scale) { return
 void writeFontFiles(const std::function<GlyphSet(int scale)>& glyphsAt, const std::string& folder,
                     const std::string& name) {
   for (const auto& [scale, suffix] : {std::pair{1, ""}, std::pair{2, "_2x"}, std::pair{4, "_4x"}}) {
-    const FontFiles files = writeFont(glyphsAt(scale));
+    const GlyphSet glyphs = glyphsAt(scale);
+    FontFiles files;
+    try {
+      files = writeFont(glyphs);
+    } catch (const std::runtime_error& error) {
+      throw std::runtime_error("the font " + name + suffix + ": " + error.what());
+    }
     const std::string stem = folder + "/" + name + suffix;
     writeFile(stem + ".fnt", files.description);
     writeFile(stem + "_0.png", files.page);

@@ -58,7 +58,8 @@ struct FontFiles {
 // The page is the smallest power of two across and down that holds the
 // cells. A glyph's xadvance is written as its advance plus its xoffset, since
 // the engine moves the pen by xadvance - xoffset. Throws std::runtime_error
-// when a glyph does not fit its cell or the PNG cannot be made.
+// when a glyph does not fit its cell, the cells need more than 16384 texels
+// across or down, or the PNG cannot be made.
 FontFiles writeFont(const GlyphSet& glyphs);
 
 // The pictures at a scale: each glyph's columns trimmed to its ink (a blank
@@ -70,7 +71,8 @@ FontFiles writeFont(const std::vector<GlyphPicture>& glyphs, int scale);
 
 // The three files of a font name in a folder: "<name>.fnt" with
 // "<name>_0.png" from glyphsAt(1), "_2x" from glyphsAt(2) and "_4x" from
-// glyphsAt(4). Throws std::runtime_error when a file cannot be written.
+// glyphsAt(4). Throws std::runtime_error when a file cannot be written, or
+// naming the font and its size ("<name>_4x") when its page cannot be made.
 void writeFontFiles(const std::function<GlyphSet(int scale)>& glyphsAt, const std::string& folder,
                     const std::string& name);
 

@@ -91,8 +91,16 @@ unsigned sequenceLength(unsigned char lead) {
   return lead < 0xF8 ? 4 : 0;
 }
 
-// The decoder takes any byte after a lead as a continuation, so the text is
-// checked here: each sequence whole, every byte after its lead 10xxxxxx.
+// Whether a sequence of that many bytes may encode the code: its shortest
+// form, not a surrogate half (those exist only in UTF-16), at most U+10FFFF.
+bool isUtf8Code(uint32_t code, unsigned length) {
+  constexpr uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  return code >= kSmallest[length] && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+}
+
+// The decoder takes any byte after a lead as a continuation, and any value
+// such bytes make, so the text is checked here: each sequence whole, every
+// byte after its lead 10xxxxxx, and the value one UTF-8 may encode that way.
 void addCharacters(const std::string& utf8, std::set<uint32_t>& into) {
   const auto* start = reinterpret_cast<const unsigned char*>(utf8.c_str());
   for (std::size_t at = 0; at < utf8.size();) {
@@ -100,6 +108,7 @@ void addCharacters(const std::string& utf8, std::set<uint32_t>& into) {
     const uint32_t code = decodeUtf8Char(start + at, &length);
     bool wellFormed = std::max(length, 1u) == sequenceLength(start[at]);
     for (unsigned i = 1; wellFormed && i < length; ++i) wellFormed = (start[at + i] & 0xC0) == 0x80;
+    wellFormed = wellFormed && isUtf8Code(code, std::max(length, 1u));
     if (!wellFormed) throw std::runtime_error("the text is not UTF-8 at byte " + std::to_string(at));
     if (code >= 0x20 && code != 0x7F) into.insert(code);
     at += std::max(length, 1u);

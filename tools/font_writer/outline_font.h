@@ -22,7 +22,8 @@ namespace FontWriter {
 GlyphSet outlineGlyphs(const std::string& fontPath, int pixelSize, const std::set<uint32_t>& characters);
 
 // The characters of a UTF-8 text, line breaks and other control characters
-// left out. Throws std::runtime_error when the text is not UTF-8.
+// left out. Throws std::runtime_error when the text is not UTF-8 (a broken or
+// overlong sequence, a surrogate half, a code past U+10FFFF).
 std::set<uint32_t> charactersOfText(const std::string& utf8);
 
 // The characters of every cell below the header in the column whose header

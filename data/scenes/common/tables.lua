@@ -1,7 +1,7 @@
 -- table.serialize and table.unserialize: the Lua text of a table that the
 -- save store keeps, and the table read back from it. The text comes from the
--- save file, so it is read as data: no globals, no string methods, and a
--- budget of instructions and memory.
+-- save file, so it is read as data: no globals, no string methods, and
+-- budgets of instructions and memory that grow with the text's length.
 
 -- A string literal of the bytes of text. Every control byte is written as a
 -- decimal escape, so the text never holds one: the save file ends a table's
@@ -48,25 +48,38 @@ local create, resume, sethook = coroutine.create, coroutine.resume, debug.sethoo
 local memoryInKilobytes = function() return collectgarbage("count") end
 local stringMeta = getmetatable("")
 
-local instructionBudget = 200000
-local memoryBudgetInKilobytes = 16384
+-- A table constructor of n bytes runs fewer than n instructions and makes
+-- fewer than 40 n bytes of tables (the most a byte: small tables in a list,
+-- "{{}}," five bytes for some 160); a text gets four instructions and 64
+-- bytes a byte over what a short one gets.
+local baseInstructions = 200000
+local instructionsPerByte = 4
+local baseMemoryInKilobytes = 16384
+local memoryBytesPerByte = 64
 
 -- The chunk of a save text: a table constructor as table.serialize writes
--- it, or the "return {...}" the engine stores; nil for precompiled code.
+-- it, or the "return {...}" the engine stores; nil and why for precompiled
+-- code or text that does not compile.
 local function compile(text)
-  if text:byte(1) == 27 then return nil end
-  return loadstring("return " .. text, "=save table") or loadstring(text, "=save table")
+  if text:byte(1) == 27 then return nil, "precompiled code" end
+  local chunk, problem = loadstring("return " .. text, "=save table")
+  if chunk ~= nil then return chunk end
+  local whole, wholeProblem = loadstring(text, "=save table")
+  if whole ~= nil then return whole end
+  if text:find("^%s*return") then return nil, wholeProblem end
+  return nil, problem
 end
 
--- The table that the text describes; nil for text that is not one, that
--- fails, or that runs past its budget.
+-- The table that the text describes; nil and why for text that is not one,
+-- that fails, or that runs past its budgets.
 function table.unserialize(text)
-  if type(text) ~= "string" then return nil end
-  local chunk = compile(text)
-  if chunk == nil then return nil end
+  if type(text) ~= "string" then return nil, "the text is a " .. type(text) end
+  local chunk, problem = compile(text)
+  if chunk == nil then return nil, problem end
   setfenv(chunk, {})
   local reader = create(chunk)
-  local memoryLimit = memoryInKilobytes() + memoryBudgetInKilobytes
+  local instructionBudget = baseInstructions + instructionsPerByte * #text
+  local memoryLimit = memoryInKilobytes() + baseMemoryInKilobytes + memoryBytesPerByte * #text / 1024
   local steps = 0
   -- Checked at every instruction, so no loop or doubling string gets far.
   sethook(reader, function()
@@ -78,6 +91,7 @@ function table.unserialize(text)
   stringMeta.__index = nil
   local ok, value = resume(reader)
   stringMeta.__index = methods
-  if ok and type(value) == "table" then return value end
-  return nil
+  if not ok then return nil, tostring(value) end
+  if type(value) ~= "table" then return nil, "the text gives a " .. type(value) .. ", not a table" end
+  return value
 end
