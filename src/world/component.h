@@ -63,11 +63,10 @@ class Component {
   void notifyEntity(const char* event, const int32_t* a, const int32_t* b) const;  // "ssIInn"
   void notifyEntity(const char* event, const char* text) const;                // "sssnnn"
   void notifyEntity(const char* event, const std::string* text) const;         // "ssTnnn"
-  // The vector goes as a script object that refers to the caller's vector.
-  void notifyEntity(const char* event, const Vector3* value) const;                           // "ssvnnn"
-  void notifyEntity(const char* event, const std::string* text, const Vector3* value) const;  // "ssTvnn"
-  // The vector goes as a copy that Lua owns, which the script may keep.
-  void notifyEntityWithCopy(const char* event, const Vector3& value) const;  // "ssVnnn"
+  // A vector goes as a copy that Lua owns, which the script may keep: the
+  // caller's vector may die before the script is done with it.
+  void notifyEntity(const char* event, const Vector3* value) const;                           // "ssVnnn"
+  void notifyEntity(const char* event, const std::string* text, const Vector3* value) const;  // "ssTVnn"
 
   // Runs scene.<owner>.<name>=<value>, the value as an output stream writes a
   // float (six significant digits, C locale, "nan" for NaN). A null value or

@@ -62,17 +62,12 @@ void Component::notifyEntity(const char* event, const std::string* text) const {
   callNotify(event, 'T', text, 'n', nullptr);
 }
 
-// The script object refers to the caller's vector; scripts may write it.
 void Component::notifyEntity(const char* event, const Vector3* value) const {
-  callNotify(event, 'v', const_cast<Vector3*>(value), 'n', nullptr);
+  callNotify(event, 'V', value, 'n', nullptr);
 }
 
 void Component::notifyEntity(const char* event, const std::string* text, const Vector3* value) const {
-  callNotify(event, 'T', text, 'v', const_cast<Vector3*>(value));
-}
-
-void Component::notifyEntityWithCopy(const char* event, const Vector3& value) const {
-  callNotify(event, 'V', &value, 'n', nullptr);
+  callNotify(event, 'T', text, 'V', value);
 }
 
 void Component::setScriptVariable(const char* name, const float* value) const {

@@ -85,6 +85,18 @@ TEST_F(RangeListeners, ReportsEnteringOnceAndLeavingWithTheWholeOffset) {
   EXPECT_EQ(notices(), Strings{"listener onOutOfRange zone (0, -150, 7)"});
 }
 
+// The offset a notice hands over is the script's own copy: it outlives the
+// listener, which a script may keep it beyond.
+TEST_F(RangeListeners, TheOffsetIsACopyThatOutlivesTheListener) {
+  entityAt("bird", 30.0f, 40.0f);
+  Entity* own = listener("<Entity>bird</Entity><Range>100</Range>");
+  run("function notifyEntity(name, event, notice, offset) kept = offset end");
+  update();
+  entities->destroyEntity(own);
+  run("collectgarbage() notices = {string.format('%g %g', kept.x, kept.y)}");
+  EXPECT_EQ(notices(), Strings{"30 40"});
+}
+
 TEST_F(RangeListeners, HandsOverSilentlyToTheNextWatchedEntityInRange) {
   Entity* first = entityAt("first", 10.0f, 0.0f);
   Entity* second = entityAt("second", 0.0f, 20.0f);

@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 
+#include "bindings/bindings.h"
 #include "components/sprite_component.h"
 #include "game/mirror.h"
+#include "services/lua_manager.h"
 #include "game_world_fixture.h"
 
 namespace game_test {
@@ -12,8 +14,11 @@ using Vesk::Vector3;
 
 class MirrorTest : public GameWorld {
  protected:
+  // The maths unit, which a scene's state holds, collects the positions the
+  // scripts get.
   void SetUp() override {
     GameWorld::SetUp();
+    registerMathBindings(Vesk::LuaManager::getSingleton()->getState());
     run("function setupObject(kind, name, at) recordCall('setupObject', 4, kind, name, at.x, at.y) end");
   }
 
@@ -129,6 +134,20 @@ TEST_F(MirrorTest, SplashesWhenMovingNearTheLine) {
   duck->setPosition(Vector3(9.0f, 90.0f, 0.0f), false);
   frame(0.3f);
   EXPECT_TRUE(notices().empty());
+}
+
+// The position the scripts get is their own copy: it outlives the mirror,
+// whose reflection entity may be destroyed while a script keeps it.
+TEST_F(MirrorTest, TheSplashPositionIsACopyTheScriptMayKeep) {
+  run("function setupObject(kind, name, at) kept = at end");
+  mirror(kWater, Vector3(0.0f, 101.0f, 0.0f));
+  frame(0.3f);
+  duck->setPosition(Vector3(2.0f, 101.0f, 0.0f), false);
+  frame(0.3f);
+  ASSERT_EQ(eval("tolua.type(kept)"), "Vesk::Vector3");
+  destroy(reflection);
+  run("collectgarbage()");
+  EXPECT_EQ(eval("kept.x .. ' ' .. kept.y"), "2 101");
 }
 
 // A missing or destroyed reflected entity, or one without a sprite, leaves
