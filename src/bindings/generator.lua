@@ -171,12 +171,13 @@ function classPackage:preamble(...)
   output = outputToFile
 end
 
--- A class-typed field: its getter hands out a view into the object's
--- storage. (Its setter refuses a detached object in the prelude's nil test.)
+-- A class-typed property: its getter hands out a view into the object's
+-- storage, a field's or the reference its accessor returns. (Its setter
+-- refuses a detached object in the prelude's nil test.)
 local generateVariable = classVariable.supcode
 function classVariable:supcode(...)
   local code = captured(generateVariable, self, ...)
   code = withCheckedSelf(code, true)
-  write(withCheckedPushes((string.gsub(code, '(tolua_pushusertype%(tolua_S,%(void%*%)&self%->[%w_]+,"[^"]*"%);)',
+  write(withCheckedPushes((string.gsub(code, '(tolua_pushusertype%(tolua_S,%(void%*%)&self%->[%w_]+[()]*,"[^"]*"%);)',
                                        '%1\n   ::Vesk::ScriptApi::registerView(tolua_S);'))))
 end
