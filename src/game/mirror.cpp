@@ -104,8 +104,8 @@ void ComponentMirror::splashAt(const Vesk::Vector3& target) {
     return;
   }
   if (Vesk::LuaManager* lua = Vesk::LuaManager::getSingleton()) {
-    // A copy the script may keep: the component's own vector dies with it.
-    lua->callFunction("setupObject", "ssV", "ParticleEmitters", splashEmitter.c_str(), &lastSplashPosition);
+    handToScripts(&lastSplashPosition);
+    lua->callFunction("setupObject", "ssv", "ParticleEmitters", splashEmitter.c_str(), &lastSplashPosition);
   }
   splashTimer = 0.0f;
 }

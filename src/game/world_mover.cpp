@@ -151,7 +151,7 @@ bool ComponentWorldMover::applyConstraints(Vesk::Vector3& p) {
 
 bool ComponentWorldMover::processVelocity(const Vesk::Vector3& sample, float dt) {
   velocity = velocity + (sample - velocity) * dt;
-  if (!ownerSurvives(*this, [&] { notifyEntity("onVelocityChanged", &velocity); })) return false;
+  if (!ownerSurvives(*this, [&] { notifyEntityWithCopy("onVelocityChanged", velocity); })) return false;
   const float m = sample.magnitude();
   speed = speed + (m - speed) * dt;
   if (speedCap < speed) speed = speedCap;
@@ -215,7 +215,7 @@ void ComponentWorldMover::onFollow(void* data) {
   if (rubbleInstance == nullptr || keepRubble) return;
   speed = 0.0f;
   velocity = Vesk::Vector3();
-  if (!ownerSurvives(*this, [&] { notifyEntity("onVelocityChanged", &velocity); })) return;
+  if (!ownerSurvives(*this, [&] { notifyEntityWithCopy("onVelocityChanged", velocity); })) return;
   stopRubble();
 }
 

@@ -60,9 +60,9 @@ class LuaManager : public Singleton<LuaManager> {
   //   as float), i int32_t, n one slot that is not read (pass nullptr; pushes
   //   nil), s const char*,
   //   v Vesk::Vector3* (pushed as a script object that refers to it, which
-  //   the caller detaches, detachObject, before the vector dies: a script may
-  //   keep it), V const Vesk::Vector3* (pushed as a copy that Lua owns; nil
-  //   while the maths unit is not registered).
+  //   a script may keep: the caller detaches it, detachObject, before the
+  //   vector dies), V const Vesk::Vector3* (pushed as a copy that Lua owns;
+  //   nil while the maths unit is not registered).
   // Letters after '>' read the results into the next arguments:
   //   F, f float*; I, i int32_t*; T std::string*; s const char** (a copy owned
   //   by the manager, valid until the next callFunction or resetState).

@@ -62,12 +62,20 @@ void Component::notifyEntity(const char* event, const std::string* text) const {
   callNotify(event, 'T', text, 'n', nullptr);
 }
 
+// The script object refers to the component's vector; scripts may write it,
+// and keep it until the component is destroyed.
 void Component::notifyEntity(const char* event, const Vector3* value) const {
-  callNotify(event, 'V', value, 'n', nullptr);
+  if (value != nullptr) handToScripts(value);
+  callNotify(event, 'v', const_cast<Vector3*>(value), 'n', nullptr);
 }
 
 void Component::notifyEntity(const char* event, const std::string* text, const Vector3* value) const {
-  callNotify(event, 'T', text, 'V', value);
+  if (value != nullptr) handToScripts(value);
+  callNotify(event, 'T', text, 'v', const_cast<Vector3*>(value));
+}
+
+void Component::notifyEntityWithCopy(const char* event, const Vector3& value) const {
+  callNotify(event, 'V', &value, 'n', nullptr);
 }
 
 void Component::setScriptVariable(const char* name, const float* value) const {

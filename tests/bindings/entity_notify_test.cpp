@@ -68,9 +68,9 @@ TEST_F(Notifications, EveryFormPassesItsValuesAndPadsWithNil) {
             "door onS nil nil nil nil\n"
             "door onT north nil nil nil\n"
             "door onV (1,2,3) nil nil nil\n"
-            "door onTV north (1,2,3) nil nil\n"
-            "door onTV nil (1,2,3) nil nil");
-  EXPECT_EQ(v.x, 1.0f);  // each call handed the script a copy of the vector
+            "door onTV north (99,2,3) nil nil\n"
+            "door onTV nil (99,2,3) nil nil");
+  EXPECT_EQ(v.x, 99.0f);  // the script object referred to the component's vector
 
   Vesk::Component unattached;
   unattached.notifyEntity("onA");
@@ -78,21 +78,29 @@ TEST_F(Notifications, EveryFormPassesItsValuesAndPadsWithNil) {
   EXPECT_EQ(takeNotices(), "");
 }
 
-// A vector the script keeps is its own: it outlives the caller's, which the
-// component may free right after the call.
-TEST_F(Notifications, AVectorTheScriptKeepsOutlivesTheCallersVector) {
+// A component hands the scripts a view of its own vector; one a script kept
+// is detached when the component is destroyed.
+TEST_F(Notifications, AVectorTheScriptKeepsIsDetachedWithItsComponent) {
+  struct Holder : Vesk::Component {
+    Vesk::Vector3 own{4.0f, 5.0f, 6.0f};
+  };
   ASSERT_EQ(run("function notifyEntity(name, event, a, b) kept = b or a end"), "");
   const std::string text = "north";
   for (bool withText : {false, true}) {
-    auto v = std::make_unique<Vesk::Vector3>(4.0f, 5.0f, 6.0f);
+    Vesk::Entity* owner = entities->createEntity("holder");
+    auto holder = std::make_unique<Holder>();
+    Holder* attached = holder.get();
+    owner->addComponent(std::move(holder));
     if (withText) {
-      component->notifyEntity("onTV", &text, v.get());
+      attached->notifyEntity("onTV", &text, &attached->own);
     } else {
-      component->notifyEntity("onV", v.get());
+      attached->notifyEntity("onV", &attached->own);
     }
-    v.reset();
-    ASSERT_EQ(run("collectgarbage()"), "");
     EXPECT_EQ(eval("kept.x, kept.y, kept.z"), "4, 5, 6") << withText;
+    entities->destroyEntity(owner);
+    ASSERT_EQ(run("collectgarbage()"), "");
+    EXPECT_EQ(eval("select(2, pcall(function() return kept.x end))"), "invalid 'self' in accessing variable 'x'")
+        << withText;
   }
 }
 

@@ -85,16 +85,18 @@ TEST_F(RangeListeners, ReportsEnteringOnceAndLeavingWithTheWholeOffset) {
   EXPECT_EQ(notices(), Strings{"listener onOutOfRange zone (0, -150, 7)"});
 }
 
-// The offset a notice hands over is the script's own copy: it outlives the
-// listener, which a script may keep it beyond.
-TEST_F(RangeListeners, TheOffsetIsACopyThatOutlivesTheListener) {
+// The offset a notice hands over refers to the listener's own vector: a
+// script may keep it while the listener lives, and it is detached with it.
+TEST_F(RangeListeners, AKeptOffsetIsDetachedWithTheListener) {
   entityAt("bird", 30.0f, 40.0f);
   Entity* own = listener("<Entity>bird</Entity><Range>100</Range>");
   run("function notifyEntity(name, event, notice, offset) kept = offset end");
   update();
-  entities->destroyEntity(own);
-  run("collectgarbage() notices = {string.format('%g %g', kept.x, kept.y)}");
+  run("notices = {string.format('%g %g', kept.x, kept.y)}");
   EXPECT_EQ(notices(), Strings{"30 40"});
+  entities->destroyEntity(own);
+  run("collectgarbage() notices = {select(2, pcall(function() return kept.x end))}");
+  EXPECT_EQ(notices(), Strings{"invalid 'self' in accessing variable 'x'"});
 }
 
 TEST_F(RangeListeners, HandsOverSilentlyToTheNextWatchedEntityInRange) {

@@ -1,9 +1,7 @@
 #include <gmock/gmock.h>
 
-#include "bindings/bindings.h"
 #include "components/sprite_component.h"
 #include "game/mirror.h"
-#include "services/lua_manager.h"
 #include "game_world_fixture.h"
 
 namespace game_test {
@@ -14,11 +12,8 @@ using Vesk::Vector3;
 
 class MirrorTest : public GameWorld {
  protected:
-  // The maths unit, which a scene's state holds, collects the positions the
-  // scripts get.
   void SetUp() override {
     GameWorld::SetUp();
-    registerMathBindings(Vesk::LuaManager::getSingleton()->getState());
     run("function setupObject(kind, name, at) recordCall('setupObject', 4, kind, name, at.x, at.y) end");
   }
 
@@ -136,18 +131,18 @@ TEST_F(MirrorTest, SplashesWhenMovingNearTheLine) {
   EXPECT_TRUE(notices().empty());
 }
 
-// The position the scripts get is their own copy: it outlives the mirror,
-// whose reflection entity may be destroyed while a script keeps it.
-TEST_F(MirrorTest, TheSplashPositionIsACopyTheScriptMayKeep) {
+// The position the scripts get refers to the mirror's own vector: a script
+// may keep it while the mirror lives, and it is detached with it.
+TEST_F(MirrorTest, AKeptSplashPositionIsDetachedWithTheMirror) {
   run("function setupObject(kind, name, at) kept = at end");
   mirror(kWater, Vector3(0.0f, 101.0f, 0.0f));
   frame(0.3f);
   duck->setPosition(Vector3(2.0f, 101.0f, 0.0f), false);
   frame(0.3f);
-  ASSERT_EQ(eval("tolua.type(kept)"), "Vesk::Vector3");
+  ASSERT_EQ(eval("kept.x .. ' ' .. kept.y"), "2 101");
   destroy(reflection);
   run("collectgarbage()");
-  EXPECT_EQ(eval("kept.x .. ' ' .. kept.y"), "2 101");
+  EXPECT_EQ(eval("select(2, pcall(function() return kept.x end))"), "invalid 'self' in accessing variable 'x'");
 }
 
 // A missing or destroyed reflected entity, or one without a sprite, leaves
