@@ -5,6 +5,7 @@
 #include "bindings/script_pushes.h"
 #include "core/log.h"
 #include "cutscene/script_objects.h"
+#include "services/script_objects.h"
 
 int tolua_vesk_cutscene_thread_Vesk_CutsceneThread_getActiveElementCount00(lua_State* state) {
   tolua_Error error;
@@ -12,8 +13,8 @@ int tolua_vesk_cutscene_thread_Vesk_CutsceneThread_getActiveElementCount00(lua_S
     tolua_error(state, "#ferror in function 'getActiveElementCount'.", &error);
     return 0;
   }
-  const auto* self = static_cast<const Vesk::CutsceneThread*>(tolua_tousertype(state, 1, nullptr));
-  if (self == nullptr) tolua_error(state, "invalid 'self' in function 'getActiveElementCount'", nullptr);
+  const auto* self = static_cast<const Vesk::CutsceneThread*>(Vesk::ScriptApi::checkedSelf(
+      state, "Vesk::CutsceneThread", "invalid 'self' in function 'getActiveElementCount'"));
   std::size_t count = self->getActiveElementCount();
   // tolua's own collector frees it (the type has none of its own).
   void* copy = tolua_copy(state, &count, sizeof count);

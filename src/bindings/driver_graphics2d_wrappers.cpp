@@ -69,10 +69,10 @@ int tolua_vesk_driver_graphics2d_Vesk_DriverGraphics2d_drawRect00(lua_State* sta
     tolua_error(state, "#ferror in function 'drawRect'.", &error);
     return 0;
   }
-  auto* self = static_cast<Vesk::DriverGraphics2d*>(tolua_tousertype(state, 1, nullptr));
+  auto* self = static_cast<Vesk::DriverGraphics2d*>(
+      Vesk::ScriptApi::checkedSelf(state, "Vesk::DriverGraphics2d", "invalid 'self' in function 'drawRect'"));
   const auto* from = static_cast<const Vesk::Vector3*>(tolua_tousertype(state, 2, nullptr));
   const auto* to = static_cast<const Vesk::Vector3*>(tolua_tousertype(state, 3, nullptr));
-  if (self == nullptr) tolua_error(state, "invalid 'self' in function 'drawRect'", nullptr);
   std::array<Vesk::Colour, 4> colours;
   for (int i = 0; i < 4; ++i) {
     lua_rawgeti(state, 4, i + 1);

@@ -2,19 +2,17 @@
 
 #include <tolua++.h>
 
+#include "services/script_objects.h"
 #include "services/script_values.h"
 
 namespace {
 
 using Vesk::DriverInput;
 
-// The driver at argument 1 (no type test, as for every property); raises the
-// property's error when there is none (the class table, a detached driver).
-DriverInput* propertySelf(lua_State* state, const char* error) {
-  auto* self = static_cast<DriverInput*>(tolua_tousertype(state, 1, nullptr));
-  if (self == nullptr) tolua_error(state, error, nullptr);
-  return self;
-}
+using Vesk::ScriptApi::checkedSelf;
+
+// A property's getter reads the driver through a const object too.
+constexpr const char* kSelfType = "const Vesk::DriverInput";
 
 // Raises "invalid touch slot <n> in function '<member>'" unless the slot is
 // 0 or 1. Nothing with a destructor is alive here or in the generated caller.
@@ -25,13 +23,15 @@ void checkSlot(lua_State* state, int slot, const char* member) {
 }  // namespace
 
 int tolua_get_Vesk__DriverInput_gravityAngle(lua_State* state) {
-  const DriverInput* self = propertySelf(state, "invalid 'self' in accessing variable 'gravityAngle'");
+  const auto* self = static_cast<const DriverInput*>(
+      checkedSelf(state, kSelfType, "invalid 'self' in accessing variable 'gravityAngle'"));
   Vesk::ScriptApi::pushNumber(state, self->getGravityAngle());
   return 1;
 }
 
 int tolua_get_Vesk__DriverInput_tapCount(lua_State* state) {
-  const DriverInput* self = propertySelf(state, "invalid 'self' in accessing variable 'tapCount'");
+  const auto* self =
+      static_cast<const DriverInput*>(checkedSelf(state, kSelfType, "invalid 'self' in accessing variable 'tapCount'"));
   Vesk::ScriptApi::pushNumber(state, self->getTapCount());
   return 1;
 }

@@ -1,8 +1,10 @@
 #include "bindings/engine_wrappers.h"
 
+#include "services/script_objects.h"
+
 int tolua_get_Vesk__Engine_moonSynced(lua_State* state) {
-  const auto* engine = static_cast<const Vesk::Engine*>(tolua_tousertype(state, 1, nullptr));
-  if (engine == nullptr) tolua_error(state, "invalid 'self' in accessing variable 'moonSynced'", nullptr);
+  const auto* engine = static_cast<const Vesk::Engine*>(
+      Vesk::ScriptApi::checkedSelf(state, "const Vesk::Engine", "invalid 'self' in accessing variable 'moonSynced'"));
   lua_pushboolean(state, engine->isMoonSynced() ? 1 : 0);
   return 1;
 }

@@ -5,17 +5,11 @@
 
 namespace {
 
-// The entity of a property access; raises the property's "invalid 'self'"
-// text (a longjmp) for a nil or detached entity, before anything with a
-// destructor exists.
-Vesk::Entity* propertySelf(lua_State* state, const char* property) {
-  auto* self = static_cast<Vesk::Entity*>(tolua_tousertype(state, 1, nullptr));
-  if (self == nullptr) {
-    lua_pushfstring(state, "invalid 'self' in accessing variable '%s'", property);
-    lua_error(state);
-  }
-  return self;
-}
+using Vesk::Entity;
+using Vesk::ScriptApi::checkedSelf;
+
+// A property's accessor reads or writes the entity through a const object too.
+constexpr const char* kSelfType = "const Vesk::Entity";
 
 float numberValue(lua_State* state) {
   tolua_Error error;
@@ -26,14 +20,14 @@ float numberValue(lua_State* state) {
 }  // namespace
 
 int tolua_get_Vesk__Entity_position(lua_State* state) {
-  Vesk::Entity* self = propertySelf(state, "position");
+  auto* self = static_cast<Entity*>(checkedSelf(state, kSelfType, "invalid 'self' in accessing variable 'position'"));
   tolua_pushusertype(state, self->getPositionPoint(), "Vesk::Vector3");
   Vesk::ScriptApi::registerView(state);
   return 1;
 }
 
 int tolua_set_Vesk__Entity_position(lua_State* state) {
-  Vesk::Entity* self = propertySelf(state, "position");
+  auto* self = static_cast<Entity*>(checkedSelf(state, kSelfType, "invalid 'self' in accessing variable 'position'"));
   tolua_Error error;
   if (Vesk::ScriptApi::isNilOrDetached(state, 2, &error) || !tolua_isusertype(state, 2, "Vesk::Vector3", 0, &error)) {
     tolua_error(state, "#vinvalid type in variable assignment.", &error);
@@ -43,40 +37,48 @@ int tolua_set_Vesk__Entity_position(lua_State* state) {
 }
 
 int tolua_get_Vesk__Entity_x(lua_State* state) {
-  lua_pushnumber(state, propertySelf(state, "x")->getPosition().x);
+  const auto* self =
+      static_cast<const Entity*>(checkedSelf(state, kSelfType, "invalid 'self' in accessing variable 'x'"));
+  lua_pushnumber(state, self->getPosition().x);
   return 1;
 }
 
 int tolua_set_Vesk__Entity_x(lua_State* state) {
-  Vesk::Entity* self = propertySelf(state, "x");
+  auto* self = static_cast<Entity*>(checkedSelf(state, kSelfType, "invalid 'self' in accessing variable 'x'"));
   self->setX(numberValue(state), true);
   return 0;
 }
 
 int tolua_get_Vesk__Entity_y(lua_State* state) {
-  lua_pushnumber(state, propertySelf(state, "y")->getPosition().y);
+  const auto* self =
+      static_cast<const Entity*>(checkedSelf(state, kSelfType, "invalid 'self' in accessing variable 'y'"));
+  lua_pushnumber(state, self->getPosition().y);
   return 1;
 }
 
 int tolua_set_Vesk__Entity_y(lua_State* state) {
-  Vesk::Entity* self = propertySelf(state, "y");
+  auto* self = static_cast<Entity*>(checkedSelf(state, kSelfType, "invalid 'self' in accessing variable 'y'"));
   self->setY(numberValue(state), true);
   return 0;
 }
 
 int tolua_get_Vesk__Entity_z(lua_State* state) {
-  lua_pushnumber(state, propertySelf(state, "z")->getPosition().z);
+  const auto* self =
+      static_cast<const Entity*>(checkedSelf(state, kSelfType, "invalid 'self' in accessing variable 'z'"));
+  lua_pushnumber(state, self->getPosition().z);
   return 1;
 }
 
 int tolua_set_Vesk__Entity_z(lua_State* state) {
-  Vesk::Entity* self = propertySelf(state, "z");
+  auto* self = static_cast<Entity*>(checkedSelf(state, kSelfType, "invalid 'self' in accessing variable 'z'"));
   self->setZ(numberValue(state), true);
   return 0;
 }
 
 int tolua_get_Vesk__Entity_name(lua_State* state) {
-  const std::string& name = propertySelf(state, "name")->getName();
+  const auto* self =
+      static_cast<const Entity*>(checkedSelf(state, kSelfType, "invalid 'self' in accessing variable 'name'"));
+  const std::string& name = self->getName();
   lua_pushlstring(state, name.data(), name.size());
   return 1;
 }
@@ -89,9 +91,7 @@ int tolua_vesk_entity_Vesk_Entity_delete00(lua_State* state) {
     tolua_error(state, "#ferror in function 'delete'.", &error);
     return 0;
   }
-  auto* self = static_cast<Vesk::Entity*>(tolua_tousertype(state, 1, nullptr));
-  if (self == nullptr) tolua_error(state, "invalid 'self' in function 'delete'", nullptr);
-  self->deleteThis();
+  static_cast<Entity*>(checkedSelf(state, "Vesk::Entity", "invalid 'self' in function 'delete'"))->deleteThis();
   return 0;
 }
 

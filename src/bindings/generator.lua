@@ -36,8 +36,8 @@ local function withNullObjectsRefused(wrapper, code)
     end)
   if #refusals == 0 then return code end
   local block = table.concat(refusals)
-  -- After the self check when there is one, else first in the body.
-  local _, selfEnd = string.find(code, 'if %(!self%) tolua_error%(tolua_S,"invalid \'self\' in function \'[^\']*\'", NULL%);\n#endif\n')
+  -- After the fetch of self when there is one, else first in the body.
+  local _, selfEnd = string.find(code, ' self = [^\n]*::Vesk::ScriptApi::checkedSelf%([^\n]*\n')
   for _, opening in ipairs({'\n else\n#endif\n {\n', '\n else\n {\n'}) do
     if selfEnd == nil then _, selfEnd = string.find(code, opening, 1, true) end
   end
@@ -96,11 +96,6 @@ local function withCheckedPushes(code)
   return (string.gsub(code, 'static int [%w_]+%(lua_State%* tolua_S%)\n{\n.-\n}\n', checkedPushesIn))
 end
 
--- Every wrapper must check its object before it converts an argument into
--- anything with a destructor: the self error is a longjmp, which would skip
--- the destructor of a std::string argument and leak it. The generator puts
--- that check after the conversions, so each wrapper's text is captured and
--- the check moved up to follow the line that fetches self.
 -- The text that generate(object, ...) writes, captured instead of written.
 local function captured(generate, object, ...)
   local writeToFile = write
@@ -113,25 +108,42 @@ local function captured(generate, object, ...)
   return table.concat(text)
 end
 
+-- Every wrapper with an object takes it from checkedSelf (script_objects.h),
+-- which tests the object's type and that it is attached before anything else
+-- runs. tolua's own fetch reads argument 1 with no type test (a property's
+-- accessor then reads or writes any object as one of its class), and its null
+-- check follows the conversions of the other arguments, so the self error, a
+-- longjmp, would skip the destructor of a std::string argument. Its check is
+-- folded into the fetch, with its text; the fetch comes first. A method
+-- tests against the type its overload check did; a property, read or
+-- written, against the class's "const " type, which accepts plain objects too.
+local function withCheckedSelf(code, property)
+  return (string.gsub(code, 'static int [%w_]+%(lua_State%* tolua_S%)\n{\n.-\n}\n', function(wrapper)
+    local text
+    wrapper = string.gsub(wrapper, '  if %(!self%) tolua_error%(tolua_S,("invalid \'self\' [^"]*"), ?NULL%);\n',
+      function(found) text = found return '' end)
+    if text == nil then return wrapper end
+    wrapper = string.gsub(wrapper, '#ifndef TOLUA_RELEASE\n#endif\n', '')
+    local fetches
+    wrapper, fetches = string.gsub(wrapper, '([^\n]-)%* self = %(([^\n]-)%*%)  tolua_tousertype%(tolua_S,1,0%);',
+      function(declared, cast)
+        local type = cast
+        if property and not string.find(type, '^const ') then type = 'const ' .. type end
+        return declared .. '* self = static_cast<' .. cast .. '*>(::Vesk::ScriptApi::checkedSelf(tolua_S,"' ..
+          type .. '",' .. text .. '));'
+      end)
+    if fetches ~= 1 then error('no single fetch of self in ' .. string.match(wrapper, 'static int ([%w_]+)')) end
+    return wrapper
+  end))
+end
+
 local generateWrapper = classFunction.supcode
 function classFunction:supcode(...)
   -- (a constructor calls this again for its Lua-owned form)
   local code = captured(generateWrapper, self, ...)
-  local check = '#ifndef TOLUA_RELEASE\n  if %(!self%) tolua_error%(tolua_S,"invalid \'self\' in function \'[^\']*\'", NULL%);\n#endif\n'
-  local first, last = string.find(code, check)
-  if first then
-    local block = string.sub(code, first, last)
-    code = string.sub(code, 1, first - 1) .. string.sub(code, last + 1)
-    local fetch = ' = %(.-%*%)  tolua_tousertype%(tolua_S,1,0%);\n'
-    local _, fetchEnd = string.find(code, fetch)
-    if fetchEnd and fetchEnd < first then
-      code = string.sub(code, 1, fetchEnd) .. block .. string.sub(code, fetchEnd + 1)
-    else
-      code = string.sub(code, 1, first - 1) .. block .. string.sub(code, first)
-    end
-  end
+  code = withCheckedSelf(code, false)
   -- A reference that a method returns is a view into its object's storage.
-  if string.find(code, ' self = %(') then
+  if string.find(code, ' self = ') then
     code = string.gsub(code, '(tolua_pushusertype%(tolua_S,%(void%*%)&tolua_ret,"[^"]*"%);)',
                        '%1\n   ::Vesk::ScriptApi::registerView(tolua_S);')
   end
@@ -159,11 +171,13 @@ function classPackage:preamble(...)
   output = outputToFile
 end
 
--- A class-typed field: its getter hands out a view into the object's
--- storage. (Its setter refuses a detached object in the prelude's nil test.)
+-- A class-typed property: its getter hands out a view into the object's
+-- storage, a field's or the reference its accessor returns. (Its setter
+-- refuses a detached object in the prelude's nil test.)
 local generateVariable = classVariable.supcode
 function classVariable:supcode(...)
   local code = captured(generateVariable, self, ...)
-  write(withCheckedPushes((string.gsub(code, '(tolua_pushusertype%(tolua_S,%(void%*%)&self%->[%w_]+,"[^"]*"%);)',
+  code = withCheckedSelf(code, true)
+  write(withCheckedPushes((string.gsub(code, '(tolua_pushusertype%(tolua_S,%(void%*%)&self%->[%w_]+[()]*,"[^"]*"%);)',
                                        '%1\n   ::Vesk::ScriptApi::registerView(tolua_S);'))))
 end

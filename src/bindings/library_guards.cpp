@@ -175,6 +175,27 @@ int setPeer(lua_State* state) {
   return callLibrary(state);
 }
 
+// debug.setmetatable(value, metatable) as Lua's own (upvalue 1) does, except
+// where it would retype a script object: a script object's metatable is its
+// type (a vector given an entity's would pass every entity check), and a
+// class's metatable makes any value it is given pass for an object of the
+// class (a file handle read as an entity). Both raise.
+int setMetatable(lua_State* state) {
+  if (const char* type = objectTypeName(state, 1)) {
+    return luaL_error(state, "debug.setmetatable: the metatable of a script object (a %s) cannot be changed", type);
+  }
+  if (lua_istable(state, 2)) {
+    lua_pushvalue(state, 2);
+    lua_rawget(state, LUA_REGISTRYINDEX);
+    if (lua_type(state, -1) == LUA_TSTRING) {
+      return luaL_error(state, "debug.setmetatable: the metatable of %s is for its script objects only",
+                        lua_tostring(state, -1));
+    }
+    lua_pop(state, 1);
+  }
+  return callLibrary(state);
+}
+
 // Every class's "__gc": tolua's own (upvalue 1) for a script object, after
 // which a userdata whose object it freed is detached (a script may call it
 // while still holding the object).
@@ -217,6 +238,8 @@ void guardLibrary(lua_State* state) {
     replaceField(state, "inherit", inherit);
     replaceField(state, "setpeer", setPeer);
   }
+  lua_getglobal(state, "debug");
+  if (lua_istable(state, -1)) replaceField(state, "setmetatable", setMetatable);
   // The "__gc" tolua gives every class metatable it makes from now on, and
   // the one of every metatable made so far.
   lua_getfield(state, LUA_REGISTRYINDEX, "tolua_gc_event");

@@ -2,8 +2,9 @@
 // arguments: tolua.cast retypes an object only to a type it really is,
 // tolua.takeownership hands to Lua's collector only objects a script made,
 // tolua.inherit and tolua.setpeer check their arguments, and every class's
-// "__gc" checks its argument and detaches what it freed. Valid calls do what
-// tolua's own functions do. Installed once per state, right after the library
+// "__gc" checks its argument and detaches what it freed. Lua's
+// debug.setmetatable retypes no script object. Valid calls do what tolua's
+// and Lua's own functions do. Installed once per state, right after the library
 // is opened (the first unit's registration): later metatables take their
 // "__gc" from the registry entry replaced here.
 #pragma once

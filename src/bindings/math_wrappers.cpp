@@ -11,8 +11,8 @@ int tolua_vesk_math_Vesk_Rect_delete00(lua_State* state) {
     tolua_error(state, "#ferror in function 'delete'.", &error);
     return 0;
   }
-  auto* self = static_cast<Vesk::Rect*>(tolua_tousertype(state, 1, nullptr));
-  if (self == nullptr) tolua_error(state, "invalid 'self' in function 'delete'", nullptr);
+  auto* self = static_cast<Vesk::Rect*>(
+      Vesk::ScriptApi::checkedSelf(state, "Vesk::Rect", "invalid 'self' in function 'delete'"));
   Vesk::ScriptApi::detachObject(state, self);
   delete self;
   return 0;
@@ -64,8 +64,8 @@ int tolua_vesk_math_Vesk_Vector3__sub00(lua_State* state) {
     tolua_error(state, "#ferror in function '.sub'.", &error);
     return 0;
   }
-  const auto* self = static_cast<const Vesk::Vector3*>(tolua_tousertype(state, 1, nullptr));
-  if (self == nullptr) tolua_error(state, "invalid 'self' in function 'operator-'", nullptr);
+  const auto* self = static_cast<const Vesk::Vector3*>(
+      Vesk::ScriptApi::checkedSelf(state, "const Vesk::Vector3", "invalid 'self' in function 'operator-'"));
   if (!Vesk::ScriptApi::pushCopy(state, Vesk::ScriptApi::negateOperator(self), "Vesk::Vector3")) return lua_error(state);
   return 1;
 }

@@ -6,16 +6,11 @@
 
 namespace {
 
-// No type test, as for every property; the class table or a detached record
-// reads as no self.
-Vesk::Particle* propertySelf(lua_State* state, const char* name) {
-  auto* self = static_cast<Vesk::Particle*>(tolua_tousertype(state, 1, nullptr));
-  if (self == nullptr) {
-    lua_pushfstring(state, "invalid 'self' in accessing variable '%s'", name);
-    lua_error(state);
-  }
-  return self;
-}
+using Vesk::Particle;
+using Vesk::ScriptApi::checkedSelf;
+
+// A property's accessor reads or writes the record through a const object too.
+constexpr const char* kSelfType = "const Vesk::Particle";
 
 // The assigned object: nil, or an object of the type; anything else, and an
 // object that is gone (detached), raises the assignment error.
@@ -31,23 +26,28 @@ T* assignedObject(lua_State* state, const char* type) {
 }  // namespace
 
 int tolua_get_Vesk__Particle_pSprite_ptr(lua_State* state) {
-  tolua_pushusertype(state, propertySelf(state, "pSprite")->pSprite.get(), "Vesk::Sprite");
+  const auto* self =
+      static_cast<const Particle*>(checkedSelf(state, kSelfType, "invalid 'self' in accessing variable 'pSprite'"));
+  tolua_pushusertype(state, self->pSprite.get(), "Vesk::Sprite");
   return 1;
 }
 
 int tolua_set_Vesk__Particle_pSprite_ptr(lua_State* state) {
-  Vesk::Particle* self = propertySelf(state, "pSprite");
+  auto* self = static_cast<Particle*>(checkedSelf(state, kSelfType, "invalid 'self' in accessing variable 'pSprite'"));
   self->setSprite(assignedObject<const Vesk::Sprite>(state, "Vesk::Sprite"));
   return 0;
 }
 
 int tolua_get_Vesk__Particle_pParallaxEntity_ptr(lua_State* state) {
-  tolua_pushusertype(state, propertySelf(state, "pParallaxEntity")->pParallaxEntity.get(), "Vesk::Entity");
+  const auto* self = static_cast<const Particle*>(
+      checkedSelf(state, kSelfType, "invalid 'self' in accessing variable 'pParallaxEntity'"));
+  tolua_pushusertype(state, self->pParallaxEntity.get(), "Vesk::Entity");
   return 1;
 }
 
 int tolua_set_Vesk__Particle_pParallaxEntity_ptr(lua_State* state) {
-  Vesk::Particle* self = propertySelf(state, "pParallaxEntity");
+  auto* self =
+      static_cast<Particle*>(checkedSelf(state, kSelfType, "invalid 'self' in accessing variable 'pParallaxEntity'"));
   self->pParallaxEntity = assignedObject<const Vesk::Entity>(state, "Vesk::Entity");
   return 0;
 }

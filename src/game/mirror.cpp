@@ -104,6 +104,7 @@ void ComponentMirror::splashAt(const Vesk::Vector3& target) {
     return;
   }
   if (Vesk::LuaManager* lua = Vesk::LuaManager::getSingleton()) {
+    handToScripts(&lastSplashPosition);
     lua->callFunction("setupObject", "ssv", "ParticleEmitters", splashEmitter.c_str(), &lastSplashPosition);
   }
   splashTimer = 0.0f;

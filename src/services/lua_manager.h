@@ -59,8 +59,10 @@ class LuaManager : public Singleton<LuaManager> {
   //   F float*, I int32_t*, T std::string*, e Vesk::Entity*, f double (pushed
   //   as float), i int32_t, n one slot that is not read (pass nullptr; pushes
   //   nil), s const char*,
-  //   v Vesk::Vector3* (pushed as a script object that refers to it),
-  //   V const Vesk::Vector3* (pushed as a copy that Lua owns).
+  //   v Vesk::Vector3* (pushed as a script object that refers to it, which
+  //   a script may keep: the caller detaches it, detachObject, before the
+  //   vector dies), V const Vesk::Vector3* (pushed as a copy that Lua owns;
+  //   nil while the maths unit is not registered).
   // Letters after '>' read the results into the next arguments:
   //   F, f float*; I, i int32_t*; T std::string*; s const char** (a copy owned
   //   by the manager, valid until the next callFunction or resetState).

@@ -181,6 +181,22 @@ void refuseNullObject(lua_State* state, int index, const char* type, const char*
   tolua_error(state, message, &error);
 }
 
+void* checkedSelf(lua_State* state, const char* type, const char* text) {
+  tolua_Error error{};
+  const bool typed = tolua_isusertype(state, 1, type, 0, &error) != 0;
+  if (!typed && !lua_isnone(state, 1) && !lua_istable(state, 1)) {
+    const char* given = objectTypeName(state, 1);
+    lua_pushfstring(state, "%s (%s expected, got %s)", text, type, given != nullptr ? given : luaL_typename(state, 1));
+    lua_error(state);
+  }
+  void* self = typed ? tolua_tousertype(state, 1, nullptr) : nullptr;
+  if (self == nullptr) {
+    lua_pushstring(state, text);
+    lua_error(state);
+  }
+  return self;
+}
+
 void detachObject(lua_State* state, const void* object) {
   const int base = lua_gettop(state);
   pushOwnTable(state, &ownedKey);

@@ -24,6 +24,18 @@ int isNilOrDetached(lua_State* state, int index, tolua_Error* error);
 // argument and type. An absent argument is left to its default.
 void refuseNullObject(lua_State* state, int index, const char* type, const char* message);
 
+// The object of a member's wrapper: argument 1, which must be an object of
+// type (or of a type derived from it; a "const " type accepts plain objects
+// too) that is still attached. Tests the type before reading the object, so
+// nothing else is ever taken for one. Otherwise raises text, the member's
+// "invalid 'self' in function 'name'" or "invalid 'self' in accessing
+// variable 'name'": as it stands for nil, a detached object, a table or no
+// value (a property read on the class table), followed by the type expected
+// and the one given for any other value. The only self check of every wrapper, generated
+// (generator.lua) or hand-written; call it before anything with a destructor
+// exists.
+void* checkedSelf(lua_State* state, const char* type, const char* text);
+
 // Nulls every userdata of the object in the state (and the views of it) and
 // forgets that Lua owns it. No allocation, so it works while the heap is at
 // its budget: it looks the object up in every userdata box (noted by

@@ -1,6 +1,9 @@
 #include "world/component.h"
 
+#include <algorithm>
+
 #include "services/event_manager.h"
+#include "services/lua_manager.h"
 #include "world/entity.h"
 
 namespace Vesk {
@@ -11,7 +14,19 @@ const std::string kNoOwner;
 
 }  // namespace
 
+Component::~Component() {
+  LuaManager* lua = LuaManager::getSingleton();
+  if (lua == nullptr) return;
+  for (const void* storage : storageScriptsSee) lua->detachObject(storage);
+}
+
 void Component::setEntity(Entity* entity) { owner = entity; }
+
+void Component::handToScripts(const void* storage) const {
+  if (std::find(storageScriptsSee.begin(), storageScriptsSee.end(), storage) == storageScriptsSee.end()) {
+    storageScriptsSee.push_back(storage);
+  }
+}
 
 void Component::load(const TiXmlElement&) {}
 

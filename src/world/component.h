@@ -30,7 +30,7 @@ class Component {
 
   // Sets the owner. Overrides call the base first, then connect.
   virtual void setEntity(Entity* entity);
-  virtual ~Component() = default;
+  virtual ~Component();
   // Reads the component's settings from its own element; the base reads
   // nothing. Runs before setEntity.
   virtual void load(const TiXmlElement& element);
@@ -63,7 +63,9 @@ class Component {
   void notifyEntity(const char* event, const int32_t* a, const int32_t* b) const;  // "ssIInn"
   void notifyEntity(const char* event, const char* text) const;                // "sssnnn"
   void notifyEntity(const char* event, const std::string* text) const;         // "ssTnnn"
-  // The vector goes as a script object that refers to the caller's vector.
+  // The vector goes as a script object that refers to it, so it must be
+  // this component's own storage: a script may keep the object, which is
+  // detached when the component is destroyed (handToScripts).
   void notifyEntity(const char* event, const Vector3* value) const;                           // "ssvnnn"
   void notifyEntity(const char* event, const std::string* text, const Vector3* value) const;  // "ssTvnn"
   // The vector goes as a copy that Lua owns, which the script may keep.
@@ -76,6 +78,13 @@ class Component {
   // The same with a Lua expression as it stands (a global's name, true).
   void setScriptExpression(const char* name, std::string_view expression) const;
 
+ protected:
+  // Storage of this component that a script object now refers to (a vector
+  // handed to a script call as a view): the component's destructor detaches
+  // it, so a script that kept the object gets "invalid 'self' ..." instead
+  // of freed memory.
+  void handToScripts(const void* storage) const;
+
  private:
   // Calls "notifyEntity" with the owner's name, the event, the two values
   // under their letters (nil for a null one) and two nils.
@@ -83,6 +92,7 @@ class Component {
   void callNotify(const char* event, char firstLetter, First first, char secondLetter, Second second) const;
 
   Entity* owner = nullptr;
+  mutable std::vector<const void*> storageScriptsSee;
 };
 
 // Owns components in the order they were added and deletes them in that order.

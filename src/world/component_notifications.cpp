@@ -62,12 +62,15 @@ void Component::notifyEntity(const char* event, const std::string* text) const {
   callNotify(event, 'T', text, 'n', nullptr);
 }
 
-// The script object refers to the caller's vector; scripts may write it.
+// The script object refers to the component's vector; scripts may write it,
+// and keep it until the component is destroyed.
 void Component::notifyEntity(const char* event, const Vector3* value) const {
+  if (value != nullptr) handToScripts(value);
   callNotify(event, 'v', const_cast<Vector3*>(value), 'n', nullptr);
 }
 
 void Component::notifyEntity(const char* event, const std::string* text, const Vector3* value) const {
+  if (value != nullptr) handToScripts(value);
   callNotify(event, 'T', text, 'v', const_cast<Vector3*>(value));
 }
 

@@ -30,7 +30,10 @@ SplineMap::SplineMap() {
   }
 }
 
-SplineMap::~SplineMap() { detachScriptHandles(); }
+SplineMap::~SplineMap() {
+  detachScriptHandles();
+  if (LuaManager* lua = LuaManager::getSingleton()) lua->detachObject(this);
+}
 
 void SplineMap::onDebugMode(void* data) {
   const Event* event = static_cast<const Event*>(data);

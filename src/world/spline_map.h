@@ -68,7 +68,7 @@ class SplineMap {
   SplineMap();
   SplineMap(const SplineMap&) = delete;
   SplineMap& operator=(const SplineMap&) = delete;
-  // Detaches the scripts' handles on node positions.
+  // Detaches the scripts' handles on the map and its node positions.
   ~SplineMap();
 
   // Reads a spline file of the bundle through the file-system driver's cache

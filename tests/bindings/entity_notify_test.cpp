@@ -78,6 +78,32 @@ TEST_F(Notifications, EveryFormPassesItsValuesAndPadsWithNil) {
   EXPECT_EQ(takeNotices(), "");
 }
 
+// A component hands the scripts a view of its own vector; one a script kept
+// is detached when the component is destroyed.
+TEST_F(Notifications, AVectorTheScriptKeepsIsDetachedWithItsComponent) {
+  struct Holder : Vesk::Component {
+    Vesk::Vector3 own{4.0f, 5.0f, 6.0f};
+  };
+  ASSERT_EQ(run("function notifyEntity(name, event, a, b) kept = b or a end"), "");
+  const std::string text = "north";
+  for (bool withText : {false, true}) {
+    Vesk::Entity* owner = entities->createEntity("holder");
+    auto holder = std::make_unique<Holder>();
+    Holder* attached = holder.get();
+    owner->addComponent(std::move(holder));
+    if (withText) {
+      attached->notifyEntity("onTV", &text, &attached->own);
+    } else {
+      attached->notifyEntity("onV", &attached->own);
+    }
+    EXPECT_EQ(eval("kept.x, kept.y, kept.z"), "4, 5, 6") << withText;
+    entities->destroyEntity(owner);
+    ASSERT_EQ(run("collectgarbage()"), "");
+    EXPECT_EQ(eval("select(2, pcall(function() return kept.x end))"), "invalid 'self' in accessing variable 'x'")
+        << withText;
+  }
+}
+
 TEST_F(Notifications, ScriptVariablesAreWrittenAsAStreamWritesAFloat) {
   struct Case { float value; const char* read; };
   const Case cases[] = {

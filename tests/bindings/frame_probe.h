@@ -1,6 +1,6 @@
 // A small class bound only for the binding-frame tests: one member for each
 // wrapper shape the frame must get right (overloads, defaults, string objects,
-// read-only and class-typed properties, operators, integer and byte
+// read-only and class-typed properties, one served by accessors, operators, integer and byte
 // conversions, borrowed and owned objects).
 #pragma once
 
@@ -24,6 +24,10 @@ class Gadget {
   uint8_t level = 0;
   Point corner;
   float limit = 7;  // read-only to scripts
+
+  // The corner again, as the property "place" that accessors serve.
+  Point& getCorner() { return corner; }
+  void setCorner(const Point& point) { corner = point; }
 
   const std::string& getName() const { return name; }
   void setName(const std::string& newName) { name = newName; }

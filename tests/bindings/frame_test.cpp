@@ -108,6 +108,17 @@ TEST_F(FrameTest, ClassPropertyIsTheEngineStorage) {
   EXPECT_EQ(Probe::sharedGadget()->level, 44);
 }
 
+// A class-typed property is a view into its object, whether a field or an
+// accessor serves it: the view keeps a collectable object alive.
+TEST_F(FrameTest, ClassPropertyViewsKeepTheirObjectAlive) {
+  for (const char* property : {"corner", "place"}) {
+    ASSERT_EQ(run(std::string("g = Probe.Gadget(1) held = g.") + property + " g = nil collectgarbage()"), "");
+    ASSERT_EQ(run("held.y = 6"), "") << property;
+    EXPECT_EQ(eval("held.x, held.y"), "0, 6") << property;
+    ASSERT_EQ(run("held = nil collectgarbage()"), "");
+  }
+}
+
 TEST_F(FrameTest, OnePointerOneUserdata) {
   EXPECT_EQ(eval("Probe.sharedGadget() == Probe.sharedGadget(), rawequal(Probe.sharedGadget(), Probe.sharedGadget():self())"),
             "true, true");

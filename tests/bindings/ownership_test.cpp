@@ -68,10 +68,10 @@ TEST_F(Ownership, ACollectorAScriptCallsItselfFreesOnlyWhatLuaOwnsAndOnce) {
   EXPECT_EQ(entities->findEntity("gate")->getPosition().x, 4.0f);
 }
 
-// tolua's own functions and every class's collector and "__gc" are reachable
-// from scripts: given what they cannot take, each raises a Lua error instead
-// of reading memory as an object it is not. A cast goes only to a type the
-// object really is.
+// tolua's own functions, every class's collector and "__gc", and Lua's
+// debug.setmetatable are reachable from scripts: given what they cannot take,
+// each raises a Lua error instead of reading memory as an object it is not. A
+// cast goes only to a type the object really is.
 TEST_F(Ownership, LibraryFunctionsGivenWhatTheyCannotTakeRaise) {
   registerCharacterDialogBindings(state());
   loadText("<Entity name='gate'/>");
@@ -95,6 +95,15 @@ TEST_F(Ownership, LibraryFunctionsGivenWhatTheyCannotTakeRaise) {
        "tolua.setpeer: a script object and a table or nil expected, got a userdata and a number"},
       {"tolua.setpeer(io.stdout, {})",
        "tolua.setpeer: a script object and a table or nil expected, got a userdata and a table"},
+      // A script object keeps its type, and no value takes a class's.
+      {"debug.setmetatable(Vesk.Vector3(1, 2, 3), getmetatable(scene.gate))",
+       "debug.setmetatable: the metatable of a script object (a Vesk::Vector3) cannot be changed"},
+      {"debug.setmetatable(scene.gate, nil)",
+       "debug.setmetatable: the metatable of a script object (a Vesk::Entity) cannot be changed"},
+      {"debug.setmetatable(io.stdout, getmetatable(scene.gate))",
+       "debug.setmetatable: the metatable of Vesk::Entity is for its script objects only"},
+      {"debug.setmetatable(newproxy(), getmetatable(Vesk.Vector3(1, 2, 3)))",
+       "debug.setmetatable: the metatable of Vesk::Vector3 is for its script objects only"},
   };
   for (const Case& c : cases) {
     const std::string error = run(c.call);
@@ -111,6 +120,8 @@ TEST_F(Ownership, LibraryFunctionsGivenWhatTheyCannotTakeRaise) {
       {"(function() local o = Vesk.Vector3(1, 2, 3) tolua.setpeer(o, {k = 1}) return tolua.getpeer(o).k end)()", "1"},
       {"(function() local o = Vesk.Vector3(1, 2, 3) getmetatable(o).__gc(o) return o.x end)()",
        "error: invalid 'self' in accessing variable 'x'"},
+      {"(function() local t = {} debug.setmetatable(t, {__index = function() return 7 end}) return t.k end)()", "7"},
+      {"debug.setmetatable(newproxy(), {}), debug.setmetatable(0, nil), getmetatable(0)", "true, true, nil"},
   };
   for (const Case& c : valid) EXPECT_EQ(eval(c.call), c.error) << c.call;
   EXPECT_EQ(run("collectgarbage('collect')"), "");

@@ -176,6 +176,21 @@ TEST_F(Detach, DestroyedObjectsRaiseInvalidSelf) {
 
 namespace {
 
+// Every script API unit, the engine's and the cutscene manager's.
+int (*const kEveryUnit[])(lua_State*) = {
+    registerLuaManagerBindings,        registerEventManagerBindings,        registerTimeManagerBindings,
+    registerDriverInputBindings,       registerMathBindings,                registerEventInstanceBindings,
+    registerDriverAudioBindings,       registerDriverGraphics2dBindings,    registerSplineMapBindings,
+    registerConfigFileBindings,        registerCharacterDialogBindings,     registerLocaleStringsBindings,
+    registerPositionManagerBindings,   registerEntityBindings,              registerEventListenerManagerBindings,
+    registerParticleBindings,          registerPersistentDataBindings,      registerEngineBindings,
+    registerCutsceneBindings,          registerCutsceneThreadBindings,      registerActionInstanceBindings,
+    registerCutsceneActionBindings,    registerCutsceneAlphaBindings,       registerCutsceneAnimationBindings,
+    registerCutsceneElementBindings,   registerElementInstanceBindings,     registerCutsceneMovementBindings,
+    registerCutsceneMovementSplineBindings, registerCutsceneRotateBindings, registerCutsceneScaleBindings,
+    registerCutsceneSoundBindings,     registerCutsceneColourBindings,      registerCutsceneTextBindings,
+};
+
 class DetachEverywhere : public EngineScriptTest {};
 
 // Detaching looks only in the boxes that class registrations noted: an object
@@ -185,15 +200,7 @@ TEST_F(DetachEverywhere, ReachesTheBoxOfEveryRegisteredClass) {
   lua_State* state = this->state();
   static int earlier = 0;
   LuaManager::getSingleton()->detachObject(&earlier);  // finds the engine units' boxes
-  for (int (*unit)(lua_State*) :
-       {registerLuaManagerBindings, registerEventManagerBindings, registerTimeManagerBindings,
-        registerDriverInputBindings, registerMathBindings, registerEventInstanceBindings, registerDriverAudioBindings,
-        registerDriverGraphics2dBindings, registerSplineMapBindings, registerConfigFileBindings,
-        registerCharacterDialogBindings, registerLocaleStringsBindings, registerPositionManagerBindings,
-        registerEntityBindings, registerEventListenerManagerBindings, registerParticleBindings,
-        registerPersistentDataBindings, registerEngineBindings}) {
-    unit(state);
-  }
+  for (int (*unit)(lua_State*) : kEveryUnit) unit(state);
   // A userdata of one stand-in object in the box of every class metatable,
   // each also kept in a table (the boxes hold their values weakly).
   static int object = 0;
@@ -234,6 +241,95 @@ TEST_F(DetachEverywhere, ReachesTheBoxOfEveryRegisteredClass) {
   }
   lua_settop(state, held - 1);
   EXPECT_EQ(attached, 0) << "of " << count << " boxes";
+}
+
+}  // namespace
+
+namespace {
+
+// Calls every property accessor of every class that the units register (found
+// from the global table down, modules included) with an object of another
+// class and with a number, each under pcall. Returns the number of classes,
+// the accessors called, the calls that did not raise "invalid 'self' in
+// accessing variable '<name>'", and the getters that answer with no object at
+// all (static variables), which are not called so.
+constexpr const char* kAccessorCheck = R"(
+function checkAccessors()
+  local registry = debug.getregistry()
+  local vector, colour = Vesk.Vector3(1, 2, 3), Vesk.Colour(1, 2, 3, 4)
+  local seen, classes, called, wrong, static = {}, 0, {}, {}, {}
+  local function checkClass(name, class)
+    classes = classes + 1
+    for _, part in ipairs({ '.get', '.set' }) do
+      for member, accessor in pairs(rawget(class, part) or {}) do
+        local accessorName = name .. part .. '.' .. member
+        if part == '.get' and pcall(accessor) then
+          static[#static + 1] = accessorName
+        else
+          called[#called + 1] = accessorName
+          local other = name == 'Vesk::Vector3' and colour or vector
+          for _, self in ipairs({ other, 5 }) do
+            local ok, message = pcall(accessor, self, 0)
+            local expected = "invalid 'self' in accessing variable '" .. member .. "'"
+            if ok or string.sub(tostring(message), 1, #expected) ~= expected then
+              wrong[#wrong + 1] = accessorName .. '(' .. tolua.type(self) .. '): ' .. tostring(message)
+            end
+          end
+        end
+      end
+    end
+  end
+  local function visit(t)
+    seen[t] = true
+    for _, value in pairs(t) do
+      if type(value) == 'table' and not seen[value] then
+        if type(registry[value]) == 'string' then
+          seen[value] = true
+          checkClass(registry[value], value)
+        else
+          visit(value)
+        end
+      end
+    end
+  end
+  visit(_G)
+  for _, list in ipairs({ called, wrong, static }) do table.sort(list) end
+  return classes, ' ' .. table.concat(called, ' ') .. ' ', table.concat(wrong, '\n'), table.concat(static, ' ')
+end
+)";
+
+class AccessorSelf : public EngineScriptTest {};
+
+// A property accessor reads or writes its object as its own class: one of
+// another class (or anything else) must be refused before it is touched.
+TEST_F(AccessorSelf, EveryAccessorRefusesAnObjectOfAnotherClassAndANumber) {
+  for (int (*unit)(lua_State*) : kEveryUnit) unit(state());
+  ASSERT_EQ(run(kAccessorCheck), "");
+  ASSERT_EQ(run("classes, called, wrong, static = checkAccessors()"), "");
+  EXPECT_GE(std::stoi(eval("classes")), 33) << "each unit publishes a class";
+  const std::string called = eval("called");
+  // Generated accessors of plain and class-typed fields, and hand-written ones.
+  for (const char* accessor : {"Vesk::Particle.get.bAlive", "Vesk::Particle.set.vAccelerationSize",
+                               "Vesk::Vector3.set.x", "Vesk::Engine.get.sceneName", "Vesk::Entity.set.x",
+                               "Vesk::Particle.get.pSprite", "Vesk::DriverInput.get.tapCount",
+                               "Vesk::CutsceneSound.set.soundName", "DialogEntry.get.text"}) {
+    EXPECT_NE(called.find(std::string(" ") + accessor + " "), std::string::npos) << accessor << " in" << called;
+  }
+  EXPECT_EQ(eval("wrong"), "");
+  EXPECT_EQ(eval("static"), "Vesk::Event.get.PARAM_GIVEN");
+}
+
+// The error names the type the accessor takes and the value it was given; a
+// property read through its object is unchanged, a const one included.
+TEST_F(AccessorSelf, NamesBothTypesAndLeavesReadsThroughTheObjectAlone) {
+  ASSERT_EQ(run("v = Vesk.Vector3(1, 2, 3) c = Vesk.Colour(9, 8, 7, 6) r = Vesk.Rect(1, 2, 3, 4, 5, 6)"), "");
+  EXPECT_EQ(eval("pcall(Vesk.Vector3['.set'].x, c, 0)"),
+            "false, invalid 'self' in accessing variable 'x' (const Vesk::Vector3 expected, got Vesk::Colour)");
+  EXPECT_EQ(eval("pcall(Vesk.Colour['.get'].r, 5)"),
+            "false, invalid 'self' in accessing variable 'r' (const Vesk::Colour expected, got number)");
+  EXPECT_EQ(eval("c.r, v.y, tolua.type(r:getTopLeft()), r:getTopLeft().x"), "9, 2, const Vesk::Vector3, 1");
+  ASSERT_EQ(run("v.z = 5 r:getTopLeft().y = 7"), "");
+  EXPECT_EQ(eval("v.z, r:getTop()"), "5, 7");
 }
 
 }  // namespace

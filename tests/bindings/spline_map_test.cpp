@@ -2,8 +2,11 @@
 // checked indices, and positions that end with the map's nodes.
 #include "world/spline_map.h"
 
+#include <memory>
+
 #include "bundle_script_fixture.h"
 #include "services/file_system.h"
+#include "services/lua_manager.h"
 #include "world/spline_map_file.h"
 #include "spline_writer.h"
 
@@ -75,6 +78,17 @@ TEST_F(SplineScriptTest, HeldPositionsEndWithTheNodes) {
             "error: error in function 'dot'.\n     argument #2 is 'const Vesk::Vector3'; 'const Vesk::Vector3' expected.\n");
   EXPECT_EQ(eval("map:getPosition(0)"),
             "error: node 0 is outside the spline map (0 nodes) in function 'getPosition'");
+}
+
+// A map that scripts hold, destroyed: what they kept of it raises.
+TEST_F(SplineScriptTest, AHeldMapEndsWithIt) {
+  auto other = std::make_unique<Vesk::SplineMap>();
+  ASSERT_TRUE(other->load("paths.spl"));
+  Vesk::LuaManager::getSingleton()->setGlobalUsertype(other.get(), "other", "Vesk::SplineMap");
+  ASSERT_EQ(run("kept, at = other, other:getPosition(0) other = nil"), "");
+  other.reset();
+  EXPECT_EQ(eval("kept:getLockGroup(0)"), "error: invalid 'self' in function 'getLockGroup'");
+  EXPECT_EQ(eval("at.x"), "error: invalid 'self' in accessing variable 'x'");
 }
 
 }  // namespace

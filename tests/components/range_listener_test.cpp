@@ -85,6 +85,20 @@ TEST_F(RangeListeners, ReportsEnteringOnceAndLeavingWithTheWholeOffset) {
   EXPECT_EQ(notices(), Strings{"listener onOutOfRange zone (0, -150, 7)"});
 }
 
+// The offset a notice hands over refers to the listener's own vector: a
+// script may keep it while the listener lives, and it is detached with it.
+TEST_F(RangeListeners, AKeptOffsetIsDetachedWithTheListener) {
+  entityAt("bird", 30.0f, 40.0f);
+  Entity* own = listener("<Entity>bird</Entity><Range>100</Range>");
+  run("function notifyEntity(name, event, notice, offset) kept = offset end");
+  update();
+  run("notices = {string.format('%g %g', kept.x, kept.y)}");
+  EXPECT_EQ(notices(), Strings{"30 40"});
+  entities->destroyEntity(own);
+  run("collectgarbage() notices = {select(2, pcall(function() return kept.x end))}");
+  EXPECT_EQ(notices(), Strings{"invalid 'self' in accessing variable 'x'"});
+}
+
 TEST_F(RangeListeners, HandsOverSilentlyToTheNextWatchedEntityInRange) {
   Entity* first = entityAt("first", 10.0f, 0.0f);
   Entity* second = entityAt("second", 0.0f, 20.0f);

@@ -131,6 +131,20 @@ TEST_F(MirrorTest, SplashesWhenMovingNearTheLine) {
   EXPECT_TRUE(notices().empty());
 }
 
+// The position the scripts get refers to the mirror's own vector: a script
+// may keep it while the mirror lives, and it is detached with it.
+TEST_F(MirrorTest, AKeptSplashPositionIsDetachedWithTheMirror) {
+  run("function setupObject(kind, name, at) kept = at end");
+  mirror(kWater, Vector3(0.0f, 101.0f, 0.0f));
+  frame(0.3f);
+  duck->setPosition(Vector3(2.0f, 101.0f, 0.0f), false);
+  frame(0.3f);
+  ASSERT_EQ(eval("kept.x .. ' ' .. kept.y"), "2 101");
+  destroy(reflection);
+  run("collectgarbage()");
+  EXPECT_EQ(eval("select(2, pcall(function() return kept.x end))"), "invalid 'self' in accessing variable 'x'");
+}
+
 // A missing or destroyed reflected entity, or one without a sprite, leaves
 // the reflection idle.
 TEST_F(MirrorTest, IdlesWithoutItsTargetOrItsSprites) {
