@@ -180,8 +180,8 @@ class alignas(64) Entity : public ComponentContainer {
   // its components still work) and removes scene.<name>; then disconnects
   // every handler of its components and its own, releases the weak-reference
   // slot and detaches the script object, so scripts that kept it get
-  // "invalid 'self'". Runs once. Without runScripts no Lua runs at
-  // all (scene.<name> is left to the detached object).
+  // "invalid 'self'". Runs once. Without runScripts no Lua runs at all
+  // (scene.<name> is left to the detached object).
   void retire(bool runScripts = true);
 
  private:
