@@ -2,13 +2,14 @@
 
 #include <tinyxml.h>
 
-#include <cstdlib>
 #include <map>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "core/colour.h"
 #include "core/lua_text.h"
+#include "core/numeric.h"
 #include "services/lua_manager.h"
 #include "world/entity.h"
 #include "world/entity_manager.h"
@@ -32,11 +33,8 @@ void appendValue(LuaText& text, const TiXmlElement& child) {
     return;
   }
   if (const TiXmlText* content = first->ToText()) {
-    // strtod's reading (the process runs in the C numeric locale).
-    char* end = nullptr;
-    const double number = std::strtod(content->Value(), &end);
-    if (end != content->Value()) {
-      text.numberExpression(number);
+    if (const std::optional<double> number = strtodNumber(content->Value())) {
+      text.numberExpression(*number);
     } else {
       text.quoted(content->Value());
     }

@@ -1,12 +1,14 @@
 // Number conversions with defined results for every input: NaN gives 0, values
 // out of range clamp to the target's limits, fractions truncate toward zero.
 // Use these instead of raw casts wherever a float may come from a file, a
-// script or arithmetic that can overflow.
+// script or arithmetic that can overflow. Also the C library's readings of a
+// number from text, for the readers whose formats are defined by them.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <type_traits>
 
 namespace Vesk {
@@ -51,6 +53,22 @@ inline int32_t toInt32Wrapped(double value) {
 inline uint8_t toByteWrapped(double value) {
   return static_cast<uint8_t>(static_cast<uint32_t>(toInt32Wrapped(value)) & 0xFFu);
 }
+
+// The float nearest to the value, as a conversion in C rounds it: beyond the
+// float range an infinity of its sign, NaN stays NaN.
+float nearestFloat(double value);
+
+// What strtod, atof and atoi read in the C locale, whatever the process locale
+// is: the number the text begins with after blanks and an optional sign
+// (strtod: decimal or hexadecimal with an exponent, "inf", "infinity", "nan";
+// "0x10" is 16, "1e-400" is 0, "1e400" is infinity); trailing text ignored.
+// strtod: none when the text (or a null one) begins with no number.
+std::optional<double> strtodNumber(const char* text);
+// atof: that number, 0 when there is none, as the nearest float.
+float atofFloat(const char* text);
+// atoi: the decimal integer, 0 when there is none; beyond the 32-bit range
+// clamped (atoi's result there is undefined).
+int32_t atoiClamped(const char* text);
 
 // The value limited to [low, high]; NaN gives low.
 inline float clampFloat(float value, float low, float high) {

@@ -1,22 +1,68 @@
 #include "core/signal.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <utility>
 
 namespace Vesk {
 
+namespace {
+
+// The signals each target has delegates in, each signal once. Never
+// destroyed: signals held by singletons are destroyed at exit after it would
+// be.
+std::unordered_map<const void*, std::vector<Signal*>>& signalsByTarget() {
+  static auto* const signals = new std::unordered_map<const void*, std::vector<Signal*>>();
+  return *signals;
+}
+
+void forgetSignal(const void* target, const Signal* signal) {
+  auto& all = signalsByTarget();
+  const auto found = all.find(target);
+  if (found == all.end()) return;
+  std::vector<Signal*>& signals = found->second;
+  const auto at = std::find(signals.begin(), signals.end(), signal);
+  if (at != signals.end()) {
+    *at = signals.back();
+    signals.pop_back();
+  }
+  if (signals.empty()) all.erase(found);
+}
+
+}  // namespace
+
+Signal::~Signal() {
+  for (auto it = byTarget.begin(); it != byTarget.end(); it = byTarget.equal_range(it->first).second) {
+    forgetSignal(it->first, this);
+  }
+}
+
+void Signal::disconnectEverywhere(const void* target) {
+  auto& all = signalsByTarget();
+  const auto found = all.find(target);
+  if (found == all.end()) return;
+  // Each disconnect takes its signal out of the list.
+  const std::vector<Signal*> signals = found->second;
+  for (Signal* signal : signals) signal->disconnectTarget(target);
+}
+
 void Signal::connect(std::unique_ptr<TFunctor> delegate) {
   if (!delegate) return;
   delegate->signalSlot = delegates.size();
-  byTarget.emplace(delegate->getTarget(), delegate.get());
+  const void* target = delegate->getTarget();
+  if (!byTarget.contains(target)) signalsByTarget()[target].push_back(this);
+  byTarget.emplace(target, delegate.get());
   const TFunctor::Invocation invocation = delegate->getInvocation();
   delegates.push_back(Entry{std::move(delegate), invocation});
   if (delegates.size() == 1) refreshFront();
 }
 
-void Signal::disconnect(const TFunctor& probe) {
-  const auto [first, last] = byTarget.equal_range(probe.getTarget());
+void Signal::disconnect(const TFunctor& probe) { disconnectTarget(probe.getTarget()); }
+
+void Signal::disconnectTarget(const void* target) {
+  const auto [first, last] = byTarget.equal_range(target);
   if (first == last) return;
+  forgetSignal(target, this);
   if (fireDepth == 0) {
     // Outside a fire nobody walks the list, so the delegates leave holes that
     // a later compaction closes in one pass.

@@ -10,7 +10,9 @@
 // length. Each entry keeps the delegate's invocation beside its pointer, and
 // the signal a copy of the first one, so a fire reads no delegate, and a fire
 // of one delegate reads nothing beyond the signal's first cache line (what a
-// fire reads is laid out there). Main thread only.
+// fire reads is laid out there). Every signal a target has delegates in is
+// known by target, so one call takes the target out of all of them. Main
+// thread only.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +28,7 @@ namespace Vesk {
 class alignas(64) Signal {
  public:
   Signal() = default;
+  ~Signal();
   // Connections hold the signal's address: it never moves or copies.
   Signal(const Signal&) = delete;
   Signal& operator=(const Signal&) = delete;
@@ -37,6 +40,11 @@ class alignas(64) Signal {
   void disconnect(const TFunctor& probe);
   // Calls every delegate with data, in order.
   void fire(void* data);
+  // Removes the target's delegates from every signal, as a disconnect of each
+  // would: for an object that must stop listening at once while its memory
+  // stays (a destroyed entity's components during a dispatch). The target's
+  // own connections still name their signals and later disconnect nothing.
+  static void disconnectEverywhere(const void* target);
 
   std::size_t size() const { return delegates.size() - holes; }
 
@@ -46,6 +54,7 @@ class alignas(64) Signal {
     TFunctor::Invocation invocation;
   };
 
+  void disconnectTarget(const void* target);
   // Closes the holes, keeping the order.
   void compact();
   // Moves the entry to the slot and tells its delegate.

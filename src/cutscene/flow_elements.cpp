@@ -2,9 +2,10 @@
 
 #include <tinyxml.h>
 
-#include <cstdlib>
+#include <optional>
 
 #include "core/lua_text.h"
+#include "core/numeric.h"
 #include "cutscene/action.h"
 #include "cutscene/cutscene.h"
 #include "cutscene/thread.h"
@@ -48,12 +49,9 @@ std::string CutsceneEvent::buildArguments(const std::vector<std::pair<std::strin
       text.code("[").quoted(name).code("]");
     }
     text.code("=");
-    // strtod's reading (the process runs in the C numeric locale): "0x1A",
-    // "inf" and "nan" are numbers too.
-    char* end = nullptr;
-    const double number = std::strtod(value.c_str(), &end);
-    if (end != value.c_str()) {
-      text.numberExpression(number, 6);
+    // strtod's reading: "0x1A", "inf" and "nan" are numbers too.
+    if (const std::optional<double> number = strtodNumber(value.c_str())) {
+      text.numberExpression(*number, 6);
     } else if (value == "true" || value == "false") {
       text.code(value);
     } else {

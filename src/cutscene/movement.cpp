@@ -121,14 +121,16 @@ Vector3 CutsceneMovement::Instance::current() const {
 }
 
 void CutsceneMovement::Instance::setSpeed(float speed) {
-  if (speed == 0.0f || !std::isfinite(speed)) {
+  if (!std::isfinite(speed)) {
     log(LOG_WARNING, "cutscene move \"%s\": speed %g refused\n", getElement()->getName().c_str(),
         static_cast<double>(speed));
     return;
   }
   start = read();
   const float distance = (getSettings().destination - current()).magnitude();
-  setDuration(distance / speed);
+  // At speed 0 the way left takes for ever: the move holds where it is and
+  // keeps its action open. With no way left (0 / 0) it completes at once.
+  setDuration(distance == 0.0f ? 0.0f : distance / speed);
   restart();
 }
 

@@ -69,7 +69,9 @@ class CutsceneMovement::Instance : public ElementInstanceOf<MovementSettings> {
 
   // Reads the start value now and makes the rest of the way take
   // distance / speed seconds from now on (the delay is skipped). A speed of
-  // 0 or one that gives a duration that is not finite is refused.
+  // 0 holds the move where it is, its action open, until another speed; one
+  // with no way left completes at once. A speed that is not finite is
+  // refused.
   void setSpeed(float speed) override;
   // The remaining distance over the remaining time; 0 once the time is up.
   float getSpeed() const override;

@@ -66,8 +66,6 @@ void DriverTwitter::postToMain(Platform::MainQueue& queue, const std::weak_ptr<D
   });
 }
 
-void DriverTwitter::onMainQueue(MainWork work) { postToMain(*services.mainQueue, self, std::move(work)); }
-
 PersistentData* DriverTwitter::twitterSection() const {
   PersistentData* store = PersistentData::getSingleton();
   if (store != nullptr) store->setScene(kSaveSection);
@@ -109,17 +107,13 @@ void DriverTwitter::notify(const char* name, const std::optional<Platform::Socia
   }
 }
 
-void DriverTwitter::failLater() {
-  onMainQueue([](DriverTwitter& driver) { driver.notify(kFailed, std::nullopt); });
-}
-
 void DriverTwitter::login(const std::string& user, const std::string& password) {
-  // Refused before anything changes, so a refused login logs nobody out.
+  // A login always starts from logged out, also one the client then refuses.
+  if (isLoggedIn()) logout();
   if (!client.readyForRequest()) {
-    failLater();
+    notify(kFailed, std::nullopt);
     return;
   }
-  if (isLoggedIn()) logout();
   client.setUsername(user);
   client.setPassword(password);
   client.setDelegate(delegate.get());
@@ -175,7 +169,7 @@ void DriverTwitter::publish(const std::string& text) {
     const auto account = services.accountStore->accountWithIdentifier(identifier);
     if (!account) {
       log(LOG_WARNING, "DriverTwitter: no device account is chosen; nothing is posted\n");
-      failLater();
+      notify(kFailed, std::nullopt);
       return;
     }
     services.accountStore->postStatus(
@@ -190,7 +184,7 @@ void DriverTwitter::publish(const std::string& text) {
   }
 
   if (!client.readyForRequest()) {
-    failLater();
+    notify(kFailed, std::nullopt);
     return;
   }
   if (!client.getToken()) {
@@ -204,7 +198,7 @@ void DriverTwitter::publish(const std::string& text) {
 void DriverTwitter::requestAccountsAccess() {
   if (services.accountStore == nullptr) {
     log(LOG_WARNING, "DriverTwitter: this system has no device account store\n");
-    failLater();
+    notify(kFailed, std::nullopt);
     return;
   }
   services.accountStore->requestAccess([queue = services.mainQueue, alive = std::weak_ptr<DriverTwitter*>(self)](
@@ -225,13 +219,13 @@ void DriverTwitter::saveXAuthAccountToiOSAccountStore() {
   const std::optional<std::string> token = storedSecret(kToken);
   const std::optional<std::string> tokenSecret = storedSecret(kTokenSecret);
   if (store == nullptr || !store->hasString(kUsername) || !token || !tokenSecret) {
-    failLater();
+    notify(kFailed, std::nullopt);
     return;
   }
   if (services.accountStore == nullptr) {
     // Nothing could take the login over, so it stays where it is.
     log(LOG_WARNING, "DriverTwitter: this system has no device account store; the xAuth login stays\n");
-    failLater();
+    notify(kFailed, std::nullopt);
     return;
   }
   const Platform::NewDeviceAccount account{store->getString(kUsername), *token, *tokenSecret};

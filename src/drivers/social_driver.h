@@ -5,8 +5,9 @@
 // token and its secret in the secure credential store), lets scripts list and
 // pick device accounts, and can hand an xAuth login to the account store.
 // Every result reaches the scripts as a notice to "engine" ("onRequestSucceeded"
-// or "onRequestFailed"), always from the main queue, never from inside the
-// call that started the request. Main thread only.
+// or "onRequestFailed"): a request that cannot be made is refused with its
+// notice inside the call; the answers of the network come on the main thread
+// and those of the account store through the main queue. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -66,7 +67,8 @@ class DriverTwitter final : public WebTwoPointO {
   DriverTwitter(const DriverTwitter&) = delete;
   DriverTwitter& operator=(const DriverTwitter&) = delete;
 
-  // Logs out first when logged in, then starts an xAuth login.
+  // Logs out first when logged in, then starts an xAuth login ("onRequestFailed"
+  // at once when the client cannot send it).
   void login(const std::string& user, const std::string& password) override;
   // With an account store: the chosen device account still exists; without:
   // a token and token secret are stored.
@@ -100,14 +102,11 @@ class DriverTwitter final : public WebTwoPointO {
   // the secure store, once they are safe there.
   void migrateLegacyTokens();
   std::optional<std::string> storedSecret(const char* name);
-  // Sends "onRequestFailed" without an error from the main queue.
-  void failLater();
   void notify(const char* name, const std::optional<Platform::SocialError>& error);
   // Work for the main queue, dropped if the driver is gone by then. postToMain
   // may be called from any thread (it touches no member).
   using MainWork = std::function<void(DriverTwitter&)>;
   static void postToMain(Platform::MainQueue& queue, const std::weak_ptr<DriverTwitter*>& alive, MainWork work);
-  void onMainQueue(MainWork work);
 
   void onAuthorized();
 

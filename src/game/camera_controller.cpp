@@ -157,6 +157,9 @@ void ComponentCameraController::applyRubberBand(Vesk::Vector3& shown, float step
   }
   const Vesk::Vector3 away = shown - target;
   if (away.magnitude() <= bandTautLength) return;
+  // Stopped time stops the band: the blend with the last pull would still
+  // move the camera, by half as much each frame.
+  if (step == 0.0f) return;
   const Vesk::Vector3 pull = Vesk::interpolate(away * (step * bandSpeed), bandVelocity, 0.5f);
   shown.subtract(pull);
   cameraPosition.subtract(pull);

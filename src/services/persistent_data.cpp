@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
-#include <limits>
 #include <string_view>
 
 #include "core/log.h"
 #include "core/lua_text.h"
+#include "core/numeric.h"
 #include "services/event_manager.h"
 #include "services/lua_manager.h"
 
@@ -159,31 +158,6 @@ std::string formatFloat(float value) {
   char text[64];
   const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
   return std::string(text, result.ptr);
-}
-
-// atof of the text in the C locale, narrowed to a float: leading blanks, an
-// optional sign, the longest decimal number (or inf, nan); 0 when none.
-float parseFloat(const std::string& text) {
-  const char* at = text.c_str();
-  const char* const end = at + text.size();
-  while (at < end && (*at == ' ' || (*at >= '\t' && *at <= '\r'))) ++at;
-  bool negative = false;
-  if (at < end && (*at == '+' || *at == '-')) {
-    negative = *at == '-';
-    ++at;
-  }
-  double value = 0.0;
-  const auto result = std::from_chars(at, end, value, std::chars_format::general);
-  if (result.ec == std::errc::result_out_of_range) {
-    value = std::numeric_limits<double>::infinity();
-  } else if (result.ec != std::errc()) {
-    value = 0.0;
-  }
-  if (negative) value = -value;
-  if (std::fabs(value) > static_cast<double>(std::numeric_limits<float>::max()) && !std::isnan(value)) {
-    return std::signbit(value) ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
-  }
-  return static_cast<float>(value);
 }
 
 // A key as a Lua string literal, so that every byte of it shows in a log line.
@@ -467,7 +441,7 @@ bool PersistentData::deserialize(const uint8_t* first, const uint8_t* end, std::
     switch (entry.kind) {
       case kSceneByte: setScene(entry.key); break;
       case kStringByte: set(entry.key, entry.value, true); break;
-      case kFloatByte: set(entry.key, parseFloat(entry.value), true); break;
+      case kFloatByte: set(entry.key, atofFloat(entry.value.c_str()), true); break;
       case kBoolByte: set(entry.key, entry.value == "true", true); break;
       default: setTable(entry.key, entry.value, true); break;
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/event.h"
+#include "core/signal.h"
 #include "drivers/input_driver.h"
 #include "services/event_manager.h"
 #include "world/entity_manager.h"
@@ -158,6 +159,12 @@ void Entity::retire(bool runScripts) {
   if (retired) return;
   retired = true;
   if (runScripts) runDeleteScript();
+  // Its handlers go now, the memory only when the dispatch returns: the rest
+  // of an event being fired reaches none of them.
+  for (const auto& component : components) {
+    if (component) Signal::disconnectEverywhere(dynamic_cast<const void*>(component.get()));
+  }
+  moveToCursor.disconnect();
   slot.release();
   detachScriptObject();
 }

@@ -7,7 +7,8 @@
 //
 // Entities are made and destroyed by the entity manager. Destroying one
 // unlinks it at once (weak references read null, emits reach nothing, its
-// script object is gone) and frees it when the outermost dispatch returns
+// script object is gone, its components' handlers and its own are
+// disconnected) and frees it when the outermost dispatch returns
 // (EntityManager::DispatchScope), so a handler running on the stack never
 // touches freed memory. Main thread only.
 #pragma once
@@ -176,10 +177,11 @@ class alignas(64) Entity : public ComponentContainer {
 
   // Called by the entity manager when it destroys the entity, after unlinking
   // it: runs the script's "onDelete" (through safeCall, while the entity and
-  // its components still work) and removes scene.<name>; then releases the
-  // weak-reference slot and detaches the script object, so scripts that kept
-  // it get "invalid 'self'". Runs once. Without runScripts no Lua runs at
-  // all (scene.<name> is left to the detached object).
+  // its components still work) and removes scene.<name>; then disconnects
+  // every handler of its components and its own, releases the weak-reference
+  // slot and detaches the script object, so scripts that kept it get
+  // "invalid 'self'". Runs once. Without runScripts no Lua runs at all
+  // (scene.<name> is left to the detached object).
   void retire(bool runScripts = true);
 
  private:

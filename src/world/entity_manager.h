@@ -7,12 +7,13 @@
 // Destruction during dispatch: whoever fires events or script calls that can
 // reach entities holds a DispatchScope. An entity destroyed while any scope is
 // open is unlinked at once (gone from the lookups, its script object removed,
-// weak references null, emits ignored) and freed when the outermost scope
-// closes. Entity emits, component script notifications and the manager's own
-// loading and clearing hold one; the engine holds one around each frame event
-// and input dispatch, and never across a scene switch (clear() and the
-// dropping of per-object signals must run with no scope open, so that nothing
-// waits to be freed after the signals are gone). Main thread only.
+// weak references null, emits ignored, its components' handlers disconnected)
+// and freed when the outermost scope closes. Entity emits, component script
+// notifications and the manager's own loading and clearing hold one; the
+// engine holds one around each frame event and input dispatch, and never
+// across a scene switch (clear() and the dropping of per-object signals must
+// run with no scope open, so that nothing waits to be freed after the signals
+// are gone). Main thread only.
 #pragma once
 
 #include <cstdint>

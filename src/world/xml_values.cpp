@@ -3,11 +3,10 @@
 #include <tinyxml.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <limits>
 
 #include "core/maths.h"
+#include "core/numeric.h"
 #include "world/position_manager.h"
 
 namespace Vesk {
@@ -15,25 +14,6 @@ namespace Vesk {
 namespace {
 
 constexpr Vector3 kScreenUnits{320.0f, 480.0f, 1.0f};
-
-// atof's reading with a defined narrowing: beyond the float range gives an
-// infinity of the same sign.
-float parseFloat(const char* text) {
-  const double value = std::strtod(text, nullptr);
-  if (std::fabs(value) > static_cast<double>(std::numeric_limits<float>::max())) {
-    return std::signbit(value) ? -std::numeric_limits<float>::infinity()
-                               : std::numeric_limits<float>::infinity();
-  }
-  return static_cast<float>(value);
-}
-
-// atoi's reading, clamped to the 32-bit range instead of undefined.
-int32_t parseInt(const char* text) {
-  const long long value = std::strtoll(text, nullptr, 10);
-  if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-  if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-  return static_cast<int32_t>(value);
-}
 
 // The element's own text, or null when the element is null or has none.
 const char* elementText(const TiXmlElement* element) {
@@ -98,14 +78,14 @@ const char* attributeText(const TiXmlElement* element, const char* name) {
 bool readAttribute(const TiXmlElement* element, const char* name, float& out) {
   const char* text = attributeText(element, name);
   if (text == nullptr) return false;
-  out = parseFloat(text);
+  out = atofFloat(text);
   return true;
 }
 
 bool readAttribute(const TiXmlElement* element, const char* name, int32_t& out) {
   const char* text = attributeText(element, name);
   if (text == nullptr) return false;
-  out = parseInt(text);
+  out = atoiClamped(text);
   return true;
 }
 
@@ -126,14 +106,14 @@ bool readText(const TiXmlElement* element, std::string& out) {
 bool readText(const TiXmlElement* element, float& out) {
   const char* text = elementText(element);
   if (text == nullptr) return false;
-  out = parseFloat(text);
+  out = atofFloat(text);
   return true;
 }
 
 bool readText(const TiXmlElement* element, int32_t& out) {
   const char* text = elementText(element);
   if (text == nullptr) return false;
-  out = parseInt(text);
+  out = atoiClamped(text);
   return true;
 }
 

@@ -4,8 +4,9 @@
 // element, a missing attribute or child, and an element without text leave
 // the default in place; an attribute that is present but empty is read like
 // any other text (0 as a number, the empty text as a name). Numbers read as
-// atof and atoi would (leading number, trailing text ignored, no number gives
-// 0) but with defined results for out-of-range text. Main thread only.
+// atof and atoi do in the C locale (core/numeric.h: leading number, trailing
+// text ignored, no number gives 0), an integer beyond the 32-bit range
+// clamped. Main thread only.
 #pragma once
 
 #include <cstdint>

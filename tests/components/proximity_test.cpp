@@ -325,4 +325,22 @@ TEST_F(Proximity, AScriptThatDestroysTheEntityOnItsNoticeEndsTheFrame) {
   EXPECT_EQ(notices(), Strings{});
 }
 
+// Inside a frame's dispatch, as the engine holds one: B is destroyed by A's
+// notice and freed after the event, but hears nothing more of it; C still does.
+TEST_F(Proximity, AnEntityDestroyedByAnotherOnesNoticeHearsNoMoreOfTheFrame) {
+  run(R"(
+    local record = notifyEntity
+    function notifyEntity(name, event, ...)
+      record(name, event, ...)
+      if name == 'A' then scene.B:deleteThis() end
+    end)");
+  for (const char* name : {"A", "B", "C"}) entityAt(name, 100.0f, 0.0f, kFade);
+  {
+    const Vesk::EntityManager::DispatchScope frame;
+    lateUpdate();
+  }
+  EXPECT_EQ(notices(), (Strings{"A onFar", "C onFar"}));
+  EXPECT_EQ(entities->findEntity("B"), nullptr);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The element kinds against fake look and sprite components: moves, spline
 // moves, events, animations, texts and the tweens.
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -95,14 +96,58 @@ TEST_F(Elements, MoveWithASpeedStartsAtOnceAndTakesDistanceOverSpeed) {
   frame(0.5f);
   Vesk::ElementInstance* running = thread->getCurrent()->getInstance("go");
   EXPECT_FLOAT_EQ(running->getSpeed(), 5.0f);  // 7.5 to go in 1.5 s
-  const std::string out = printed([&] { running->setSpeed(0); });
-  EXPECT_NE(out.find("speed 0 refused"), std::string::npos);
+  const std::string out = printed([&] { running->setSpeed(std::numeric_limits<float>::infinity()); });
+  EXPECT_NE(out.find("speed inf refused"), std::string::npos);
   EXPECT_EQ(take(), (Lines{"hero position 2.5,0,0"}));
   EXPECT_EQ(runFiltered("hero position", 0.5f, 10),
             (Lines{"hero position 5,0,0", "hero position 7.5,0,0", "hero position 10,0,0", "hero position 10,0,0"}));
 
   move->setDuration(4);  // the duration is in charge again
   EXPECT_EQ(move->getSpeed(), 0.0f);
+}
+
+// Speed 0 makes the way left take for ever: the move holds, its action open,
+// until a speed moves it on; a move with no way left completes at once.
+TEST_F(Elements, SpeedZeroHoldsAMoveUntilAnotherSpeed) {
+  struct Case {
+    const char* subject;
+    float startX;
+    Lines held;  // what eight half-second frames after setSpeed(0) write
+  };
+  const Case cases[] = {
+      {"walker", 0.0f, Lines(8, "walker position 2.5,0,0")},
+      {"arrived", 10.0f, {"arrived position 10,0,0"}},
+  };
+  for (const Case& c : cases) {
+    const std::string subject = c.subject;
+    FakeLook* look = nullptr;
+    makeEntity(c.subject, &look)->setPosition(Vector3(c.startX, 0, 0), false);
+    look->recordPositions = true;
+    load("<ActionChain name=\"" + subject + "\" subject=\"" + subject + "\"><Move name=\"go-" + subject +
+         "\" duration=\"2\"><Vector x=\"10\"/></Move></ActionChain>");
+    Vesk::CutsceneThread* thread = cutscene->createThread(subject, subject);
+    const auto run = [&](int frames) {
+      Lines kept;
+      for (int i = 0; i < frames && !thread->isEmpty(); ++i) {
+        frame(0.5f);
+        for (const std::string& line : take()) {
+          if (line.rfind(subject + " position", 0) == 0) kept.push_back(line);
+        }
+      }
+      return kept;
+    };
+    run(1);
+    Vesk::ElementInstance* running = thread->getCurrent()->getInstance("go-" + subject);
+    EXPECT_EQ(printed([&] { running->setSpeed(0); }), "") << subject;
+    EXPECT_EQ(running->getSpeed(), 0.0f) << subject;
+    EXPECT_EQ(run(8), c.held) << subject;
+    if (!thread->isEmpty()) {
+      running->setSpeed(5);  // 7.5 to go: 1.5 s
+      EXPECT_EQ(run(10), (Lines{"walker position 5,0,0", "walker position 7.5,0,0", "walker position 10,0,0",
+                                "walker position 10,0,0"}));
+    }
+    EXPECT_TRUE(thread->isEmpty()) << subject;
+  }
 }
 
 TEST_F(Elements, MoveKindsAndTheirStartValues) {

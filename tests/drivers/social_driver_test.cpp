@@ -70,14 +70,15 @@ TEST_F(SocialDriverTest, LoginKeepsTheTokenSecretAndTheUserName) {
   EXPECT_EQ(Vesk::PersistentData::getSingleton()->getSceneName(), "twitter");
 }
 
-TEST_F(SocialDriverTest, NoticesArriveFromTheMainQueueOnly) {
+// A request that cannot be made is refused inside the call, as the client's
+// answers are given when they come: nothing waits in the main queue.
+TEST_F(SocialDriverTest, RefusalsAndTheClientsAnswersAreNotifiedAtOnce) {
   driver->login("amy", "pw");
-  transport.answer(200, kTokenAnswer);  // the client's answer: the notice goes out at once
+  transport.answer(200, kTokenAnswer);
   EXPECT_EQ(notices(), kSucceeded);
-  // Failures found before any request wait for the queue.
   driver->requestAccountsAccess();
-  EXPECT_EQ(notices(), "");
-  EXPECT_EQ(drainedNotices(), kFailedWithoutCode);
+  EXPECT_EQ(notices(), kFailedWithoutCode);
+  EXPECT_EQ(queue.drain(), 0);
 }
 
 TEST_F(SocialDriverTest, LoginWhileLoggedInLogsOutFirstAndAFailedLoginStaysLoggedOut) {
@@ -89,6 +90,16 @@ TEST_F(SocialDriverTest, LoginWhileLoggedInLogsOutFirstAndAFailedLoginStaysLogge
   ASSERT_TRUE(transport.answer(401, ""));
   EXPECT_EQ(drainedNotices(), failed(401));
   EXPECT_FALSE(driver->isLoggedIn());
+
+  // Also when the client cannot send the new login.
+  logIn();
+  makeDriver(DriverTwitter::Settings{"", "", "api.example.com"}, {nullptr, &transport, &secrets, &queue});
+  ASSERT_TRUE(driver->isLoggedIn());
+  driver->login("bob", "pw2");
+  EXPECT_EQ(notices(), kFailedWithoutCode);
+  EXPECT_FALSE(driver->isLoggedIn());
+  EXPECT_FALSE(secrets.has("token"));
+  EXPECT_FALSE(save().hasString("username"));
 }
 
 TEST_F(SocialDriverTest, AnAnswerWithoutBothTokensFailsTheLogin) {
@@ -103,7 +114,7 @@ TEST_F(SocialDriverTest, WithoutConsumerSettingsLoginAndPublishFailAndSendNothin
   makeDriver(DriverTwitter::Settings{"", "", "api.example.com"}, {nullptr, &transport, &secrets, &queue});
   driver->login("amy", "pw");
   driver->publish("hello");
-  EXPECT_EQ(drainedNotices(), std::string(kFailedWithoutCode) + "|" + kFailedWithoutCode);
+  EXPECT_EQ(notices(), std::string(kFailedWithoutCode) + "|" + kFailedWithoutCode);
   EXPECT_TRUE(transport.requests().empty());
   EXPECT_NE(logged().find("no consumer key or consumer secret is set"), std::string::npos);
 }
@@ -111,10 +122,13 @@ TEST_F(SocialDriverTest, WithoutConsumerSettingsLoginAndPublishFailAndSendNothin
 TEST_F(SocialDriverTest, ASecondRequestWhileOneRunsFailsAndLeavesTheFirstAlone) {
   logIn();
   driver->publish("one");
-  driver->login("bob", "pw2");  // refused: nobody is logged out
   driver->publish("two");
-  EXPECT_EQ(drainedNotices(), std::string(kFailedWithoutCode) + "|" + kFailedWithoutCode);
+  EXPECT_EQ(notices(), kFailedWithoutCode);
   EXPECT_TRUE(driver->isLoggedIn());
+  // Refused too, after logging out: a login always starts from logged out.
+  driver->login("bob", "pw2");
+  EXPECT_EQ(notices(), kFailedWithoutCode);
+  EXPECT_FALSE(driver->isLoggedIn());
   EXPECT_EQ(transport.requests().size(), 2u);
   ASSERT_TRUE(transport.answer(200, "{}"));
   EXPECT_EQ(drainedNotices(), kSucceeded);
@@ -175,7 +189,7 @@ TEST_F(SocialDriverTest, LegacyTokensStayWhenTheSecureStoreCannotTakeThem) {
 TEST_F(SocialDriverTest, WithoutAnAccountStoreTheDeviceAccountCallsAnswerNothing) {
   EXPECT_FALSE(driver->useiOSAccounts());
   driver->saveXAuthAccountToiOSAccountStore();  // no login yet
-  EXPECT_EQ(drainedNotices(), kFailedWithoutCode);
+  EXPECT_EQ(notices(), kFailedWithoutCode);
 
   logIn();
   EXPECT_EQ(driver->getiOSAccountCount(), 0);
@@ -185,19 +199,12 @@ TEST_F(SocialDriverTest, WithoutAnAccountStoreTheDeviceAccountCallsAnswerNothing
   driver->setActiveiOSAccount(0);
   EXPECT_FALSE(save().hasString("iOSActiveAccount"));
   driver->requestAccountsAccess();
-  EXPECT_EQ(drainedNotices(), kFailedWithoutCode);
+  EXPECT_EQ(notices(), kFailedWithoutCode);
   // Nothing can take the login over, so it stays.
   driver->saveXAuthAccountToiOSAccountStore();
-  EXPECT_EQ(drainedNotices(), kFailedWithoutCode);
+  EXPECT_EQ(notices(), kFailedWithoutCode);
   EXPECT_TRUE(driver->isLoggedIn());
   EXPECT_EQ(save().getString("username"), "amy");
-}
-
-TEST_F(SocialDriverTest, ANoticeQueuedForAGoneDriverIsDropped) {
-  driver->requestAccountsAccess();
-  driver.reset();
-  EXPECT_EQ(queue.drain(), 1);
-  EXPECT_EQ(notices(), "");
 }
 
 class SocialDriverAccountsTest : public SocialDriverFixture {
@@ -260,9 +267,17 @@ TEST_F(SocialDriverAccountsTest, AccessAnswersComeThroughTheMainQueue) {
   }
 }
 
+TEST_F(SocialDriverAccountsTest, ANoticeQueuedForAGoneDriverIsDropped) {
+  driver->requestAccountsAccess();
+  accounts.answerAccess(true, std::nullopt);
+  driver.reset();
+  EXPECT_EQ(queue.drain(), 1);
+  EXPECT_EQ(notices(), "");
+}
+
 TEST_F(SocialDriverAccountsTest, PublishPostsThroughTheChosenAccount) {
   driver->publish("hello");  // none chosen yet
-  EXPECT_EQ(drainedNotices(), kFailedWithoutCode);
+  EXPECT_EQ(notices(), kFailedWithoutCode);
   EXPECT_TRUE(accounts.posts().empty());
 
   driver->setActiveiOSAccount(0);
@@ -297,7 +312,7 @@ TEST_F(SocialDriverAccountsTest, AnXAuthLoginMovesIntoTheAccountStore) {
   EXPECT_EQ(drainedNotices(), failed(3));
 
   driver->saveXAuthAccountToiOSAccountStore();  // nothing left to move
-  EXPECT_EQ(drainedNotices(), kFailedWithoutCode);
+  EXPECT_EQ(notices(), kFailedWithoutCode);
   EXPECT_EQ(accounts.savedAccounts().size(), 1u);
 }
 

@@ -9,6 +9,7 @@
 
 #include "core/connection.h"
 #include "core/event.h"
+#include "core/signal.h"
 #include "entity_fixture.h"
 
 namespace {
@@ -144,6 +145,56 @@ TEST_F(Dispatch, AnAnswerIsReadBeforeAnEntityDestroyedByTheQuestionIsFreed) {
   gate->addComponent(std::make_unique<DyingAnswerer>());
   EXPECT_EQ(gate->getVelocity(), Vesk::Vector3(5, 6, 7));
   EXPECT_EQ(entities->getPendingCount(), 0u);
+}
+
+// Hears one signal (a global one, its own entity's, or another entity's) and
+// writes its entity's name; destroys the victim when it has one.
+struct Hearer : Vesk::Component {
+  explicit Hearer(std::string& heardLog) : heard(heardLog) {}
+  void listen(Vesk::Signal* signal) { connection.connect(signal, this, &Hearer::onHeard); }
+  void onHeard(void*) {
+    heard += getEntityName();
+    if (Entity* target = victim.get()) target->deleteThis();
+  }
+  std::string& heard;
+  WeakEntityRef victim;
+  Vesk::TConnection<Hearer> connection;
+};
+
+// A, B and C hear one signal in that order and A destroys B during the fire,
+// inside a frame's dispatch: B is freed only after it, but its component
+// hears nothing more, wherever it listens. C, behind it, still hears it.
+TEST_F(Dispatch, ADestroyedEntitysComponentsHearNothingMoreOfTheEventBeingFired) {
+  enum class Where { kGlobal, kOwnEntity, kAnotherEntity };
+  for (const Where where : {Where::kGlobal, Where::kOwnEntity, Where::kAnotherEntity}) {
+    std::string heard;
+    Entity* speaker = entities->createEntity("speaker");
+    std::vector<Entity*> listeners;
+    std::vector<Hearer*> hearers;
+    for (const char* name : {"A", "B", "C"}) {
+      listeners.push_back(entities->createEntity(name));
+      auto hearer = std::make_unique<Hearer>(heard);
+      hearers.push_back(hearer.get());
+      listeners.back()->addComponent(std::move(hearer));
+    }
+    hearers[0]->victim = listeners[1];
+    // Every hearer on one signal; with their own entities' signals, that is
+    // B's, which A and C hear as bystanders.
+    Vesk::Signal* signal = where == Where::kGlobal        ? events->getSignal("onFrame")
+                           : where == Where::kOwnEntity   ? events->getObjectSignal(listeners[1], "onPoke")
+                                                          : events->getObjectSignal(speaker, "onPoke");
+    for (Hearer* hearer : hearers) hearer->listen(signal);
+    {
+      Vesk::EntityManager::DispatchScope frame;
+      signal->fire(nullptr);
+      EXPECT_EQ(entities->getPendingCount(), 1u);
+      signal->fire(nullptr);
+    }
+    EXPECT_EQ(heard, "ACAC") << static_cast<int>(where);
+    EXPECT_EQ(entities->getPendingCount(), 0u);
+    entities->clear();
+    events->clearObjectSignals();
+  }
 }
 
 // Listens to another entity's signal, as a sprite's mimic does.

@@ -239,6 +239,35 @@ TEST(SignalFire, ReconnectingMovesTheTargetToTheNewSignal) {
   EXPECT_EQ(other.size(), 0u);
 }
 
+// For a listener whose memory must outlive its listening: one call takes it
+// out of every signal, during a fire by the same index rule as a disconnect.
+TEST(SignalFire, DisconnectEverywhereTakesTheTargetOutOfEverySignal) {
+  Signal other;  // outlives the board's listeners
+  Board board;
+  Listener& b = board.at('B');
+  b.second.connect(&other, &b, &Listener::handle);
+  board.at('A').action = [&] { Signal::disconnectEverywhere(&b); };
+  EXPECT_EQ(board.fire(), "ACD");
+  board.at('A').action = nullptr;
+  board.calls.clear();
+  other.fire(nullptr);
+  EXPECT_EQ(board.calls, "");
+  // Its connections still name the signals and disconnect nothing there.
+  b.connection.disconnect();
+  b.second.disconnect();
+  EXPECT_EQ(board.fire(), "ACD");
+
+  // A signal destroyed while it still holds a target's delegate is forgotten.
+  Listener& d = board.at('D');
+  auto gone = std::make_unique<Signal>();
+  gone->connect(std::make_unique<Vesk::TSpecificFunctor<Listener>>(&d, &Listener::handle));
+  gone.reset();
+  Signal::disconnectEverywhere(&d);
+  EXPECT_EQ(board.fire(), "AC");
+  Signal::disconnectEverywhere(&d);  // known nowhere now: changes nothing
+  EXPECT_EQ(board.fire(), "AC");
+}
+
 TEST(Signal, FirePassesTheDataThrough) {
   struct Taker {
     void* seen = nullptr;

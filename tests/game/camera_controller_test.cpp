@@ -161,8 +161,9 @@ TEST_F(CameraControllerTest, ABandSpeedOfZeroOrLessSnapsToTheTarget) {
   }
 }
 
-// The band pulls on the scaled step: at time scale 0 a band that has not
-// pulled yet holds the camera still, while the shake goes on.
+// The band pulls on the scaled step: at time scale 0 it holds the camera
+// still, also when it has pulled before (its last pull is not blended in),
+// while the shake goes on.
 TEST_F(CameraControllerTest, AtTimeScaleZeroTheBandStandsStillAndTheShakeGoesOn) {
   walker();
   makeController();
@@ -179,8 +180,12 @@ TEST_F(CameraControllerTest, AtTimeScaleZeroTheBandStandsStillAndTheShakeGoesOn)
   EXPECT_NE(shownOffset(), shaken);
   Vesk::TimeManager::getSingleton()->setTimeScale(1.0f);
   frame(0.1f);
-  EXPECT_LT((controller->getCameraPosition() - Vector3(0.0f, -100.0f, 0.0f)).magnitude(),
-            (away - Vector3(0.0f, -100.0f, 0.0f)).magnitude());
+  const Vector3 pulled = controller->getCameraPosition();
+  EXPECT_LT((pulled - Vector3(0.0f, -100.0f, 0.0f)).magnitude(), (away - Vector3(0.0f, -100.0f, 0.0f)).magnitude());
+  Vesk::TimeManager::getSingleton()->setTimeScale(0.0f);
+  frames(10);
+  EXPECT_EQ(controller->getCameraPosition(), pulled);
+  Vesk::TimeManager::getSingleton()->setTimeScale(1.0f);
 }
 
 TEST_F(CameraControllerTest, TheBandFollowsTheWalkersForwardPointAsItTravels) {

@@ -87,6 +87,36 @@ TEST(FsbContainer, HeaderMutationsAgainstResults) {
   }
 }
 
+// A low-memory open reads no names, so their table's size is not held to the
+// block; the other tables are, and the data start must still be a 32-bit
+// offset. Samples whose data would lie past the block fail when read.
+TEST(FsbContainer, LowMemoryOpensLeaveTheNameTableUnbounded) {
+  struct Case {
+    const char* name;
+    void (*mutate)(Fsb5&);
+    FMOD_RESULT result;
+    FMOD_RESULT firstRead;
+  } cases[] = {
+      {"good", [](Fsb5&) {}, FMOD_OK, FMOD_OK},
+      {"name bytes past the block", [](Fsb5& f) { f.nameBytesOverride = 0x10000000; }, FMOD_OK, FMOD_ERR_FILE_EOF},
+      {"name bytes past 32-bit offsets", [](Fsb5& f) { f.nameBytesOverride = 0xFFFFFFF0; }, FMOD_ERR_FILE_BAD, FMOD_OK},
+      {"header bytes past the block", [](Fsb5& f) { f.headerBytesOverride = 0x10000000; }, FMOD_ERR_FILE_EOF, FMOD_OK},
+  };
+  for (const Case& c : cases) {
+    Fsb5 block = pcmBlock(3);
+    c.mutate(block);
+    FsbKit kit;
+    SoundPtr sound;
+    ASSERT_EQ(kit.open(block.write(), sound, FMOD_CREATESAMPLE | FMOD_LOWMEM), c.result) << c.name;
+    EXPECT_EQ(kit.fsb.cachedHeaders(), c.result == FMOD_OK ? 1u : 0u) << c.name;
+    if (c.result != FMOD_OK) continue;
+    std::vector<int16_t> pcm(8);
+    uint32_t read = 0;
+    EXPECT_EQ(subSound(sound, 0)->readData(pcm.data(), 16, &read), c.firstRead) << c.name;
+    EXPECT_EQ(subSound(sound, 0)->waveFormat().name, "") << c.name;
+  }
+}
+
 // Faults of the data region do not stop the open: the sample they touch fails
 // when it is read (16 from the file layer, never a read past the block), and
 // the others read whole.
