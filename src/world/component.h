@@ -59,10 +59,11 @@ class Component {
   // entity's emit makes a zeroed record when its caller has none); a handler
   // that also takes a bare call checks data for null before reading. Static,
   // so that the handlers of components in any namespace read them unqualified.
+  // The record, borrowed from the emitter for the handler's call.
   static Event& eventRecord(void* data) { return *static_cast<Event*>(data); }
   // data1 as a float.
   static float eventFloat(void* data) { return wordToFloat(eventRecord(data).data1); }
-  // The entity data1 points at; null for anything else.
+  // The entity data1 points at, borrowed; null for anything else.
   static Entity* eventEntity(void* data) { return eventRecord(data).pointer<Entity>(Event::DATA1); }
   // Answers the question with a float.
   static void answerFloat(void* data, float value) { eventRecord(data).answer(floatToWord(value)); }
