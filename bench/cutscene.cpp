@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bindings/bindings.h"
+#include "components/handler_table.h"
 #include "core/colour.h"
 #include "core/connection.h"
 #include "core/event.h"
@@ -29,6 +30,7 @@
 #include "world/entity.h"
 #include "world/entity_manager.h"
 #include "world/position_manager.h"
+#include "script_helpers.h"
 
 namespace {
 
@@ -38,37 +40,18 @@ constexpr float kFrame = 1.0f / 60.0f;
 // The one listener of each entity: it answers the questions the elements ask
 // when they start and keeps what they set.
 struct Look : Vesk::Component {
-  void setEntity(Vesk::Entity* entity) override {
-    Component::setEntity(entity);
-    using Handler = void (Look::*)(void*);
-    const std::array<std::pair<const char*, Handler>, 10> handlers{{
-        {"onGetAlpha", &Look::getAlpha},
-        {"onSetAlpha", &Look::setAlpha},
-        {"onGetBaseAlpha", &Look::getAlpha},
-        {"onSetBaseAlpha", &Look::setAlpha},
-        {"onGetScale", &Look::getScale},
-        {"onSetScale", &Look::setScale},
-        {"onGetRotation", &Look::getRotation},
-        {"onSetRotation", &Look::setRotation},
-        {"onGetColour", &Look::getColour},
-        {"onSetColour", &Look::setColour},
-    }};
-    for (std::size_t i = 0; i < handlers.size(); ++i) {
-      connections[i].connect(getEntitySignal(handlers[i].first), this, handlers[i].second);
-    }
-  }
-  static Vesk::Event& event(void* data) { return *static_cast<Vesk::Event*>(data); }
-  void getAlpha(void* data) { event(data).answer(Vesk::floatToWord(alpha)); }
-  void setAlpha(void* data) { alpha = Vesk::wordToFloat(event(data).data1); }
+  void setEntity(Vesk::Entity* entity) override;
+  void getAlpha(void* data) { answerFloat(data, alpha); }
+  void setAlpha(void* data) { alpha = eventFloat(data); }
   void getScale(void* data) {
-    *event(data).pointer<Vesk::Vector3>(Vesk::Event::DATA1) = scale;
-    event(data).data2 = Vesk::PARAM_GIVEN;
+    *eventRecord(data).pointer<Vesk::Vector3>(Vesk::Event::DATA1) = scale;
+    eventRecord(data).data2 = Vesk::PARAM_GIVEN;
   }
-  void setScale(void* data) { scale = *event(data).pointer<const Vesk::Vector3>(Vesk::Event::DATA1); }
-  void getRotation(void* data) { event(data).answer(Vesk::floatToWord(rotation)); }
-  void setRotation(void* data) { rotation = Vesk::wordToFloat(event(data).data1); }
-  void getColour(void* data) { event(data).answer(&colour); }
-  void setColour(void* data) { colour = *event(data).pointer<const Vesk::Colour>(Vesk::Event::DATA1); }
+  void setScale(void* data) { scale = *eventRecord(data).pointer<const Vesk::Vector3>(Vesk::Event::DATA1); }
+  void getRotation(void* data) { answerFloat(data, rotation); }
+  void setRotation(void* data) { rotation = eventFloat(data); }
+  void getColour(void* data) { eventRecord(data).answer(&colour); }
+  void setColour(void* data) { colour = *eventRecord(data).pointer<const Vesk::Colour>(Vesk::Event::DATA1); }
 
   float alpha = 1.0f;
   float rotation = 0.0f;
@@ -76,6 +59,24 @@ struct Look : Vesk::Component {
   Vesk::Colour colour;
   std::array<Vesk::TConnection<Look>, 10> connections;
 };
+
+constexpr Vesk::Handler<Look> kLookHandlers[] = {
+    {"onGetAlpha", false, &Look::getAlpha},
+    {"onSetAlpha", false, &Look::setAlpha},
+    {"onGetBaseAlpha", false, &Look::getAlpha},
+    {"onSetBaseAlpha", false, &Look::setAlpha},
+    {"onGetScale", false, &Look::getScale},
+    {"onSetScale", false, &Look::setScale},
+    {"onGetRotation", false, &Look::getRotation},
+    {"onSetRotation", false, &Look::setRotation},
+    {"onGetColour", false, &Look::getColour},
+    {"onSetColour", false, &Look::setColour},
+};
+
+void Look::setEntity(Vesk::Entity* entity) {
+  Component::setEntity(entity);
+  connectHandlers(*this, connections, kLookHandlers);
+}
 
 // One action of the eight kinds; the durations, the spline's speed and the
 // trigger vary.
@@ -127,6 +128,10 @@ class World {
     Vesk::EntityManager::initialise();
     Vesk::LuaManager::initialise();
     registerEngineUnits(Vesk::LuaManager::getSingleton()->getState());
+    // The table of named entities and the helpers, as a scene's scripts
+    // would have made them: an entity's delete script calls its "onDelete"
+    // through them and clears its field.
+    Vesk::LuaManager::getSingleton()->executeString((std::string("scene = {}\n") + VeskBench::kScriptHelpers).c_str());
     for (int i = 0; i < kThreads; ++i) {
       Vesk::Entity* entity = Vesk::EntityManager::getSingleton()->createEntity(("e" + std::to_string(i)).c_str());
       entity->addComponent(std::make_unique<Look>());

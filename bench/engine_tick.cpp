@@ -25,6 +25,7 @@
 #include "world/entity.h"
 #include "world/entity_manager.h"
 #include "quiet.h"
+#include "script_helpers.h"
 
 namespace {
 
@@ -51,11 +52,7 @@ class World {
     root.write("bundle/config.txt", "luaext lua\n");
     // The helpers that the engine's own Lua texts call, as the game's scripts
     // provide them.
-    root.write("bundle/scenes/common/helpers.lua",
-               "scene = scene or {}\n"
-               "function safeCall(f, ...) if f ~= nil then return f(...) end end\n"
-               "tolua.rawget = function(object, key) local peer = object and tolua.getpeer(object) "
-               "return peer and rawget(peer, key) end\n");
+    root.write("bundle/scenes/common/helpers.lua", std::string("scene = scene or {}\n") + VeskBench::kScriptHelpers);
     root.write("bundle/scenes/bench/entities/many.xmlc",
                "<MultipleEntities number=\"500\"><Components><Ticker/><Ticker/></Components></MultipleEntities>\n");
     root.write("bundle/scenes/bench/start.lua", "function start() end function getStats() end\n");

@@ -30,6 +30,7 @@
 #include "world/entity.h"
 #include "world/entity_manager.h"
 #include "quiet.h"
+#include "script_helpers.h"
 #include "spline_maps.h"
 
 namespace {
@@ -56,10 +57,7 @@ class World {
       parts.graphics2d = {};
       Vesk::Engine::initialise("bench", parts);
       Vesk::LuaManager::getSingleton()->executeString(
-          "function safeCall(f, ...) if f ~= nil then return f(...) end end\n"
-          "tolua.rawget = function(object, key) local peer = object and tolua.getpeer(object) "
-          "return peer and rawget(peer, key) end\n"
-          "function notifyEntity() end\n");
+          (std::string(VeskBench::kScriptHelpers) + "function notifyEntity() end\n").c_str());
     });
     map.emplace();
     SplineMaps::add(*map, Vesk::Tools::makeGridMap(kColumns, kRows, 20, 1));

@@ -3,10 +3,10 @@
 #include <tinyxml.h>
 
 #include <cstdlib>
-#include <iterator>
 #include <string>
 #include <utility>
 
+#include "components/handler_table.h"
 #include "core/event.h"
 #include "core/event_words.h"
 #include "drivers/graphics2d_driver.h"
@@ -17,15 +17,9 @@ namespace Vesk {
 
 namespace {
 
-struct Handler {
-  const char* event;
-  bool global;
-  void (ComponentCamera::*method)(void*);
-};
-
 // Questions answer in data1 (a float in its low half) with PARAM_GIVEN in
 // data2; the viewport questions fill the Rect that data1 points to instead.
-constexpr Handler kHandlers[] = {
+constexpr Handler<ComponentCamera> kHandlers[] = {
     {"onUpdate", true, &ComponentCamera::onUpdate},
     {"onSetCurrentCamera", false, &ComponentCamera::onSetCurrentCamera},
     {"onSetZoom", false, &ComponentCamera::onSetZoom},  // data1: Vector3*
@@ -40,12 +34,9 @@ constexpr Handler kHandlers[] = {
     {"onSetAlpha", false, &ComponentCamera::onSetAlpha},
     {"onGetAlpha", false, &ComponentCamera::onGetAlpha},
 };
-static_assert(std::size(kHandlers) == 13);
 
 constexpr float kScreenWidth = 320.0f;
 constexpr float kScreenHeight = 480.0f;
-
-Event& eventOf(void* data) { return *static_cast<Event*>(data); }
 
 CameraSeats& installedSeats() {
   static CameraSeats seats;
@@ -77,11 +68,7 @@ Rect cameraLocalViewport(const Vector3& zoom, float rotation, float marginX, flo
 
 void ComponentCamera::setEntity(Entity* entity) {
   Component::setEntity(entity);
-  for (std::size_t i = 0; i < connections.size(); ++i) {
-    const Handler& handler = kHandlers[i];
-    connections[i].connect(handler.global ? getGlobalSignal(handler.event) : getEntitySignal(handler.event), this,
-                           handler.method);
-  }
+  connectHandlers(*this, connections, kHandlers);
 }
 
 ComponentCamera::~ComponentCamera() {
@@ -116,33 +103,33 @@ void ComponentCamera::onSetHudCamera(void*) {
 }
 
 void ComponentCamera::onSetZoom(void* data) {
-  if (const auto* value = eventOf(data).pointer<const Vector3>(Event::DATA1)) zoom = *value;
+  if (const auto* value = eventRecord(data).pointer<const Vector3>(Event::DATA1)) zoom = *value;
 }
 
-void ComponentCamera::onGetZoom(void* data) { eventOf(data).answer(&zoom); }
+void ComponentCamera::onGetZoom(void* data) { eventRecord(data).answer(&zoom); }
 
-void ComponentCamera::onGetZoomX(void* data) { eventOf(data).answer(floatToWord(zoom.x)); }
+void ComponentCamera::onGetZoomX(void* data) { answerFloat(data, zoom.x); }
 
-void ComponentCamera::onGetZoomY(void* data) { eventOf(data).answer(floatToWord(zoom.y)); }
+void ComponentCamera::onGetZoomY(void* data) { answerFloat(data, zoom.y); }
 
-void ComponentCamera::onSetRotation(void* data) { rotation = wordToFloat(eventOf(data).data1); }
+void ComponentCamera::onSetRotation(void* data) { rotation = eventFloat(data); }
 
-void ComponentCamera::onGetRotation(void* data) { eventOf(data).answer(floatToWord(rotation)); }
+void ComponentCamera::onGetRotation(void* data) { answerFloat(data, rotation); }
 
 void ComponentCamera::onGetLocalViewport(void* data) {
-  if (auto* out = eventOf(data).pointer<Rect>(Event::DATA1)) *out = getLocalViewport();
+  if (auto* out = eventRecord(data).pointer<Rect>(Event::DATA1)) *out = getLocalViewport();
 }
 
 void ComponentCamera::onGetWorldViewport(void* data) {
-  auto* out = eventOf(data).pointer<Rect>(Event::DATA1);
+  auto* out = eventRecord(data).pointer<Rect>(Event::DATA1);
   if (out == nullptr) return;
   *out = getLocalViewport();
   if (const Entity* entity = getEntity()) out->move(entity->getPosition());
 }
 
-void ComponentCamera::onSetAlpha(void* data) { alpha = wordToFloat(eventOf(data).data1); }
+void ComponentCamera::onSetAlpha(void* data) { alpha = eventFloat(data); }
 
-void ComponentCamera::onGetAlpha(void* data) { eventOf(data).answer(floatToWord(alpha)); }
+void ComponentCamera::onGetAlpha(void* data) { answerFloat(data, alpha); }
 
 int32_t registerComponentCamera(ComponentFactoryTable& table) { return registerType<ComponentCamera>(table, "Camera"); }
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <iterator>
 #include <limits>
 
+#include "components/handler_table.h"
 #include "components/touch_finger.h"
 #include "core/event.h"
 #include "core/event_words.h"
@@ -22,13 +22,7 @@ namespace Vesk {
 
 namespace {
 
-struct Handler {
-  const char* event;
-  bool global;
-  void (ComponentDraggable::*method)(void*);
-};
-
-constexpr Handler kHandlers[] = {
+constexpr Handler<ComponentDraggable> kHandlers[] = {
     {"onLateUpdate", true, &ComponentDraggable::onLateUpdate},
     {"onClick", false, &ComponentDraggable::onClick},
     {"onClickUp", false, &ComponentDraggable::onClickUp},
@@ -39,7 +33,6 @@ constexpr Handler kHandlers[] = {
     {"onSetScrollBarMinPos", false, &ComponentDraggable::onSetScrollBarMinPos},  // data1: Vector3*
     {"onSetScrollBarMaxPos", false, &ComponentDraggable::onSetScrollBarMaxPos},  // data1: Vector3*
 };
-static_assert(std::size(kHandlers) == 9);
 
 // The y glide speed in units a second; x glides at 4 notches a second.
 constexpr float kGlideSpeedY = 320.0f;
@@ -55,8 +48,6 @@ int32_t clampedInt32(int64_t value) {
   return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
                                                   std::numeric_limits<int32_t>::max()));
 }
-
-const Event* eventOf(void* data) { return static_cast<const Event*>(data); }
 
 float frameStep() {
   const TimeManager* time = TimeManager::getSingleton();
@@ -75,11 +66,7 @@ void setCoordinate(Entity& entity, char axis, float value, bool notify) {
 
 void ComponentDraggable::setEntity(Entity* entity) {
   Component::setEntity(entity);
-  for (std::size_t i = 0; i < connections.size(); ++i) {
-    const Handler& handler = kHandlers[i];
-    connections[i].connect(handler.global ? getGlobalSignal(handler.event) : getEntitySignal(handler.event), this,
-                           handler.method);
-  }
+  connectHandlers(*this, connections, kHandlers);
   rest = notchOrigin();
   if (entity != nullptr) setCoordinate(*entity, notchAxis(), rest, true);
 }
@@ -262,36 +249,31 @@ void ComponentDraggable::setNotch(float value) {
 }
 
 void ComponentDraggable::onSetNotch(void* data) {
-  if (const Event* event = eventOf(data)) setNotch(wordToFloat(event->data1));
+  if (data != nullptr) setNotch(eventFloat(data));
 }
 
 void ComponentDraggable::onSnapToNotch(void* data) {
-  const Event* event = eventOf(data);
-  if (event == nullptr) return;
-  setNotch(wordToFloat(event->data1));
+  if (data == nullptr) return;
+  setNotch(eventFloat(data));
   if (Entity* entity = getEntity()) setCoordinate(*entity, notchAxis(), rest, true);
 }
 
 void ComponentDraggable::onSetMinNotch(void* data) {
-  if (const Event* event = eventOf(data)) minNotch = toInt32(wordToFloat(event->data1));
+  if (data != nullptr) minNotch = toInt32(eventFloat(data));
 }
 
 void ComponentDraggable::onSetMaxNotch(void* data) {
-  if (const Event* event = eventOf(data)) maxNotch = toInt32(wordToFloat(event->data1));
+  if (data != nullptr) maxNotch = toInt32(eventFloat(data));
 }
 
 void ComponentDraggable::onSetScrollBarMinPos(void* data) {
-  const Event* event = eventOf(data);
-  if (const Vector3* place = event != nullptr ? event->pointer<const Vector3>(Event::DATA1) : nullptr) {
-    scrollBarMin = *place;
-  }
+  if (data == nullptr) return;
+  if (const auto* place = eventRecord(data).pointer<const Vector3>(Event::DATA1)) scrollBarMin = *place;
 }
 
 void ComponentDraggable::onSetScrollBarMaxPos(void* data) {
-  const Event* event = eventOf(data);
-  if (const Vector3* place = event != nullptr ? event->pointer<const Vector3>(Event::DATA1) : nullptr) {
-    scrollBarMax = *place;
-  }
+  if (data == nullptr) return;
+  if (const auto* place = eventRecord(data).pointer<const Vector3>(Event::DATA1)) scrollBarMax = *place;
 }
 
 int32_t registerComponentDraggable(ComponentFactoryTable& table) {

@@ -4,6 +4,7 @@
 // Main thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "core/connection.h"
@@ -25,7 +26,7 @@ class ComponentEditable : public Component {
   void onIsEditable(void* data);
 
  private:
-  TConnection<ComponentEditable> isEditable;
+  std::array<TConnection<ComponentEditable>, 1> connections;
 };
 
 // Registers ComponentEditable under "Editable"; 1 when added, 0 when the name

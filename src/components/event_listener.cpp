@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 
+#include "components/handler_table.h"
 #include "components/sprite_component.h"
 #include "core/colour.h"
 #include "core/event.h"
@@ -17,6 +18,20 @@
 namespace Vesk {
 
 namespace {
+
+using Listener = ComponentEventListener;
+
+constexpr Handler<Listener> kHandlers[] = {
+    {"onSetHitbox", false, &Listener::onSetHitbox},
+    {"onSetListenerIsBlocking", false, &Listener::onSetListenerIsBlocking},
+    {"onSetInputListenerRange", false, &Listener::onSetInputListenerRange},
+    {"onButtonReleased", true, &Listener::onButtonReleased},
+    {"onRenotify", false, &Listener::onRenotify},
+    {"onGetEventListener", false, &Listener::onGetEventListener},
+    {"onMultiTouchReleased", true, &Listener::onMultiTouchReleased},
+    {"onPositionChanged", false, &Listener::onPositionChanged},
+    {"onDebugMode", true, &Listener::onDebugMode},
+};
 
 constexpr Colour kDebugColour{0, 255, 0, 10};
 
@@ -60,16 +75,7 @@ void ComponentEventListener::load(const TiXmlElement& element) {
 
 void ComponentEventListener::setEntity(Entity* entity) {
   Component::setEntity(entity);
-  using Self = ComponentEventListener;
-  setHitboxConnection.connect(getEntitySignal("onSetHitbox"), this, &Self::onSetHitbox);
-  setBlockingConnection.connect(getEntitySignal("onSetListenerIsBlocking"), this, &Self::onSetListenerIsBlocking);
-  setRangeConnection.connect(getEntitySignal("onSetInputListenerRange"), this, &Self::onSetInputListenerRange);
-  buttonReleasedConnection.connect(getGlobalSignal("onButtonReleased"), this, &Self::onButtonReleased);
-  renotifyConnection.connect(getEntitySignal("onRenotify"), this, &Self::onRenotify);
-  getEventListenerConnection.connect(getEntitySignal("onGetEventListener"), this, &Self::onGetEventListener);
-  multiTouchReleasedConnection.connect(getGlobalSignal("onMultiTouchReleased"), this, &Self::onMultiTouchReleased);
-  positionChangedConnection.connect(getEntitySignal("onPositionChanged"), this, &Self::onPositionChanged);
-  debugModeConnection.connect(getGlobalSignal("onDebugMode"), this, &Self::onDebugMode);
+  connectHandlers(*this, connections, kHandlers);
   if (EventListenerManager* router = EventListenerManager::getSingleton()) router->registerListener(this);
 }
 
@@ -187,19 +193,16 @@ bool ComponentEventListener::intersectsSegment(const Vector3& start, const Vecto
 }
 
 void ComponentEventListener::onSetHitbox(void* data) {
-  const auto* event = static_cast<const Event*>(data);
-  if (event == nullptr) return;
-  if (const Rect* hitbox = event->pointer<const Rect>(Event::DATA1)) rect = *hitbox;
+  if (data == nullptr) return;
+  if (const Rect* hitbox = eventRecord(data).pointer<const Rect>(Event::DATA1)) rect = *hitbox;
 }
 
 void ComponentEventListener::onSetListenerIsBlocking(void* data) {
-  const auto* event = static_cast<const Event*>(data);
-  if (event != nullptr) blocking = event->data1 != 0;
+  if (data != nullptr) blocking = eventRecord(data).data1 != 0;
 }
 
 void ComponentEventListener::onSetInputListenerRange(void* data) {
-  const auto* event = static_cast<const Event*>(data);
-  if (event != nullptr) range = wordToFloat(event->data1);
+  if (data != nullptr) range = eventFloat(data);
 }
 
 void ComponentEventListener::onButtonReleased(void* /*data*/) {
@@ -228,14 +231,12 @@ void ComponentEventListener::onRenotify(void* /*data*/) {
 }
 
 void ComponentEventListener::onGetEventListener(void* data) {
-  auto* event = static_cast<Event*>(data);
-  if (event != nullptr) event->answer(static_cast<TouchListener*>(this));
+  if (data != nullptr) eventRecord(data).answer(static_cast<TouchListener*>(this));
 }
 
 void ComponentEventListener::onMultiTouchReleased(void* data) {
-  const auto* event = static_cast<const Event*>(data);
-  if (event == nullptr || multiTouchIndex < 0) return;
-  int32_t slot = slotOf(*event);
+  if (data == nullptr || multiTouchIndex < 0) return;
+  int32_t slot = slotOf(eventRecord(data));
   if (multiTouchIndex != slot) return;
   multiTouchIndex = -1;
   notifyEntity("onMultiTouchUp", &slot);
@@ -246,9 +247,8 @@ void ComponentEventListener::onPositionChanged(void* /*data*/) {
 }
 
 void ComponentEventListener::onDebugMode(void* data) {
-  const auto* event = static_cast<const Event*>(data);
-  if (event == nullptr) return;
-  if (event->data1 != 0) {
+  if (data == nullptr) return;
+  if (eventRecord(data).data1 != 0) {
     debugRenderConnection.connect(getGlobalSignal("onOverlayRender"), this, &ComponentEventListener::onOverlayRender);
   } else {
     debugRenderConnection.disconnect();

@@ -18,6 +18,7 @@
 // range in world space. Main thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "core/connection.h"
@@ -108,15 +109,7 @@ class ComponentEventListener final : public TouchListener {
   bool worldRange = false;
 
   // In connection order; destroyed last to first.
-  Connection setHitboxConnection;
-  Connection setBlockingConnection;
-  Connection setRangeConnection;
-  Connection buttonReleasedConnection;
-  Connection renotifyConnection;
-  Connection getEventListenerConnection;
-  Connection multiTouchReleasedConnection;
-  Connection positionChangedConnection;
-  Connection debugModeConnection;
+  std::array<Connection, 9> connections;
   Connection debugRenderConnection;
 };
 

@@ -26,8 +26,6 @@ constexpr Handler<ComponentFollowAlpha> kHandlers[] = {
     {"onDisableFollowAlpha", false, &ComponentFollowAlpha::onDisable},
 };
 
-Event& eventOf(void* data) { return *static_cast<Event*>(data); }
-
 // The component of type T that the entity answers the question with; null
 // when unanswered or answered with anything else.
 template <typename T>
@@ -132,7 +130,7 @@ void ComponentFollowAlpha::onLateUpdate(void*) {
 }
 
 void ComponentFollowAlpha::onSetFollowAlpha(void* data) {
-  const Event& event = eventOf(data);
+  const Event& event = eventRecord(data);
   if (const std::string* name = event.pointer<const std::string>(Event::DATA1)) {
     followeeName = *name;
     followee.reset();
@@ -142,7 +140,7 @@ void ComponentFollowAlpha::onSetFollowAlpha(void* data) {
   scale = wordToFloat(event.data2);
 }
 
-void ComponentFollowAlpha::onSetFollowAlphaScale(void* data) { scale = wordToFloat(eventOf(data).data1); }
+void ComponentFollowAlpha::onSetFollowAlphaScale(void* data) { scale = eventFloat(data); }
 
 void ComponentFollowAlpha::onEnable(void*) { enabled = true; }
 

@@ -2,8 +2,7 @@
 
 #include <tinyxml.h>
 
-#include <iterator>
-
+#include "components/handler_table.h"
 #include "core/event.h"
 #include "drivers/input_driver.h"
 #include "world/entity.h"
@@ -14,13 +13,7 @@ namespace Vesk {
 
 namespace {
 
-struct Handler {
-  const char* event;
-  bool global;
-  void (ComponentFollow::*method)(void*);
-};
-
-constexpr Handler kHandlers[] = {
+constexpr Handler<ComponentFollow> kHandlers[] = {
     {"onLateUpdate", true, &ComponentFollow::onLateUpdate},
     {"onSetFollow", false, &ComponentFollow::onSetFollow},
     {"onSetFollowOffset", false, &ComponentFollow::onSetFollowOffset},
@@ -29,9 +22,6 @@ constexpr Handler kHandlers[] = {
     {"onStopFollow", false, &ComponentFollow::onStopFollow},
     {"onSetFollowFlags", false, &ComponentFollow::onSetFollowFlags},
 };
-static_assert(std::size(kHandlers) == 7);
-
-Event& eventOf(void* data) { return *static_cast<Event*>(data); }
 
 }  // namespace
 
@@ -45,11 +35,7 @@ int32_t ComponentFollow::axesOf(const std::string& letters) {
 
 void ComponentFollow::setEntity(Entity* entity) {
   Component::setEntity(entity);
-  for (std::size_t i = 0; i < connections.size(); ++i) {
-    const Handler& handler = kHandlers[i];
-    connections[i].connect(handler.global ? getGlobalSignal(handler.event) : getEntitySignal(handler.event), this,
-                           handler.method);
-  }
+  connectHandlers(*this, connections, kHandlers);
 }
 
 void ComponentFollow::load(const TiXmlElement& element) {
@@ -116,7 +102,7 @@ void ComponentFollow::onLateUpdate(void*) {
 }
 
 void ComponentFollow::onSetFollow(void* data) {
-  const Event& event = eventOf(data);
+  const Event& event = eventRecord(data);
   if (const std::string* name = event.pointer<const std::string>(Event::DATA1)) {
     targetName = *name;
     target.reset();
@@ -125,17 +111,17 @@ void ComponentFollow::onSetFollow(void* data) {
 }
 
 void ComponentFollow::onSetFollowOffset(void* data) {
-  if (const Vector3* value = eventOf(data).pointer<const Vector3>(Event::DATA1)) offset = *value;
+  if (const Vector3* value = eventRecord(data).pointer<const Vector3>(Event::DATA1)) offset = *value;
 }
 
-void ComponentFollow::onGetFollowOffset(void* data) { eventOf(data).answer(&offset); }
+void ComponentFollow::onGetFollowOffset(void* data) { eventRecord(data).answer(&offset); }
 
 void ComponentFollow::onStartFollow(void*) { started = true; }
 
 void ComponentFollow::onStopFollow(void*) { started = false; }
 
 void ComponentFollow::onSetFollowFlags(void* data) {
-  if (const std::string* letters = eventOf(data).pointer<const std::string>(Event::DATA1)) axes = axesOf(*letters);
+  if (const std::string* letters = eventRecord(data).pointer<const std::string>(Event::DATA1)) axes = axesOf(*letters);
 }
 
 int32_t registerComponentFollow(ComponentFactoryTable& table) { return registerType<ComponentFollow>(table, "Follow"); }

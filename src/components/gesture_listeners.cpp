@@ -1,5 +1,6 @@
 #include "components/gesture_listeners.h"
 
+#include "components/handler_table.h"
 #include "components/touch_finger.h"
 #include "core/event.h"
 #include "core/event_words.h"
@@ -9,7 +10,28 @@ namespace Vesk {
 
 namespace {
 
-const Event* eventOf(void* data) { return static_cast<const Event*>(data); }
+constexpr Handler<PointGestureListener> kPointHandlers[] = {
+    {"onAddPoint", false, &PointGestureListener::onAddPoint},
+    {"onClearPoints", false, &PointGestureListener::onClearPoints},
+    {"onSetTraceRange", false, &PointGestureListener::onSetTraceRange},
+};
+
+constexpr Handler<ComponentRubListener> kRubHandlers[] = {
+    {"onButtonPressed", true, &ComponentRubListener::onButtonPressed},
+    {"onButtonHeld", true, &ComponentRubListener::onButtonHeld},
+    {"onButtonReleased", true, &ComponentRubListener::onButtonReleased},
+};
+
+constexpr Handler<ComponentTraceListener> kTraceHandlers[] = {
+    {"onButtonPressed", true, &ComponentTraceListener::onButtonPressed},
+    {"onButtonHeld", true, &ComponentTraceListener::onButtonHeld},
+    {"onButtonReleased", true, &ComponentTraceListener::onButtonReleased},
+};
+
+constexpr Handler<ComponentShakeListener> kShakeHandlers[] = {
+    {"onShakeStart", true, &ComponentShakeListener::onShakeStart},
+    {"onShakeStop", true, &ComponentShakeListener::onShakeStop},
+};
 
 }  // namespace
 
@@ -17,22 +39,18 @@ const Event* eventOf(void* data) { return static_cast<const Event*>(data); }
 
 void PointGestureListener::setEntity(Entity* entity) {
   Component::setEntity(entity);
-  ownerConnections[0].connect(getEntitySignal("onAddPoint"), this, &PointGestureListener::onAddPoint);
-  ownerConnections[1].connect(getEntitySignal("onClearPoints"), this, &PointGestureListener::onClearPoints);
-  ownerConnections[2].connect(getEntitySignal("onSetTraceRange"), this, &PointGestureListener::onSetTraceRange);
+  connectHandlers(*this, ownerConnections, kPointHandlers);
 }
 
 void PointGestureListener::onAddPoint(void* data) {
-  const Event* event = eventOf(data);
-  if (const Vector3* point = event != nullptr ? event->pointer<const Vector3>(Event::DATA1) : nullptr) {
-    points.push_back(*point);
-  }
+  if (data == nullptr) return;
+  if (const auto* point = eventRecord(data).pointer<const Vector3>(Event::DATA1)) points.push_back(*point);
 }
 
 void PointGestureListener::onClearPoints(void*) { points.clear(); }
 
 void PointGestureListener::onSetTraceRange(void* data) {
-  if (const Event* event = eventOf(data)) range = wordToFloat(event->data1);
+  if (data != nullptr) range = eventFloat(data);
 }
 
 bool PointGestureListener::isFingerOn(int32_t index) const {
@@ -52,9 +70,7 @@ int32_t PointGestureListener::pointUnderFinger() const {
 
 void ComponentRubListener::setEntity(Entity* entity) {
   PointGestureListener::setEntity(entity);
-  inputConnections[0].connect(getGlobalSignal("onButtonPressed"), this, &ComponentRubListener::onButtonPressed);
-  inputConnections[1].connect(getGlobalSignal("onButtonHeld"), this, &ComponentRubListener::onButtonHeld);
-  inputConnections[2].connect(getGlobalSignal("onButtonReleased"), this, &ComponentRubListener::onButtonReleased);
+  connectHandlers(*this, inputConnections, kRubHandlers);
 }
 
 void ComponentRubListener::onButtonPressed(void*) {
@@ -88,9 +104,7 @@ void ComponentRubListener::onButtonReleased(void*) {
 
 void ComponentTraceListener::setEntity(Entity* entity) {
   PointGestureListener::setEntity(entity);
-  inputConnections[0].connect(getGlobalSignal("onButtonPressed"), this, &ComponentTraceListener::onButtonPressed);
-  inputConnections[1].connect(getGlobalSignal("onButtonHeld"), this, &ComponentTraceListener::onButtonHeld);
-  inputConnections[2].connect(getGlobalSignal("onButtonReleased"), this, &ComponentTraceListener::onButtonReleased);
+  connectHandlers(*this, inputConnections, kTraceHandlers);
 }
 
 void ComponentTraceListener::onButtonPressed(void*) {
@@ -127,8 +141,7 @@ void ComponentTraceListener::fail() {
 
 void ComponentShakeListener::setEntity(Entity* entity) {
   Component::setEntity(entity);
-  connections[0].connect(getGlobalSignal("onShakeStart"), this, &ComponentShakeListener::onShakeStart);
-  connections[1].connect(getGlobalSignal("onShakeStop"), this, &ComponentShakeListener::onShakeStop);
+  connectHandlers(*this, connections, kShakeHandlers);
 }
 
 void ComponentShakeListener::load(const TiXmlElement&) {}

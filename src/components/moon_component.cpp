@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "components/handler_table.h"
 #include "core/event.h"
 #include "core/event_words.h"
 #include "core/numeric.h"
@@ -13,12 +14,15 @@ namespace Vesk {
 
 namespace {
 
+constexpr Handler<ComponentMoon> kHandlers[] = {
+    {"onSetPhase", false, &ComponentMoon::onSetPhase},
+    {"onGetPhase", false, &ComponentMoon::onGetPhase},
+};
+
 std::function<int32_t()>& moonSegmentSource() {
   static std::function<int32_t()> source;
   return source;
 }
-
-Event& eventOf(void* data) { return *static_cast<Event*>(data); }
 
 }  // namespace
 
@@ -37,8 +41,7 @@ ComponentMoon::Picture ComponentMoon::pictureOf(int32_t phase) {
 
 void ComponentMoon::setEntity(Entity* entity) {
   Component::setEntity(entity);
-  connections[0].connect(getEntitySignal("onSetPhase"), this, &ComponentMoon::onSetPhase);
-  connections[1].connect(getEntitySignal("onGetPhase"), this, &ComponentMoon::onGetPhase);
+  connectHandlers(*this, connections, kHandlers);
   if (entity == nullptr) return;
   baseScale = entity->getScale();
   phase = moonSegmentSource() ? moonSegmentSource()() : 0;
@@ -48,13 +51,13 @@ void ComponentMoon::setEntity(Entity* entity) {
 
 void ComponentMoon::onSetPhase(void* data) {
   if (data == nullptr) return;
-  phase = toInt32(wordToFloat(eventOf(data).data1));
+  phase = toInt32(eventFloat(data));
   applyScale();
   applyPicture();
 }
 
 void ComponentMoon::onGetPhase(void* data) {
-  if (data != nullptr) eventOf(data).answer(floatToWord(static_cast<float>(phase)));
+  if (data != nullptr) answerFloat(data, static_cast<float>(phase));
 }
 
 void ComponentMoon::applyScale() {

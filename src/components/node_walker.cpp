@@ -201,7 +201,7 @@ void ComponentNodeWalker::followPath(const SplineMap::Node& at) {
 void ComponentNodeWalker::onUpdate(void* data) {
   const EntityManager::DispatchScope dispatching;
   if (!fetchMap()) return;
-  updateForwardPoint(data != nullptr ? wordToFloat(static_cast<const Event*>(data)->data1) : 0.0f);
+  updateForwardPoint(data != nullptr ? eventFloat(data) : 0.0f);
   if (state == 0) return;
   const TimeManager* time = TimeManager::getSingleton();
   step(time != nullptr ? time->getFrameTimeInSeconds() : 0.0f);

@@ -1,7 +1,7 @@
 // The node walker's entity event handlers and its attachment.
 #include <cmath>
-#include <iterator>
 
+#include "components/handler_table.h"
 #include "components/node_walker.h"
 #include "core/event.h"
 #include "core/event_words.h"
@@ -15,48 +15,41 @@ namespace Vesk {
 
 namespace {
 
-struct Handler {
-  const char* event;
-  void (ComponentNodeWalker::*method)(void*);
+constexpr Handler<ComponentNodeWalker> kHandlers[] = {
+    {"onUpdate", true, &ComponentNodeWalker::onUpdate},
+    {"onSetTravelSpeed", false, &ComponentNodeWalker::onSetTravelSpeed},
+    {"onMoveToNode", false, &ComponentNodeWalker::onMoveToNode},
+    {"onMoveToDirection", false, &ComponentNodeWalker::onMoveToDirection},
+    {"onGetNodeAtDirection", false, &ComponentNodeWalker::onGetNodeAtDirection},
+    {"onSnapToNode", false, &ComponentNodeWalker::onSnapToNode},
+    {"onMoveToCursor", false, &ComponentNodeWalker::onMoveToCursor},
+    {"onGetClosestPointToCursor", false, &ComponentNodeWalker::onGetClosestPointToCursor},
+    {"onGetForwardPoint", false, &ComponentNodeWalker::onGetForwardPoint},
+    {"onCancelPathing", false, &ComponentNodeWalker::onCancelPathing},
+    {"onGetCurrentNode", false, &ComponentNodeWalker::onGetCurrentNode},
+    {"onAddLock", false, &ComponentNodeWalker::onAddLock},
+    {"onRemoveLock", false, &ComponentNodeWalker::onRemoveLock},
+    {"onSetConstantSpeed", false, &ComponentNodeWalker::onSetConstantSpeed},
+    {"onDoCursorSpeed", false, &ComponentNodeWalker::onDoCursorSpeed},
+    {"onGetTravelSpeed", false, &ComponentNodeWalker::onGetTravelSpeed},
+    {"onSetSlowToStop", false, &ComponentNodeWalker::onSetSlowToStop},
+    {"onSetHalfSpeed", false, &ComponentNodeWalker::onSetHalfSpeed},
+    {"onSetSlowCurves", false, &ComponentNodeWalker::onSetSlowCurves},
+    {"onSnapToNearestNode", false, &ComponentNodeWalker::onSnapToNearestNode},
+    {"onGetNearestNode", false, &ComponentNodeWalker::onGetNearestNode},
+    {"onForceStop", false, &ComponentNodeWalker::onForceStop},
+    {"onResetDirection", false, &ComponentNodeWalker::onResetDirection},
+    {"onGetNearestNodeAt", false, &ComponentNodeWalker::onGetNearestNodeAt},
+    {"onResetForwardPoint", false, &ComponentNodeWalker::onResetForwardPoint},
+    {"onGetNearestNodeInRect", false, &ComponentNodeWalker::onGetNearestNodeInRect},
+    {"onGetTravelAngle", false, &ComponentNodeWalker::onGetTravelAngle},
+    {"onEnableSendPosition", false, &ComponentNodeWalker::onEnableSendPosition},
+    {"onDisableSendPosition", false, &ComponentNodeWalker::onDisableSendPosition},
+    {"onGetPathCount", false, &ComponentNodeWalker::onGetPathCount},
+    {"onIsMoving", false, &ComponentNodeWalker::onIsMoving},
+    {"onSetForwardOffset", false, &ComponentNodeWalker::onSetForwardOffset},
+    {"onIsNodeReachable", false, &ComponentNodeWalker::onIsNodeReachable},
 };
-
-// In connection order: the global frame event, then the entity events.
-constexpr Handler kHandlers[] = {
-    {"onUpdate", &ComponentNodeWalker::onUpdate},
-    {"onSetTravelSpeed", &ComponentNodeWalker::onSetTravelSpeed},
-    {"onMoveToNode", &ComponentNodeWalker::onMoveToNode},
-    {"onMoveToDirection", &ComponentNodeWalker::onMoveToDirection},
-    {"onGetNodeAtDirection", &ComponentNodeWalker::onGetNodeAtDirection},
-    {"onSnapToNode", &ComponentNodeWalker::onSnapToNode},
-    {"onMoveToCursor", &ComponentNodeWalker::onMoveToCursor},
-    {"onGetClosestPointToCursor", &ComponentNodeWalker::onGetClosestPointToCursor},
-    {"onGetForwardPoint", &ComponentNodeWalker::onGetForwardPoint},
-    {"onCancelPathing", &ComponentNodeWalker::onCancelPathing},
-    {"onGetCurrentNode", &ComponentNodeWalker::onGetCurrentNode},
-    {"onAddLock", &ComponentNodeWalker::onAddLock},
-    {"onRemoveLock", &ComponentNodeWalker::onRemoveLock},
-    {"onSetConstantSpeed", &ComponentNodeWalker::onSetConstantSpeed},
-    {"onDoCursorSpeed", &ComponentNodeWalker::onDoCursorSpeed},
-    {"onGetTravelSpeed", &ComponentNodeWalker::onGetTravelSpeed},
-    {"onSetSlowToStop", &ComponentNodeWalker::onSetSlowToStop},
-    {"onSetHalfSpeed", &ComponentNodeWalker::onSetHalfSpeed},
-    {"onSetSlowCurves", &ComponentNodeWalker::onSetSlowCurves},
-    {"onSnapToNearestNode", &ComponentNodeWalker::onSnapToNearestNode},
-    {"onGetNearestNode", &ComponentNodeWalker::onGetNearestNode},
-    {"onForceStop", &ComponentNodeWalker::onForceStop},
-    {"onResetDirection", &ComponentNodeWalker::onResetDirection},
-    {"onGetNearestNodeAt", &ComponentNodeWalker::onGetNearestNodeAt},
-    {"onResetForwardPoint", &ComponentNodeWalker::onResetForwardPoint},
-    {"onGetNearestNodeInRect", &ComponentNodeWalker::onGetNearestNodeInRect},
-    {"onGetTravelAngle", &ComponentNodeWalker::onGetTravelAngle},
-    {"onEnableSendPosition", &ComponentNodeWalker::onEnableSendPosition},
-    {"onDisableSendPosition", &ComponentNodeWalker::onDisableSendPosition},
-    {"onGetPathCount", &ComponentNodeWalker::onGetPathCount},
-    {"onIsMoving", &ComponentNodeWalker::onIsMoving},
-    {"onSetForwardOffset", &ComponentNodeWalker::onSetForwardOffset},
-    {"onIsNodeReachable", &ComponentNodeWalker::onIsNodeReachable},
-};
-static_assert(std::size(kHandlers) == 33);
 
 constexpr float kPi = 3.14159265358979f;
 // The tolerance of a direction when the event gives none, in degrees.
@@ -64,7 +57,6 @@ constexpr float kDefaultTolerance = 25.0f;
 // How near the finger a node must be for "onMoveToCursor".
 constexpr float kCursorReach = 40.0f;
 
-Event& eventOf(void* data) { return *static_cast<Event*>(data); }
 float floatIn(const Event& event, Event::Word word) { return wordToFloat(event.at(word)); }
 int32_t idIn(const Event& event, Event::Word word) { return toInt32(floatIn(event, word)); }
 void answerNumber(Event& event, float value) { event.answer(floatToWord(value)); }
@@ -116,11 +108,7 @@ float toleranceIn(const Event& event) {
 
 void ComponentNodeWalker::setEntity(Entity* entity) {
   Component::setEntity(entity);
-  for (std::size_t i = 0; i < connections.size(); ++i) {
-    const Handler& handler = kHandlers[i];
-    connections[i].connect(i == 0 ? getGlobalSignal(handler.event) : getEntitySignal(handler.event), this,
-                           handler.method);
-  }
+  connectHandlers(*this, connections, kHandlers);
   const float zero = 0.0f;
   setScriptVariable("speed", &zero);
   if (pendingPosition) {
@@ -129,10 +117,10 @@ void ComponentNodeWalker::setEntity(Entity* entity) {
   }
 }
 
-void ComponentNodeWalker::onSetTravelSpeed(void* data) { baseSpeed = speed = floatIn(eventOf(data), Event::DATA1); }
+void ComponentNodeWalker::onSetTravelSpeed(void* data) { baseSpeed = speed = eventFloat(data); }
 
 void ComponentNodeWalker::onMoveToNode(void* data) {
-  Event& event = eventOf(data);
+  Event& event = eventRecord(data);
   const int32_t id = idIn(event, Event::DATA1);
   const float factor = floatIn(event, Event::DATA2);
   moveToNode(id, factor == 0.0f ? 1.0f : factor);
@@ -140,7 +128,7 @@ void ComponentNodeWalker::onMoveToNode(void* data) {
 }
 
 void ComponentNodeWalker::onMoveToDirection(void* data) {
-  Event& event = eventOf(data);
+  Event& event = eventRecord(data);
   const float angle = floatIn(event, Event::DATA1);
   const float tolerance = toleranceIn(event);
   answerNumber(event, -1.0f);
@@ -152,13 +140,13 @@ void ComponentNodeWalker::onMoveToDirection(void* data) {
 }
 
 void ComponentNodeWalker::onGetNodeAtDirection(void* data) {
-  Event& event = eventOf(data);
+  Event& event = eventRecord(data);
   const float angle = floatIn(event, Event::DATA1);
   const float tolerance = toleranceIn(event);
   answerNode(event, fetchMap() ? nodeAtDirection(toNode, angle, tolerance) : nullptr);
 }
 
-void ComponentNodeWalker::onSnapToNode(void* data) { snapToNode(idIn(eventOf(data), Event::DATA1)); }
+void ComponentNodeWalker::onSnapToNode(void* data) { snapToNode(idIn(eventRecord(data), Event::DATA1)); }
 
 void ComponentNodeWalker::onMoveToCursor(void*) {
   if (!fetchMap()) return;
@@ -169,7 +157,7 @@ void ComponentNodeWalker::onMoveToCursor(void*) {
 }
 
 void ComponentNodeWalker::onGetClosestPointToCursor(void* data) {
-  Event& event = eventOf(data);
+  Event& event = eventRecord(data);
   const float radius = floatIn(event, Event::DATA1);
   answerNode(event, fetchMap() ? splineMap->getNearestNode(cursorInWorld(), searchLocks(),
                                                            radius == 0.0f ? -1.0f : radius)
@@ -177,7 +165,7 @@ void ComponentNodeWalker::onGetClosestPointToCursor(void* data) {
 }
 
 void ComponentNodeWalker::onGetForwardPoint(void* data) {
-  Event& event = eventOf(data);
+  Event& event = eventRecord(data);
   const Entity* entity = getEntity();
   if (entity == nullptr) return;
   const float length = floatIn(event, Event::DATA1);
@@ -196,32 +184,32 @@ void ComponentNodeWalker::onCancelPathing(void*) {
 }
 
 void ComponentNodeWalker::onGetCurrentNode(void* data) {
-  answerNode(eventOf(data), pointIndex + 5 > pointCount() ? toNode : fromNode);
+  answerNode(eventRecord(data), pointIndex + 5 > pointCount() ? toNode : fromNode);
 }
 
 void ComponentNodeWalker::onAddLock(void* data) {
-  const int32_t group = idIn(eventOf(data), Event::DATA1);
+  const int32_t group = idIn(eventRecord(data), Event::DATA1);
   locks.insert(group);
   if (group >= 0 && group <= 0xFFFF) lockGroups.insert(static_cast<uint16_t>(group));
 }
 
 void ComponentNodeWalker::onRemoveLock(void* data) {
-  const int32_t group = idIn(eventOf(data), Event::DATA1);
+  const int32_t group = idIn(eventRecord(data), Event::DATA1);
   locks.erase(group);
   if (group >= 0 && group <= 0xFFFF) lockGroups.erase(static_cast<uint16_t>(group));
 }
 
-void ComponentNodeWalker::onSetConstantSpeed(void* data) { constantSpeed = eventOf(data).data1 != 0; }
+void ComponentNodeWalker::onSetConstantSpeed(void* data) { constantSpeed = eventRecord(data).data1 != 0; }
 
-void ComponentNodeWalker::onDoCursorSpeed(void* data) { cursorSpeed = eventOf(data).data1 != 0; }
+void ComponentNodeWalker::onDoCursorSpeed(void* data) { cursorSpeed = eventRecord(data).data1 != 0; }
 
-void ComponentNodeWalker::onGetTravelSpeed(void* data) { answerNumber(eventOf(data), baseSpeed); }
+void ComponentNodeWalker::onGetTravelSpeed(void* data) { answerFloat(data, baseSpeed); }
 
-void ComponentNodeWalker::onSetSlowToStop(void* data) { slowToStop = eventOf(data).data1 != 0; }
+void ComponentNodeWalker::onSetSlowToStop(void* data) { slowToStop = eventRecord(data).data1 != 0; }
 
-void ComponentNodeWalker::onSetHalfSpeed(void* data) { halfSpeed = eventOf(data).data1 != 0; }
+void ComponentNodeWalker::onSetHalfSpeed(void* data) { halfSpeed = eventRecord(data).data1 != 0; }
 
-void ComponentNodeWalker::onSetSlowCurves(void* data) { slowCurves = eventOf(data).data1 != 0; }
+void ComponentNodeWalker::onSetSlowCurves(void* data) { slowCurves = eventRecord(data).data1 != 0; }
 
 void ComponentNodeWalker::onSnapToNearestNode(void*) {
   const Entity* entity = getEntity();
@@ -233,7 +221,7 @@ void ComponentNodeWalker::onSnapToNearestNode(void*) {
 
 void ComponentNodeWalker::onGetNearestNode(void* data) {
   const Entity* entity = getEntity();
-  answerNode(eventOf(data), entity != nullptr && fetchMap()
+  answerNode(eventRecord(data), entity != nullptr && fetchMap()
                                 ? splineMap->getNearestNode(entity->getPosition(), searchLocks(), -1.0f)
                                 : nullptr);
 }
@@ -251,7 +239,7 @@ void ComponentNodeWalker::onForceStop(void*) {
 void ComponentNodeWalker::onResetDirection(void*) { direction = nullptr; }
 
 void ComponentNodeWalker::onGetNearestNodeAt(void* data) {
-  Event& event = eventOf(data);
+  Event& event = eventRecord(data);
   const Vector3* point = event.pointer<const Vector3>(Event::DATA1);
   answerNode(event, point != nullptr && fetchMap() ? splineMap->getNearestNode(*point, searchLocks(), -1.0f)
                                                    : nullptr);
@@ -260,7 +248,7 @@ void ComponentNodeWalker::onGetNearestNodeAt(void* data) {
 void ComponentNodeWalker::onResetForwardPoint(void*) { resetForward = true; }
 
 void ComponentNodeWalker::onGetNearestNodeInRect(void* data) {
-  Event& event = eventOf(data);
+  Event& event = eventRecord(data);
   const Rect* rect = event.pointer<const Rect>(Event::DATA1);
   const Vector3* point = event.pointer<const Vector3>(Event::DATA2);
   const SplineMap::Node* found = nullptr;
@@ -270,24 +258,22 @@ void ComponentNodeWalker::onGetNearestNodeInRect(void* data) {
   answerNode(event, found);
 }
 
-void ComponentNodeWalker::onGetTravelAngle(void* data) { answerNumber(eventOf(data), travelAngle); }
+void ComponentNodeWalker::onGetTravelAngle(void* data) { answerFloat(data, travelAngle); }
 
 void ComponentNodeWalker::onEnableSendPosition(void*) { sendPosition = true; }
 
 void ComponentNodeWalker::onDisableSendPosition(void*) { sendPosition = false; }
 
-void ComponentNodeWalker::onGetPathCount(void* data) {
-  answerNumber(eventOf(data), static_cast<float>(path.size()));
-}
+void ComponentNodeWalker::onGetPathCount(void* data) { answerFloat(data, static_cast<float>(path.size())); }
 
-void ComponentNodeWalker::onIsMoving(void* data) { answerNumber(eventOf(data), state == 1 ? 1.0f : 0.0f); }
+void ComponentNodeWalker::onIsMoving(void* data) { answerFloat(data, state == 1 ? 1.0f : 0.0f); }
 
 void ComponentNodeWalker::onSetForwardOffset(void* data) {
-  if (const Vector3* offset = eventOf(data).pointer<const Vector3>(Event::DATA1)) forwardOffset = *offset;
+  if (const Vector3* offset = eventRecord(data).pointer<const Vector3>(Event::DATA1)) forwardOffset = *offset;
 }
 
 void ComponentNodeWalker::onIsNodeReachable(void* data) {
-  Event& event = eventOf(data);
+  Event& event = eventRecord(data);
   const int32_t id = idIn(event, Event::DATA1);
   if (id < 0) {
     answerNumber(event, 0.0f);

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "components/handler_table.h"
 #include "components/particle_manager.h"
 #include "core/event.h"
 #include "core/maths.h"
@@ -15,6 +16,11 @@
 namespace Vesk {
 
 namespace {
+
+constexpr Handler<ComponentParticleSystem> kHandlers[] = {
+    {"onUpdate", true, &ComponentParticleSystem::onUpdate},
+    {"onSetParticleType", false, &ComponentParticleSystem::onSetParticleType},
+};
 
 constexpr const char* kSplashSound = "ORV/other/fx/waterWalking";
 constexpr int kSplashPairs = 8;
@@ -93,8 +99,7 @@ void emitSparks(ParticleManager& pool, const Vector3& origin) {
 
 void ComponentParticleSystem::setEntity(Entity* entity) {
   Component::setEntity(entity);
-  updateConnection.connect(getGlobalSignal("onUpdate"), this, &ComponentParticleSystem::onUpdate);
-  typeConnection.connect(getEntitySignal("onSetParticleType"), this, &ComponentParticleSystem::onSetParticleType);
+  connectHandlers(*this, connections, kHandlers);
   emit(type);
 }
 
@@ -135,7 +140,7 @@ void ComponentParticleSystem::emit(int32_t kind) {
 void ComponentParticleSystem::onUpdate(void* /*data*/) {}
 
 void ComponentParticleSystem::onSetParticleType(void* data) {
-  emit(static_cast<int32_t>(static_cast<uint32_t>(static_cast<const Event*>(data)->data1)));
+  emit(static_cast<int32_t>(static_cast<uint32_t>(eventRecord(data).data1)));
 }
 
 int32_t registerComponentParticleSystem(ComponentFactoryTable& table) {

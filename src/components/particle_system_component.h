@@ -5,6 +5,7 @@
 // sword sparks; any other kind emits nothing. Main thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "core/connection.h"
@@ -48,8 +49,7 @@ class ComponentParticleSystem : public Component {
  private:
   int32_t type = PARTICLE_NUM_TYPES;
   Rect rect;
-  TConnection<ComponentParticleSystem> updateConnection;
-  TConnection<ComponentParticleSystem> typeConnection;
+  std::array<TConnection<ComponentParticleSystem>, 2> connections;
 };
 
 // Registers ComponentParticleSystem under "ParticleSystem"; 1 when added, 0

@@ -20,8 +20,6 @@ constexpr Handler<ComponentRangeListener> kHandlers[] = {
     {"onRenotify", false, &ComponentRangeListener::onRenotify},
 };
 
-Event& eventOf(void* data) { return *static_cast<Event*>(data); }
-
 Vector3 flat(Vector3 v) {
   v.z = 0.0f;
   return v;
@@ -102,14 +100,14 @@ void ComponentRangeListener::onUpdate(void*) {
 }
 
 void ComponentRangeListener::onSetEntityName(void* data) {
-  const std::string* name = eventOf(data).pointer<const std::string>(Event::DATA1);
+  const std::string* name = eventRecord(data).pointer<const std::string>(Event::DATA1);
   if (name == nullptr) return;
   watched.clear();
   entityNames.assign(1, *name);
 }
 
 void ComponentRangeListener::onSetRange(void* data) {
-  high = wordToFloat(eventOf(data).data1);
+  high = eventFloat(data);
   low = 0.0f;
 }
 

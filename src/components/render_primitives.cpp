@@ -2,8 +2,8 @@
 
 #include <tinyxml.h>
 
-#include <iterator>
 
+#include "components/handler_table.h"
 #include "components/text_layout.h"
 #include "core/event.h"
 #include "core/event_words.h"
@@ -15,33 +15,24 @@ namespace Vesk {
 
 namespace {
 
-struct Handler {
-  const char* event;
-  void (ComponentRenderPrimitives::*method)(void*);
+// After the drawing handler.
+constexpr Handler<ComponentRenderPrimitives> kHandlers[] = {
+    {"onSetAlpha", false, &ComponentRenderPrimitives::onSetAlpha},              // data1: float
+    {"onSetRenderAlpha", false, &ComponentRenderPrimitives::onSetRenderAlpha},  // data1: float
+    {"onGetAlpha", false, &ComponentRenderPrimitives::onGetAlpha},              // answers a float
+    {"onSetColour", false, &ComponentRenderPrimitives::onSetColour},            // data1: Colour*
+    {"onGetColour", false, &ComponentRenderPrimitives::onGetColour},            // answers the first quad's Colour*
 };
 
-// After the drawing handler, on the entity's own signals.
-constexpr Handler kEntityHandlers[] = {
-    {"onSetAlpha", &ComponentRenderPrimitives::onSetAlpha},              // data1: float
-    {"onSetRenderAlpha", &ComponentRenderPrimitives::onSetRenderAlpha},  // data1: float
-    {"onGetAlpha", &ComponentRenderPrimitives::onGetAlpha},              // answers a float
-    {"onSetColour", &ComponentRenderPrimitives::onSetColour},            // data1: Colour*
-    {"onGetColour", &ComponentRenderPrimitives::onGetColour},            // answers the first quad's Colour*
-};
-static_assert(std::size(kEntityHandlers) == 5);
-
-Event& eventOf(void* data) { return *static_cast<Event*>(data); }
 
 }  // namespace
 
 void ComponentRenderPrimitives::setEntity(Entity* entity) {
   Component::setEntity(entity);
   const bool hud = entity != nullptr && entity->isHudElement();
-  connections[0].connect(getGlobalSignal(hud ? "onOverlayRender" : "onRender"), this,
-                         &ComponentRenderPrimitives::onRender);
-  for (std::size_t i = 0; i < std::size(kEntityHandlers); ++i) {
-    connections[i + 1].connect(getEntitySignal(kEntityHandlers[i].event), this, kEntityHandlers[i].method);
-  }
+  renderConnection.connect(getGlobalSignal(hud ? "onOverlayRender" : "onRender"), this,
+                           &ComponentRenderPrimitives::onRender);
+  connectHandlers(*this, connections, kHandlers);
 }
 
 void ComponentRenderPrimitives::load(const TiXmlElement& element) {
@@ -75,21 +66,21 @@ void ComponentRenderPrimitives::render() const {
 
 void ComponentRenderPrimitives::onRender(void*) { render(); }
 
-void ComponentRenderPrimitives::onSetAlpha(void* data) { alpha = wordToFloat(eventOf(data).data1); }
+void ComponentRenderPrimitives::onSetAlpha(void* data) { alpha = eventFloat(data); }
 
-void ComponentRenderPrimitives::onSetRenderAlpha(void* data) { renderAlpha = wordToFloat(eventOf(data).data1); }
+void ComponentRenderPrimitives::onSetRenderAlpha(void* data) { renderAlpha = eventFloat(data); }
 
-void ComponentRenderPrimitives::onGetAlpha(void* data) { eventOf(data).answer(floatToWord(alpha)); }
+void ComponentRenderPrimitives::onGetAlpha(void* data) { answerFloat(data, alpha); }
 
 void ComponentRenderPrimitives::onSetColour(void* data) {
-  const Colour* colour = eventOf(data).pointer<const Colour>(Event::DATA1);
+  const Colour* colour = eventRecord(data).pointer<const Colour>(Event::DATA1);
   if (colour == nullptr) return;
   for (t_Quad& quad : quads) quad.colour = *colour;
 }
 
 // Without quads there is no colour to point at: the question stays unanswered.
 void ComponentRenderPrimitives::onGetColour(void* data) {
-  if (!quads.empty()) eventOf(data).answer(&quads.front().colour);
+  if (!quads.empty()) eventRecord(data).answer(&quads.front().colour);
 }
 
 int32_t registerComponentRenderPrimitives(ComponentFactoryTable& table) {

@@ -49,7 +49,8 @@ class ComponentRenderPrimitives : public Component {
   std::vector<t_Quad> quads;
   float alpha = 1.0f;
   float renderAlpha = 1.0f;
-  std::array<TConnection<ComponentRenderPrimitives>, 6> connections;
+  TConnection<ComponentRenderPrimitives> renderConnection;
+  std::array<TConnection<ComponentRenderPrimitives>, 5> connections;
 };
 
 // Registers ComponentRenderPrimitives under "RenderPrimitives"; 1 when added,

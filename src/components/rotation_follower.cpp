@@ -3,8 +3,8 @@
 #include <tinyxml.h>
 
 #include <cmath>
-#include <iterator>
 
+#include "components/handler_table.h"
 #include "core/event.h"
 #include "core/event_words.h"
 #include "core/maths.h"
@@ -18,13 +18,7 @@ namespace Vesk {
 
 namespace {
 
-struct Handler {
-  const char* event;
-  bool global;
-  void (ComponentRotationFollower::*method)(void*);
-};
-
-constexpr Handler kHandlers[] = {
+constexpr Handler<ComponentRotationFollower> kHandlers[] = {
     {"onUpdate", true, &ComponentRotationFollower::onUpdate},
     {"onSetTargetRotation", false, &ComponentRotationFollower::onSetTargetRotation},
     {"onShouldFollowGravity", false, &ComponentRotationFollower::onShouldFollowGravity},
@@ -33,9 +27,6 @@ constexpr Handler kHandlers[] = {
     {"onSetConstantRotation", false, &ComponentRotationFollower::onSetConstantRotation},
     {"onShouldRotateConstant", false, &ComponentRotationFollower::onShouldRotateConstant},
 };
-static_assert(std::size(kHandlers) == 7);
-
-Event& eventOf(void* data) { return *static_cast<Event*>(data); }
 
 // Into [1, 359]; NaN gives 359 (fmin and fmax take the number).
 float clampTargetAngle(float degrees) { return std::fmax(1.0f, std::fmin(359.0f, degrees)); }
@@ -51,11 +42,7 @@ float rotationOf(Entity& entity) {
 
 void ComponentRotationFollower::setEntity(Entity* entity) {
   Component::setEntity(entity);
-  for (std::size_t i = 0; i < connections.size(); ++i) {
-    const Handler& handler = kHandlers[i];
-    connections[i].connect(handler.global ? getGlobalSignal(handler.event) : getEntitySignal(handler.event), this,
-                           handler.method);
-  }
+  connectHandlers(*this, connections, kHandlers);
 }
 
 void ComponentRotationFollower::load(const TiXmlElement& element) {
@@ -128,22 +115,22 @@ void ComponentRotationFollower::onUpdate(void*) {
 }
 
 void ComponentRotationFollower::onSetTargetRotation(void* data) {
-  const Event& event = eventOf(data);
+  const Event& event = eventRecord(data);
   const float degrees = wordToFloat(event.data1);
   targetRotation = event.data2 != 0 ? degrees : clampTargetAngle(degrees);
 }
 
-void ComponentRotationFollower::onShouldFollowGravity(void* data) { followGravity = eventOf(data).data1 != 0; }
+void ComponentRotationFollower::onShouldFollowGravity(void* data) { followGravity = eventRecord(data).data1 != 0; }
 
 void ComponentRotationFollower::onStartRotationFollower(void*) { started = true; }
 
 void ComponentRotationFollower::onStopRotationFollower(void*) { started = false; }
 
-void ComponentRotationFollower::onSetConstantRotation(void* data) { constantRotationFlag = eventOf(data).data1 != 0; }
-
-void ComponentRotationFollower::onShouldRotateConstant(void* data) {
-  constantRotation = wordToFloat(eventOf(data).data1);
+void ComponentRotationFollower::onSetConstantRotation(void* data) {
+  constantRotationFlag = eventRecord(data).data1 != 0;
 }
+
+void ComponentRotationFollower::onShouldRotateConstant(void* data) { constantRotation = eventFloat(data); }
 
 int32_t registerComponentRotationFollower(ComponentFactoryTable& table) {
   return registerType<ComponentRotationFollower>(table, "RotationFollower");

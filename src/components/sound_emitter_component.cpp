@@ -3,8 +3,8 @@
 #include <tinyxml.h>
 
 #include <cmath>
-#include <iterator>
 
+#include "components/handler_table.h"
 #include "core/event.h"
 #include "core/event_words.h"
 #include "core/log.h"
@@ -17,13 +17,7 @@ namespace Vesk {
 
 namespace {
 
-struct Handler {
-  const char* event;
-  bool global;
-  void (ComponentSoundEmitter::*method)(void*);
-};
-
-constexpr Handler kHandlers[] = {
+constexpr Handler<ComponentSoundEmitter> kHandlers[] = {
     {"onStart", false, &ComponentSoundEmitter::onStart},
     {"onPause", false, &ComponentSoundEmitter::onPause},
     {"onStop", false, &ComponentSoundEmitter::onStop},
@@ -32,12 +26,9 @@ constexpr Handler kHandlers[] = {
     {"onSetSound", false, &ComponentSoundEmitter::onSetSound},
     {"onPositionChanged", false, &ComponentSoundEmitter::onPositionChanged},
 };
-static_assert(std::size(kHandlers) == 7);
 
 // 2^-23: volumes this close to 1 leave the volume the driver gave.
 constexpr float kTiny = 1.1920929e-07f;
-
-const Event* eventOf(void* data) { return static_cast<const Event*>(data); }
 
 }  // namespace
 
@@ -48,11 +39,7 @@ FMOD::Studio::EventInstance* ComponentSoundEmitter::heldInstance() {
 
 void ComponentSoundEmitter::setEntity(Entity* entity) {
   Component::setEntity(entity);
-  for (std::size_t i = 0; i < connections.size(); ++i) {
-    const Handler& handler = kHandlers[i];
-    connections[i].connect(handler.global ? getGlobalSignal(handler.event) : getEntitySignal(handler.event), this,
-                           handler.method);
-  }
+  connectHandlers(*this, connections, kHandlers);
 }
 
 void ComponentSoundEmitter::load(const TiXmlElement& element) {
@@ -90,7 +77,7 @@ void ComponentSoundEmitter::onStop(void*) {
 }
 
 void ComponentSoundEmitter::onSetVolume(void* data) {
-  if (const Event* event = eventOf(data)) volume = wordToFloat(event->data1);
+  if (data != nullptr) volume = eventFloat(data);
 }
 
 void ComponentSoundEmitter::onUpdate(void*) {
@@ -100,10 +87,8 @@ void ComponentSoundEmitter::onUpdate(void*) {
 }
 
 void ComponentSoundEmitter::onSetSound(void* data) {
-  const Event* event = eventOf(data);
-  if (const std::string* sound = event != nullptr ? event->pointer<const std::string>(Event::DATA1) : nullptr) {
-    path = *sound;
-  }
+  if (data == nullptr) return;
+  if (const auto* sound = eventRecord(data).pointer<const std::string>(Event::DATA1)) path = *sound;
 }
 
 void ComponentSoundEmitter::onPositionChanged(void*) {

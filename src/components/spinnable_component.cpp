@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 
+#include "components/handler_table.h"
 #include "components/touch_finger.h"
 #include "core/event.h"
 #include "core/event_words.h"
@@ -17,13 +17,7 @@ namespace Vesk {
 
 namespace {
 
-struct Handler {
-  const char* event;
-  bool global;
-  void (ComponentSpinnable::*method)(void*);
-};
-
-constexpr Handler kHandlers[] = {
+constexpr Handler<ComponentSpinnable> kHandlers[] = {
     {"onUpdate", true, &ComponentSpinnable::onUpdate},  // data1: the scaled step in seconds
     {"onClick", false, &ComponentSpinnable::onClick},
     {"onClickUp", false, &ComponentSpinnable::onClickUp},
@@ -38,7 +32,6 @@ constexpr Handler kHandlers[] = {
     {"onGetMinSpeed", false, &ComponentSpinnable::onGetMinSpeed},
     {"onGetBaseSpeed", false, &ComponentSpinnable::onGetBaseSpeed},
 };
-static_assert(std::size(kHandlers) == 13);
 
 // The finger is sampled at most this often (seconds).
 constexpr float kSampleInterval = 0.05f;
@@ -50,21 +43,6 @@ constexpr float kEasing = 0.25f;
 constexpr float kStillEasing = 0.08f;
 // 2^-23, the float epsilon: smaller changes count as none.
 constexpr float kTiny = 1.1920929e-07f;
-
-Event* eventOf(void* data) { return static_cast<Event*>(data); }
-
-float floatOf(void* data) {
-  const Event* event = eventOf(data);
-  return event != nullptr ? wordToFloat(event->data1) : 0.0f;
-}
-
-void setFrom(void* data, float& out) {
-  if (const Event* event = eventOf(data)) out = wordToFloat(event->data1);
-}
-
-void answer(void* data, float value) {
-  if (Event* event = eventOf(data)) event->answer(floatToWord(value));
-}
 
 // Compares instead of std::clamp: a NaN bound (from a script) leaves the
 // value as it is.
@@ -78,11 +56,7 @@ float bounded(float value, float low, float high) {
 
 void ComponentSpinnable::setEntity(Entity* entity) {
   Component::setEntity(entity);
-  for (std::size_t i = 0; i < connections.size(); ++i) {
-    const Handler& handler = kHandlers[i];
-    connections[i].connect(handler.global ? getGlobalSignal(handler.event) : getEntitySignal(handler.event), this,
-                           handler.method);
-  }
+  connectHandlers(*this, connections, kHandlers);
 }
 
 void ComponentSpinnable::load(const TiXmlElement& element) {
@@ -123,7 +97,7 @@ void ComponentSpinnable::chooseTarget(float& easing) {
 void ComponentSpinnable::onUpdate(void* data) {
   Entity* entity = getEntity();
   if (!enabled || entity == nullptr) return;
-  const float step = floatOf(data);
+  const float step = data != nullptr ? eventFloat(data) : 0.0f;
   float easing = kEasing;
   chooseTarget(easing);
   const float old = speed;
@@ -171,17 +145,29 @@ void ComponentSpinnable::onStartUserInteraction(void*) { userInteraction = true;
 
 void ComponentSpinnable::onStopUserInteraction(void*) { userInteraction = false; }
 
-void ComponentSpinnable::onSetMaxSpeed(void* data) { setFrom(data, maxSpeed); }
+void ComponentSpinnable::onSetMaxSpeed(void* data) {
+  if (data != nullptr) maxSpeed = eventFloat(data);
+}
 
-void ComponentSpinnable::onSetMinSpeed(void* data) { setFrom(data, minSpeed); }
+void ComponentSpinnable::onSetMinSpeed(void* data) {
+  if (data != nullptr) minSpeed = eventFloat(data);
+}
 
-void ComponentSpinnable::onSetBaseSpeed(void* data) { setFrom(data, baseSpeed); }
+void ComponentSpinnable::onSetBaseSpeed(void* data) {
+  if (data != nullptr) baseSpeed = eventFloat(data);
+}
 
-void ComponentSpinnable::onGetMaxSpeed(void* data) { answer(data, maxSpeed); }
+void ComponentSpinnable::onGetMaxSpeed(void* data) {
+  if (data != nullptr) answerFloat(data, maxSpeed);
+}
 
-void ComponentSpinnable::onGetMinSpeed(void* data) { answer(data, minSpeed); }
+void ComponentSpinnable::onGetMinSpeed(void* data) {
+  if (data != nullptr) answerFloat(data, minSpeed);
+}
 
-void ComponentSpinnable::onGetBaseSpeed(void* data) { answer(data, baseSpeed); }
+void ComponentSpinnable::onGetBaseSpeed(void* data) {
+  if (data != nullptr) answerFloat(data, baseSpeed);
+}
 
 int32_t registerComponentSpinnable(ComponentFactoryTable& table) {
   return registerType<ComponentSpinnable>(table, "Spinnable");

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "components/handler_table.h"
 #include "components/sprite_data.h"
 #include "core/event.h"
 #include "core/event_words.h"
@@ -20,20 +21,48 @@ namespace Vesk {
 
 namespace {
 
+constexpr Handler<ComponentSprite> kHandlers[] = {
+    {"onUpdate", true, &ComponentSprite::onUpdate},
+    {"onPreRender", true, &ComponentSprite::onPreRender},
+    {"onSetScale", false, &ComponentSprite::onSetScale},
+    {"onSetScaleX", false, &ComponentSprite::onSetScaleX},
+    {"onSetScaleY", false, &ComponentSprite::onSetScaleY},
+    {"onGetScale", false, &ComponentSprite::onGetScale},
+    {"onGetScaleX", false, &ComponentSprite::onGetScaleX},
+    {"onGetScaleY", false, &ComponentSprite::onGetScaleY},
+    {"onGetScaleZ", false, &ComponentSprite::onGetScaleZ},
+    {"onSetRotation", false, &ComponentSprite::onSetRotation},
+    {"onGetRotation", false, &ComponentSprite::onGetRotation},
+    {"onGetSprite", false, &ComponentSprite::onGetSprite},
+    {"onGetBottomY", false, &ComponentSprite::onGetBottomY},
+    {"onSetRenderAlpha", false, &ComponentSprite::onSetRenderAlpha},
+    {"onSetColour", false, &ComponentSprite::onSetColour},
+    {"onGetColour", false, &ComponentSprite::onGetColour},
+    {"onGetRenderPos", false, &ComponentSprite::onGetRenderPos},
+    {"onMute", false, &ComponentSprite::onMute},
+    {"onUnMute", false, &ComponentSprite::onUnMute},
+    {"onSetFilter", false, &ComponentSprite::onSetFilter},
+    {"onEnableSprite", false, &ComponentSprite::onEnableSprite},
+    {"onDisableSprite", false, &ComponentSprite::onDisableSprite},
+    {"onSetSoundFolderSuffix", false, &ComponentSprite::onSetSoundFolderSuffix},
+    {"onSetAlpha", false, &ComponentSprite::onSetAlpha},
+    {"onGetAlpha", false, &ComponentSprite::onGetAlpha},
+};
+
+// On the signals of the entity whose animation the sprite plays.
+constexpr Handler<ComponentSprite> kAnimationHandlers[] = {
+    {"onSetAnimation", false, &ComponentSprite::onSetAnimation},
+    {"onGetAnimation", false, &ComponentSprite::onGetAnimation},
+    {"onSetAnimationSpeed", false, &ComponentSprite::onSetAnimationSpeed},
+    {"onSetAnimationLoop", false, &ComponentSprite::onSetAnimationLoop},
+};
+
 // Lower world sprites come in front of higher ones at the same entity depth.
 constexpr float kDepthPerUnitY = 0.0001f;
 
 std::function<Entity*()>& activeCameraSource() {
   static std::function<Entity*()> source;
   return source;
-}
-
-Event* eventOf(void* data) { return static_cast<Event*>(data); }
-
-// Calls apply with the float in data1; a null event does nothing.
-template <typename Apply>
-void withFloat(void* data, Apply apply) {
-  if (const Event* event = eventOf(data)) apply(wordToFloat(event->data1));
 }
 
 // Strictly between the two ends, whichever is larger.
@@ -111,36 +140,9 @@ void ComponentSprite::setEntity(Entity* entity) {
   EventManager* events = EventManager::getSingleton();
   if (entity == nullptr || events == nullptr) return;
 
-  updateConnection.connect(getGlobalSignal("onUpdate"), this, &ComponentSprite::onUpdate);
-  preRenderConnection.connect(getGlobalSignal("onPreRender"), this, &ComponentSprite::onPreRender);
+  connectHandlers(*this, connections, kHandlers);
   renderConnection.connect(getGlobalSignal(entity->isHudElement() ? "onOverlayRender" : "onRender"), this,
                            &ComponentSprite::onRender);
-
-  const auto own = [&](std::string_view name) { return getEntitySignal(name); };
-  setScaleConnection.connect(own("onSetScale"), this, &ComponentSprite::onSetScale);
-  setScaleXConnection.connect(own("onSetScaleX"), this, &ComponentSprite::onSetScaleX);
-  setScaleYConnection.connect(own("onSetScaleY"), this, &ComponentSprite::onSetScaleY);
-  getScaleConnection.connect(own("onGetScale"), this, &ComponentSprite::onGetScale);
-  getScaleXConnection.connect(own("onGetScaleX"), this, &ComponentSprite::onGetScaleX);
-  getScaleYConnection.connect(own("onGetScaleY"), this, &ComponentSprite::onGetScaleY);
-  getScaleZConnection.connect(own("onGetScaleZ"), this, &ComponentSprite::onGetScaleZ);
-  setRotationConnection.connect(own("onSetRotation"), this, &ComponentSprite::onSetRotation);
-  getRotationConnection.connect(own("onGetRotation"), this, &ComponentSprite::onGetRotation);
-  getSpriteConnection.connect(own("onGetSprite"), this, &ComponentSprite::onGetSprite);
-  getBottomYConnection.connect(own("onGetBottomY"), this, &ComponentSprite::onGetBottomY);
-  setRenderAlphaConnection.connect(own("onSetRenderAlpha"), this, &ComponentSprite::onSetRenderAlpha);
-  setColourConnection.connect(own("onSetColour"), this, &ComponentSprite::onSetColour);
-  getColourConnection.connect(own("onGetColour"), this, &ComponentSprite::onGetColour);
-  getRenderPosConnection.connect(own("onGetRenderPos"), this, &ComponentSprite::onGetRenderPos);
-  muteConnection.connect(own("onMute"), this, &ComponentSprite::onMute);
-  unMuteConnection.connect(own("onUnMute"), this, &ComponentSprite::onUnMute);
-  setFilterConnection.connect(own("onSetFilter"), this, &ComponentSprite::onSetFilter);
-  enableConnection.connect(own("onEnableSprite"), this, &ComponentSprite::onEnableSprite);
-  disableConnection.connect(own("onDisableSprite"), this, &ComponentSprite::onDisableSprite);
-  setSoundFolderSuffixConnection.connect(own("onSetSoundFolderSuffix"), this,
-                                         &ComponentSprite::onSetSoundFolderSuffix);
-  setAlphaConnection.connect(own("onSetAlpha"), this, &ComponentSprite::onSetAlpha);
-  getAlphaConnection.connect(own("onGetAlpha"), this, &ComponentSprite::onGetAlpha);
 
   // The animation events come from the mimicked entity when one is named; a
   // name that no entity has connects them to nothing.
@@ -149,13 +151,9 @@ void ComponentSprite::setEntity(Entity* entity) {
     const EntityManager* entities = EntityManager::getSingleton();
     animationSource = entities != nullptr ? entities->findEntity(mimicEntityName) : nullptr;
   }
-  const auto animation = [&](std::string_view name) {
+  connectHandlers(*this, animationConnections, kAnimationHandlers, [&](const char* name) {
     return animationSource != nullptr ? events->getObjectSignal(animationSource, name) : nullptr;
-  };
-  setAnimationConnection.connect(animation("onSetAnimation"), this, &ComponentSprite::onSetAnimation);
-  getAnimationConnection.connect(animation("onGetAnimation"), this, &ComponentSprite::onGetAnimation);
-  setAnimationSpeedConnection.connect(animation("onSetAnimationSpeed"), this, &ComponentSprite::onSetAnimationSpeed);
-  setAnimationLoopConnection.connect(animation("onSetAnimationLoop"), this, &ComponentSprite::onSetAnimationLoop);
+  });
 }
 
 void ComponentSprite::update(float seconds) {
@@ -258,9 +256,11 @@ bool ComponentSprite::intersectsSegment(const Vector3& a, const Vector3& b) cons
 }
 
 // ---- handlers
+//
+// Each handler also takes a bare call (no record) and then changes nothing.
 
 void ComponentSprite::onUpdate(void* data) {
-  withFloat(data, [this](float seconds) { update(seconds); });
+  if (data != nullptr) update(eventFloat(data));
 }
 
 void ComponentSprite::onPreRender(void*) { preRender(); }
@@ -268,56 +268,56 @@ void ComponentSprite::onPreRender(void*) { preRender(); }
 void ComponentSprite::onRender(void*) { render(); }
 
 void ComponentSprite::onSetScale(void* data) {
-  const Event* event = eventOf(data);
-  if (const Vector3* scale = event != nullptr ? event->pointer<const Vector3>(Event::DATA1) : nullptr) {
-    sprite.setScale(*scale);
-  }
+  if (data == nullptr) return;
+  if (const auto* scale = eventRecord(data).pointer<const Vector3>(Event::DATA1)) sprite.setScale(*scale);
 }
 
 void ComponentSprite::onSetScaleX(void* data) {
-  withFloat(data, [this](float x) { sprite.setScale(Vector3(x, sprite.getScale().y, sprite.getScale().z)); });
+  if (data != nullptr) sprite.setScale(Vector3(eventFloat(data), sprite.getScale().y, sprite.getScale().z));
 }
 
 void ComponentSprite::onSetScaleY(void* data) {
-  withFloat(data, [this](float y) { sprite.setScale(Vector3(sprite.getScale().x, y, sprite.getScale().z)); });
+  if (data != nullptr) sprite.setScale(Vector3(sprite.getScale().x, eventFloat(data), sprite.getScale().z));
 }
 
 void ComponentSprite::onGetScale(void* data) {
-  Event* event = eventOf(data);
-  Vector3* out = event != nullptr ? event->pointer<Vector3>(Event::DATA1) : nullptr;
+  if (data == nullptr) return;
+  Event& event = eventRecord(data);
+  Vector3* out = event.pointer<Vector3>(Event::DATA1);
   if (out == nullptr) return;
   *out = sprite.getScale();
-  event->data2 = PARAM_GIVEN;
+  event.data2 = PARAM_GIVEN;
 }
 
 void ComponentSprite::onGetScaleX(void* data) {
-  if (Event* event = eventOf(data)) event->answer(floatToWord(sprite.getScale().x));
+  if (data != nullptr) answerFloat(data, sprite.getScale().x);
 }
 
 void ComponentSprite::onGetScaleY(void* data) {
-  if (Event* event = eventOf(data)) event->answer(floatToWord(sprite.getScale().y));
+  if (data != nullptr) answerFloat(data, sprite.getScale().y);
 }
 
 void ComponentSprite::onGetScaleZ(void* data) {
-  if (Event* event = eventOf(data)) event->answer(floatToWord(sprite.getScale().z));
+  if (data != nullptr) answerFloat(data, sprite.getScale().z);
 }
 
 void ComponentSprite::onSetAnimation(void* data) {
-  Event* event = eventOf(data);
-  const std::string* animationText = event != nullptr ? event->pointer<const std::string>(Event::DATA2) : nullptr;
+  if (data == nullptr) return;
+  Event& event = eventRecord(data);
+  const std::string* animationText = event.pointer<const std::string>(Event::DATA2);
   if (animationText == nullptr) return;
-  const std::string* spriteText = event->pointer<const std::string>(Event::DATA1);
+  const std::string* spriteText = event.pointer<const std::string>(Event::DATA1);
   // Copies: the sender's strings are not ours to keep across the calls below.
   const std::string animationName = *animationText;
   const std::string spriteName = spriteText != nullptr ? *spriteText : std::string();
-  const bool keepTime = event->data3 != 0;
+  const bool keepTime = event.data3 != 0;
 
   if (!spriteName.empty()) {
     sprite.setSprite(spriteName, animationName, keepTime);
   } else {
     sprite.setAnimation(animationName, keepTime);
   }
-  event->numRecipients += 1;
+  event.numRecipients += 1;
   completionSent = false;
   state = animationName;
   if (notifyChange) notifyEntity("onAnimationChange", animationName.c_str());
@@ -329,65 +329,67 @@ void ComponentSprite::onSetAnimation(void* data) {
 }
 
 void ComponentSprite::onGetAnimation(void* data) {
-  const Event* event = eventOf(data);
-  if (event == nullptr) return;
-  if (std::string* out = event->pointer<std::string>(Event::DATA1)) *out = state;
-  if (std::string* out = event->pointer<std::string>(Event::DATA2)) *out = sprite.getName();
+  if (data == nullptr) return;
+  const Event& event = eventRecord(data);
+  if (std::string* out = event.pointer<std::string>(Event::DATA1)) *out = state;
+  if (std::string* out = event.pointer<std::string>(Event::DATA2)) *out = sprite.getName();
 }
 
 void ComponentSprite::onSetAnimationSpeed(void* data) {
-  Event* event = eventOf(data);
-  if (event == nullptr) return;
-  sprite.setSpeed(wordToFloat(event->data1));
-  event->data2 = PARAM_GIVEN;
+  if (data == nullptr) return;
+  Event& event = eventRecord(data);
+  sprite.setSpeed(wordToFloat(event.data1));
+  event.data2 = PARAM_GIVEN;
 }
 
 void ComponentSprite::onSetAnimationLoop(void* data) {
-  Event* event = eventOf(data);
-  if (event == nullptr) return;
-  sprite.setLoop(toInt32(wordToFloat(event->data1)));
-  event->data2 = PARAM_GIVEN;
+  if (data == nullptr) return;
+  Event& event = eventRecord(data);
+  sprite.setLoop(toInt32(wordToFloat(event.data1)));
+  event.data2 = PARAM_GIVEN;
 }
 
 void ComponentSprite::onSetRotation(void* data) {
-  withFloat(data, [this](float degrees) { sprite.setRotation(degrees); });
+  if (data != nullptr) sprite.setRotation(eventFloat(data));
 }
 
 void ComponentSprite::onGetRotation(void* data) {
-  if (Event* event = eventOf(data)) event->answer(floatToWord(sprite.getRotation()));
+  if (data != nullptr) answerFloat(data, sprite.getRotation());
 }
 
 void ComponentSprite::onGetSprite(void* data) {
-  if (Event* event = eventOf(data)) event->answer(this);
+  if (data != nullptr) eventRecord(data).answer(this);
 }
 
 void ComponentSprite::onGetBottomY(void* data) {
-  if (Event* event = eventOf(data)) event->answer(floatToWord(renderPosition.y + renderSize.y));
+  if (data != nullptr) answerFloat(data, renderPosition.y + renderSize.y);
 }
 
 void ComponentSprite::onSetRenderAlpha(void* data) {
-  withFloat(data, [this](float alpha) { renderAlpha = alpha; });
+  if (data != nullptr) renderAlpha = eventFloat(data);
 }
 
 void ComponentSprite::onSetColour(void* data) {
-  const Event* event = eventOf(data);
-  const Colour* colour = event != nullptr ? event->pointer<const Colour>(Event::DATA1) : nullptr;
+  if (data == nullptr) return;
+  const Event& event = eventRecord(data);
+  const Colour* colour = event.pointer<const Colour>(Event::DATA1);
   if (colour == nullptr) return;
   Colour next = *colour;
-  if (event->data2 != 0) next.a = sprite.getColour().a;
+  if (event.data2 != 0) next.a = sprite.getColour().a;
   sprite.setColour(next);
 }
 
 void ComponentSprite::onGetColour(void* data) {
-  if (Event* event = eventOf(data)) event->answer(&sprite.getColour());
+  if (data != nullptr) eventRecord(data).answer(&sprite.getColour());
 }
 
 void ComponentSprite::onGetRenderPos(void* data) {
-  Event* event = eventOf(data);
-  Vector3* out = event != nullptr ? event->pointer<Vector3>(Event::DATA1) : nullptr;
+  if (data == nullptr) return;
+  Event& event = eventRecord(data);
+  Vector3* out = event.pointer<Vector3>(Event::DATA1);
   if (out == nullptr) return;
   *out = renderPosition;
-  event->data2 = PARAM_GIVEN;
+  event.data2 = PARAM_GIVEN;
 }
 
 void ComponentSprite::onMute(void*) { mute = true; }
@@ -395,10 +397,8 @@ void ComponentSprite::onMute(void*) { mute = true; }
 void ComponentSprite::onUnMute(void*) { mute = false; }
 
 void ComponentSprite::onSetFilter(void* data) {
-  const Event* event = eventOf(data);
-  if (const std::string* name = event != nullptr ? event->pointer<const std::string>(Event::DATA1) : nullptr) {
-    sprite.setFilter(*name);
-  }
+  if (data == nullptr) return;
+  if (const auto* name = eventRecord(data).pointer<const std::string>(Event::DATA1)) sprite.setFilter(*name);
 }
 
 void ComponentSprite::onEnableSprite(void*) { disabled = false; }
@@ -406,18 +406,16 @@ void ComponentSprite::onEnableSprite(void*) { disabled = false; }
 void ComponentSprite::onDisableSprite(void*) { disabled = true; }
 
 void ComponentSprite::onSetSoundFolderSuffix(void* data) {
-  const Event* event = eventOf(data);
-  if (const std::string* suffix = event != nullptr ? event->pointer<const std::string>(Event::DATA1) : nullptr) {
-    soundFolderSuffix = *suffix;
-  }
+  if (data == nullptr) return;
+  if (const auto* suffix = eventRecord(data).pointer<const std::string>(Event::DATA1)) soundFolderSuffix = *suffix;
 }
 
 void ComponentSprite::onSetAlpha(void* data) {
-  withFloat(data, [this](float alpha) { sprite.setAlpha(alpha); });
+  if (data != nullptr) sprite.setAlpha(eventFloat(data));
 }
 
 void ComponentSprite::onGetAlpha(void* data) {
-  if (Event* event = eventOf(data)) event->answer(floatToWord(sprite.getAlpha()));
+  if (data != nullptr) answerFloat(data, sprite.getAlpha());
 }
 
 }  // namespace Vesk

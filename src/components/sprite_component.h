@@ -13,6 +13,7 @@
 // thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -145,36 +146,9 @@ class alignas(64) ComponentSprite : public Component, public SpriteBox {
   std::string soundPath;
   std::string soundFolderSuffix;
 
-  Connection updateConnection;
-  Connection preRenderConnection;
+  std::array<Connection, 25> connections;
   Connection renderConnection;
-  Connection setScaleConnection;
-  Connection setScaleXConnection;
-  Connection setScaleYConnection;
-  Connection getScaleConnection;
-  Connection getScaleXConnection;
-  Connection getScaleYConnection;
-  Connection getScaleZConnection;
-  Connection setAnimationConnection;
-  Connection getAnimationConnection;
-  Connection setAnimationSpeedConnection;
-  Connection setAnimationLoopConnection;
-  Connection setRotationConnection;
-  Connection getRotationConnection;
-  Connection getSpriteConnection;
-  Connection getBottomYConnection;
-  Connection setRenderAlphaConnection;
-  Connection setColourConnection;
-  Connection getColourConnection;
-  Connection getRenderPosConnection;
-  Connection muteConnection;
-  Connection unMuteConnection;
-  Connection setFilterConnection;
-  Connection enableConnection;
-  Connection disableConnection;
-  Connection setSoundFolderSuffixConnection;
-  Connection setAlphaConnection;
-  Connection getAlphaConnection;
+  std::array<Connection, 4> animationConnections;
 };
 
 // Registers ComponentSprite under "Sprite"; 1 when added, 0 when the name was

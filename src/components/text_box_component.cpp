@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <iterator>
 #include <string_view>
 
 #include "components/font_manager.h"
+#include "components/handler_table.h"
 #include "components/text_layout.h"
 #include "components/text_component.h"
 #include "components/text_services.h"
@@ -21,14 +21,8 @@ namespace Vesk {
 
 namespace {
 
-struct Handler {
-  const char* event;
-  bool global;
-  void (ComponentTextBox::*method)(void*);
-};
-
 // Own entity's signals unless global; the words as for the "Text" component.
-constexpr Handler kHandlers[] = {
+constexpr Handler<ComponentTextBox> kHandlers[] = {
     {"onOverlayRenderText", true, &ComponentTextBox::onOverlayRenderText},
     {"onSetText", false, &ComponentTextBox::onSetText},
     {"onSetAlpha", false, &ComponentTextBox::onSetAlpha},
@@ -45,12 +39,9 @@ constexpr Handler kHandlers[] = {
     {"onSetTextWidth", false, &ComponentTextBox::onSetTextWidth},  // float, points
     {"onGetTextWidth", false, &ComponentTextBox::onGetTextWidth},  // text units
 };
-static_assert(std::size(kHandlers) == 15);
 
 // Japanese blocks of fewer lines sit centred where this many would.
 constexpr float kJapaneseBlockLines = 4.0f;
-
-Event& eventOf(void* data) { return *static_cast<Event*>(data); }
 
 float sizeFactor() { return fontSizeFactor(screenScaleFactor()); }
 
@@ -65,11 +56,7 @@ ComponentTextBox::ComponentTextBox() : font(localeFont("conduit_itc")), scale(Ve
 
 void ComponentTextBox::setEntity(Entity* entity) {
   Component::setEntity(entity);
-  for (std::size_t i = 0; i < connections.size(); ++i) {
-    const Handler& handler = kHandlers[i];
-    connections[i].connect(handler.global ? getGlobalSignal(handler.event) : getEntitySignal(handler.event), this,
-                           handler.method);
-  }
+  connectHandlers(*this, connections, kHandlers);
 }
 
 void ComponentTextBox::load(const TiXmlElement& element) {
@@ -143,18 +130,18 @@ void ComponentTextBox::onOverlayRenderText(void*) {
 }
 
 void ComponentTextBox::onSetText(void* data) {
-  const Event& event = eventOf(data);
+  const Event& event = eventRecord(data);
   if (const auto* name = event.pointer<const std::string>(Event::DATA2)) font = localeFont(*name);
   if (const auto* utf8 = event.pointer<const std::string>(Event::DATA1)) setText(*utf8);
 }
 
-void ComponentTextBox::onSetAlpha(void* data) { colour.a = alphaByte(wordToFloat(eventOf(data).data1)); }
+void ComponentTextBox::onSetAlpha(void* data) { colour.a = alphaByte(eventFloat(data)); }
 
-void ComponentTextBox::onGetAlpha(void* data) { eventOf(data).answer(floatToWord(colour.a / 255.0f)); }
+void ComponentTextBox::onGetAlpha(void* data) { answerFloat(data, colour.a / 255.0f); }
 
-void ComponentTextBox::onSetRotation(void* data) { rotation = wordToFloat(eventOf(data).data1); }
+void ComponentTextBox::onSetRotation(void* data) { rotation = eventFloat(data); }
 
-void ComponentTextBox::onGetRotation(void* data) { eventOf(data).answer(floatToWord(rotation)); }
+void ComponentTextBox::onGetRotation(void* data) { answerFloat(data, rotation); }
 
 void ComponentTextBox::setScaleX(float scaledX) {
   if (sizeFactor() != 1.0f) width = scale.x * width / divisorOrOne(scaledX);
@@ -162,7 +149,7 @@ void ComponentTextBox::setScaleX(float scaledX) {
 }
 
 void ComponentTextBox::onSetScale(void* data) {
-  if (const auto* value = eventOf(data).pointer<const Vector3>(Event::DATA1)) {
+  if (const auto* value = eventRecord(data).pointer<const Vector3>(Event::DATA1)) {
     const Vector3 scaled = *value * sizeFactor();
     setScaleX(scaled.x);
     scale = scaled;
@@ -171,32 +158,32 @@ void ComponentTextBox::onSetScale(void* data) {
 }
 
 void ComponentTextBox::onSetScaleX(void* data) {
-  setScaleX(wordToFloat(eventOf(data).data1) * sizeFactor());
+  setScaleX(eventFloat(data) * sizeFactor());
   layoutLines();
 }
 
 void ComponentTextBox::onSetScaleY(void* data) {
-  scale.y = wordToFloat(eventOf(data).data1) * sizeFactor();
+  scale.y = eventFloat(data) * sizeFactor();
   layoutLines();
 }
 
 void ComponentTextBox::onGetScale(void* data) {
-  Event& event = eventOf(data);
+  Event& event = eventRecord(data);
   if (auto* out = event.pointer<Vector3>(Event::DATA1)) {
     *out = scale * (1.0f / sizeFactor());
     event.data2 = PARAM_GIVEN;
   }
 }
 
-void ComponentTextBox::onSetRenderAlpha(void* data) { renderAlpha = wordToFloat(eventOf(data).data1); }
+void ComponentTextBox::onSetRenderAlpha(void* data) { renderAlpha = eventFloat(data); }
 
-void ComponentTextBox::onSetFontScale(void* data) { fontScale = wordToFloat(eventOf(data).data1); }
+void ComponentTextBox::onSetFontScale(void* data) { fontScale = eventFloat(data); }
 
-void ComponentTextBox::onGetTextBox(void* data) { eventOf(data).answer(this); }
+void ComponentTextBox::onGetTextBox(void* data) { eventRecord(data).answer(this); }
 
-void ComponentTextBox::onSetTextWidth(void* data) { width = widthInTextUnits(wordToFloat(eventOf(data).data1)); }
+void ComponentTextBox::onSetTextWidth(void* data) { width = widthInTextUnits(eventFloat(data)); }
 
-void ComponentTextBox::onGetTextWidth(void* data) { eventOf(data).answer(floatToWord(width)); }
+void ComponentTextBox::onGetTextWidth(void* data) { answerFloat(data, width); }
 
 int32_t registerComponentTextBox(ComponentFactoryTable& table) {
   return registerType<ComponentTextBox>(table, "TextBox");

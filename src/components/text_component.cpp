@@ -3,10 +3,10 @@
 #include <tinyxml.h>
 
 #include <cstdlib>
-#include <iterator>
 #include <string_view>
 
 #include "components/font_manager.h"
+#include "components/handler_table.h"
 #include "components/text_layout.h"
 #include "components/text_services.h"
 #include "components/utf8.h"
@@ -19,15 +19,9 @@ namespace Vesk {
 
 namespace {
 
-struct Handler {
-  const char* event;
-  bool global;
-  void (ComponentText::*method)(void*);
-};
-
 // Own entity's signals unless global. Floats travel in the low half of data1;
 // texts, vectors and the answers' addresses as pointers.
-constexpr Handler kHandlers[] = {
+constexpr Handler<ComponentText> kHandlers[] = {
     {"onOverlayRenderText", true, &ComponentText::onOverlayRenderText},
     {"onSetText", false, &ComponentText::onSetText},          // data1 text, data2 font (std::string*)
     {"onGetText", false, &ComponentText::onGetText},          // data1 text, data2 font to fill
@@ -45,9 +39,6 @@ constexpr Handler kHandlers[] = {
     {"onSetAnchor", false, &ComponentText::onSetAnchor},      // Vector3*
     {"onGetTextComponent", false, &ComponentText::onGetTextComponent},
 };
-static_assert(std::size(kHandlers) == 16);
-
-Event& eventOf(void* data) { return *static_cast<Event*>(data); }
 
 float sizeFactor() { return fontSizeFactor(screenScaleFactor()); }
 
@@ -57,11 +48,7 @@ ComponentText::ComponentText() : font(localeFont("conduit_itc")), scale(Vector3(
 
 void ComponentText::setEntity(Entity* entity) {
   Component::setEntity(entity);
-  for (std::size_t i = 0; i < connections.size(); ++i) {
-    const Handler& handler = kHandlers[i];
-    connections[i].connect(handler.global ? getGlobalSignal(handler.event) : getEntitySignal(handler.event), this,
-                           handler.method);
-  }
+  connectHandlers(*this, connections, kHandlers);
 }
 
 bool readTextChild(const TiXmlElement& child, const TextChildTargets& into) {
@@ -125,66 +112,66 @@ void ComponentText::onOverlayRenderText(void*) {
 }
 
 void ComponentText::onSetText(void* data) {
-  const Event& event = eventOf(data);
+  const Event& event = eventRecord(data);
   if (const auto* name = event.pointer<const std::string>(Event::DATA2)) font = localeFont(*name);
   if (const auto* utf8 = event.pointer<const std::string>(Event::DATA1)) setText(*utf8);
 }
 
 void ComponentText::onGetText(void* data) {
-  const Event& event = eventOf(data);
+  const Event& event = eventRecord(data);
   if (auto* out = event.pointer<std::string>(Event::DATA1)) *out = wideToUtf8(text);
   if (auto* out = event.pointer<std::string>(Event::DATA2)) *out = font;
 }
 
 void ComponentText::setAlpha(float alpha) { colour.a = alphaByte(alpha); }
 
-void ComponentText::onSetAlpha(void* data) { setAlpha(wordToFloat(eventOf(data).data1)); }
+void ComponentText::onSetAlpha(void* data) { setAlpha(eventFloat(data)); }
 
-void ComponentText::onGetAlpha(void* data) { eventOf(data).answer(floatToWord(colour.a / 255.0f)); }
+void ComponentText::onGetAlpha(void* data) { answerFloat(data, colour.a / 255.0f); }
 
-void ComponentText::onSetRotation(void* data) { rotation = wordToFloat(eventOf(data).data1); }
+void ComponentText::onSetRotation(void* data) { rotation = eventFloat(data); }
 
-void ComponentText::onGetRotation(void* data) { eventOf(data).answer(floatToWord(rotation)); }
+void ComponentText::onGetRotation(void* data) { answerFloat(data, rotation); }
 
 void ComponentText::onSetScale(void* data) {
-  if (const auto* value = eventOf(data).pointer<const Vector3>(Event::DATA1)) {
+  if (const auto* value = eventRecord(data).pointer<const Vector3>(Event::DATA1)) {
     scale = *value * sizeFactor();
     updateLayout();
   }
 }
 
 void ComponentText::onSetScaleX(void* data) {
-  scale.x = wordToFloat(eventOf(data).data1) * sizeFactor();
+  scale.x = eventFloat(data) * sizeFactor();
   updateLayout();
 }
 
 void ComponentText::onSetScaleY(void* data) {
-  scale.y = wordToFloat(eventOf(data).data1) * sizeFactor();
+  scale.y = eventFloat(data) * sizeFactor();
   updateLayout();
 }
 
 void ComponentText::onGetScale(void* data) {
-  Event& event = eventOf(data);
+  Event& event = eventRecord(data);
   if (auto* out = event.pointer<Vector3>(Event::DATA1)) {
     *out = scale * (1.0f / sizeFactor());
     event.data2 = PARAM_GIVEN;
   }
 }
 
-void ComponentText::onSetRenderAlpha(void* data) { renderAlpha = wordToFloat(eventOf(data).data1); }
+void ComponentText::onSetRenderAlpha(void* data) { renderAlpha = eventFloat(data); }
 
-void ComponentText::onSetFontScale(void* data) { fontScale = wordToFloat(eventOf(data).data1); }
+void ComponentText::onSetFontScale(void* data) { fontScale = eventFloat(data); }
 
-void ComponentText::onGetAnchor(void* data) { eventOf(data).answer(&anchor); }
+void ComponentText::onGetAnchor(void* data) { eventRecord(data).answer(&anchor); }
 
 void ComponentText::onSetAnchor(void* data) {
-  if (const auto* value = eventOf(data).pointer<const Vector3>(Event::DATA1)) {
+  if (const auto* value = eventRecord(data).pointer<const Vector3>(Event::DATA1)) {
     anchor = *value;
     updateLayout();
   }
 }
 
-void ComponentText::onGetTextComponent(void* data) { eventOf(data).answer(this); }
+void ComponentText::onGetTextComponent(void* data) { eventRecord(data).answer(this); }
 
 int32_t registerComponentText(ComponentFactoryTable& table) { return registerType<ComponentText>(table, "Text"); }
 

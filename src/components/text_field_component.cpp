@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <functional>
-#include <iterator>
 #include <numbers>
 
 #include "components/font_manager.h"
+#include "components/handler_table.h"
 #include "components/text_layout.h"
 #include "components/text_services.h"
 #include "components/utf8.h"
@@ -24,15 +24,9 @@ namespace Vesk {
 
 namespace {
 
-struct Handler {
-  const char* event;
-  bool global;
-  void (ComponentTextField::*method)(void*);
-};
-
 // On the own entity's signals unless global; texts and colours travel as
 // pointers in data1.
-constexpr Handler kHandlers[] = {
+constexpr Handler<ComponentTextField> kHandlers[] = {
     {"onPositionChanged", false, &ComponentTextField::onPositionChanged},
     {"onSetTextColour", false, &ComponentTextField::onSetTextColour},  // Colour*
     {"onHideKeyboard", false, &ComponentTextField::onHideKeyboard},
@@ -46,7 +40,6 @@ constexpr Handler kHandlers[] = {
     {"onDisable", false, &ComponentTextField::onDisable},
     {"onOverlayRenderText", true, &ComponentTextField::onOverlayRenderText},
 };
-static_assert(std::size(kHandlers) == 12);
 
 // The tablet's screen width in pixels, whose layouts place the field apart.
 constexpr float kTabletWidth = 768.0f;
@@ -57,8 +50,6 @@ constexpr int kPortrait = 1;
 constexpr int kPortraitUpsideDown = 2;
 constexpr int kLandscapeRight = 3;
 constexpr int kLandscapeLeft = 4;
-
-Event& eventOf(void* data) { return *static_cast<Event*>(data); }
 
 float graphicsWidth() {
   const DriverGraphics* graphics = DriverGraphics::getSingleton();
@@ -243,11 +234,7 @@ void ComponentTextField::load(const TiXmlElement& element) {
 
 void ComponentTextField::setEntity(Entity* entity) {
   Component::setEntity(entity);
-  for (std::size_t i = 0; i < connections.size(); ++i) {
-    const Handler& handler = kHandlers[i];
-    connections[i].connect(handler.global ? getGlobalSignal(handler.event) : getEntitySignal(handler.event), this,
-                           handler.method);
-  }
+  connectHandlers(*this, connections, kHandlers);
   if (entity == nullptr) return;
 
   const Vector3 screen = entity->getScreenPosition();
@@ -277,7 +264,7 @@ void ComponentTextField::onPositionChanged(void*) {
 }
 
 void ComponentTextField::onSetTextColour(void* data) {
-  if (const auto* colour = eventOf(data).pointer<const Colour>(Event::DATA1)) {
+  if (const auto* colour = eventRecord(data).pointer<const Colour>(Event::DATA1)) {
     field->setTextColour({channel(colour->r), channel(colour->g), channel(colour->b), channel(colour->a)});
   }
 }
@@ -289,15 +276,15 @@ void ComponentTextField::onHideKeyboard(void*) {
 }
 
 void ComponentTextField::onSetText(void* data) {
-  if (const auto* text = eventOf(data).pointer<const std::string>(Event::DATA1)) field->setText(*text);
+  if (const auto* text = eventRecord(data).pointer<const std::string>(Event::DATA1)) field->setText(*text);
 }
 
 void ComponentTextField::onGetText(void* data) {
-  if (auto* out = eventOf(data).pointer<std::string>(Event::DATA1)) *out = field->getText();
+  if (auto* out = eventRecord(data).pointer<std::string>(Event::DATA1)) *out = field->getText();
 }
 
 void ComponentTextField::onSetTextHint(void* data) {
-  if (const auto* hint = eventOf(data).pointer<const std::string>(Event::DATA1)) field->setPlaceholder(*hint);
+  if (const auto* hint = eventRecord(data).pointer<const std::string>(Event::DATA1)) field->setPlaceholder(*hint);
 }
 
 void ComponentTextField::onShow(void* data) {

@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <tinyxml.h>
 
+#include "components/handler_table.h"
 #include "core/log.h"
 #include "drivers/graphics2d_driver.h"
 #include "drivers/graphics_driver.h"
-#include "game/component_handlers.h"
 #include "services/time_manager.h"
 #include "world/entity.h"
 #include "world/entity_manager.h"
 
 namespace {
 
-constexpr std::array<ComponentHandler<ComponentAttackLine>, 3> kHandlers{{
+constexpr std::array<Vesk::Handler<ComponentAttackLine>, 3> kHandlers{{
     {"onUpdate", true, &ComponentAttackLine::onUpdate},
     {"onOverlayRender", true, &ComponentAttackLine::onOverlayRender},
     {"onAttack", false, &ComponentAttackLine::onAttack},

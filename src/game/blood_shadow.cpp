@@ -2,11 +2,11 @@
 
 #include <tinyxml.h>
 
+#include "components/handler_table.h"
 #include "core/event.h"
 #include "core/noise.h"
 #include "core/numeric.h"
 #include "core/vector3.h"
-#include "game/component_handlers.h"
 #include "services/event_manager.h"
 #include "services/time_manager.h"
 #include "world/entity.h"
@@ -17,7 +17,7 @@ namespace {
 
 using Shadow = ComponentBloodShadow;
 
-constexpr std::array<ComponentHandler<Shadow>, 3> kHandlers{{
+constexpr std::array<Vesk::Handler<Shadow>, 3> kHandlers{{
     {"onUpdate", true, &Shadow::onUpdate},
     {"onSetHealth", false, &Shadow::onSetHealth},
     {"onSetBloodSettings", false, &Shadow::onSetBloodSettings},

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "components/handler_table.h"
 #include "core/event.h"
 #include "core/event_words.h"
 #include "core/interpolation.h"
@@ -10,7 +11,6 @@
 #include "core/numeric.h"
 #include "drivers/graphics2d_driver.h"
 #include "drivers/input_driver.h"
-#include "game/component_handlers.h"
 #include "services/time_manager.h"
 #include "world/entity.h"
 #include "world/entity_manager.h"
@@ -20,7 +20,7 @@ namespace {
 
 using Controller = ComponentCameraController;
 
-constexpr std::array<ComponentHandler<Controller>, 29> kHandlers{{
+constexpr std::array<Vesk::Handler<Controller>, 29> kHandlers{{
     {"onLateUpdate", true, &Controller::onLateUpdate},
     {"onButtonPressed", true, &Controller::onButtonPressed},
     {"onButtonReleased", true, &Controller::onButtonReleased},

@@ -1,15 +1,15 @@
 #include "game/corner_note.h"
 
+#include "components/handler_table.h"
 #include "core/event.h"
 #include "core/maths.h"
-#include "game/component_handlers.h"
 #include "world/entity.h"
 
 namespace {
 
 using Note = ComponentCornerNote;
 
-constexpr std::array<ComponentHandler<Note>, 9> kHandlers{{
+constexpr std::array<Vesk::Handler<Note>, 9> kHandlers{{
     {"onUpdate", true, &Note::onUpdate},
     {"onSetCenter", false, &Note::onSetCenter},
     {"onSetOrbitSpeedTarget", false, &Note::onSetOrbitSpeedTarget},

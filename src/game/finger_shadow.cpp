@@ -2,16 +2,16 @@
 
 #include <algorithm>
 
+#include "components/handler_table.h"
 #include "core/event.h"
 #include "core/event_words.h"
 #include "core/vector3.h"
-#include "game/component_handlers.h"
 #include "services/time_manager.h"
 #include "world/entity.h"
 
 namespace {
 
-constexpr std::array<ComponentHandler<ComponentFingerShadow>, 3> kHandlers{{
+constexpr std::array<Vesk::Handler<ComponentFingerShadow>, 3> kHandlers{{
     {"onButtonPressed", true, &ComponentFingerShadow::onButtonPressed},
     {"onButtonReleased", true, &ComponentFingerShadow::onButtonReleased},
     {"onUpdate", true, &ComponentFingerShadow::onUpdate},

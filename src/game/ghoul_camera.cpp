@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
+#include "components/handler_table.h"
 #include "core/event.h"
 #include "core/event_words.h"
-#include "game/component_handlers.h"
 #include "world/entity.h"
 
 namespace {
 
-constexpr std::array<ComponentHandler<ComponentGhoulCamera>, 8> kHandlers{{
+constexpr std::array<Vesk::Handler<ComponentGhoulCamera>, 8> kHandlers{{
     {"onUpdate", true, &ComponentGhoulCamera::onUpdate},
     {"onSetGhoul", false, &ComponentGhoulCamera::onSetGhoul},
     {"onSetGhoulBase", false, &ComponentGhoulCamera::onSetGhoulBase},

@@ -4,16 +4,16 @@
 
 #include <cmath>
 
+#include "components/handler_table.h"
 #include "core/event.h"
 #include "core/log.h"
-#include "game/component_handlers.h"
 #include "services/time_manager.h"
 #include "world/entity.h"
 #include "world/xml_values.h"
 
 namespace {
 
-constexpr std::array<ComponentHandler<ComponentGourd>, 7> kHandlers{{
+constexpr std::array<Vesk::Handler<ComponentGourd>, 7> kHandlers{{
     {"onUpdate", true, &ComponentGourd::onUpdate},
     {"onStart", false, &ComponentGourd::onStart},
     {"onStop", false, &ComponentGourd::onStop},

@@ -2,15 +2,15 @@
 
 #include <tinyxml.h>
 
+#include "components/handler_table.h"
 #include "core/event.h"
-#include "game/component_handlers.h"
 #include "world/entity.h"
 #include "world/entity_manager.h"
 #include "world/xml_values.h"
 
 namespace {
 
-constexpr std::array<ComponentHandler<ComponentLaser>, 6> kHandlers{{
+constexpr std::array<Vesk::Handler<ComponentLaser>, 6> kHandlers{{
     {"onLateUpdate", true, &ComponentLaser::onLateUpdate},
     {"onSetTarget", false, &ComponentLaser::onSetTarget},
     {"onSetTargetOffset", false, &ComponentLaser::onSetTargetOffset},

@@ -2,9 +2,9 @@
 
 #include <tinyxml.h>
 
+#include "components/handler_table.h"
 #include "components/sprite_component.h"
 #include "core/event.h"
-#include "game/component_handlers.h"
 #include "services/lua_manager.h"
 #include "world/entity.h"
 #include "world/entity_manager.h"
@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr std::array<ComponentHandler<ComponentMirror>, 5> kHandlers{{
+constexpr std::array<Vesk::Handler<ComponentMirror>, 5> kHandlers{{
     {"onUpdate", true, &ComponentMirror::onUpdate},
     {"onDisableMirrorPositioning", false, &ComponentMirror::onDisablePositioning},
     {"onEnableMirrorPositioning", false, &ComponentMirror::onEnablePositioning},

@@ -2,18 +2,18 @@
 
 #include <tinyxml.h>
 
+#include "components/handler_table.h"
 #include "core/event.h"
 #include "core/log.h"
 #include "core/numeric.h"
 #include "drivers/input_driver.h"
-#include "game/component_handlers.h"
 #include "world/entity.h"
 #include "world/entity_manager.h"
 #include "world/xml_values.h"
 
 namespace {
 
-constexpr std::array<ComponentHandler<ComponentPinchPoint>, 10> kHandlers{{
+constexpr std::array<Vesk::Handler<ComponentPinchPoint>, 10> kHandlers{{
     {"onUpdate", true, &ComponentPinchPoint::onUpdate},
     {"onLateUpdate", true, &ComponentPinchPoint::onLateUpdate},
     {"onStartPinch", false, &ComponentPinchPoint::onStartPinch},

@@ -2,15 +2,15 @@
 
 #include <tinyxml.h>
 
+#include "components/handler_table.h"
 #include "core/event.h"
 #include "core/event_words.h"
-#include "game/component_handlers.h"
 #include "game/poi_manager.h"
 #include "world/xml_values.h"
 
 namespace {
 
-constexpr std::array<ComponentHandler<ComponentPointOfInterest>, 4> kHandlers{{
+constexpr std::array<Vesk::Handler<ComponentPointOfInterest>, 4> kHandlers{{
     {"onInterestStart", false, &ComponentPointOfInterest::onInterestStart},
     {"onInterestStop", false, &ComponentPointOfInterest::onInterestStop},
     {"onSetInterestWeight", false, &ComponentPointOfInterest::onSetInterestWeight},

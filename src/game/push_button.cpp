@@ -4,13 +4,13 @@
 
 #include <algorithm>
 
+#include "components/handler_table.h"
 #include "components/sprite_component.h"
 #include "components/sprite_data.h"
 #include "core/event.h"
 #include "core/log.h"
 #include "core/numeric.h"
 #include "drivers/audio_driver.h"
-#include "game/component_handlers.h"
 #include "services/time_manager.h"
 #include "world/entity.h"
 #include "world/xml_values.h"
@@ -19,7 +19,7 @@ namespace {
 
 using Button = ComponentPushButton;
 
-constexpr std::array<ComponentHandler<Button>, 6> kHandlers{{
+constexpr std::array<Vesk::Handler<Button>, 6> kHandlers{{
     {"onClick", false, &Button::onClick},
     {"onClickUp", false, &Button::onClickUp},
     {"onUpdate", true, &Button::onUpdate},

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <string>
 
+#include "components/handler_table.h"
 #include "core/event.h"
 #include "core/log.h"
 #include "core/numeric.h"
 #include "drivers/input_driver.h"
-#include "game/component_handlers.h"
 #include "services/time_manager.h"
 #include "world/entity.h"
 #include "world/entity_manager.h"
@@ -18,7 +18,7 @@
 
 namespace {
 
-using Handler = ComponentHandler<ComponentPuzzleHelper>;
+using Handler = Vesk::Handler<ComponentPuzzleHelper>;
 constexpr std::array<Handler, 20> kHandlers{{
     {"onUpdate", true, &ComponentPuzzleHelper::onUpdate},
     {"onStartWander", false, &ComponentPuzzleHelper::onStartWander},

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "components/handler_table.h"
 #include "core/event.h"
 #include "core/interpolation.h"
 #include "core/numeric.h"
 #include "drivers/audio_driver.h"
-#include "game/component_handlers.h"
 #include "platform/audiokit/studio/event_instance.h"
 #include "world/entity.h"
 
@@ -14,7 +14,7 @@ namespace {
 
 using Rainbow = ComponentRubRainbow;
 
-constexpr std::array<ComponentHandler<Rainbow>, 7> kHandlers{{
+constexpr std::array<Vesk::Handler<Rainbow>, 7> kHandlers{{
     {"onUpdate", true, &Rainbow::onUpdate},
     {"onRub", false, &Rainbow::onRub},
     {"onCancelRainbow", false, &Rainbow::onCancelRainbow},

@@ -4,18 +4,18 @@
 #include <cmath>
 #include <limits>
 
+#include "components/handler_table.h"
 #include "core/colour.h"
 #include "core/event.h"
 #include "core/event_words.h"
 #include "core/numeric.h"
 #include "core/vector3.h"
 #include "drivers/graphics2d_driver.h"
-#include "game/component_handlers.h"
 #include "world/entity.h"
 
 namespace {
 
-constexpr std::array<ComponentHandler<ComponentSightLine>, 6> kHandlers{{
+constexpr std::array<Vesk::Handler<ComponentSightLine>, 6> kHandlers{{
     {"onRender", true, &ComponentSightLine::render},
     {"onSetAlpha", false, &ComponentSightLine::onSetAlpha},
     {"onGetAlpha", false, &ComponentSightLine::onGetAlpha},
@@ -25,7 +25,7 @@ constexpr std::array<ComponentHandler<ComponentSightLine>, 6> kHandlers{{
 }};
 
 uint32_t cappedIn(void* data, uint32_t cap) {
-  return std::min(Vesk::toUInt32(eventFloat(data)), cap);
+  return std::min(Vesk::toUInt32(Vesk::Component::eventFloat(data)), cap);
 }
 
 }  // namespace

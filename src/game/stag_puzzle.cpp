@@ -2,10 +2,10 @@
 
 #include <tinyxml.h>
 
+#include "components/handler_table.h"
 #include "core/event.h"
 #include "core/event_words.h"
 #include "core/numeric.h"
-#include "game/component_handlers.h"
 #include "world/entity.h"
 #include "world/xml_values.h"
 
@@ -13,7 +13,7 @@ namespace {
 
 using Puzzle = ComponentStagPuzzle;
 
-constexpr std::array<ComponentHandler<Puzzle>, 15> kHandlers{{
+constexpr std::array<Vesk::Handler<Puzzle>, 15> kHandlers{{
     {"onUpdate", true, &Puzzle::onUpdate},
     {"onSetUrsula", false, &Puzzle::onSetUrsula},
     {"onSetCamera", false, &Puzzle::onSetCamera},
@@ -33,7 +33,7 @@ constexpr std::array<ComponentHandler<Puzzle>, 15> kHandlers{{
 
 // The vector data1 points at copied into out; anything else leaves out.
 void copyVectorIn(void* data, Vesk::Vector3& out) {
-  if (const Vesk::Vector3* value = eventRecord(data).pointer<const Vesk::Vector3>(Vesk::Event::DATA1)) out = *value;
+  if (const auto* value = Vesk::Component::eventRecord(data).pointer<const Vesk::Vector3>(Vesk::Event::DATA1)) out = *value;
 }
 
 void readBlot(const TiXmlElement* element, const char* firstName, const char* secondName, Puzzle::Blot& blot) {

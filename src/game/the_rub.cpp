@@ -3,14 +3,14 @@
 #include <cmath>
 #include <string>
 
+#include "components/handler_table.h"
 #include "drivers/input_driver.h"
-#include "game/component_handlers.h"
 #include "services/time_manager.h"
 #include "world/entity.h"
 
 namespace {
 
-constexpr std::array<ComponentHandler<ComponentTheRub>, 4> kHandlers{{
+constexpr std::array<Vesk::Handler<ComponentTheRub>, 4> kHandlers{{
     {"onButtonPressed", true, &ComponentTheRub::onButtonPressed},
     {"onButtonHeld", true, &ComponentTheRub::onButtonHeld},
     {"onButtonReleased", true, &ComponentTheRub::onButtonReleased},

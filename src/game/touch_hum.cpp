@@ -2,16 +2,16 @@
 
 #include <string>
 
+#include "components/handler_table.h"
 #include "core/event.h"
 #include "drivers/audio_driver.h"
 #include "drivers/graphics2d_driver.h"
 #include "drivers/input_driver.h"
-#include "game/component_handlers.h"
 #include "platform/audiokit/studio/event_instance.h"
 
 namespace {
 
-constexpr std::array<ComponentHandler<ComponentTouchHum>, 3> kHandlers{{
+constexpr std::array<Vesk::Handler<ComponentTouchHum>, 3> kHandlers{{
     {"onStartHum", false, &ComponentTouchHum::onStartHum},
     {"onStopHum", false, &ComponentTouchHum::onStopHum},
     {"onUpdate", true, &ComponentTouchHum::onUpdate},

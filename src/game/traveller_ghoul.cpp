@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "components/camera_component.h"
+#include "components/handler_table.h"
 #include "core/event.h"
 #include "core/event_words.h"
 #include "drivers/audio_driver.h"
-#include "game/component_handlers.h"
 #include "platform/audiokit/studio/event_instance.h"
 #include "world/entity.h"
 #include "world/entity_manager.h"
@@ -16,7 +16,7 @@ namespace {
 
 using Ghoul = ComponentTravellerGhoul;
 
-constexpr std::array<ComponentHandler<Ghoul>, 19> kHandlers{{
+constexpr std::array<Vesk::Handler<Ghoul>, 19> kHandlers{{
     {"onLateUpdate", true, &Ghoul::onLateUpdate},
     {"onSetUrsulaName", false, &Ghoul::onSetUrsulaName},
     {"onSetTransparentDistance", false, &Ghoul::onSetTransparentDistance},

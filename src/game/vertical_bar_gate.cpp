@@ -4,11 +4,11 @@
 #include <cmath>
 #include <limits>
 
+#include "components/handler_table.h"
 #include "core/event.h"
 #include "core/event_words.h"
 #include "core/noise.h"
 #include "core/numeric.h"
-#include "game/component_handlers.h"
 #include "services/time_manager.h"
 #include "world/entity.h"
 
@@ -16,7 +16,7 @@ namespace {
 
 using Gate = ComponentVerticalBarGate;
 
-constexpr std::array<ComponentHandler<Gate>, 7> kHandlers{{
+constexpr std::array<Vesk::Handler<Gate>, 7> kHandlers{{
     {"onUpdate", true, &Gate::onUpdate},
     {"onIsOpen", false, &Gate::onIsOpen},
     {"onIsClosed", false, &Gate::onIsClosed},

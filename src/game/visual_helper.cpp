@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "components/handler_table.h"
 #include "core/event.h"
 #include "core/maths.h"
 #include "core/noise.h"
 #include "core/numeric.h"
-#include "game/component_handlers.h"
 #include "world/entity.h"
 #include "world/entity_manager.h"
 #include "world/xml_values.h"
@@ -18,7 +18,7 @@ namespace {
 
 using Helper = ComponentVisualHelper;
 
-constexpr std::array<ComponentHandler<Helper>, 17> kHandlers{{
+constexpr std::array<Vesk::Handler<Helper>, 17> kHandlers{{
     {"onUpdate", true, &Helper::onUpdate},
     {"onSetBasePosition", false, &Helper::onSetBasePosition},
     {"onDoShake", false, &Helper::onDoShake},

@@ -4,12 +4,12 @@
 
 #include <cmath>
 
+#include "components/handler_table.h"
 #include "core/event.h"
 #include "core/log.h"
 #include "core/numeric.h"
 #include "drivers/audio_driver.h"
 #include "drivers/input_driver.h"
-#include "game/component_handlers.h"
 #include "platform/audiokit/studio/event_instance.h"
 #include "services/time_manager.h"
 #include "world/entity.h"
@@ -18,7 +18,7 @@
 
 namespace {
 
-using Handler = ComponentHandler<ComponentWorldMover>;
+using Handler = Vesk::Handler<ComponentWorldMover>;
 constexpr std::array<Handler, 14> kHandlers{{
     {"onUpdate", true, &ComponentWorldMover::onUpdate},
     {"onAddEntity", false, &ComponentWorldMover::onAddEntity},

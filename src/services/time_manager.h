@@ -4,6 +4,21 @@
 // clock re-bases and the step is 0. Millisecond arithmetic is unsigned 32-bit
 // and wraps with the platform clock; seconds are milliseconds / 1000 as
 // floats. Needs the platform driver, which must outlive it. Main thread only.
+//
+// Which clock a component reads:
+// - Movement and easing by the frame take the step: data1 of the "onUpdate"
+//   and "onLateUpdate" records, getFrameTimeInSeconds() elsewhere. It is
+//   scaled (a time scale of 0 stops them) and 0 at a re-base.
+// - Short intervals within play (a sampling interval) and phases that pause
+//   with the game (a shake) read getTimeInSeconds(): the running time since
+//   the last re-base times the time scale now in force. It restarts near 0 at
+//   a re-base (a frame over 500 ms, reset(), a skip past 500 ms), so an
+//   interval that spans one comes out wrong, and a change of scale rescales
+//   the whole of it.
+// - What must go on steadily whatever the scale and across re-bases (a
+//   flicker, a wobble, an orbit) reads getRunningTimeInSeconds(): the time
+//   since start-up, never scaled, never re-based.
+// The absolute getters give the step and the running time unscaled.
 #pragma once
 
 #include <cstdint>

@@ -2,10 +2,9 @@
 // components. A component is made by type name (component_factory.h), loads
 // its settings from its own XML element while it has no owner yet, and is then
 // attached: setEntity runs with its settings known, and derived components
-// connect their handlers there (TConnection members, which disconnect when the
-// component is destroyed). Components talk to the engine only through the
-// entity's signals, global signals and the script notifications below.
-// Main thread only.
+// connect their handlers there (through components/handler_table.h).
+// Components talk to the engine only through the entity's signals, global
+// signals and the script notifications below. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +12,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/event.h"
+#include "core/event_words.h"
+#include "world/weak_entity_ref.h"
 
 class TiXmlElement;
 
@@ -52,10 +55,30 @@ class Component {
   // event manager. Null without one.
   Signal* getGlobalSignal(std::string_view name) const;
 
+  // A handler is given the event's record as data: every emit hands one (an
+  // entity's emit makes a zeroed record when its caller has none); a handler
+  // that also takes a bare call checks data for null before reading. Static,
+  // so that the handlers of components in any namespace read them unqualified.
+  // The record, borrowed from the emitter for the handler's call.
+  static Event& eventRecord(void* data) { return *static_cast<Event*>(data); }
+  // data1 as a float.
+  static float eventFloat(void* data) { return wordToFloat(eventRecord(data).data1); }
+  // The entity data1 points at, borrowed; null for anything else.
+  static Entity* eventEntity(void* data) { return eventRecord(data).pointer<Entity>(Event::DATA1); }
+  // Answers the question with a float.
+  static void answerFloat(void* data, float value) { eventRecord(data).answer(floatToWord(value)); }
+
   // Script notifications: the Lua function "notifyEntity" gets the owner's
   // name, the event name and then four argument positions, each a value or
   // nil (a null pointer gives nil). Nothing is read back; a missing function
   // or a script error is the Lua manager's to log. No effect while unattached.
+  // A notice runs scripts, which may destroy the owner and this component with
+  // it: freed as the notice returns when no dispatch is open further out, else
+  // unlinked at once and freed when the outermost one closes. After a notice
+  // only what the caller keeps on its own stack (values, weak references)
+  // stays valid: run it through ownerSurvives (below) and touch the component
+  // again only when that gives true. The script assignments further down run
+  // scripts too, and the same holds after them.
   void notifyEntity(const char* event) const;                                  // "ss"
   void notifyEntity(const char* event, const float* value) const;              // "ssFnnn"
   void notifyEntity(const char* event, const float* a, const float* b) const;  // "ssFFnn"
@@ -94,6 +117,16 @@ class Component {
   Entity* owner = nullptr;
   mutable std::vector<const void*> storageScriptsSee;
 };
+
+// Runs notify (a script notice or an emit that may destroy the owner, and
+// this component with it); false when the owner is gone afterwards, and the
+// caller must then return without touching the component.
+template <typename Notify>
+bool ownerSurvives(const Component& component, Notify&& notify) {
+  const WeakEntityRef owner = component.getEntity();
+  notify();
+  return owner.get() != nullptr;
+}
 
 // Owns components in the order they were added and deletes them in that order.
 class ComponentContainer {

@@ -11,11 +11,11 @@
 // its stored screenshot.
 //
 // The stored images beside this file are regenerated from the top of the
-// checkout after a build in build/dev, one line each:
-//   build/dev/app/orren-vale --headless --frames 10 --input data/demo-input.txt --documents "$(mktemp -d)" --screenshot "$PWD/tests/app/demo_title.png"
-//   build/dev/app/orren-vale --headless --frames 165 --input data/demo-input.txt --documents "$(mktemp -d)" --screenshot "$PWD/tests/app/demo_meadow.png"
-//   build/dev/app/orren-vale --headless --frames 390 --input data/demo-input.txt --documents "$(mktemp -d)" --screenshot "$PWD/tests/app/demo_grove.png"
-//   LANGUAGE=ja build/dev/app/orren-vale --headless --frames 10 --input data/demo-input.txt --documents "$(mktemp -d)" --screenshot "$PWD/tests/app/demo_title_ja.png"
+// checkout after scripts/test (which builds into build/test), one line each:
+//   build/test/app/orren-vale --headless --frames 10 --input data/demo-input.txt --documents "$(mktemp -d)" --screenshot "$PWD/tests/app/demo_title.png"
+//   build/test/app/orren-vale --headless --frames 165 --input data/demo-input.txt --documents "$(mktemp -d)" --screenshot "$PWD/tests/app/demo_meadow.png"
+//   build/test/app/orren-vale --headless --frames 390 --input data/demo-input.txt --documents "$(mktemp -d)" --screenshot "$PWD/tests/app/demo_grove.png"
+//   LANGUAGE=ja build/test/app/orren-vale --headless --frames 10 --input data/demo-input.txt --documents "$(mktemp -d)" --screenshot "$PWD/tests/app/demo_title_ja.png"
 // and checked by eye: the title with tonight's moon (the headless calendar
 // starts on 2000-01-01, a waning crescent), the play button and "Good night,
 // Ada"; the meadow with the gate lifted, the rainbow over the stone, the

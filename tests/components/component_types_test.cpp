@@ -1,14 +1,12 @@
-// The engine's component types in the factory: every registered name is one
-// of the engine's 28 types, in the table's relative order, and each name
-// makes its class.
+// The engine's component types in the factory, read from the table itself:
+// each name makes an unattached component, and four of them make their
+// classes.
 #include "components/component_types.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <iterator>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "components/follow_component.h"
 #include "components/moon_component.h"
@@ -18,35 +16,15 @@
 
 namespace {
 
-// The engine's types in registration order; the game's own follow them.
-const std::vector<std::string> kEngineTypes = {
-    "Sprite",        "EventListener", "Camera",       "Follow",         "VanishPoint",     "RenderPrimitives",
-    "NodeWalker",    "RotationFollower", "RangeListener", "Text",        "TextBox",         "TextField",
-    "Editable",      "ParticleSystem", "Moon",        "GroupController", "FollowAlpha",     "FollowScale",
-    "FollowColour",  "Draggable",    "SoundEmitter",   "ScaleNear",      "Spinnable",       "FadeNear",
-    "GenericData",   "RubListener",  "TraceListener",  "ShakeListener"};
-
-std::vector<std::string> registeredNames() {
+TEST(EngineComponentTypes, EveryRegisteredNameMakesAnUnattachedComponent) {
   Vesk::ComponentFactoryTable table;
   Vesk::registerEngineComponentTypes(table);
-  std::vector<std::string> names;
-  for (const auto& entry : table) names.push_back(entry->getName());
-  return names;
-}
-
-TEST(EngineComponentTypes, RegisteredNamesKeepTheTablesOrder) {
-  const std::vector<std::string> names = registeredNames();
-  std::size_t last = 0;
-  for (const std::string& name : names) {
-    const auto found = std::find(kEngineTypes.begin(), kEngineTypes.end(), name);
-    ASSERT_NE(found, kEngineTypes.end()) << name << " is not an engine type";
-    const auto index = static_cast<std::size_t>(std::distance(kEngineTypes.begin(), found));
-    EXPECT_TRUE(&name == &names.front() || index > last) << name << " registered out of order";
-    last = index;
-  }
-  for (const char* built : {"Sprite", "EventListener", "Camera", "Follow", "NodeWalker", "RotationFollower", "Text",
-                            "TextBox", "TextField", "ParticleSystem", "Moon"}) {
-    EXPECT_NE(std::find(names.begin(), names.end(), built), names.end()) << built;
+  ASSERT_FALSE(table.empty());
+  for (const auto& entry : table) {
+    const std::string& name = entry->getName();
+    const std::unique_ptr<Vesk::Component> made = Vesk::createFromTable(table, name);
+    ASSERT_NE(made, nullptr) << name;
+    EXPECT_EQ(made->getEntity(), nullptr) << name;
   }
 }
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "component_world_fixture.h"
-#include "components/proximity.h"
+#include "components/scale_and_fade_near.h"
 #include "core/connection.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "components/follow_properties.h"
+#include "components/follow_colour_and_scale.h"
 
 #include <tinyxml.h>
 
 #include "components/handler_table.h"
+#include "core/colour.h"
 #include "core/event.h"
 #include "core/event_words.h"
-#include "core/numeric.h"
 #include "core/vector3.h"
 #include "world/entity.h"
 #include "world/entity_manager.h"
@@ -29,15 +29,6 @@ constexpr Handler<ComponentFollowScale> kFollowScaleHandlers[] = {
     {"onDisableFollowScale", false, &ComponentFollowScale::onDisable},
 };
 
-constexpr Handler<ComponentGroupController> kGroupControllerHandlers[] = {
-    {"onSetAlpha", false, &ComponentGroupController::onSetAlpha},
-    {"onGetAlpha", false, &ComponentGroupController::onGetAlpha},
-    {"onSetColour", false, &ComponentGroupController::onSetColour},
-    {"onGetColour", false, &ComponentGroupController::onGetColour},
-};
-
-Event& eventOf(void* data) { return *static_cast<Event*>(data); }
-
 // The followee while it lives; while there is none and a name is waiting,
 // the entity of that name, the name forgotten whether or not it was found.
 Entity* currentFollowee(WeakEntityRef& followee, std::string& name) {
@@ -56,8 +47,6 @@ const Colour* askColour(Entity& entity) {
   entity.emit("onGetColour", &question);
   return question.answered<const Colour>();
 }
-
-uint8_t alphaChannel(float alpha) { return toByteWrapped(alpha * 255.0f); }
 
 }  // namespace
 
@@ -92,7 +81,7 @@ void ComponentFollowColour::onLateUpdate(void*) {
 }
 
 void ComponentFollowColour::onSetFollowColour(void* data) {
-  if (const std::string* name = eventOf(data).pointer<const std::string>(Event::DATA1)) followeeName = *name;
+  if (const std::string* name = eventRecord(data).pointer<const std::string>(Event::DATA1)) followeeName = *name;
   followee.reset();
 }
 
@@ -124,7 +113,7 @@ void ComponentFollowScale::onLateUpdate(void*) {
 }
 
 void ComponentFollowScale::onSetFollowScale(void* data) {
-  const std::string* name = eventOf(data).pointer<const std::string>(Event::DATA1);
+  const std::string* name = eventRecord(data).pointer<const std::string>(Event::DATA1);
   if (name == nullptr) return;
   followeeName = *name;
   followee.reset();
@@ -134,38 +123,12 @@ void ComponentFollowScale::onEnable(void*) { enabled = true; }
 
 void ComponentFollowScale::onDisable(void*) { enabled = false; }
 
-void ComponentGroupController::setEntity(Entity* entity) {
-  Component::setEntity(entity);
-  connectHandlers(*this, connections, kGroupControllerHandlers);
-}
-
-void ComponentGroupController::load(const TiXmlElement& element) {
-  for (const TiXmlElement* alpha = element.FirstChildElement("Alpha"); alpha != nullptr;
-       alpha = alpha->NextSiblingElement("Alpha")) {
-    colour.a = alphaChannel(readAlpha(alpha));
-  }
-}
-
-void ComponentGroupController::onSetAlpha(void* data) { colour.a = alphaChannel(wordToFloat(eventOf(data).data1)); }
-
-void ComponentGroupController::onGetAlpha(void* data) { eventOf(data).answer(floatToWord(colour.a / 255.0f)); }
-
-void ComponentGroupController::onSetColour(void* data) {
-  if (const Colour* given = eventOf(data).pointer<const Colour>(Event::DATA1)) colour = *given;
-}
-
-void ComponentGroupController::onGetColour(void* data) { eventOf(data).answer(&colour); }
-
 int32_t registerComponentFollowColour(ComponentFactoryTable& table) {
   return registerType<ComponentFollowColour>(table, "FollowColour");
 }
 
 int32_t registerComponentFollowScale(ComponentFactoryTable& table) {
   return registerType<ComponentFollowScale>(table, "FollowScale");
-}
-
-int32_t registerComponentGroupController(ComponentFactoryTable& table) {
-  return registerType<ComponentGroupController>(table, "GroupController");
 }
 
 }  // namespace Vesk

@@ -1,18 +1,16 @@
-// Components that let entities share a look without scripts. "FollowColour"
-// and "FollowScale" copy, each late update, the colour or the scale of
-// another entity (the followee, named in the scene file or by event) to their
-// own entity. "GroupController" holds a colour with its alpha for an entity
-// that draws nothing itself, so that members following it are faded or
-// tinted together. A followee is looked up once per name given (a name that
-// finds nothing is forgotten) and held weakly: once destroyed it is never
-// read and the follower idles until a new name comes. Main thread only.
+// The "FollowColour" and "FollowScale" components, which let entities share a
+// look without scripts: each late update they copy the colour or the scale of
+// another entity (the followee, named in the scene file or by event; often a
+// "GroupController", group_controller.h) to their own entity. A followee is
+// looked up once per name given (a name that finds nothing is forgotten) and
+// held weakly: once destroyed it is never read and the follower idles until a
+// new name comes. Main thread only.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
 
-#include "core/colour.h"
 #include "core/connection.h"
 #include "world/component.h"
 #include "world/component_factory.h"
@@ -80,37 +78,10 @@ class ComponentFollowScale : public Component {
   std::array<TConnection<ComponentFollowScale>, 4> connections;
 };
 
-class ComponentGroupController : public Component {
- public:
-  ComponentGroupController() = default;
-  void setEntity(Entity* entity) override;
-  ~ComponentGroupController() override = default;
-  // "Alpha" children (by their "a"; the last one counts) set the alpha
-  // channel as "onSetAlpha" does.
-  void load(const TiXmlElement& element) override;
-
-  // The component's own colour, valid while it lives.
-  const Colour& getColour() const { return colour; }
-
-  // Handlers on the entity: "onSetAlpha" (data1: a float; the channel keeps
-  // the low 8 bits of the value x 255 truncated, no clamping), "onGetAlpha"
-  // (the channel / 255), "onSetColour" (data1: a Colour) and "onGetColour"
-  // (answers its own colour).
-  void onSetAlpha(void* data);
-  void onGetAlpha(void* data);
-  void onSetColour(void* data);
-  void onGetColour(void* data);
-
- private:
-  std::array<TConnection<ComponentGroupController>, 4> connections;
-  Colour colour;
-};
-
-// Register ComponentFollowColour under "FollowColour", ComponentFollowScale
-// under "FollowScale" and ComponentGroupController under "GroupController";
-// 1 when added, 0 when the name was taken.
+// Register ComponentFollowColour under "FollowColour" and
+// ComponentFollowScale under "FollowScale"; 1 when added, 0 when the name was
+// taken.
 int32_t registerComponentFollowColour(ComponentFactoryTable& table);
 int32_t registerComponentFollowScale(ComponentFactoryTable& table);
-int32_t registerComponentGroupController(ComponentFactoryTable& table);
 
 }  // namespace Vesk

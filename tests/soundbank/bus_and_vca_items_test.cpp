@@ -1,6 +1,6 @@
 // Buses, ports and VCAs at the versions where their records change.
 #include "model_fixture.h"
-#include "soundbank/mixer_items.h"
+#include "soundbank/bus_and_vca_items.h"
 
 #include <gtest/gtest.h>
 

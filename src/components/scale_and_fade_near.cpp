@@ -1,4 +1,4 @@
-#include "components/proximity.h"
+#include "components/scale_and_fade_near.h"
 
 #include <tinyxml.h>
 
@@ -17,8 +17,6 @@
 namespace Vesk {
 
 namespace {
-
-Event& eventOf(void* data) { return *static_cast<Event*>(data); }
 
 constexpr Handler<ComponentScaleNear> kScaleNearHandlers[] = {
     {"onLateUpdate", true, &ComponentScaleNear::onLateUpdate},
@@ -196,7 +194,7 @@ void ComponentFadeNear::onEnable(void*) { enabled = true; }
 void ComponentFadeNear::onDisable(void*) { enabled = false; }
 
 void ComponentFadeNear::onSetFollowEntityName(void* data) {
-  const std::string* name = eventOf(data).pointer<const std::string>(Event::DATA1);
+  const std::string* name = eventRecord(data).pointer<const std::string>(Event::DATA1);
   if (name == nullptr) return;
   entityName = *name;
   followEntity = true;
@@ -212,20 +210,20 @@ void ComponentFadeNear::onGetFadeNearAlpha(void* data) {
   }
   const float d = point.getSquaredDistanceBetween(entity->getPosition());
   const float t = blendParameter(d, nearDistanceSquared, farDistanceSquared);
-  eventOf(data).answer(floatToWord(SinInterpolate(nearAlpha, farAlpha, t)));
+  answerFloat(data, SinInterpolate(nearAlpha, farAlpha, t));
 }
 
-void ComponentFadeNear::onSetNearAlpha(void* data) { nearAlpha = wordToFloat(eventOf(data).data1); }
+void ComponentFadeNear::onSetNearAlpha(void* data) { nearAlpha = eventFloat(data); }
 
-void ComponentFadeNear::onSetFarAlpha(void* data) { farAlpha = wordToFloat(eventOf(data).data1); }
+void ComponentFadeNear::onSetFarAlpha(void* data) { farAlpha = eventFloat(data); }
 
 void ComponentFadeNear::onSetNearDistance(void* data) {
-  const float d = wordToFloat(eventOf(data).data1);
+  const float d = eventFloat(data);
   nearDistanceSquared = d * d;
 }
 
 void ComponentFadeNear::onSetFarDistance(void* data) {
-  const float d = wordToFloat(eventOf(data).data1);
+  const float d = eventFloat(data);
   farDistanceSquared = d * d;
 }
 

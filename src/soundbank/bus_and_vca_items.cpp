@@ -1,4 +1,4 @@
-#include "soundbank/mixer_items.h"
+#include "soundbank/bus_and_vca_items.h"
 
 #include "soundbank/try_result.h"
 

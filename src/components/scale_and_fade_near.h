@@ -1,13 +1,14 @@
-// The proximity components: each late update they measure their entity's
-// squared distance from a point and blend a "near" and a "far" value between
-// two distance thresholds (linear in the squared distance, eased by the "sin"
-// curve). "ScaleNear" measures from a fixed point and sets its entity's scale;
-// "FadeNear" measures from a fixed point or a named entity's position, sets
-// its entity's alpha and tells the scripts when the entity enters the near,
-// middle or far range ("onNear", "onMidRange", "onFar"). z never counts during
-// the late update (the point takes the entity's z), and an "only" mask drops
-// the axes it does not name. Equal thresholds blend to the near value, and a
-// distance that is no number counts as the near threshold. Main thread only.
+// The proximity components "ScaleNear" and "FadeNear": each late update they
+// measure their entity's squared distance from a point and blend a "near" and a
+// "far" value between two distance thresholds (linear in the squared distance,
+// eased by the "sin" curve). "ScaleNear" measures from a fixed point and sets
+// its entity's scale; "FadeNear" measures from a fixed point or a named
+// entity's position, sets its entity's alpha and tells the scripts when the
+// entity enters the near, middle or far range ("onNear", "onMidRange",
+// "onFar"). z never counts during the late update (the point takes the entity's
+// z), and an "only" mask drops the axes it does not name. Equal thresholds
+// blend to the near value, and a distance that is no number counts as the near
+// threshold. Main thread only.
 #pragma once
 
 #include <array>

@@ -1,6 +1,6 @@
-// The mixer side of a bank's model: the five bus kinds (input, group, return
-// and master buses and ports) that share one item record, and the VCAs that
-// share the buses' strip record.
+// The buses and VCAs of a bank's model: the five bus kinds (input, group,
+// return and master buses and ports) that share one item record, and the VCAs
+// that share the buses' strip record.
 #pragma once
 
 #include "soundbank/model_item.h"

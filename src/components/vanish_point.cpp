@@ -1,0 +1,9 @@
+#include "components/vanish_point.h"
+
+namespace Vesk {
+
+int32_t registerComponentVanishPoint(ComponentFactoryTable& table) {
+  return registerType<ComponentVanishPoint>(table, "VanishPoint");
+}
+
+}  // namespace Vesk
