@@ -60,6 +60,24 @@ TEST(ComponentTypes, EveryNameMakesItsClassInTheTablesOrder) {
   EXPECT_EQ(table.size(), names.size());
 }
 
+// The one list of the types outside the factory's table, which the tests
+// above read: the table holds exactly these, in this order, so content that
+// relies on a place in it finds the same type there.
+TEST(ComponentTypes, TheTableHoldsTheFiftyTypesInTheirFixedOrder) {
+  const std::vector<std::string> expected = {
+      "Sprite", "EventListener", "Camera", "Follow", "VanishPoint", "RenderPrimitives", "NodeWalker",
+      "RotationFollower", "RangeListener", "Text", "TextBox", "TextField", "Editable", "ParticleSystem", "Moon",
+      "GroupController", "FollowAlpha", "FollowScale", "FollowColour", "Draggable", "SoundEmitter", "ScaleNear",
+      "Spinnable", "FadeNear", "GenericData", "RubListener", "TraceListener", "ShakeListener", "TheRub",
+      "FingerShadow", "AttackLine", "BloodShadow", "CameraController", "PointOfInterest", "Mirror", "SightLine",
+      "TravellerGhoul", "Gourd", "VerticalBarGate", "PuzzleHelper", "WorldMover", "VisualHelper", "Laser",
+      "PushButton", "GhoulCamera", "RubRainbow", "PinchPoint", "TouchHum", "StagPuzzle", "CornerNote",
+  };
+  Vesk::ComponentFactoryTable table;
+  registerComponentTypes(table);
+  EXPECT_EQ(namesOf(table), expected);
+}
+
 // Names match exactly: case, length and bytes.
 TEST(ComponentTypes, OnlyTheExactNameMakesAComponent) {
   Vesk::ComponentFactoryTable table;
