@@ -3,8 +3,8 @@
 // buses found by path through the strings bank; sample data of instances;
 // load failures and unloads.
 #include "demo_banks.h"
-#include "fixtures.h"
-#include "fsb_fixture.h"
+#include "soundbank/fixtures.h"
+#include "soundbank/fsb_fixture.h"
 #include "soundbank/bank_file_reader.h"
 
 #include "platform/audiokit/studio/bank.h"
