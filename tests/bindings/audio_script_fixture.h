@@ -9,7 +9,7 @@
 #include "platform/host/fake/temporary_folder.h"
 #include "services/file_system.h"
 #include "services/lua_manager.h"
-#include "script_fixture.h"
+#include "cutscene/script_fixture.h"
 
 class AudioScriptTest : public EngineScriptTest {
  protected:

@@ -16,7 +16,7 @@
 #include "services/event_manager.h"
 #include "services/file_system.h"
 #include "services/lua_manager.h"
-#include "script_fixture.h"
+#include "cutscene/script_fixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "core/vector3.h"
 #include "drivers/platform_driver.h"
 #include "services/lua_manager.h"
-#include "script_fixture.h"
+#include "cutscene/script_fixture.h"
 
 namespace {
 

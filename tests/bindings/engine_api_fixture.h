@@ -18,7 +18,7 @@
 #include "engine/engine.h"
 #include "engine/fake/fake_engine_world.h"
 #include "services/lua_manager.h"
-#include "script_fixture.h"
+#include "cutscene/script_fixture.h"
 
 // Records the events that carry texts: "event onLoadScene <path> <purge>
 // <save>", "event onLoadCommonPackage <path> <name>", "event onLoadSound

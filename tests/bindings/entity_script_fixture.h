@@ -13,7 +13,7 @@
 #include "world/entity.h"
 #include "world/entity_manager.h"
 #include "world/position_manager.h"
-#include "script_fixture.h"
+#include "cutscene/script_fixture.h"
 
 class EntityScriptTest : public EngineScriptTest {
  protected:

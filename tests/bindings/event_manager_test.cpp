@@ -7,7 +7,7 @@
 #include "core/event_words.h"
 #include "services/event_manager.h"
 #include "services/lua_manager.h"
-#include "script_fixture.h"
+#include "cutscene/script_fixture.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // frame_probe.pkg: error texts, overload chains, conversions at the 32-bit
 // border, pushed-back string objects, defaults, peers and object identity.
 #include "frame_probe.h"
-#include "script_fixture.h"
+#include "cutscene/script_fixture.h"
 
 int registerFrameProbeBindings(lua_State* state);
 

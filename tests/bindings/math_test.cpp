@@ -5,7 +5,7 @@
 
 #include "core/hermite.h"
 #include "core/noise.h"
-#include "script_fixture.h"
+#include "cutscene/script_fixture.h"
 
 namespace {
 

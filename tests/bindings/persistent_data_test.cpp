@@ -16,7 +16,7 @@
 #include "platform/host/fake/temporary_folder.h"
 #include "services/lua_manager.h"
 #include "services/save_buffer.h"
-#include "script_fixture.h"
+#include "cutscene/script_fixture.h"
 #include "source_folder.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "services/event_manager.h"
 #include "services/lua_manager.h"
 #include "services/time_manager.h"
-#include "script_fixture.h"
+#include "cutscene/script_fixture.h"
 
 namespace {
 

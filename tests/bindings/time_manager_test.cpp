@@ -1,7 +1,7 @@
 // Vesk.TimeManager as scripts see it, and the time manager's call of
 // "timer_update".
 #include "services/time_manager.h"
-#include "script_fixture.h"
+#include "cutscene/script_fixture.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // A scene's worth for the small engine components: the sprite world's drivers
 // (real Mesa GLES 1.1 headless) and entities, with every engine component type
-// in the factory and the maths script classes. The scripts' "notifyEntity"
+// in the factory and the engine's script units (the maths classes among them,
+// installed by the binding library the suite links). The scripts' "notifyEntity"
 // records each call as one line: the entity's name, the event and each
 // further argument that is not nil (a vector as "(x, y, z)"). Entities come
 // from entity file text.
@@ -12,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "bindings/bindings.h"
 #include "components/component_types.h"
 #include "core/event.h"
 #include "core/event_words.h"
@@ -26,7 +26,7 @@ class ComponentWorld : public SpriteWorld {
     withEntities();
     if (HasFatalFailure()) return;
     Vesk::registerEngineComponentTypes(entities->getComponentFactory());
-    registerMathBindings(Vesk::LuaManager::getSingleton()->getState());
+    Vesk::LuaManager::getSingleton()->registerUnit("engine");
     run(R"(
       notices = {}
       function notifyEntity(name, event, ...)

@@ -9,6 +9,7 @@
 #include "touch_world_fixture.h"
 #include "components/generic_data_component.h"
 #include "core/lua_text.h"
+#include "core/atof_cases.h"
 
 namespace {
 
@@ -90,6 +91,19 @@ TEST_F(GenericData, TextFromTheFileCannotBreakOutOfItsString) {
 TEST_F(GenericData, AnEntityNameThatIsNoIdentifierStillGetsItsData) {
   withData("old chest", "<n>1</n>");
   EXPECT_EQ(eval("scene['old chest'].data.n"), "1");
+}
+
+// The numbers of its data are read as strtod does.
+TEST(AtofReaders, NumbersGenericDataHandsToTheScripts) {
+  for (const atof_cases::Case& c : atof_cases::kCases) {
+    TiXmlElement data("GenericData");
+    TiXmlElement child("v");
+    child.LinkEndChild(new TiXmlText(c.text));
+    data.InsertEndChild(child);
+    Vesk::LuaText table;
+    Vesk::appendDataTable(table, data);
+    EXPECT_EQ(table.str(), std::string("{v=") + c.lua + "}") << c.text;
+  }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // A scene's worth of what the event-listener component needs: a fake host,
 // the event, position and entity managers (with "EventListener" in the
 // factory), the input driver, the touch router and the Lua manager, made in
-// the engine's order. The scripts' "notifyEntity" records each call as one
+// the engine's order, with the engine's script units (installed by the binding
+// library the suite links). The scripts' "notifyEntity" records each call as one
 // line ("door onClick", "pad onMultiTouch 1"); the helpers the engine's Lua
 // texts call (safeCall, tolua.rawget) are defined. Entities come from entity
 // file text.
@@ -16,7 +17,6 @@
 #include <utility>
 #include <vector>
 
-#include "bindings/bindings.h"
 #include "components/event_listener.h"
 #include "core/connection.h"
 #include "core/event.h"
@@ -73,7 +73,7 @@ class ListenerWorld : public testing::Test {
     input = Vesk::DriverInput::getSingleton();
     router = EventListenerManager::getSingleton();
     Vesk::registerComponentEventListener(entities->getComponentFactory());
-    registerMathBindings(state());
+    Vesk::LuaManager::getSingleton()->registerUnit("engine");
     run(kNoticeLogScript);
   }
 

@@ -17,6 +17,7 @@
 #include "services/locale_strings.h"
 #include "services/spreadsheet.h"
 #include "world/entity_manager.h"
+#include "core/atof_cases.h"
 
 namespace {
 
@@ -644,6 +645,13 @@ TEST_F(Elements, ActionWithoutSubjectUsesTheThreadsDefaultSubject) {
   take();
   frame();
   EXPECT_EQ(take(), (Lines{"hero rotation 30", "notifyAction spin onDone", "notifyThread t onDead"}));
+}
+
+// An event's arguments are numbers where strtod reads one.
+TEST(AtofReaders, NumbersAnEventHandsToTheScripts) {
+  for (const atof_cases::Case& c : atof_cases::kCases) {
+    EXPECT_EQ(Vesk::CutsceneEvent::buildArguments({{"v", c.text}}), std::string("{v=") + c.lua + "}") << c.text;
+  }
 }
 
 }  // namespace

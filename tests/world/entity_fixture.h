@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "bundle_fixture.h"
+#include "services/bundle_fixture.h"
 #include "drivers/audio_driver.h"
 #include "drivers/input_driver.h"
 #include "services/event_manager.h"

@@ -33,7 +33,7 @@
 #include "world/entity_manager.h"
 #include "world/spline_map.h"
 #include "world/spline_map_file.h"
-#include "notice_log_script.h"
+#include "components/notice_log_script.h"
 #include "spline_maps.h"
 
 class WalkerWorld : public testing::Test, protected FakeEngineWorld {

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "bundle_fixture.h"
+#include "services/bundle_fixture.h"
 #include "services/file_system.h"
 #include "world/spline_map_file.h"
 #include "spline_writer.h"

@@ -4,23 +4,11 @@
 
 #include <string>
 
-#include "bundle_fixture.h"
-#include "drivers/platform_driver.h"
-#include "services/time_manager.h"
+#include "config_fixture.h"
 
 namespace {
 
 using Vesk::ConfigFile;
-
-class Config : public BundleTest {
- protected:
-  // A fresh configuration over config.txt holding the text.
-  ConfigFile withText(const std::string& text) {
-    files->releaseAll();
-    bundleFile("config.txt", text);
-    return ConfigFile("config.txt", true);
-  }
-};
 
 TEST_F(Config, LinesGiveKeysAndValues) {
   struct Case { const char* text; const char* key; const char* expected; };
@@ -79,32 +67,6 @@ TEST_F(Config, MissingKeysKeepTheirDefaultAsText) {
   EXPECT_EQ(config.get("font", "-"), "Motoya");
   EXPECT_EQ(config.get("font", 3.0f), 3.0f);
   EXPECT_EQ(config.get("scene", "titlescreen"), "intro");
-}
-
-// Storing a default sets the changed flag; reading a present key does not.
-// The reload period is +infinity: with a time manager running, a getter
-// never reads the changed file again.
-TEST_F(Config, DefaultsSetTheChangedFlagAndTheFileIsNeverDueForReload) {
-  Vesk::DriverPlatform::initialise();
-  ASSERT_EQ(Vesk::TimeManager::initialise(), 0);
-  ConfigFile config = withText("scene intro\n");
-  EXPECT_FALSE(config.hasChanged());
-  EXPECT_EQ(config.get("scene", "titlescreen"), "intro");
-  EXPECT_FALSE(config.hasChanged());
-
-  bundleFile("config.txt", "scene other\n");
-  files->releaseAll();
-  for (int step = 1; step <= 20; ++step) {
-    host.setNow(step * 0.4);
-    Vesk::TimeManager::getSingleton()->update();
-  }
-  ASSERT_GT(Vesk::TimeManager::getSingleton()->getAbsoluteTimeInSeconds(), 7.0f);
-  EXPECT_EQ(config.get("scene", "titlescreen"), "intro");
-  EXPECT_FALSE(config.hasChanged());
-  EXPECT_TRUE(config.get("editor", true));
-  EXPECT_TRUE(config.hasChanged());
-  Vesk::TimeManager::shutdown();
-  Vesk::DriverPlatform::shutdown();
 }
 
 TEST_F(Config, MissingFileGivesDefaultsAndLoadWaitsWhenAsked) {

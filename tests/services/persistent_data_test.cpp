@@ -13,6 +13,7 @@
 
 #include "platform/host/fake/temporary_folder.h"
 #include "services/save_buffer.h"
+#include "core/atof_cases.h"
 
 namespace {
 
@@ -409,6 +410,21 @@ TEST_F(StoreTest, FloatsAreWrittenAndReadInTheCLocaleWhateverTheProcessLocale) {
   ASSERT_TRUE(read);
   store->setScene("cave");
   EXPECT_EQ(store->getFloat("g"), 2.25f);
+}
+
+// The save file's float entries read as atof does.
+TEST(AtofReaders, SaveFileFloatEntries) {
+  Vesk::PersistentData::initialise();
+  Vesk::PersistentData& store = *Vesk::PersistentData::getSingleton();
+  for (const atof_cases::Case& c : atof_cases::kCases) {
+    const std::string payload = std::string("\x01" "s" "\x01" "\x03" "k=") + c.text + "\x03";
+    const auto* bytes = reinterpret_cast<const uint8_t*>(payload.data());
+    std::string error;
+    ASSERT_TRUE(store.deserialize(bytes, bytes + payload.size(), error)) << c.text << ": " << error;
+    ASSERT_TRUE(store.hasFloat("k")) << c.text;
+    EXPECT_TRUE(atof_cases::same(store.getFloat("k"), c.atof)) << c.text << ": " << store.getFloat("k");
+  }
+  Vesk::PersistentData::shutdown();
 }
 
 }  // namespace

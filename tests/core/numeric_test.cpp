@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
+
+#include "core/atof_cases.h"
 
 namespace {
 
@@ -34,6 +37,22 @@ TEST(Numeric, WrappedConversionsKeepLowBits) {
     EXPECT_EQ(Vesk::toInt32Wrapped(c.in), c.wrapped) << c.in;
     EXPECT_EQ(Vesk::toByteWrapped(c.in), c.byte) << c.in;
   }
+}
+
+// strtod, atof and atoi as the C library reads them in the C locale.
+TEST(AtofReaders, TheReadingsAreTheCLibrarys) {
+  for (const atof_cases::Case& c : atof_cases::kCases) {
+    const std::optional<double> read = Vesk::strtodNumber(c.text);
+    EXPECT_EQ(read.has_value(), c.strtod.has_value()) << c.text;
+    if (read && c.strtod) {
+      EXPECT_TRUE(atof_cases::same(*read, *c.strtod)) << c.text << ": " << *read;
+    }
+    EXPECT_TRUE(atof_cases::same(Vesk::atofFloat(c.text), c.atof)) << c.text << ": " << Vesk::atofFloat(c.text);
+    EXPECT_EQ(Vesk::atoiClamped(c.text), c.atoi) << c.text;
+  }
+  EXPECT_EQ(Vesk::strtodNumber(nullptr), std::nullopt);
+  EXPECT_EQ(Vesk::atofFloat(nullptr), 0.0f);
+  EXPECT_EQ(Vesk::atoiClamped(nullptr), 0);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The audio driver's start-up over the demo bundle's real bank files, read by
 // the bank file reader on the kit's threads.
 #include "demo_banks.h"
-#include "fixtures.h"
+#include "soundbank/fixtures.h"
 #include "soundbank/bank_file_reader.h"
 
 #include "drivers/audio_driver.h"

@@ -34,7 +34,8 @@ class ScriptTest : public ::testing::Test {
 
 // The platform driver over a fake host, the event manager, the time manager
 // and the Lua manager, made in that order; a stand-in for the engine's
-// "onLuaLoaded" handler registers the engine's units. The state in use is the
+// "onLuaLoaded" handler registers the engine's units (installed by the binding
+// library, which every suite of this harness links). The state in use is the
 // Lua manager's, made afresh once everything listens.
 class EngineScriptTest : public ::testing::Test {
  protected:

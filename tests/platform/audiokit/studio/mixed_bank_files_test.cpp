@@ -3,7 +3,7 @@
 // sounds as its decoded samples resampled to 48 kHz, on the kit's mixer
 // thread beside the loading threads.
 #include "demo_banks.h"
-#include "fixtures.h"
+#include "soundbank/fixtures.h"
 #include "soundbank/bank_file_reader.h"
 
 #include "platform/audiokit/studio/event_description.h"

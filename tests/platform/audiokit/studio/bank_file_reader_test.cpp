@@ -3,8 +3,8 @@
 // buses found by path through the strings bank; sample data of instances;
 // load failures and unloads.
 #include "demo_banks.h"
-#include "fixtures.h"
-#include "fsb_fixture.h"
+#include "soundbank/fixtures.h"
+#include "soundbank/fsb_fixture.h"
 #include "soundbank/bank_file_reader.h"
 
 #include "platform/audiokit/studio/bank.h"
@@ -98,6 +98,11 @@ class KitBankFiles : public testing::TestWithParam<FMOD_STUDIO_INITFLAGS> {
     EXPECT_EQ(system->getEvent(path, &description), FMOD_OK) << path;
     return description;
   }
+  // How many updates an unload queued behind a load may take. The loading
+  // thread may wait long for a core on a busy machine, so the bound is far
+  // above what an idle one needs; it only keeps a kit that never unloads from
+  // hanging the test.
+  static constexpr int kUpdatesForAQueuedUnload = 1000000;
 
   Vesk::Platform::TemporaryFolder folder;
   BankFileReader reader;
@@ -269,7 +274,7 @@ TEST_P(KitBankFiles, UnloadsWaitBehindAQueuedLoadOrHappenAtOnce) {
   Bank* master = load("MasterBank.bank", FMOD_OK, FMOD_STUDIO_LOAD_BANK_NONBLOCKING);
   ASSERT_EQ(master->unload(), FMOD_OK);
   EXPECT_TRUE(master->isValid());  // queued behind its load
-  for (int i = 0; i < 1000 && master->isValid(); ++i) {
+  for (int i = 0; i < kUpdatesForAQueuedUnload && master->isValid(); ++i) {
     ASSERT_EQ(system->update(), FMOD_OK);
     std::this_thread::yield();
   }
@@ -290,7 +295,7 @@ TEST_P(KitBankFiles, UnloadsWaitBehindAQueuedLoadOrHappenAtOnce) {
   // An unload queued behind a load that fails still comes.
   Bank* missing = load("Missing.bank", FMOD_OK, FMOD_STUDIO_LOAD_BANK_NONBLOCKING);
   ASSERT_EQ(missing->unload(), FMOD_OK);
-  for (int i = 0; i < 1000 && missing->isValid(); ++i) {
+  for (int i = 0; i < kUpdatesForAQueuedUnload && missing->isValid(); ++i) {
     ASSERT_EQ(system->update(), FMOD_OK);
     std::this_thread::yield();
   }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "bundle_fixture.h"
+#include "services/bundle_fixture.h"
 
 #include <cstdio>
 #include <string>

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "world/position_manager.h"
+#include "core/atof_cases.h"
 
 namespace {
 
@@ -236,6 +237,27 @@ TEST_F(XmlValues, PositionsByPreferenceOfChild) {
   Vesk::readPosition(untouched, parse("<P><Other/></P>"));
   Vesk::readPosition(untouched, nullptr);
   EXPECT_EQ(untouched, handle);
+}
+
+// Attributes and texts read their numbers as atof and atoi do.
+TEST(AtofReaders, XmlAttributesAndTexts) {
+  for (const atof_cases::Case& c : atof_cases::kCases) {
+    TiXmlElement element("Value");
+    element.SetAttribute("v", c.text);
+    element.LinkEndChild(new TiXmlText(c.text));
+    float attribute = 1.0f;
+    float text = 1.0f;
+    ASSERT_TRUE(Vesk::readAttribute(&element, "v", attribute));
+    ASSERT_TRUE(Vesk::readText(&element, text));
+    EXPECT_TRUE(atof_cases::same(attribute, c.atof)) << c.text << ": " << attribute;
+    EXPECT_TRUE(atof_cases::same(text, c.atof)) << c.text << ": " << text;
+    int32_t integer = 1;
+    int32_t textInteger = 1;
+    ASSERT_TRUE(Vesk::readAttribute(&element, "v", integer));
+    ASSERT_TRUE(Vesk::readText(&element, textInteger));
+    EXPECT_EQ(integer, c.atoi) << c.text;
+    EXPECT_EQ(textInteger, c.atoi) << c.text;
+  }
 }
 
 }  // namespace

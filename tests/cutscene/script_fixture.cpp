@@ -1,6 +1,5 @@
 #include "script_fixture.h"
 
-#include "bindings/bindings.h"
 #include "drivers/platform_driver.h"
 #include "services/event_manager.h"
 #include "services/lua_manager.h"
@@ -59,7 +58,7 @@ ScriptTest::ScriptTest() : state(luaL_newstate()) { luaL_openlibs(state); }
 ScriptTest::~ScriptTest() { lua_close(state); }
 
 void EngineScriptTest::EngineStandIn::onLuaLoaded(void* /*data*/) {
-  Vesk::LuaManager::getSingleton()->registerUnit("engine", registerEngineUnits);
+  Vesk::LuaManager::getSingleton()->registerUnit("engine");
 }
 
 EngineScriptTest::EngineScriptTest() {

@@ -1,0 +1,4 @@
+// A fixture of the world floor's suite.
+#pragma once
+
+#include "world/high.h"
