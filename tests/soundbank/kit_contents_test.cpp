@@ -175,5 +175,57 @@ TEST(KitContents, TimelinesPlaceWaveAndMultiInstrumentsAndEventsPlayIntoTheirBus
   EXPECT_EQ(contents.vcas[0].buses, std::vector<FMOD_GUID>{kitId(group)});
 }
 
+// An instrument's pitch in semitones is held to two octaves either way: one of
+// +2000 semitones would be a rate of 2^166, whose start in its sample is not
+// a number.
+TEST(KitContents, AnInstrumentsPitchIsHeldToTwoOctavesEitherWay) {
+  struct Case {
+    float semitones;
+    float pitch;
+  };
+  const Case cases[] = {{2000.0f, 4.0f}, {-2000.0f, 0.25f}, {24.0f, 4.0f}, {-12.0f, 0.5f}, {std::nanf(""), 1.0f}};
+  const auto master = guid(0x10), wave = guid(0x30), timeline = guid(0x70), event = guid(0x80);
+  BankBuilder::Bank bank;
+  BankBuilder::BusItem masterBus;
+  masterBus.guid = master;
+  bank.lists["MBSS"].push_back(masterBus.chunk("MBUS", "MBSB", 142));
+  bank.lists["WAVS"].push_back(BankBuilder::WaveItem{wave, 0, 0, 1, {}}.chunk(142));
+  BankBuilder::TimelineItem placed;
+  placed.guid = timeline;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    InstrumentItem instrument = waveInstrument(guid(0x40 + static_cast<uint8_t>(i)), wave);
+    instrument.instrument.floatD = cases[i].semitones;
+    bank.lists["WAIS"].push_back(instrument.chunk(142));
+    placed.firstRefs.push_back(Bytes().guid(guid(0x40 + static_cast<uint8_t>(i))).u32(static_cast<uint32_t>(i)).u32(0));
+  }
+  bank.lists["TLNS"].push_back(placed.chunk(142));
+  BankBuilder::EventItem item;
+  item.guid = event;
+  item.guid2 = timeline;
+  item.guid3 = master;
+  item.guid5 = master;
+  bank.lists["EVTS"].push_back(item.chunk(142));
+
+  const std::vector<uint8_t> bytes = bank.bytes();
+  FMOD::System system;
+  BankModel model;
+  LoadSource source;
+  source.kind = static_cast<uint32_t>(LoadSourceKind::Memory);
+  source.memory = bytes.data();
+  source.length = static_cast<int64_t>(bytes.size());
+  model.setLoadSource(source);
+  ASSERT_EQ(BankLoader::readBank(model, system), FMOD_OK);
+  FMOD::Studio::BankContents contents;
+  Vesk::SoundBank::EventWaves waves;
+  ASSERT_EQ(Vesk::SoundBank::describeBank(model, contents, waves), FMOD_OK);
+  ASSERT_EQ(contents.events.size(), 1u);
+  const std::vector<FMOD::Studio::InstrumentSpec>& instruments = contents.events[0].instruments;
+  ASSERT_EQ(instruments.size(), std::size(cases));
+  for (const FMOD::Studio::InstrumentSpec& instrument : instruments) {
+    const Case& c = cases[static_cast<size_t>(instrument.positionMs)];
+    EXPECT_NEAR(instrument.pitch, c.pitch, 1e-6f) << c.semitones << " semitones";
+  }
+}
+
 }  // namespace
 }  // namespace SoundBankTest
