@@ -286,8 +286,8 @@ TEST_F(EndToEnd, TheRunSoundsWhereItsEventsPlayAndTwoRunsWriteTheSameBytes) {
   };
   const Stretch stretches[] = {
       {0, 0, false, "the first frame, before the title's script begins its cue"},
-      {1, 14, true, "the title theme, until play is pressed"},
-      {15, 32, false, "the meadow loading, nothing playing"},
+      {1, 15, true, "the title theme, until play is pressed, and its last few milliseconds as it leaves"},
+      {16, 32, false, "the meadow loading, nothing playing"},
       {80, 85, true, "the gate button's tap"},
       {86, 97, false, "between the tap and the rub"},
       {98, 154, true, "the rainbow's chime, then the gate lifting"},

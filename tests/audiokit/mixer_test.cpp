@@ -27,9 +27,11 @@ float at(const std::vector<float>& samples, double position) {
   return samples[i] + (next - samples[i]) * static_cast<float>(fraction);
 }
 
+// Silent: under the least step of 24-bit audio (a fade's last gain may be
+// a rounding's width above zero when it glides to it).
 bool silentFrom(const RecordedOutput& output, size_t first) {
   for (size_t i = first * 2; i < output.samples.size(); ++i) {
-    if (output.samples[i] != 0.0f) return false;
+    if (std::fabs(output.samples[i]) >= 0x1p-24f) return false;
   }
   return true;
 }
@@ -79,9 +81,9 @@ TEST_F(MixTest, KnownWaveformAtKnownVolumesGivesTheComputedSamples) {
     ASSERT_GE(output.frames(), played);
     for (size_t k = 0; k < played; ++k) {
       const double position = static_cast<double>(k) * c.step;
-      const float expected = c.channels == 2 ? mono[k] * 0.1f : at(mono, position) * 0.1f;
-      ASSERT_NEAR(output.left(k), expected, 1e-6f) << "frame " << k;
-      ASSERT_NEAR(output.right(k), c.channels == 2 ? -mono[k] * 0.05f : expected, 1e-6f) << "frame " << k;
+      const float heard = c.channels == 2 ? mono[k] * 0.1f : at(mono, position) * 0.1f;
+      ASSERT_NEAR(output.left(k), heard * entered(k), 1e-6f) << "frame " << k;
+      ASSERT_NEAR(output.right(k), (c.channels == 2 ? -mono[k] * 0.05f : heard) * entered(k), 1e-6f) << "frame " << k;
     }
     // The sample has played out: a pitch of 2 takes half the time.
     EXPECT_TRUE(silentFrom(output, played));
@@ -182,8 +184,8 @@ TEST_F(MixTest, ThreeDimensionalEventsFadeWithDistanceAndPanToTheirSide) {
   EventInstance* lost = play("event:/chime");
   EventInstance* heard = play("event:/plain");
   mixFrames(480);
-  EXPECT_EQ(output.left(100), 0.25f);
-  EXPECT_EQ(output.right(100), 0.25f);
+  EXPECT_EQ(output.left(400), 0.25f);  // past the voices' entry
+  EXPECT_EQ(output.right(400), 0.25f);
   lost->release();
   heard->release();
   output.samples.clear();
@@ -197,8 +199,8 @@ TEST_F(MixTest, ThreeDimensionalEventsFadeWithDistanceAndPanToTheirSide) {
     attributes.position = c.position;
     instance->set3DAttributes(&attributes);
     mixFrames(480);
-    EXPECT_NEAR(output.left(100), c.left, 1e-6f);
-    EXPECT_NEAR(output.right(100), c.right, 1e-6f);
+    EXPECT_NEAR(output.left(400), c.left, 1e-6f);
+    EXPECT_NEAR(output.right(400), c.right, 1e-6f);
     instance->release();
   }
 }
@@ -215,14 +217,14 @@ TEST_F(MixTest, LoopingInstrumentLoopsAndOneShotEnds) {
 
   play("event:/loop");
   for (int i = 0; i < 3; ++i) mixFrames(480);
-  for (size_t k = 0; k < output.frames(); ++k) ASSERT_EQ(output.left(k), samples[k % 300]) << k;
+  for (size_t k = 0; k < output.frames(); ++k) ASSERT_NEAR(output.left(k), samples[k % 300] * entered(k), 1e-6f) << k;
 
   output.samples.clear();
   EventInstance* one = play("event:/shot");
   for (int i = 0; i < 3; ++i) mixFrames(480);
   // The looping event plays on beneath: take it out of the sum.
   for (size_t k = 0; k < output.frames(); ++k) {
-    const float shotPart = k < 300 ? samples[k] : 0.0f;
+    const float shotPart = k < 300 ? samples[k] * entered(k) : 0.0f;
     ASSERT_NEAR(output.left(k) - samples[(k + 1440) % 300], shotPart, 1e-6f) << k;
   }
   FMOD_STUDIO_PLAYBACK_STATE state;
@@ -240,18 +242,18 @@ TEST_F(MixTest, TimelinePlacesInstrumentsAndPlaylistsTakeTurns) {
   load({event});
   play("event:/turns");
   for (int i = 0; i < 14; ++i) mixFrames(240);  // 5 ms steps: 3 laps and a half
-  // The levels heard, one entry per stretch of sound between silences.
+  // The loudest level of each stretch of sound between silences: an entry
+  // comes in and goes out over the mixer's ramp, which is as long as a step.
   std::vector<float> heard;
   bool silent = true;
   for (size_t k = 0; k < output.frames(); ++k) {
     const float level = output.left(k);
     if (level != 0.0f && silent) heard.push_back(level);
-    if (level != 0.0f) {
-      EXPECT_EQ(level, heard.back()) << k;
-    }
+    if (level != 0.0f) heard.back() = std::max(heard.back(), level);
     silent = level == 0.0f;
   }
-  EXPECT_EQ(heard, (std::vector<float>{0.25f, 0.5f, 0.25f}));
+  ASSERT_EQ(heard.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(heard[i], i == 1 ? 0.5f : 0.25f, 1e-6f) << i;
   EXPECT_EQ(output.left(0), 0.0f);  // the instrument starts at 10 ms
 }
 
@@ -265,15 +267,17 @@ TEST_F(MixTest, AnInstrumentEndsAtItsEndAndASustainPointHoldsItUntilKeyOff) {
   load({held});
   EventInstance* instance = play("event:/held");
   for (int i = 0; i < 10; ++i) mixFrames(480);  // 100 ms, held at the sustain point
-  EXPECT_TRUE(std::all_of(output.samples.begin(), output.samples.end(), [](float s) { return s == 0.5f; }));
+  EXPECT_TRUE(std::all_of(output.samples.begin() + 2 * Kit::Mixer::rampFrames, output.samples.end(),
+                          [](float s) { return s == 0.5f; }));
   ASSERT_EQ(instance->keyOff(), FMOD_OK);
   mixFrames(480);  // 10 to 20 ms
   EXPECT_EQ(output.left(output.frames() - 1), 0.5f);
   mixFrames(480);  // 20 to 30 ms
   const size_t ended = output.frames();
-  mixFrames(480);  // past the instrument's end
+  mixFrames(480);  // past the instrument's end, which it leaves over the mixer's ramp
   mixFrames(480);
-  EXPECT_TRUE(silentFrom(output, ended));
+  EXPECT_NE(output.left(ended), 0.0f);
+  EXPECT_TRUE(silentFrom(output, ended + Kit::Mixer::rampFrames));
   FMOD_STUDIO_PLAYBACK_STATE state;
   instance->getPlaybackState(&state);
   EXPECT_EQ(state, FMOD_STUDIO_PLAYBACK_PLAYING);  // the timeline goes on without it
@@ -371,7 +375,7 @@ TEST_F(MixTest, ASuspendedMixerMixesNothingAndItsVoicesGoOnWhereTheyWere) {
   ASSERT_EQ(core->mixerResume(), FMOD_OK);
   mixFrames(480);
   ASSERT_EQ(output.frames(), 960u);
-  for (size_t k = 0; k < 960; ++k) ASSERT_EQ(output.left(k), samples[k]) << k;
+  for (size_t k = 0; k < 960; ++k) ASSERT_NEAR(output.left(k), samples[k] * entered(k), 1e-6f) << k;
 }
 
 TEST_F(MixTest, AParameterPicksTheInstrumentThatSounds) {
@@ -413,12 +417,12 @@ TEST_F(MixTest, TheSumIsClippedOnceAtTheOutput) {
   load({loud, low});
   play("event:/loud");
   mixFrames(480);
-  EXPECT_EQ(output.left(10), 1.0f);
+  EXPECT_EQ(output.left(400), 1.0f);
   play("event:/low");
   output.samples.clear();
   mixFrames(480);
-  EXPECT_NEAR(output.left(10), 0.8f, 1e-6f);
-  EXPECT_NEAR(output.right(10), 0.8f, 1e-6f);
+  EXPECT_NEAR(output.left(400), 0.8f, 1e-6f);
+  EXPECT_NEAR(output.right(400), 0.8f, 1e-6f);
 }
 
 }  // namespace
