@@ -1,8 +1,10 @@
 #include "platform/audiokit/studio/mixer.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 
 #include "core/numeric.h"
@@ -27,11 +29,11 @@ constexpr double positionScale = 4294967296.0;
 constexpr uint32_t halfMask = 0xFFFF;
 constexpr float fractionScale = 1.0f / 65536.0f;
 
-// GCC makes the hot loops twice and picks one when the program starts: for
-// processors with AVX2 (eight lanes, gathered loads) and for the baseline the
-// build targets.
+// GCC makes the hot loops three times and picks one when the program
+// starts: for processors with AVX-512 (sixteen lanes), with AVX2 (eight) and
+// for the baseline the build targets (four). The results are the same bits.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-#define VESK_MIX_CLONES __attribute__((target_clones("avx2", "default")))
+#define VESK_MIX_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
 #else
 #define VESK_MIX_CLONES
 #endif
@@ -56,79 +58,60 @@ struct Span {
 
 using Kernel = void (*)(Span span, float* __restrict sum, int frames);
 
-// The four loops: mono or stereo, gains steady or moving. Every value is
-// read once outside the loop, and the loop holds no branch, so that it
-// vectorises.
-VESK_MIX_CLONES void mixMono(Span span, float* __restrict sum, int frames) {
-  const float* __restrict data = span.data;
-  const uint32_t fractionHigh = span.fractionHigh, fractionLow = span.fractionLow;
-  const uint32_t stepHigh = span.stepHigh, stepLow = span.stepLow;
-  const float left = span.gainLeft * span.level, right = span.gainRight * span.level;
-  for (int f = 0; f < frames; ++f) {
-    const uint32_t k = static_cast<uint32_t>(f);
-    const uint32_t at = fractionHigh + k * stepHigh + ((fractionLow + k * stepLow) >> 16);
-    const uint32_t i = at >> 16;
-    const float t = static_cast<float>(static_cast<int32_t>(at & halfMask)) * fractionScale;
-    const float a = data[i];
-    const float s = a + (data[i + 1] - a) * t;
-    sum[2 * f] += s * left;
-    sum[2 * f + 1] += s * right;
-  }
+// Two floats side by side in one load: the loops gather these lane by lane,
+// one load for both frames an output frame lies between.
+inline __attribute__((always_inline)) void pairAt(const float* at, float& first, float& second) {
+  uint64_t bits;
+  std::memcpy(&bits, at, 8);
+  first = std::bit_cast<float>(static_cast<uint32_t>(bits));
+  second = std::bit_cast<float>(static_cast<uint32_t>(bits >> 32));
 }
 
-VESK_MIX_CLONES void mixMonoMoving(Span span, float* __restrict sum, int frames) {
+// The loop of a span: mono or stereo, gains steady or moving. Every value is
+// read once outside it and it holds no branch, so that it vectorises; the
+// position's halves are running sums.
+template <int Channels, bool Moving>
+inline __attribute__((always_inline)) void mixSpan(const Span& span, float* __restrict sum, int frames) {
   const float* __restrict data = span.data;
-  const uint32_t fractionHigh = span.fractionHigh, fractionLow = span.fractionLow;
   const uint32_t stepHigh = span.stepHigh, stepLow = span.stepLow;
+  uint32_t high = span.fractionHigh, low = span.fractionLow;
   const float left = span.gainLeft, right = span.gainRight, level = span.level;
   const float leftStep = span.gainLeftStep, rightStep = span.gainRightStep, levelStep = span.levelStep;
+  const float steadyLeft = left * level, steadyRight = right * level;
   for (int f = 0; f < frames; ++f) {
-    const uint32_t k = static_cast<uint32_t>(f);
-    const uint32_t at = fractionHigh + k * stepHigh + ((fractionLow + k * stepLow) >> 16);
+    const uint32_t at = high + (low >> 16);
+    high += stepHigh;
+    low += stepLow;
     const uint32_t i = at >> 16;
     const float t = static_cast<float>(static_cast<int32_t>(at & halfMask)) * fractionScale;
-    const float a = data[i];
-    const float s = a + (data[i + 1] - a) * t;
-    const float n = static_cast<float>(f);
-    const float scaled = s * (level + levelStep * n);
-    sum[2 * f] += scaled * (left + leftStep * n);
-    sum[2 * f + 1] += scaled * (right + rightStep * n);
+    float l0, l1, r0, r1;
+    if constexpr (Channels == 2) {
+      pairAt(data + 2 * i, l0, r0);
+      pairAt(data + 2 * i + 2, l1, r1);
+    } else {
+      pairAt(data + i, l0, l1);
+      r0 = l0;
+      r1 = l1;
+    }
+    const float heardLeft = l0 + (l1 - l0) * t;
+    const float heardRight = Channels == 2 ? r0 + (r1 - r0) * t : heardLeft;
+    if constexpr (Moving) {
+      const float n = static_cast<float>(f);
+      const float scale = level + levelStep * n;
+      sum[2 * f] += heardLeft * scale * (left + leftStep * n);
+      sum[2 * f + 1] += heardRight * scale * (right + rightStep * n);
+    } else {
+      sum[2 * f] += heardLeft * steadyLeft;
+      sum[2 * f + 1] += heardRight * steadyRight;
+    }
   }
 }
 
-VESK_MIX_CLONES void mixStereo(Span span, float* __restrict sum, int frames) {
-  const float* __restrict data = span.data;
-  const uint32_t fractionHigh = span.fractionHigh, fractionLow = span.fractionLow;
-  const uint32_t stepHigh = span.stepHigh, stepLow = span.stepLow;
-  const float left = span.gainLeft * span.level, right = span.gainRight * span.level;
-  for (int f = 0; f < frames; ++f) {
-    const uint32_t k = static_cast<uint32_t>(f);
-    const uint32_t at = fractionHigh + k * stepHigh + ((fractionLow + k * stepLow) >> 16);
-    const uint32_t i = at >> 16;
-    const float t = static_cast<float>(static_cast<int32_t>(at & halfMask)) * fractionScale;
-    const float a = data[2 * i], b = data[2 * i + 1];
-    sum[2 * f] += (a + (data[2 * i + 2] - a) * t) * left;
-    sum[2 * f + 1] += (b + (data[2 * i + 3] - b) * t) * right;
-  }
-}
-
+VESK_MIX_CLONES void mixMono(Span span, float* __restrict sum, int frames) { mixSpan<1, false>(span, sum, frames); }
+VESK_MIX_CLONES void mixMonoMoving(Span span, float* __restrict sum, int frames) { mixSpan<1, true>(span, sum, frames); }
+VESK_MIX_CLONES void mixStereo(Span span, float* __restrict sum, int frames) { mixSpan<2, false>(span, sum, frames); }
 VESK_MIX_CLONES void mixStereoMoving(Span span, float* __restrict sum, int frames) {
-  const float* __restrict data = span.data;
-  const uint32_t fractionHigh = span.fractionHigh, fractionLow = span.fractionLow;
-  const uint32_t stepHigh = span.stepHigh, stepLow = span.stepLow;
-  const float left = span.gainLeft, right = span.gainRight, level = span.level;
-  const float leftStep = span.gainLeftStep, rightStep = span.gainRightStep, levelStep = span.levelStep;
-  for (int f = 0; f < frames; ++f) {
-    const uint32_t k = static_cast<uint32_t>(f);
-    const uint32_t at = fractionHigh + k * stepHigh + ((fractionLow + k * stepLow) >> 16);
-    const uint32_t i = at >> 16;
-    const float t = static_cast<float>(static_cast<int32_t>(at & halfMask)) * fractionScale;
-    const float a = data[2 * i], b = data[2 * i + 1];
-    const float n = static_cast<float>(f);
-    const float scale = level + levelStep * n;
-    sum[2 * f] += (a + (data[2 * i + 2] - a) * t) * scale * (left + leftStep * n);
-    sum[2 * f + 1] += (b + (data[2 * i + 3] - b) * t) * scale * (right + rightStep * n);
-  }
+  mixSpan<2, true>(span, sum, frames);
 }
 
 // One frame between this sample frame and next (which need not follow it:
