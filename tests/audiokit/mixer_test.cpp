@@ -425,5 +425,266 @@ TEST_F(MixTest, TheSumIsClippedOnceAtTheOutput) {
   EXPECT_NEAR(output.right(400), 0.8f, 1e-6f);
 }
 
+// The largest step between neighbouring output samples, over both channels.
+float largestStep(const RecordedOutput& output) {
+  float largest = 0.0f;
+  for (size_t i = 2; i < output.samples.size(); ++i) {
+    largest = std::max(largest, std::fabs(output.samples[i] - output.samples[i - 2]));
+  }
+  return largest;
+}
+
+// The waveform's own largest step, played at its rate and looped.
+float largestStep(const std::vector<float>& samples) {
+  float largest = std::fabs(samples.front() - samples.back());
+  for (size_t i = 1; i < samples.size(); ++i) largest = std::max(largest, std::fabs(samples[i] - samples[i - 1]));
+  return largest;
+}
+
+// A voice that starts, stops, pauses, resumes, changes cue or plays across
+// its timeline's loop point moves by no more than its waveform does, give or
+// take the ramps: 0.8 / 240 a frame for one voice coming or going, twice
+// that while one comes as another goes, and a float rounding's width.
+TEST_F(MixTest, NoEdgeStepsMoreThanTheWaveformDoes) {
+  // A cosine of 0.8 at 100 Hz, ten whole cycles: it starts at its peak and
+  // loops seamlessly. The timeline loops every 25 ms, through the waveform.
+  std::vector<float> cosine(4800);
+  for (size_t i = 0; i < cosine.size(); ++i) cosine[i] = 0.8f * std::cos(2.0 * M_PI * static_cast<double>(i) / 480.0);
+  NamedEvent hum = eventNamed("event:/hum", 25, true);
+  hum.definition.parameters = {ParameterSpec{"Cue", {7, 7}, 0.0f, 2.0f, 1.0f, 0.0f}};
+  for (int cue : {1, 2}) {
+    InstrumentSpec instrument = single(wave("cue" + std::to_string(cue), cosine));
+    instrument.looping = true;
+    instrument.parameter = 0;
+    instrument.parameterValue = static_cast<float>(cue);
+    hum.definition.instruments.push_back(instrument);
+  }
+  hum.definition.fadeOutMs = 10;
+  load({hum});
+  const float bound = largestStep(cosine) + 2.0f * 0.8f / static_cast<float>(Kit::Mixer::rampFrames) + 1e-6f;
+
+  struct Case {
+    const char* name;
+    std::function<void(EventInstance*, FMOD::System*)> change;
+  };
+  const Case cases[] = {
+      {"start and loop point", [](EventInstance*, FMOD::System*) {}},
+      {"stop at once", [](EventInstance* i, FMOD::System*) { i->stop(FMOD_STUDIO_STOP_IMMEDIATE); }},
+      {"stop with its fade-out", [](EventInstance* i, FMOD::System*) { i->stop(FMOD_STUDIO_STOP_ALLOWFADEOUT); }},
+      {"release", [](EventInstance* i, FMOD::System*) { i->release(); }},
+      {"pause", [](EventInstance* i, FMOD::System*) { i->setPaused(true); }},
+      {"cue change", [](EventInstance* i, FMOD::System*) { i->setParameterByName("Cue", 2.0f); }},
+      {"suspend", [](EventInstance*, FMOD::System* c) { c->mixerSuspend(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    output.samples.clear();
+    mixFrames(480);  // silence before the start
+    EventInstance* instance = play("event:/hum");
+    for (int i = 0; i < 3; ++i) mixFrames(480);
+    c.change(instance, core);
+    for (int i = 0; i < 3; ++i) mixFrames(480);
+    // And back: resume, cue 1 again, mixer resumed.
+    if (instance->isValid()) {
+      instance->setPaused(false);
+      instance->setParameterByName("Cue", 1.0f);
+    }
+    core->mixerResume();
+    for (int i = 0; i < 3; ++i) mixFrames(480);
+    EXPECT_LE(largestStep(output), bound);
+    instance->release();
+  }
+}
+
+// A looping waveform shorter than its looping timeline (700 frames in 20
+// ms, 960 frames) is heard as itself played on: the timeline's loop point
+// neither restarts it nor leaves a gap.
+TEST_F(MixTest, ALoopingRegionPlaysOnAcrossItsLoopPoint) {
+  const std::vector<float> samples = ramp(700);
+  NamedEvent loop = eventNamed("event:/loop", 20, true);
+  InstrumentSpec instrument = single(wave("loop", samples));
+  instrument.looping = true;
+  loop.definition.instruments = {instrument};
+  load({loop});
+  play("event:/loop");
+  for (int i = 0; i < 7; ++i) mixFrames(480);  // three and a half laps
+  ASSERT_EQ(output.frames(), 3360u);
+  for (size_t k = 0; k < output.frames(); ++k) ASSERT_NEAR(output.left(k), samples[k % 700] * entered(k), 1e-6f) << k;
+}
+
+// A one-shot on a looping timeline starts again at the loop point (each
+// lap plays its waveform from the start, the last one leaving over the
+// mixer's ramp), and one that has played out leaves the mixer room: it does
+// not start again before the next lap.
+TEST_F(MixTest, AOneShotOnALoopingTimelineStartsAgainEachLap) {
+  const std::vector<float> samples = ramp(2000);
+  NamedEvent laps = eventNamed("event:/laps", 20, true);  // 960 frames a lap
+  laps.definition.instruments = {single(wave("shot", samples))};
+  load({laps});
+  play("event:/laps");
+  for (int i = 0; i < 8; ++i) mixFrames(480);
+  for (size_t lap = 0; lap < output.frames(); lap += 960) {
+    for (size_t k = lap + Kit::Mixer::rampFrames; k < lap + 960; ++k) {
+      ASSERT_NEAR(output.left(k), samples[k - lap], 1e-6f) << k;
+    }
+  }
+}
+
+TEST_F(MixTest, PlayedOutOneShotsLeaveTheMixerRoom) {
+  NamedEvent shot = eventNamed("event:/shot", 1000, true);
+  shot.definition.instruments = {single(wave("shot", constant(480, 1.0f / 512.0f)))};
+  NamedEvent tone = eventNamed("event:/tone", 1000, true);
+  InstrumentSpec quiet = single(wave("tone", constant(480, 0.25f)));
+  quiet.looping = true;
+  quiet.volume = 1.0f / 1024.0f;
+  tone.definition.instruments = {quiet};
+  load({shot, tone});
+  for (int i = 0; i < Kit::Mixer::maxVoices; ++i) play("event:/shot");
+  play("event:/tone");
+  for (int i = 0; i < 30; ++i) mixFrames(480);  // 300 ms: the shots have played out
+  EXPECT_EQ(output.left(output.frames() - 1), 0.25f / 1024.0f);
+}
+
+// A voice that is not finite (its start, step or gains, or samples of its
+// waveform) is silent and leaves the tone beside it as it is.
+TEST(MixerVoices, ANonFiniteVoiceIsSilentAlone) {
+  DecodedSample tone;
+  tone.samples.assign(480, 0.25f);
+  DecodedSample notANumber = tone, infinite = tone;
+  notANumber.samples[7] = std::nanf("");
+  notANumber.finite = false;
+  infinite.samples[9] = INFINITY;
+  infinite.finite = false;
+  Kit::VoiceParams steady;
+  steady.id = 1;
+  steady.sample = &tone;
+  steady.gainLeft = steady.gainRight = 1.0f;
+  steady.looping = true;
+  struct Case {
+    const char* name;
+    std::function<void(Kit::VoiceParams&)> spoil;
+  };
+  const Case cases[] = {
+      {"start", [](Kit::VoiceParams& v) { v.startFrame = std::nan(""); }},
+      {"step not a number", [](Kit::VoiceParams& v) { v.step = std::nan(""); }},
+      {"step infinite", [](Kit::VoiceParams& v) { v.step = INFINITY; }},
+      {"left gain", [](Kit::VoiceParams& v) { v.gainLeft = std::nanf(""); }},
+      {"right gain", [](Kit::VoiceParams& v) { v.gainRight = INFINITY; }},
+      {"a sample not a number", [&](Kit::VoiceParams& v) { v.sample = &notANumber; }},
+      {"an infinite sample", [&](Kit::VoiceParams& v) { v.sample = &infinite; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Kit::VoiceParams spoilt = steady;
+    spoilt.id = 2;
+    c.spoil(spoilt);
+    const Kit::VoiceParams voices[] = {steady, spoilt};
+    Kit::Mixer mixer;
+    mixer.publish(voices, 2, 0);
+    std::vector<float> out(Kit::Mixer::blockFrames * 2);
+    for (int block = 0; block < 2; ++block) mixer.mix(out.data(), Kit::Mixer::blockFrames);
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float s) { return s == 0.25f; }));
+  }
+}
+
+// The same through the kit, beside a looping tone: an instrument whose pitch
+// is infinite (as one of +2000 semitones would be), or whose volume is, and
+// a waveform that holds a sample that is not a number.
+TEST_F(MixTest, ANonFiniteInstrumentOrWaveformLeavesTheToneBesideIt) {
+  NamedEvent tone = eventNamed("event:/tone", 1000, true);
+  InstrumentSpec steady = single(wave("tone", constant(480, 0.25f)));
+  steady.looping = true;
+  tone.definition.instruments = {steady};
+  std::vector<float> spoilt = ramp(480);
+  spoilt[100] = std::nanf("");
+  struct Case {
+    const char* name;
+    InstrumentSpec instrument;
+  };
+  std::vector<Case> cases = {{"pitch", single(wave("shrill", ramp(480)))},
+                             {"volume", single(wave("loud", ramp(480)))},
+                             {"waveform", single(wave("spoilt", spoilt))}};
+  cases[0].instrument.pitch = INFINITY;
+  cases[1].instrument.volume = INFINITY;
+  std::vector<NamedEvent> events = {tone};
+  for (Case& c : cases) {
+    c.instrument.looping = true;
+    events.push_back(eventNamed(std::string("event:/") + c.name, 1000, true));
+    events.back().definition.instruments = {c.instrument};
+  }
+  load(events);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    output.samples.clear();
+    EventInstance* heard = play("event:/tone");
+    EventInstance* bad = play((std::string("event:/") + c.name).c_str());
+    for (int i = 0; i < 3; ++i) mixFrames(480);
+    EXPECT_TRUE(std::all_of(output.samples.begin() + 2 * 480, output.samples.end(), [](float s) { return s == 0.25f; }));
+    heard->release();
+    bad->release();
+    mixFrames(480);
+  }
+}
+
+// Of 300 voices the mixer mixes the 256 loudest; a quieter one left out
+// keeps its place in its waveform and comes back there when there is room.
+TEST_F(MixTest, OfMoreVoicesThanTheMixerMixesTheLoudestAreHeardAndTheRestKeepTheirPlace) {
+  const std::vector<float> samples = ramp(1000);
+  NamedEvent loud = eventNamed("event:/loud", 1000, true);
+  InstrumentSpec level = single(wave("level", constant(480, 1.0f / 512.0f)));
+  level.looping = true;
+  loud.definition.instruments = {level};
+  NamedEvent quiet = eventNamed("event:/quiet", 1000, true);
+  InstrumentSpec ramped = single(wave("ramped", samples));
+  ramped.looping = true;
+  ramped.volume = 1.0f / 1024.0f;  // under every loud one, even at the ramp's peak of 0.5
+  quiet.definition.instruments = {ramped};
+  load({loud, quiet});
+  // The quiet ones are the older: neither age nor order decides.
+  for (int i = 0; i < 44; ++i) play("event:/quiet");
+  std::vector<EventInstance*> louder;
+  for (int i = 0; i < 256; ++i) louder.push_back(play("event:/loud"));
+  for (int i = 0; i < 3; ++i) mixFrames(480);
+  for (size_t k = 480; k < output.frames(); ++k) ASSERT_EQ(output.left(k), 0.5f) << k;
+
+  louder.back()->release();  // room for one quiet voice
+  for (int i = 0; i < 3; ++i) mixFrames(480);
+  for (size_t k = 1440 + Kit::Mixer::rampFrames; k < output.frames(); ++k) {
+    ASSERT_NEAR(output.left(k), 255.0f / 512.0f + samples[k % 1000] / 1024.0f, 1e-6f) << k;
+  }
+}
+
+// Twenty instances of an event of a thousand instruments: every voice is
+// kept (the mix holds the 256 loudest), update after update.
+TEST_F(MixTest, TwentyInstancesOfAThousandInstrumentsPlayOn) {
+  NamedEvent crowd = eventNamed("event:/crowd", 1000, true);
+  InstrumentSpec member = single(wave("member", constant(480, 1.0f / 1024.0f)));
+  member.looping = true;
+  crowd.definition.instruments.assign(1000, member);
+  load({crowd});
+  for (int i = 0; i < 20; ++i) play("event:/crowd");
+  for (int frame = 0; frame < 60; ++frame) mixFrames(800);
+  ASSERT_EQ(output.frames(), 48000u);
+  for (size_t k = 800; k < output.frames(); ++k) ASSERT_EQ(output.left(k), 0.25f) << k;
+}
+
+// A waveform is decoded when its event gets a user, so starting the event
+// decodes nothing: its sound may be gone by then.
+TEST_F(MixTest, AWaveformIsDecodedWhenItsEventGetsAUserNotWhenItStarts) {
+  NamedEvent tone = eventNamed("event:/tone", 1000, true);
+  InstrumentSpec steady = single(wave("tone", constant(480, 0.25f)));
+  steady.looping = true;
+  tone.definition.instruments = {steady};
+  load({tone});
+  EventDescription* description = nullptr;
+  ASSERT_EQ(system->getEvent("event:/tone", &description), FMOD_OK);
+  EventInstance* instance = nullptr;
+  ASSERT_EQ(description->createInstance(&instance), FMOD_OK);
+  banks.setWaveSound(makeGuid("tone"), nullptr);
+  instance->start();
+  for (int i = 0; i < 2; ++i) mixFrames(480);
+  EXPECT_EQ(output.left(900), 0.25f);
+}
+
 }  // namespace
 }  // namespace FMOD::Studio

@@ -250,7 +250,11 @@ class Runtime {
   void mixVoices(double elapsedMs);
   VoiceFate fateOf(const Voice& voice, const InstanceRecord& instance) const;
   void startVoices(EventInstance* handle, InstanceRecord& instance, const DescriptionRecord& event);
-  VoiceParams paramsOf(const Voice& voice, const InstanceRecord& instance, const EventSpec& event) const;
+  // The gains an instance gives each of its voices (left, right): its volume,
+  // buses, VCAs, fade-out and place.
+  std::pair<float, float> instanceGains(const InstanceRecord& instance, const EventSpec& event) const;
+  VoiceParams paramsOf(const Voice& voice, const InstanceRecord& instance, const EventSpec& event,
+                       std::pair<float, float> gains) const;
   uint32_t nextEntry(InstanceRecord& instance, size_t index, const InstrumentSpec& instrument);
   // Samples the mixer has let go of leave.
   void dropReleasedSamples();

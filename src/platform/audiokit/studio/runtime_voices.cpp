@@ -96,9 +96,18 @@ void Runtime::mixVoices(double elapsedMs) {
   });
 
   voiceParams_.clear();
+  // An instance's voices mostly follow each other: its gains are worked out
+  // once for them.
+  const InstanceRecord* last = nullptr;
+  std::pair<float, float> gains;
   for (Voice& voice : voices_) {
     const InstanceRecord& instance = *instances.find(voice.instance);
-    const VoiceParams params = paramsOf(voice, instance, *descriptions.find(instance.description)->definition);
+    const EventSpec& event = *descriptions.find(instance.description)->definition;
+    if (&instance != last) {
+      gains = instanceGains(instance, event);
+      last = &instance;
+    }
+    const VoiceParams params = paramsOf(voice, instance, event, gains);
     voiceParams_.push_back(params);
     voice.fading = instance.state == FMOD_STUDIO_PLAYBACK_STOPPING;
     if (!params.paused) voice.framesPlayed += params.step * frames;
@@ -168,7 +177,20 @@ uint32_t Runtime::nextEntry(InstanceRecord& instance, size_t index, const Instru
   return entry;
 }
 
-VoiceParams Runtime::paramsOf(const Voice& voice, const InstanceRecord& instance, const EventSpec& event) const {
+std::pair<float, float> Runtime::instanceGains(const InstanceRecord& instance, const EventSpec& event) const {
+  float gain = nonNegative(instance.volume) * busGain(event.bus);
+  if (instance.state == FMOD_STUDIO_PLAYBACK_STOPPING) {
+    gain *= event.fadeOutMs > 0 ? static_cast<float>(std::max(0.0, 1.0 - instance.fadeElapsedMs / event.fadeOutMs)) : 0.0f;
+  } else if (instance.state == FMOD_STUDIO_PLAYBACK_STOPPED) {
+    gain = 0.0f;  // the end of its fade-out
+  }
+  if (!event.is3D) return {gain, gain};
+  const auto [left, right] = spatialGains(instance, event);
+  return {gain * left, gain * right};
+}
+
+VoiceParams Runtime::paramsOf(const Voice& voice, const InstanceRecord& instance, const EventSpec& event,
+                              std::pair<float, float> gains) const {
   const InstrumentSpec& instrument = event.instruments[voice.instrument];
   VoiceParams params;
   params.id = voice.id;
@@ -181,19 +203,10 @@ VoiceParams Runtime::paramsOf(const Voice& voice, const InstanceRecord& instance
                         instrument.pitch;
     params.step = std::isfinite(step) ? std::clamp(step, 0.0, Mixer::maxStep) : 0.0;
   }
-  float gain = nonNegative(instrument.volume) * nonNegative(instance.volume) * busGain(event.bus);
-  if (instance.state == FMOD_STUDIO_PLAYBACK_STOPPING) {
-    gain *= event.fadeOutMs > 0 ? static_cast<float>(std::max(0.0, 1.0 - instance.fadeElapsedMs / event.fadeOutMs)) : 0.0f;
-  } else if (instance.state == FMOD_STUDIO_PLAYBACK_STOPPED) {
-    gain = 0.0f;  // the end of its fade-out
-  }
-  if (!std::isfinite(gain)) gain = 0.0f;
-  params.gainLeft = params.gainRight = gain;
-  if (event.is3D) {
-    const auto [left, right] = spatialGains(instance, event);
-    params.gainLeft *= left;
-    params.gainRight *= right;
-  }
+  const float volume = nonNegative(instrument.volume);
+  params.gainLeft = volume * gains.first;
+  params.gainRight = volume * gains.second;
+  if (!std::isfinite(params.gainLeft) || !std::isfinite(params.gainRight)) params.gainLeft = params.gainRight = 0.0f;
   return params;
 }
 
