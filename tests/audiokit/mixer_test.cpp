@@ -36,6 +36,21 @@ bool silentFrom(const RecordedOutput& output, size_t first) {
   return true;
 }
 
+// The largest step between neighbouring frames of interleaved stereo, over
+// both channels.
+float largestStep(const std::vector<float>& stereo) {
+  float largest = 0.0f;
+  for (size_t i = 2; i < stereo.size(); ++i) largest = std::max(largest, std::fabs(stereo[i] - stereo[i - 2]));
+  return largest;
+}
+
+// A mono waveform's own largest step, played at its rate and looped.
+float ownLargestStep(const std::vector<float>& samples) {
+  float largest = std::fabs(samples.front() - samples.back());
+  for (size_t i = 1; i < samples.size(); ++i) largest = std::max(largest, std::fabs(samples[i] - samples[i - 1]));
+  return largest;
+}
+
 TEST_F(MixTest, KnownWaveformAtKnownVolumesGivesTheComputedSamples) {
   // Gain: instrument 0.5 x instance 0.8 x bus 0.5 x VCA 0.5 x master 1 = 0.1.
   const std::vector<float> mono = ramp(1920);
@@ -357,6 +372,8 @@ TEST(DeviceMix, TheMixerThreadFeedsADeviceAndASuspendedMixerFeedsItSilence) {
   seconds += 0.01;
   system->update();
   EXPECT_EQ(takenLevel(), 0.25f);
+  // The level went and came back over the mixer's ramp, not in one step.
+  EXPECT_LE(largestStep(device.samples), 0.25f / Kit::Mixer::rampFrames + 1e-6f);
   system->release();
   sound->release();
 }
@@ -425,22 +442,6 @@ TEST_F(MixTest, TheSumIsClippedOnceAtTheOutput) {
   EXPECT_NEAR(output.right(400), 0.8f, 1e-6f);
 }
 
-// The largest step between neighbouring output samples, over both channels.
-float largestStep(const RecordedOutput& output) {
-  float largest = 0.0f;
-  for (size_t i = 2; i < output.samples.size(); ++i) {
-    largest = std::max(largest, std::fabs(output.samples[i] - output.samples[i - 2]));
-  }
-  return largest;
-}
-
-// The waveform's own largest step, played at its rate and looped.
-float largestStep(const std::vector<float>& samples) {
-  float largest = std::fabs(samples.front() - samples.back());
-  for (size_t i = 1; i < samples.size(); ++i) largest = std::max(largest, std::fabs(samples[i] - samples[i - 1]));
-  return largest;
-}
-
 // A voice that starts, stops, pauses, resumes, changes cue or plays across
 // its timeline's loop point moves by no more than its waveform does, give or
 // take the ramps: 0.8 / 240 a frame for one voice coming or going, twice
@@ -461,7 +462,7 @@ TEST_F(MixTest, NoEdgeStepsMoreThanTheWaveformDoes) {
   }
   hum.definition.fadeOutMs = 10;
   load({hum});
-  const float bound = largestStep(cosine) + 2.0f * 0.8f / static_cast<float>(Kit::Mixer::rampFrames) + 1e-6f;
+  const float bound = ownLargestStep(cosine) + 2.0f * 0.8f / static_cast<float>(Kit::Mixer::rampFrames) + 1e-6f;
 
   struct Case {
     const char* name;
@@ -491,7 +492,7 @@ TEST_F(MixTest, NoEdgeStepsMoreThanTheWaveformDoes) {
     }
     core->mixerResume();
     for (int i = 0; i < 3; ++i) mixFrames(480);
-    EXPECT_LE(largestStep(output), bound);
+    EXPECT_LE(largestStep(output.samples), bound);
     instance->release();
   }
 }

@@ -46,6 +46,21 @@ InstrumentItem waveInstrument(const BankWriter::TestGuid& id, const BankWriter::
   return item;
 }
 
+// What the kit plays of the bank, read from memory.
+FMOD_RESULT describe(const BankBuilder::Bank& bank, FMOD::Studio::BankContents& contents) {
+  const std::vector<uint8_t> bytes = bank.bytes();
+  FMOD::System system;
+  BankModel model;
+  LoadSource source;
+  source.kind = static_cast<uint32_t>(LoadSourceKind::Memory);
+  source.memory = bytes.data();
+  source.length = static_cast<int64_t>(bytes.size());
+  model.setLoadSource(source);
+  if (FMOD_RESULT r = BankLoader::readBank(model, system); r != FMOD_OK) return r;
+  Vesk::SoundBank::EventWaves waves;
+  return Vesk::SoundBank::describeBank(model, contents, waves);
+}
+
 TEST(KitContents, TimelinesPlaceWaveAndMultiInstrumentsAndEventsPlayIntoTheirBus) {
   const auto master = guid(0x10), group = guid(0x11), vca = guid(0x12), song = guid(0x20);
   const auto waveA = guid(0x30), waveB = guid(0x31), single = guid(0x40), other = guid(0x41);
@@ -122,18 +137,8 @@ TEST(KitContents, TimelinesPlaceWaveAndMultiInstrumentsAndEventsPlayIntoTheirBus
   event.firstList = {};
   bank.lists["EVTS"].push_back(event.chunk(142));
 
-  const std::vector<uint8_t> bytes = bank.bytes();
-  FMOD::System system;
-  BankModel model;
-  LoadSource source;
-  source.kind = static_cast<uint32_t>(LoadSourceKind::Memory);
-  source.memory = bytes.data();
-  source.length = static_cast<int64_t>(bytes.size());
-  model.setLoadSource(source);
-  ASSERT_EQ(BankLoader::readBank(model, system), FMOD_OK);
   FMOD::Studio::BankContents contents;
-  Vesk::SoundBank::EventWaves waves;
-  ASSERT_EQ(Vesk::SoundBank::describeBank(model, contents, waves), FMOD_OK);
+  ASSERT_EQ(describe(bank, contents), FMOD_OK);
   ASSERT_EQ(contents.events.size(), 2u);
 
   const FMOD::Studio::EventSpec& heard = contents.events[0].id == kitId(spatial) ? contents.events[0] : contents.events[1];
@@ -206,18 +211,8 @@ TEST(KitContents, AnInstrumentsPitchIsHeldToTwoOctavesEitherWay) {
   item.guid5 = master;
   bank.lists["EVTS"].push_back(item.chunk(142));
 
-  const std::vector<uint8_t> bytes = bank.bytes();
-  FMOD::System system;
-  BankModel model;
-  LoadSource source;
-  source.kind = static_cast<uint32_t>(LoadSourceKind::Memory);
-  source.memory = bytes.data();
-  source.length = static_cast<int64_t>(bytes.size());
-  model.setLoadSource(source);
-  ASSERT_EQ(BankLoader::readBank(model, system), FMOD_OK);
   FMOD::Studio::BankContents contents;
-  Vesk::SoundBank::EventWaves waves;
-  ASSERT_EQ(Vesk::SoundBank::describeBank(model, contents, waves), FMOD_OK);
+  ASSERT_EQ(describe(bank, contents), FMOD_OK);
   ASSERT_EQ(contents.events.size(), 1u);
   const std::vector<FMOD::Studio::InstrumentSpec>& instruments = contents.events[0].instruments;
   ASSERT_EQ(instruments.size(), std::size(cases));
