@@ -564,15 +564,16 @@ TEST(MixerVoices, ANonFiniteVoiceIsSilentAlone) {
   struct Case {
     const char* name;
     std::function<void(Kit::VoiceParams&)> spoil;
+    float mended;  // the mix once the voice's numbers are finite again
   };
   const Case cases[] = {
-      {"start", [](Kit::VoiceParams& v) { v.startFrame = std::nan(""); }},
-      {"step not a number", [](Kit::VoiceParams& v) { v.step = std::nan(""); }},
-      {"step infinite", [](Kit::VoiceParams& v) { v.step = INFINITY; }},
-      {"left gain", [](Kit::VoiceParams& v) { v.gainLeft = std::nanf(""); }},
-      {"right gain", [](Kit::VoiceParams& v) { v.gainRight = INFINITY; }},
-      {"a sample not a number", [&](Kit::VoiceParams& v) { v.sample = &notANumber; }},
-      {"an infinite sample", [&](Kit::VoiceParams& v) { v.sample = &infinite; }},
+      {"start", [](Kit::VoiceParams& v) { v.startFrame = std::nan(""); }, 0.25f},  // it never had a place
+      {"step not a number", [](Kit::VoiceParams& v) { v.step = std::nan(""); }, 0.5f},
+      {"step infinite", [](Kit::VoiceParams& v) { v.step = INFINITY; }, 0.5f},
+      {"left gain", [](Kit::VoiceParams& v) { v.gainLeft = std::nanf(""); }, 0.5f},
+      {"right gain", [](Kit::VoiceParams& v) { v.gainRight = INFINITY; }, 0.5f},
+      {"a sample not a number", [&](Kit::VoiceParams& v) { v.sample = &notANumber; }, 0.5f},
+      {"an infinite sample", [&](Kit::VoiceParams& v) { v.sample = &infinite; }, 0.5f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -585,6 +586,13 @@ TEST(MixerVoices, ANonFiniteVoiceIsSilentAlone) {
     std::vector<float> out(Kit::Mixer::blockFrames * 2);
     for (int block = 0; block < 2; ++block) mixer.mix(out.data(), Kit::Mixer::blockFrames);
     EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float s) { return s == 0.25f; }));
+    // Mended, it comes in beside the tone (over the ramp, from the tone up).
+    const Kit::VoiceParams mended[] = {steady, {2, &tone, 0.0, 1.0, 1.0f, 1.0f, true, false}};
+    mixer.publish(mended, 2, 0);
+    mixer.mix(out.data(), Kit::Mixer::blockFrames);
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [&](float s) { return s >= 0.25f && s <= c.mended; }));
+    mixer.mix(out.data(), Kit::Mixer::blockFrames);
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [&](float s) { return s == c.mended; }));
   }
 }
 

@@ -140,8 +140,6 @@ float loudness(const VoiceParams& voice) {
 
 }  // namespace
 
-Mixer::Mixer() { order_.reserve(maxVoices * 4); }
-
 FMOD_RESULT Mixer::start(MixOutput& output) {
   if (output_) return FMOD_ERR_INTERNAL;
   stopping_ = false;
@@ -170,14 +168,14 @@ void Mixer::chooseLoudest(const VoiceParams* voices, int count) {
   };
   std::nth_element(order_.begin(), order_.begin() + maxVoices, order_.end(), louder);
   std::sort(order_.begin(), order_.begin() + maxVoices);  // back to ascending ids
-  for (int i = 0; i < maxVoices; ++i) chosen_.voices[static_cast<size_t>(i)] = voices[order_[static_cast<size_t>(i)]];
+  for (int i = 0; i < maxVoices; ++i) chosen_[static_cast<size_t>(i)] = voices[order_[static_cast<size_t>(i)]];
 }
 
 void Mixer::publish(const VoiceParams* voices, int count, int frames) {
   count = std::max(count, 0);
   if (count > maxVoices) {
     chooseLoudest(voices, count);
-    voices = chosen_.voices.data();
+    voices = chosen_.data();
     count = maxVoices;
   }
   {
@@ -222,8 +220,9 @@ void Mixer::run() {
 Mixer::VoiceState Mixer::entering(const VoiceParams& voice) {
   VoiceState state;
   state.id = voice.id;
-  state.gainLeft = voice.gainLeft;
-  state.gainRight = voice.gainRight;
+  // Its gains glide from here once they are finite; it enters silent anyway.
+  state.gainLeft = std::isfinite(voice.gainLeft) ? voice.gainLeft : 0.0f;
+  state.gainRight = std::isfinite(voice.gainRight) ? voice.gainRight : 0.0f;
   const uint32_t length = voice.sample ? voice.sample->frames() : 0;
   double start = voice.startFrame;
   if (length == 0 || !std::isfinite(start)) {

@@ -47,7 +47,7 @@ class Mixer {
   static constexpr int rampFrames = 240;
   static constexpr double maxStep = 64.0;
 
-  Mixer();
+  Mixer() = default;
   ~Mixer() { stop(); }
   Mixer(const Mixer&) = delete;
   Mixer& operator=(const Mixer&) = delete;
@@ -105,7 +105,7 @@ class Mixer {
   std::atomic<uint64_t> released_{0};
   // The publisher's own: the loudest voices of a crowded publish.
   std::vector<int> order_;
-  Snapshot chosen_;
+  std::array<VoiceParams, maxVoices> chosen_;
 
   // The mixer thread's own.
   Snapshot current_;
