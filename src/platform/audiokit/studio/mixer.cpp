@@ -32,7 +32,9 @@ constexpr float fractionScale = 1.0f / 65536.0f;
 // GCC makes the hot loops three times and picks one when the program
 // starts: for processors with AVX-512 (sixteen lanes), with AVX2 (eight) and
 // for the baseline the build targets (four). The results are the same bits.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+// Not under ThreadSanitizer, which instruments the picking code GCC writes,
+// and that runs before the sanitizer's own start.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 #define VESK_MIX_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
 #else
 #define VESK_MIX_CLONES
