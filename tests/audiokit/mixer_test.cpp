@@ -695,5 +695,26 @@ TEST_F(MixTest, AWaveformIsDecodedWhenItsEventGetsAUserNotWhenItStarts) {
   EXPECT_EQ(output.left(900), 0.25f);
 }
 
+// A stop that allows the event's fade-out fades the voice over that time,
+// update by update, down to silence where the fade ends (no cut on the way).
+TEST_F(MixTest, AStopWithTheEventsFadeOutFadesForItsTime) {
+  NamedEvent hum = eventNamed("event:/hum", 1000, true);
+  InstrumentSpec instrument = single(wave("hum", constant(480, 0.5f)));
+  instrument.looping = true;
+  hum.definition.instruments = {instrument};
+  hum.definition.fadeOutMs = 40;
+  load({hum});
+  EventInstance* instance = play("event:/hum");
+  mixFrames(480);
+  ASSERT_EQ(instance->stop(FMOD_STUDIO_STOP_ALLOWFADEOUT), FMOD_OK);
+  output.samples.clear();
+  for (int i = 0; i < 6; ++i) mixFrames(480);
+  // The gain glides within each 10 ms update to 1 - elapsed / 40 ms.
+  for (size_t k = 0; k < 1920; ++k) {
+    ASSERT_NEAR(output.left(k), 0.5f * (1.0f - static_cast<float>(k + 1) / 1920.0f), 1e-5f) << k;
+  }
+  EXPECT_TRUE(silentFrom(output, 1920));
+}
+
 }  // namespace
 }  // namespace FMOD::Studio
