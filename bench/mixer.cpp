@@ -1,15 +1,25 @@
-// The audio kit's mixer: 64 looping voices of 22050 Hz samples, each at its
-// own pitch (so every one is resampled, by linear interpolation), panned and
-// mixed into one second of 48 kHz stereo per iteration, as the kit's mixer
-// thread mixes it block by block. The samples and the snapshot are made out
-// of the timed loop. Times are per second of audio in milliseconds, the best
-// of five runs; the target is under 10 ms (a hundredth of one core).
-#include <benchmark/benchmark.h>
+// The audio kit's mixer on the work of the OpenAL Soft peer (see
+// ../shared/peers/openal-mixer): N looping mono voices of one second of
+// 22050 Hz samples (voice v holds 0.1 sin(0.05 (v + 1) i)), voice v at pitch
+// 0.8 + 0.4 v / N, so that every one is resampled, with its own steady left
+// and right gains, mixed into 48 kHz stereo block by block as the kit's
+// mixer thread mixes it, and clipped. The samples and the snapshot are made,
+// and one second mixed, before the timed seconds.
+//   bench_mixer [--voices N] [--seconds S]   (defaults 64 and 5)
+// prints the time each timed second took, wall and this thread's processor
+// time, and then the line the peer's harness reads, in milliseconds per
+// second of audio:
+//   RESULT wall best <ms> median <ms> cpu best <ms> median <ms>
+#include <time.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
-#include "best_of.h"
 #include "platform/audiokit/studio/mixer.h"
 
 namespace {
@@ -17,13 +27,36 @@ namespace {
 using FMOD::Studio::Kit::Mixer;
 using FMOD::Studio::Kit::VoiceParams;
 
-constexpr int kVoices = 64;
 constexpr int kRate = 22050;
+constexpr int kOutputRate = 48000;
 
-void MixOneSecond(benchmark::State& state) {
-  std::vector<FMOD::DecodedSample> samples(kVoices);
-  std::vector<VoiceParams> voices(kVoices);
-  for (int v = 0; v < kVoices; ++v) {
+double threadMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+int option(int argc, char** argv, const char* name, int fallback) {
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], name) == 0) return std::max(1, std::atoi(argv[i + 1]));
+  }
+  return fallback;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int voiceCount = option(argc, argv, "--voices", 64);
+  const int seconds = option(argc, argv, "--seconds", 5);
+
+  std::vector<FMOD::DecodedSample> samples(static_cast<size_t>(voiceCount));
+  std::vector<VoiceParams> voices(static_cast<size_t>(voiceCount));
+  for (int v = 0; v < voiceCount; ++v) {
     FMOD::DecodedSample& sample = samples[static_cast<size_t>(v)];
     sample.rate = kRate;
     sample.samples.resize(kRate);
@@ -33,24 +66,38 @@ void MixOneSecond(benchmark::State& state) {
     VoiceParams& voice = voices[static_cast<size_t>(v)];
     voice.id = static_cast<uint64_t>(v + 1);
     voice.sample = &sample;
-    voice.step = static_cast<double>(kRate) / 48000.0 * (0.8 + 0.4 * v / kVoices);
+    voice.step = static_cast<double>(kRate) / kOutputRate * (0.8 + 0.4 * v / voiceCount);
     voice.gainLeft = 0.2f + 0.01f * static_cast<float>(v);
     voice.gainRight = 0.9f - 0.01f * static_cast<float>(v);
     voice.looping = true;
   }
   Mixer mixer;
-  mixer.publish(voices.data(), kVoices, 0);
+  mixer.publish(voices.data(), voiceCount, 0);
   std::vector<float> out(Mixer::blockFrames * 2);
-  for (auto _ : state) {
-    for (int done = 0; done < 48000; done += Mixer::blockFrames) {
-      mixer.mix(out.data(), std::min(Mixer::blockFrames, 48000 - done));
-      benchmark::DoNotOptimize(out.data());
+  double checksum = 0.0;
+  auto mixSecond = [&] {
+    for (int done = 0; done < kOutputRate; done += Mixer::blockFrames) {
+      mixer.mix(out.data(), std::min(Mixer::blockFrames, kOutputRate - done));
+      checksum += out[0];
     }
+  };
+
+  mixSecond();  // the voices ramp in
+  std::vector<double> wall, processor;
+  for (int run = 0; run < seconds; ++run) {
+    const double processorStart = threadMilliseconds();
+    const auto start = std::chrono::steady_clock::now();
+    mixSecond();
+    const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+    wall.push_back(elapsed.count());
+    processor.push_back(threadMilliseconds() - processorStart);
   }
-  state.counters["voices"] = kVoices;
-  state.SetLabel("ms per second of 48 kHz stereo (target under 10)");
+  std::printf("kit mixer | voices %d | checksum %g\nwall ms:", voiceCount, checksum);
+  for (double ms : wall) std::printf(" %.3f", ms);
+  std::printf("\ncpu ms: ");
+  for (double ms : processor) std::printf(" %.3f", ms);
+  std::printf("\nRESULT wall best %.3f median %.3f cpu best %.3f median %.3f\n",
+              *std::min_element(wall.begin(), wall.end()), median(wall),
+              *std::min_element(processor.begin(), processor.end()), median(processor));
+  return 0;
 }
-
-BENCHMARK(MixOneSecond)->Unit(benchmark::kMillisecond)->Apply(VeskBench::bestOfFive);
-
-}  // namespace

@@ -8,13 +8,16 @@ namespace Vesk::SoundBank {
 // sample loader deletes it.
 class BankFileReader::WaveResource final : public SampleDataResource {
  public:
-  WaveResource(BankFileReader& owner, const Wave& wave) : SampleDataResource(wave), owner_(owner) {}
-  WaveResource(BankFileReader& owner, const LooseWave& wave, const BankModel& bank)
-      : SampleDataResource(wave, bank), owner_(owner) {}
-  ~WaveResource() override { owner_.forget(this); }
+  WaveResource(BankFileReader& owner, FMOD::Studio::Bank* bank, const Wave& wave)
+      : SampleDataResource(wave), owner_(owner), bank_(bank), wave_(&wave) {}
+  WaveResource(BankFileReader& owner, FMOD::Studio::Bank* bank, const LooseWave& wave, const BankModel& model)
+      : SampleDataResource(wave, model), owner_(owner), bank_(bank), wave_(&wave) {}
+  ~WaveResource() override { owner_.forget(bank_, wave_); }
 
  private:
   BankFileReader& owner_;
+  FMOD::Studio::Bank* bank_;
+  const ModelItem* wave_;
 };
 
 BankFileReader::~BankFileReader() { stop(); }
@@ -115,6 +118,9 @@ bool BankFileReader::takeResult(FMOD::Studio::BankReadResult& out) {
   if (out.result == FMOD_OK) {
     applyInstrumentLoadingModes(*loaded.model);
     out.result = describeBank(*loaded.model, out.contents, loaded.waves);
+    for (const auto& [event, waves] : loaded.waves) {
+      for (const ModelItem* wave : waves) loaded.wavesById.emplace(kitGuid(wave->guid), wave);
+    }
   }
   // A bank the kit refuses, its GUID being loaded, leaves the repository alone.
   for (const auto& [other, merged] : banks_) {
@@ -152,15 +158,13 @@ void BankFileReader::flushSamples() {
   sampleLoader_.flush(false);
 }
 
-void BankFileReader::forget(WaveResource* resource) {
-  for (auto& [bank, loaded] : banks_) {
-    for (auto it = loaded.uses.begin(); it != loaded.uses.end(); ++it) {
-      if (it->second.resource != resource) continue;
-      it->second.resource = nullptr;
-      if (it->second.users == 0) loaded.uses.erase(it);
-      return;
-    }
-  }
+void BankFileReader::forget(FMOD::Studio::Bank* bank, const ModelItem* wave) {
+  LoadedBank* loaded = find(bank);
+  if (!loaded) return;
+  auto use = loaded->uses.find(wave);
+  if (use == loaded->uses.end()) return;
+  use->second.resource = nullptr;
+  if (use->second.users == 0) loaded->uses.erase(use);
 }
 
 void BankFileReader::addSampleUse(FMOD::Studio::Bank* bank, const FMOD::Studio::EventSpec& event) {
@@ -173,8 +177,8 @@ void BankFileReader::addSampleUse(FMOD::Studio::Bank* bank, const FMOD::Studio::
     if (use.users++ > 0) continue;
     if (!use.resource) {
       use.resource = wave->type == kWaveType
-                         ? new WaveResource(*this, static_cast<const Wave&>(*wave))
-                         : new WaveResource(*this, static_cast<const LooseWave&>(*wave), *loaded->model);
+                         ? new WaveResource(*this, bank, static_cast<const Wave&>(*wave))
+                         : new WaveResource(*this, bank, static_cast<const LooseWave&>(*wave), *loaded->model);
     }
     sampleLoader_.requestResource(use.resource);
   }
@@ -214,13 +218,14 @@ FMOD_STUDIO_LOADING_STATE BankFileReader::sampleState(FMOD::Studio::Bank* bank, 
   return loading ? FMOD_STUDIO_LOADING_STATE_LOADING : FMOD_STUDIO_LOADING_STATE_LOADED;
 }
 
-FMOD::Sound* BankFileReader::waveSound(FMOD::Studio::Bank* bank, const FMOD_GUID& wave) {
+std::shared_ptr<const FMOD::DecodedSample> BankFileReader::waveSample(FMOD::Studio::Bank* bank, const FMOD_GUID& wave) {
   LoadedBank* loaded = find(bank);
   if (!loaded) return nullptr;
-  for (const auto& [item, use] : loaded->uses) {
-    if (use.resource && kitGuid(item->guid) == wave) return use.resource->sound();
-  }
-  return nullptr;
+  auto item = loaded->wavesById.find(wave);
+  if (item == loaded->wavesById.end()) return nullptr;
+  auto use = loaded->uses.find(item->second);
+  if (use == loaded->uses.end() || !use->second.resource) return nullptr;
+  return sampleLoader_.decodedOf(*use->second.resource);
 }
 
 }  // namespace Vesk::SoundBank

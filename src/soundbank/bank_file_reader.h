@@ -53,7 +53,7 @@ class BankFileReader final : public FMOD::Studio::BankSource, public FMOD::Studi
   void dropSampleUse(FMOD::Studio::Bank* bank, const FMOD::Studio::EventSpec& event) override;
   FMOD_STUDIO_LOADING_STATE sampleState(FMOD::Studio::Bank* bank, const FMOD::Studio::EventSpec& event) override;
   void flushSamples() override;
-  FMOD::Sound* waveSound(FMOD::Studio::Bank* bank, const FMOD_GUID& wave) override;
+  std::shared_ptr<const FMOD::DecodedSample> waveSample(FMOD::Studio::Bank* bank, const FMOD_GUID& wave) override;
 
   // For tests and the read-out. Borrowed; live as long as the reader.
   const SampleLoader& sampleLoader() const { return sampleLoader_; }
@@ -70,10 +70,12 @@ class BankFileReader final : public FMOD::Studio::BankSource, public FMOD::Studi
   struct LoadedBank {
     std::unique_ptr<BankModel> model;
     EventWaves waves;
+    std::map<FMOD_GUID, const ModelItem*> wavesById;  // every wave of waves
     std::map<const ModelItem*, WaveUse> uses;
   };
 
-  void forget(WaveResource* resource);
+  // The loader has deleted the resource of the bank's wave.
+  void forget(FMOD::Studio::Bank* bank, const ModelItem* wave);
   LoadedBank* find(FMOD::Studio::Bank* bank);
   void release(LoadedBank& bank);
 

@@ -2,6 +2,7 @@
 
 #include "soundbank/model_image.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -16,6 +17,10 @@ float floatOf(uint32_t bits) {
   std::memcpy(&f, &bits, 4);
   return f;
 }
+
+// An instrument's pitch reaches two octaves either way, as the kit's pitch
+// controls do.
+constexpr float kPitchRangeSemitones = 24.0f;
 
 int msOf(uint32_t value) { return static_cast<int>(std::min<uint32_t>(value, INT32_MAX)); }
 
@@ -62,7 +67,8 @@ void describeSound(const BankModel& bank, const Event& event, const Instrument& 
   const float decibels = instrument.instrument.floatC;
   const float semitones = instrument.instrument.floatD;
   out.volume = std::isfinite(decibels) ? std::pow(10.0f, decibels / 20.0f) : 1.0f;
-  out.pitch = std::isfinite(semitones) ? std::exp2(semitones / 12.0f) : 1.0f;
+  out.pitch = std::isfinite(semitones) ? std::exp2(std::clamp(semitones, -kPitchRangeSemitones, kPitchRangeSemitones) / 12.0f)
+                                        : 1.0f;
 }
 
 // The instrument a timeline places, when it is one the kit mixes.

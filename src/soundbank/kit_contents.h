@@ -17,9 +17,9 @@
 //   kit mixes wave instruments and the wave-instrument entries of multi
 //   instruments, in the playlist order: 0 sequential, 1 shuffle, 2 random);
 // - an instrument's flags bit 0 makes its waveform loop, its float C is its
-//   volume in decibels and its float D its pitch in semitones; when its GUID
-//   A names a parameter of its event, it sounds only while that parameter
-//   has the value of its float A;
+//   volume in decibels and its float D its pitch in semitones (held to two
+//   octaves either way); when its GUID A names a parameter of its event, it
+//   sounds only while that parameter has the value of its float A;
 // - an event plays into the bus of its GUID 3 when a bus has it, else into
 //   the master bus of its GUID 5; bit 0 of its value D makes it 3-D, with
 //   value H and value I (float bits, when not 0) its minimum and maximum

@@ -66,6 +66,13 @@ FMOD_RESULT SampleLoader::initialise(FMOD::System& system, int32_t idleBudget, b
   return FMOD_OK;
 }
 
+std::shared_ptr<const FMOD::DecodedSample> SampleLoader::decodedOf(const SampleDataResource& resource) const {
+  lock();
+  std::shared_ptr<const FMOD::DecodedSample> decoded = resource.decoded_;
+  unlock();
+  return decoded;
+}
+
 int32_t SampleLoader::loadedBytes() const {
   lock();
   const int32_t bytes = loadedBytes_;
@@ -168,12 +175,14 @@ void SampleLoader::releaseResource(SampleDataResource* resource) {
     case kSampleLoaded:
       loadedBytes_ -= resource->rawBytes_;
       if (FMOD::Sound* sound = resource->sound_.exchange(nullptr)) sound->release();
+      resource->decoded_.reset();
       break;
     case kSampleIdle:
       idleBytes_ -= resource->rawBytes_;
       idlePool_.erase(resource->link_);
       resource->list_ = nullptr;
       if (FMOD::Sound* sound = resource->sound_.exchange(nullptr)) sound->release();
+      resource->decoded_.reset();
       break;
     default: break;
   }
@@ -307,6 +316,8 @@ void SampleLoader::loadBankSamples(const BankModel* bank) {
 
     FMOD::Sound* sound = nullptr;
     const FMOD_RESULT created = opened != FMOD_OK ? opened : resource->createSound(*system_, file, &sound);
+    std::shared_ptr<const FMOD::DecodedSample> decoded;
+    if (created == FMOD_OK && sound) decoded = FMOD::decodeSample(*sound);
 
     lock();
     bool cancelled = false;
@@ -317,6 +328,7 @@ void SampleLoader::loadBankSamples(const BankModel* bank) {
     } else if (created == FMOD_OK) {
       resource->rawBytes_ = rawBytesOf(sound);
       loadedBytes_ += resource->rawBytes_;
+      resource->decoded_ = std::move(decoded);
       resource->sound_ = sound;
       resource->state_ = kSampleLoaded;
     } else {

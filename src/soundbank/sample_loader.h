@@ -2,10 +2,12 @@
 // two updates are gathered per bank into batches; the thread "FMOD Studio
 // sample load thread" (or, update-driven, the kit's update) loads one batch
 // at a time, opening the bank file once and reading its FSB5 blocks in file
-// order. Released sample data stay in an idle pool up to a byte budget, so
+// order, and decodes each created sound for the mixer before it counts as
+// loaded. Released sample data stay in an idle pool up to a byte budget, so
 // that an event played again soon does not load them again.
 #pragma once
 
+#include "platform/audiokit/decoded_sample.h"
 #include "platform/audiokit/lock.h"
 #include "platform/audiokit/system.h"
 #include "platform/audiokit/thread.h"
@@ -69,6 +71,7 @@ class SampleDataResource {
   std::atomic<FMOD::Sound*> sound_{nullptr};
   std::atomic<int32_t> state_{kSampleUnloaded};
   std::atomic<FMOD_RESULT> failure_{FMOD_OK};
+  std::shared_ptr<const FMOD::DecodedSample> decoded_;  // under the loader's lock, with the sound
   int32_t batchIndex_ = -1;
   int32_t rawBytes_ = 0;
   // The list it is in (a batch's or the idle pool) and its place there.
@@ -105,6 +108,9 @@ class SampleLoader {
   void cancelBank(const BankModel* bank);
   void waitAll() { cancelBank(nullptr); }
   void shutdown();
+
+  // The resource's sound decoded, while it has one that decodes.
+  std::shared_ptr<const FMOD::DecodedSample> decodedOf(const SampleDataResource& resource) const;
 
   int32_t batches() const { return batches_.load(); }
   int32_t loadedBytes() const;

@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <future>
@@ -37,7 +38,9 @@
 #include <memory>
 #include <vector>
 
+#include "demo_sounds.h"
 #include "drivers/png_image.h"
+#include "platform/audiokit/studio/mixer.h"
 #include "program_fixture.h"
 #include "source_folder.h"
 
@@ -286,8 +289,8 @@ TEST_F(EndToEnd, TheRunSoundsWhereItsEventsPlayAndTwoRunsWriteTheSameBytes) {
   };
   const Stretch stretches[] = {
       {0, 0, false, "the first frame, before the title's script begins its cue"},
-      {1, 14, true, "the title theme, until play is pressed"},
-      {15, 32, false, "the meadow loading, nothing playing"},
+      {1, 15, true, "the title theme, until play is pressed, and its last few milliseconds as it leaves"},
+      {16, 32, false, "the meadow loading, nothing playing"},
       {80, 85, true, "the gate button's tap"},
       {86, 97, false, "between the tap and the rub"},
       {98, 154, true, "the rainbow's chime, then the gate lifting"},
@@ -301,6 +304,93 @@ TEST_F(EndToEnd, TheRunSoundsWhereItsEventsPlayAndTwoRunsWriteTheSameBytes) {
       ASSERT_EQ(heard, stretch.sounds) << "frame " << frame << ": " << stretch.what;
     }
   }
+}
+
+// The demo sound's largest step between two of its samples, and its peak.
+struct SoundSteps {
+  int step = 0;
+  int peak = 0;
+};
+
+SoundSteps stepsOf(DemoSounds::Sound sound) {
+  const BankWriter::FsbSample sample = DemoSounds::synthesize(sound, "steps");
+  SoundSteps steps;
+  int before = 0;
+  for (size_t at = 0; at + 1 < sample.data.data.size(); at += 2) {
+    const int value = static_cast<int16_t>(sample.data.data[at] | sample.data.data[at + 1] << 8);
+    if (at > 0) steps.step = std::max(steps.step, std::abs(value - before));
+    steps.peak = std::max(steps.peak, std::abs(value));
+    before = value;
+  }
+  return steps;
+}
+
+// No click: no step between two neighbouring samples of a channel is larger
+// than the sounds heard at the time hold. The bound of a stretch is the sum,
+// over the sounds that may sound in it at once, of what each can move the
+// mix by from one sample to the next: its 22050 Hz sample's largest step
+// times 22050/48000 (played at pitch 1, interpolated between neighbouring
+// samples) plus its peak over the mixer's ramp (a voice entering or leaving,
+// or a gain gliding, at full gain); and 1 for the rounding to 16 bits. Every
+// gain on the way (instruments, instances, buses, distance) is at most 1.
+TEST_F(EndToEnd, TheRunsSoundStepsNoMoreThanItsSoundsDo) {
+  ASSERT_EQ(adventure.status, 0) << adventure.output;
+  const std::vector<int16_t> samples = samplesOf(sound("adventure", "adventure"));
+  ASSERT_EQ(samples.size(), size_t{kAdventureFrames} * 800 * 2);
+  using DemoSounds::Sound;
+  struct Stretch {
+    int first, last;
+    std::vector<Sound> sounds;
+    const char* what;
+  };
+  const Stretch stretches[] = {
+      {0, 15, {Sound::titleTheme, Sound::playButton}, "the title theme and the play button"},
+      {16, 97, {Sound::birds, Sound::tap}, "the meadow's birds and the gate button's tap"},
+      {98, 181, {Sound::birds, Sound::chime, Sound::gate}, "the birds, the rainbow's chime and the gate"},
+      {182, kAdventureFrames - 1, {Sound::hum, Sound::rubble}, "the harp's hum and the fog's rubble"},
+  };
+  for (const Stretch& stretch : stretches) {
+    double bound = 1.0;
+    for (Sound heard : stretch.sounds) {
+      const SoundSteps steps = stepsOf(heard);
+      bound += steps.step * static_cast<double>(DemoSounds::kRate) / 48000.0 +
+               steps.peak / static_cast<double>(FMOD::Studio::Kit::Mixer::rampFrames);
+    }
+    for (size_t at = std::max<size_t>(2, size_t(stretch.first) * 1600); at < size_t(stretch.last + 1) * 1600; ++at) {
+      ASSERT_LE(std::abs(samples[at] - samples[at - 2]), bound)
+          << "frame " << at / 1600 << ", sample " << at % 1600 / 2 << ": " << stretch.what;
+    }
+  }
+}
+
+// The hum, alone in the grove until the fog is dragged (frames 182 to 249),
+// is the synthesizer's sum of sines: over one second of it (a whole number of
+// cycles of each), each partial has its weight's amplitude (level * weight /
+// 256 of the 16-bit scale, within 1 %) and less than a ten-thousandth of the
+// energy lies anywhere else.
+TEST_F(EndToEnd, TheGrovesHumIsItsPartialsSines) {
+  ASSERT_EQ(adventure.status, 0) << adventure.output;
+  const std::vector<int16_t> samples = samplesOf(sound("adventure", "adventure"));
+  ASSERT_EQ(samples.size(), size_t{kAdventureFrames} * 800 * 2);
+  std::vector<double> left;
+  for (size_t at = 185 * 1600; at < 245 * 1600; at += 2) left.push_back(samples[at]);
+  double energy = 0.0;
+  for (double x : left) energy += x * x;
+  double inPartials = 0.0;
+  for (const DemoSounds::Partial& partial : DemoSounds::kHumPartials) {
+    const double w = 2.0 * M_PI * static_cast<double>(partial.milliHertz) / 1000.0 / 48000.0;
+    double s1 = 0.0, s2 = 0.0;
+    for (double x : left) {
+      const double s0 = x + 2.0 * std::cos(w) * s1 - s2;
+      s2 = s1;
+      s1 = s0;
+    }
+    const double amplitude = 2.0 * std::sqrt(s1 * s1 + s2 * s2 - 2.0 * std::cos(w) * s1 * s2) / left.size();
+    const double expected = DemoSounds::kHumLevel * partial.weight / 256.0 * 32767.0 / 32768.0;
+    EXPECT_NEAR(amplitude, expected, 0.01 * expected) << partial.milliHertz << " mHz";
+    inPartials += amplitude * amplitude / 2.0 * static_cast<double>(left.size());
+  }
+  EXPECT_LT((energy - inPartials) / energy, 1e-4);
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <thread>
 
@@ -130,6 +132,67 @@ TEST(DemoBundle, SoundBanksAreTheWritersOutput) {
     const std::vector<uint8_t> stored{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_EQ(stored, bytes.data) << name << " differs: regenerate it as data/README.md says";
   }
+}
+
+}  // namespace
+}  // namespace SoundBankTest
+
+namespace SoundBankTest {
+namespace {
+
+std::vector<double> humSamples() {
+  const BankWriter::FsbSample hum = DemoSounds::synthesize(DemoSounds::Sound::hum, "hum");
+  std::vector<double> samples;
+  for (size_t at = 0; at + 1 < hum.data.data.size(); at += 2) {
+    samples.push_back(static_cast<int16_t>(hum.data.data[at] | hum.data.data[at + 1] << 8));
+  }
+  return samples;
+}
+
+// Amplitude of the frequency in the samples at the rate (Goertzel's filter
+// over all of them; exact for a whole number of cycles).
+double amplitudeAt(const std::vector<double>& samples, double hertz, double rate) {
+  const double w = 2.0 * M_PI * hertz / rate;
+  double s1 = 0.0, s2 = 0.0;
+  for (double x : samples) {
+    const double s0 = x + 2.0 * std::cos(w) * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  const double power = s1 * s1 + s2 * s2 - 2.0 * std::cos(w) * s1 * s2;
+  return 2.0 * std::sqrt(power) / static_cast<double>(samples.size());
+}
+
+// The hum is the sum of its partials' sines: each sample within 20 of it
+// (the sine's rational approximation is within 0.2 % of full scale, so 13.5
+// at the hum's level and weights, plus the integer steps' truncations), and
+// its spectrum holds the partials at their weights and nothing else.
+TEST(DemoSounds, TheHumIsTheSumOfItsPartialsSines) {
+  const std::vector<double> samples = humSamples();
+  ASSERT_EQ(samples.size(), size_t{DemoSounds::kRate});
+  double worst = 0.0;
+  for (size_t i = 0; i < samples.size(); ++i) {
+    double expected = 0.0;
+    for (const DemoSounds::Partial& partial : DemoSounds::kHumPartials) {
+      expected += DemoSounds::kHumLevel * partial.weight / 256.0 *
+                  std::sin(2.0 * M_PI * static_cast<double>(partial.milliHertz) / 1000.0 * static_cast<double>(i) /
+                           DemoSounds::kRate);
+    }
+    worst = std::max(worst, std::fabs(samples[i] - expected));
+  }
+  EXPECT_LE(worst, 20.0);
+
+  double energy = 0.0;
+  for (double x : samples) energy += x * x;
+  double inPartials = 0.0;
+  for (const DemoSounds::Partial& partial : DemoSounds::kHumPartials) {
+    const double amplitude = amplitudeAt(samples, static_cast<double>(partial.milliHertz) / 1000.0, DemoSounds::kRate);
+    EXPECT_NEAR(amplitude, DemoSounds::kHumLevel * partial.weight / 256.0, 0.01 * DemoSounds::kHumLevel)
+        << partial.milliHertz << " mHz";
+    inPartials += amplitude * amplitude / 2.0 * static_cast<double>(samples.size());
+  }
+  // What lies outside the partials: under a ten-thousandth of the energy.
+  EXPECT_LT((energy - inPartials) / energy, 1e-4);
 }
 
 }  // namespace

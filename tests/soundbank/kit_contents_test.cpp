@@ -46,6 +46,21 @@ InstrumentItem waveInstrument(const BankWriter::TestGuid& id, const BankWriter::
   return item;
 }
 
+// What the kit plays of the bank, read from memory.
+FMOD_RESULT describe(const BankBuilder::Bank& bank, FMOD::Studio::BankContents& contents) {
+  const std::vector<uint8_t> bytes = bank.bytes();
+  FMOD::System system;
+  BankModel model;
+  LoadSource source;
+  source.kind = static_cast<uint32_t>(LoadSourceKind::Memory);
+  source.memory = bytes.data();
+  source.length = static_cast<int64_t>(bytes.size());
+  model.setLoadSource(source);
+  if (FMOD_RESULT r = BankLoader::readBank(model, system); r != FMOD_OK) return r;
+  Vesk::SoundBank::EventWaves waves;
+  return Vesk::SoundBank::describeBank(model, contents, waves);
+}
+
 TEST(KitContents, TimelinesPlaceWaveAndMultiInstrumentsAndEventsPlayIntoTheirBus) {
   const auto master = guid(0x10), group = guid(0x11), vca = guid(0x12), song = guid(0x20);
   const auto waveA = guid(0x30), waveB = guid(0x31), single = guid(0x40), other = guid(0x41);
@@ -122,18 +137,8 @@ TEST(KitContents, TimelinesPlaceWaveAndMultiInstrumentsAndEventsPlayIntoTheirBus
   event.firstList = {};
   bank.lists["EVTS"].push_back(event.chunk(142));
 
-  const std::vector<uint8_t> bytes = bank.bytes();
-  FMOD::System system;
-  BankModel model;
-  LoadSource source;
-  source.kind = static_cast<uint32_t>(LoadSourceKind::Memory);
-  source.memory = bytes.data();
-  source.length = static_cast<int64_t>(bytes.size());
-  model.setLoadSource(source);
-  ASSERT_EQ(BankLoader::readBank(model, system), FMOD_OK);
   FMOD::Studio::BankContents contents;
-  Vesk::SoundBank::EventWaves waves;
-  ASSERT_EQ(Vesk::SoundBank::describeBank(model, contents, waves), FMOD_OK);
+  ASSERT_EQ(describe(bank, contents), FMOD_OK);
   ASSERT_EQ(contents.events.size(), 2u);
 
   const FMOD::Studio::EventSpec& heard = contents.events[0].id == kitId(spatial) ? contents.events[0] : contents.events[1];
@@ -173,6 +178,48 @@ TEST(KitContents, TimelinesPlaceWaveAndMultiInstrumentsAndEventsPlayIntoTheirBus
   EXPECT_TRUE(routed);
   ASSERT_EQ(contents.vcas.size(), 1u);
   EXPECT_EQ(contents.vcas[0].buses, std::vector<FMOD_GUID>{kitId(group)});
+}
+
+// An instrument's pitch in semitones is held to two octaves either way: one of
+// +2000 semitones would be a rate of 2^166, whose start in its sample is not
+// a number.
+TEST(KitContents, AnInstrumentsPitchIsHeldToTwoOctavesEitherWay) {
+  struct Case {
+    float semitones;
+    float pitch;
+  };
+  const Case cases[] = {{2000.0f, 4.0f}, {-2000.0f, 0.25f}, {24.0f, 4.0f}, {-12.0f, 0.5f}, {std::nanf(""), 1.0f}};
+  const auto master = guid(0x10), wave = guid(0x30), timeline = guid(0x70), event = guid(0x80);
+  BankBuilder::Bank bank;
+  BankBuilder::BusItem masterBus;
+  masterBus.guid = master;
+  bank.lists["MBSS"].push_back(masterBus.chunk("MBUS", "MBSB", 142));
+  bank.lists["WAVS"].push_back(BankBuilder::WaveItem{wave, 0, 0, 1, {}}.chunk(142));
+  BankBuilder::TimelineItem placed;
+  placed.guid = timeline;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    InstrumentItem instrument = waveInstrument(guid(0x40 + static_cast<uint8_t>(i)), wave);
+    instrument.instrument.floatD = cases[i].semitones;
+    bank.lists["WAIS"].push_back(instrument.chunk(142));
+    placed.firstRefs.push_back(Bytes().guid(guid(0x40 + static_cast<uint8_t>(i))).u32(static_cast<uint32_t>(i)).u32(0));
+  }
+  bank.lists["TLNS"].push_back(placed.chunk(142));
+  BankBuilder::EventItem item;
+  item.guid = event;
+  item.guid2 = timeline;
+  item.guid3 = master;
+  item.guid5 = master;
+  bank.lists["EVTS"].push_back(item.chunk(142));
+
+  FMOD::Studio::BankContents contents;
+  ASSERT_EQ(describe(bank, contents), FMOD_OK);
+  ASSERT_EQ(contents.events.size(), 1u);
+  const std::vector<FMOD::Studio::InstrumentSpec>& instruments = contents.events[0].instruments;
+  ASSERT_EQ(instruments.size(), std::size(cases));
+  for (const FMOD::Studio::InstrumentSpec& instrument : instruments) {
+    const Case& c = cases[static_cast<size_t>(instrument.positionMs)];
+    EXPECT_NEAR(instrument.pitch, c.pitch, 1e-6f) << c.semitones << " semitones";
+  }
 }
 
 }  // namespace

@@ -299,5 +299,38 @@ TEST_F(SampleLoading, ReleasingQueuedAndBatchedResourcesTakesThemOut) {
   loader.unloadResource(kept, false);
 }
 
+// A created sound is decoded on the loading thread, inside its batch, before
+// the resource counts as loaded: starting it later reads nothing. The
+// decoded samples stay with an idle resource and go with its sound.
+TEST_F(SampleLoading, ThreadedLoadsDecodeTheirSoundsOnTheLoadThread) {
+  CallbackBank bytes(bankOfWaves({{0, 0}}));
+  BankModel& bank = loadBank(bytes);
+  SampleLoader loader;
+  ASSERT_EQ(loader.initialise(system, SampleLoader::kDefaultIdleBudget, true), FMOD_OK);
+  SampleDataResource* r = resource(bank, 0);
+  EXPECT_EQ(loader.decodedOf(*r), nullptr);
+  loader.requestResource(r);
+  loader.flush(false);
+  while (r->state() != kSampleLoaded) std::this_thread::yield();
+  const std::shared_ptr<const FMOD::DecodedSample> decoded = loader.decodedOf(*r);
+  ASSERT_NE(decoded, nullptr);
+  // The fixture's first sample: 20 mono frames of 100 k at 22050 Hz.
+  EXPECT_EQ(decoded->channels, 1);
+  EXPECT_EQ(decoded->rate, 22050);
+  ASSERT_EQ(decoded->frames(), 20u);
+  for (size_t k = 0; k < 20; ++k) EXPECT_EQ(decoded->samples[k], static_cast<float>(k * 100) / 32768.0f) << k;
+  EXPECT_TRUE(decoded->finite);
+  EXPECT_EQ(bytes.readerThreads(), std::set<std::string>{"FMOD Studio sample load thread"});
+
+  loader.unloadResource(r, true);
+  EXPECT_EQ(r->state(), kSampleIdle);
+  EXPECT_EQ(loader.decodedOf(*r), decoded);
+  loader.requestResource(r);
+  loader.releaseResource(r);
+  EXPECT_EQ(loader.decodedOf(*r), nullptr);
+  loader.unloadResource(r, false);
+  loader.shutdown();
+}
+
 }  // namespace
 }  // namespace SoundBankTest

@@ -8,13 +8,13 @@ namespace DemoSounds {
 
 namespace {
 
-constexpr int32_t kRate = 22050;
 constexpr uint32_t kRateIndex = 5;  // 22050 Hz in the FSB5 rate table
 
 // Sine of a phase (a full turn is 2^32) in [-32767, 32767], by Bhaskara's
-// rational approximation (within 0.2 % of full scale).
+// rational approximation (within 0.2 % of full scale). The top bit picks the
+// half turn, the next 15 the place in it.
 int32_t sine(uint32_t phase) {
-  const int64_t half = (phase >> 17) & 0x7FFF;  // 0 to 32767 across half a turn
+  const int64_t half = (phase >> 16) & 0x7FFF;  // 0 to 32767 across half a turn
   const int64_t p = half * (32768 - half);
   const int64_t value = 4 * p * 32767 / (1342177280 - p);
   return static_cast<int32_t>(phase & 0x80000000u ? -value : value);
@@ -22,11 +22,6 @@ int32_t sine(uint32_t phase) {
 
 // The phase step of a frequency in millihertz.
 uint32_t stepOf(int64_t milliHertz) { return static_cast<uint32_t>((milliHertz << 32) / (int64_t{kRate} * 1000)); }
-
-struct Partial {
-  int64_t milliHertz;
-  int32_t weight;  // out of 256
-};
 
 // A note: partials under an envelope that rises over attack samples and
 // falls by decay (out of 65536) each sample after.
@@ -89,9 +84,8 @@ BankWriter::FsbSample synthesize(Sound sound, const std::string& name) {
       }
       break;
     case Sound::hum:
-      // Whole cycles of every partial in the second, so the loop is seamless.
       out.assign(static_cast<size_t>(kRate), 0);
-      note(out, 0, kRate, {{110000, 256}, {220000, 128}, {330000, 48}}, 5000, 1, 65536);
+      note(out, 0, kRate, {kHumPartials.begin(), kHumPartials.end()}, kHumLevel, 1, 65536);
       break;
     case Sound::chime:
       out.assign(static_cast<size_t>(samplesOf(1500)), 0);

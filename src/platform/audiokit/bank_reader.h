@@ -1,7 +1,8 @@
 // The kit's bank and sample-data loading behind a Studio system. The kit
 // queues a read for each bank load and takes the finished reads back in its
 // update; it asks for the sample data of events while they have users and
-// reads their loading state. A reader may do this work on threads of its
+// reads their loading state. Sample data are decoded as they load, so that
+// starting a sound never decodes. A reader may do this work on threads of its
 // own (started unless the Studio flags hold FMOD_STUDIO_INIT_LOAD_FROM_UPDATE)
 // or inside the kit's update; the kit calls it from one thread only.
 //
@@ -9,9 +10,11 @@
 // (source_reader.h), which reads inside the update.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/audiokit/bank_source.h"
+#include "platform/audiokit/decoded_sample.h"
 #include "platform/audiokit/studio_types.h"
 
 namespace FMOD {
@@ -67,9 +70,10 @@ class BankReader {
   virtual FMOD_STUDIO_LOADING_STATE sampleState(Bank* bank, const EventSpec& event) = 0;
   // Called once per update, after the bank reads were taken.
   virtual void flushSamples() = 0;
-  // The loaded sound of a waveform that events of the bank play, or null
-  // while it has none. Borrowed; valid until the next update.
-  virtual FMOD::Sound* waveSound(Bank* bank, const FMOD_GUID& wave) = 0;
+  // The samples of a waveform that events of the bank play, decoded as its
+  // sample data loaded; null while it has none (not loaded, or it does not
+  // decode). Shared: a voice keeps them for as long as it plays them.
+  virtual std::shared_ptr<const FMOD::DecodedSample> waveSample(Bank* bank, const FMOD_GUID& wave) = 0;
 };
 
 }  // namespace FMOD::Studio

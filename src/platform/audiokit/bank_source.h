@@ -143,7 +143,8 @@ class BankSource {
   // path it cannot open). May be called from inside the kit's update.
   virtual FMOD_RESULT readBank(const std::string& path, BankContents& contents) = 0;
   // The sound of a waveform that events of its banks play, or null (the kit
-  // then plays silence for it). Borrowed; valid until the next update.
+  // then plays silence for it). The kit decodes it when an event that plays
+  // it gets its first user; borrowed for that call.
   virtual FMOD::Sound* waveSound(const FMOD_GUID& wave) { (void)wave; return nullptr; }
 };
 

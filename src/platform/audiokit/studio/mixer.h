@@ -5,25 +5,33 @@
 // gets it and mixing on with the one it has when it does not, and never
 // allocates. A voice keeps its place in its sample from one snapshot to the
 // next by its id.
+//
+// No voice steps in or out: a voice that comes, goes, pauses or resumes
+// ramps its level over rampFrames, and a changed gain glides over a block.
+// A voice that leaves a snapshot fades out with what it had; until the
+// faded voices are done, newer snapshots wait. A voice whose numbers or
+// samples are not finite is silent, alone.
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
+#include "platform/audiokit/decoded_sample.h"
 #include "platform/audiokit/mix_output.h"
-#include "platform/audiokit/studio/decoded_sample.h"
 #include "platform/audiokit/thread.h"
 
 namespace FMOD::Studio::Kit {
 
 struct VoiceParams {
   uint64_t id = 0;  // ascending within a snapshot
-  // Borrowed: the kit keeps it until the mixer has taken a snapshot without it.
+  // Borrowed: the kit keeps it until releasedSerial passes the snapshots
+  // that name it.
   const DecodedSample* sample = nullptr;
   double startFrame = 0.0;  // where a new voice starts in its sample
-  double step = 1.0;        // sample frames per output frame
+  double step = 1.0;        // sample frames per output frame, held to [0, maxStep]
   float gainLeft = 0.0f;
   float gainRight = 0.0f;
   bool looping = false;
@@ -34,6 +42,10 @@ class Mixer {
  public:
   static constexpr int maxVoices = 256;
   static constexpr int blockFrames = 512;
+  // 5 ms: a full-scale voice that enters or leaves moves by 1/240 a frame,
+  // less than a full-scale 32 Hz sine steps.
+  static constexpr int rampFrames = 240;
+  static constexpr double maxStep = 64.0;
 
   Mixer() = default;
   ~Mixer() { stop(); }
@@ -47,14 +59,16 @@ class Mixer {
   void stop();
   bool running() const { return output_ != nullptr; }
 
-  // The voices from now on (the first maxVoices of them). With a
+  // The voices from now on. Of more than maxVoices, the loudest (by the
+  // larger of their gains; of equal ones, the older) are mixed and the rest
+  // left out, to come back when they are among the loudest again. With a
   // clock-driven output the mixer thread then mixes frames frames with them
   // and publish returns once they are written.
   void publish(const VoiceParams* voices, int count, int frames);
   uint64_t publishedSerial() const { return published_; }
-  // The serial of the newest snapshot the mixer has taken: a sample that no
-  // snapshot from serial s on names may go once this reaches s.
-  uint64_t takenSerial() const { return taken_.load(std::memory_order_acquire); }
+  // What the mixer has let go of: a sample that no snapshot from serial s on
+  // names may go once this reaches s.
+  uint64_t releasedSerial() const { return released_.load(std::memory_order_acquire); }
 
   // Mixes frames frames, at most blockFrames (interleaved stereo, clipped),
   // with the newest snapshot it can take. The mixer thread's work; a mixer
@@ -70,24 +84,38 @@ class Mixer {
   };
   struct VoiceState {
     uint64_t id = 0;
-    double position = 0.0;
-    float gainLeft = 0.0f;
+    uint64_t position = 0;  // in sample frames, with positionBits below the point
+    float gainLeft = 0.0f;  // the gains at the end of the last block
     float gainRight = 0.0f;
+    float level = 0.0f;  // 0 silent to 1 whole: the ramp of entering and leaving
+    bool ended = false;  // a one-shot played out, or a start that is not a number
   };
 
   void run();
   void take();
-  void mixVoice(const VoiceParams& voice, VoiceState& state, int frames);
+  void chooseLoudest(const VoiceParams* voices, int count);
+  static VoiceState entering(const VoiceParams& voice);
+  // Mixes the voice into sum_, its level moving to target. False once it is
+  // silent for good.
+  bool mixVoice(const VoiceParams& voice, VoiceState& state, float target, int frames);
 
   std::mutex lock_;
   Snapshot pending_;  // under lock_
   uint64_t published_ = 0;
-  std::atomic<uint64_t> taken_{0};
+  std::atomic<uint64_t> released_{0};
+  // The publisher's own: the loudest voices of a crowded publish.
+  std::vector<int> order_;
+  std::array<VoiceParams, maxVoices> chosen_;
 
   // The mixer thread's own.
   Snapshot current_;
   std::array<VoiceState, maxVoices> states_;
+  Snapshot incoming_;
   std::array<VoiceState, maxVoices> merged_;
+  // Voices the current snapshot no longer has, fading out.
+  std::array<VoiceParams, maxVoices> leaving_;
+  std::array<VoiceState, maxVoices> leavingStates_;
+  int leavingCount_ = 0;
   std::array<float, blockFrames * 2> sum_;
   std::array<float, blockFrames * 2> block_;
 

@@ -64,6 +64,15 @@ struct ParameterValue {
   float current = 0.0f;
 };
 
+// What the voices of an instance know of one instrument of its event.
+struct InstrumentPlay {
+  bool sounding = false;  // a voice plays it
+  // A one-shot that has played out: it starts again only when the cursor
+  // enters it anew (or loops).
+  bool playedOut = false;
+  uint64_t lap = 0;  // the timeline's lap when it was last looked at
+};
+
 struct InstanceRecord {
   EventDescription* description = nullptr;
   uint32_t serial = 0;
@@ -82,6 +91,7 @@ struct InstanceRecord {
   // sequential or shuffled playlist), taken from the back.
   std::vector<std::vector<uint32_t>> playlists;
   uint32_t randomState = 0;  // picks shuffled and random entries
+  std::vector<InstrumentPlay> plays;  // per instrument, while it sounds
 };
 
 struct MixerRecord {
@@ -222,30 +232,32 @@ class Runtime {
     uint64_t id = 0;
     EventInstance* instance = nullptr;
     size_t instrument = 0;
-    const FMOD::DecodedSample* sample = nullptr;
-    double cursorMs = 0.0;  // the timeline position when last seen
+    std::shared_ptr<const FMOD::DecodedSample> sample;  // null: silent
+    uint64_t lap = 0;  // the timeline's lap when last seen
     double framesPlayed = 0.0;  // sample frames, as far as the clock tells
-  };
-  struct CachedSample {
-    Bank* bank = nullptr;
-    FMOD_GUID wave;
-    FMOD::Sound* source = nullptr;
-    std::unique_ptr<FMOD::DecodedSample> sample;  // null when it did not decode
+    bool fading = false;  // last handed out while its instance faded out
   };
   struct RetiredSample {
     uint64_t serial = 0;  // the first snapshot without it
-    std::unique_ptr<FMOD::DecodedSample> sample;
+    std::shared_ptr<const FMOD::DecodedSample> sample;
   };
+  // A voice whose instance's fade-out has just ended is handed out once more,
+  // silent, so that the fade reaches silence where it ends.
+  enum class VoiceFate { playsOn, fadesOut, ends, playedOut };
 
   // Ends and starts voices as the instances' cursors and states say, then
   // hands the mixer their snapshot and, clock-driven, the frames of elapsedMs.
   void mixVoices(double elapsedMs);
-  bool voiceGoesOn(const Voice& voice, const InstanceRecord& instance, const EventSpec& event) const;
+  VoiceFate fateOf(const Voice& voice, const InstanceRecord& instance) const;
   void startVoices(EventInstance* handle, InstanceRecord& instance, const DescriptionRecord& event);
-  VoiceParams paramsOf(const Voice& voice, const InstanceRecord& instance, const EventSpec& event) const;
+  // The gains an instance gives each of its voices (left, right): its volume,
+  // buses, VCAs, fade-out and place.
+  std::pair<float, float> instanceGains(const InstanceRecord& instance, const EventSpec& event) const;
+  VoiceParams paramsOf(const Voice& voice, const InstanceRecord& instance, const EventSpec& event,
+                       std::pair<float, float> gains) const;
   uint32_t nextEntry(InstanceRecord& instance, size_t index, const InstrumentSpec& instrument);
-  const FMOD::DecodedSample* sampleFor(Bank* bank, const FMOD_GUID& wave);
-  void retireSamples();
+  // Samples the mixer has let go of leave.
+  void dropReleasedSamples();
   // The gain of the buses from bus up to the master, VCAs included.
   float busGain(FMOD_GUID bus) const;
   float vcaGain(const FMOD_GUID& bus) const;
@@ -272,7 +284,6 @@ class Runtime {
   Mixer mixer_;
   std::vector<Voice> voices_;  // ascending ids
   std::vector<VoiceParams> voiceParams_;
-  std::vector<CachedSample> samples_;
   std::vector<RetiredSample> retired_;
   uint64_t nextVoiceId_ = 1;
   double mixedMs_ = 0.0;

@@ -10,7 +10,6 @@ namespace FMOD::Studio::Kit {
 namespace {
 
 constexpr int maxBusDepth = 32;
-constexpr double maxStep = 64.0;
 // A one-shot whose sample has played out is ended a little late: a device
 // may still be playing the end of it.
 constexpr double tailFrames = 4800.0;
@@ -58,7 +57,7 @@ void Runtime::mixVoices(double elapsedMs) {
   if (core.mixerSuspended_) {
     // A device plays silence meanwhile; the voices come back where they were.
     mixer_.publish(nullptr, 0, 0);
-    retireSamples();
+    dropReleasedSamples();
     return;
   }
   int frames = 0;
@@ -71,56 +70,86 @@ void Runtime::mixVoices(double elapsedMs) {
     frames = static_cast<int>(std::lround(elapsedMs * FMOD::MixOutput::sampleRate / 1000.0));
   }
 
+  // Each voice finds its instrument's play through its instance, so the
+  // work is one step per voice and per instrument.
   std::erase_if(voices_, [&](Voice& voice) {
     InstanceRecord* instance = instances.find(voice.instance);
-    if (!instance) return true;
-    const EventSpec& event = *descriptions.find(instance->description)->definition;
-    if (!voiceGoesOn(voice, *instance, event)) return true;
-    voice.cursorMs = instance->timeline.positionMs;
-    return false;
+    const VoiceFate fate = instance ? fateOf(voice, *instance) : VoiceFate::ends;
+    if (fate == VoiceFate::playsOn || fate == VoiceFate::fadesOut) {
+      voice.lap = instance->timeline.laps;
+      return false;
+    }
+    if (instance && voice.instrument < instance->plays.size()) {
+      InstrumentPlay& play = instance->plays[voice.instrument];
+      play.sounding = false;
+      play.playedOut = fate == VoiceFate::playedOut;
+    }
+    if (voice.sample) retired_.push_back({mixer_.publishedSerial() + 1, std::move(voice.sample)});
+    return true;
   });
   instances.forEach([&](EventInstance* handle, InstanceRecord& instance) {
     if (instance.state == FMOD_STUDIO_PLAYBACK_PLAYING || instance.state == FMOD_STUDIO_PLAYBACK_SUSTAINING) {
       startVoices(handle, instance, *descriptions.find(instance.description));
+    } else if (instance.state != FMOD_STUDIO_PLAYBACK_STOPPING) {
+      instance.plays.clear();  // a start begins afresh
     }
   });
 
   voiceParams_.clear();
+  // An instance's voices mostly follow each other: its gains are worked out
+  // once for them.
+  const InstanceRecord* last = nullptr;
+  std::pair<float, float> gains;
   for (Voice& voice : voices_) {
     const InstanceRecord& instance = *instances.find(voice.instance);
-    const VoiceParams params = paramsOf(voice, instance, *descriptions.find(instance.description)->definition);
+    const EventSpec& event = *descriptions.find(instance.description)->definition;
+    if (&instance != last) {
+      gains = instanceGains(instance, event);
+      last = &instance;
+    }
+    const VoiceParams params = paramsOf(voice, instance, event, gains);
     voiceParams_.push_back(params);
+    voice.fading = instance.state == FMOD_STUDIO_PLAYBACK_STOPPING;
     if (!params.paused) voice.framesPlayed += params.step * frames;
   }
   mixer_.publish(voiceParams_.data(), static_cast<int>(voiceParams_.size()), frames);
-  retireSamples();
+  dropReleasedSamples();
 }
 
-bool Runtime::voiceGoesOn(const Voice& voice, const InstanceRecord& instance, const EventSpec& event) const {
-  if (!sounds(instance)) return false;
+Runtime::VoiceFate Runtime::fateOf(const Voice& voice, const InstanceRecord& instance) const {
+  const EventSpec& event = *descriptions.find(instance.description)->definition;
+  if (voice.instrument >= event.instruments.size()) return VoiceFate::ends;  // the event was given a new definition
+  if (!sounds(instance)) {
+    return voice.fading && instance.state == FMOD_STUDIO_PLAYBACK_STOPPED ? VoiceFate::fadesOut : VoiceFate::ends;
+  }
   const InstrumentSpec& instrument = event.instruments[voice.instrument];
-  const double cursor = instance.timeline.positionMs;
-  // A cursor that went back (a looping timeline that wrapped) enters anew.
-  if (cursor < voice.cursorMs || !inside(instrument, instance)) return false;
+  if (!inside(instrument, instance)) return VoiceFate::ends;
+  // A looping waveform plays on across the timeline's loop point; a one-shot
+  // starts again there.
+  if (!instrument.looping && voice.lap != instance.timeline.laps) return VoiceFate::ends;
   const bool playedOut = !instrument.looping && voice.sample && voice.framesPlayed >= voice.sample->frames() + tailFrames;
-  return !(playedOut && instrument.lengthMs <= 0);
+  return playedOut ? VoiceFate::playedOut : VoiceFate::playsOn;
 }
 
 void Runtime::startVoices(EventInstance* handle, InstanceRecord& instance, const DescriptionRecord& event) {
   const EventSpec& definition = *event.definition;
   const double cursor = instance.timeline.positionMs;
+  const uint64_t lap = instance.timeline.laps;
+  instance.plays.resize(definition.instruments.size());
   for (size_t i = 0; i < definition.instruments.size(); ++i) {
     const InstrumentSpec& instrument = definition.instruments[i];
-    if (!inside(instrument, instance) || instrument.waves.empty()) continue;
-    const bool playing = std::any_of(voices_.begin(), voices_.end(),
-                                     [&](const Voice& v) { return v.instance == handle && v.instrument == i; });
-    if (playing) continue;
+    InstrumentPlay& play = instance.plays[i];
+    const bool in = inside(instrument, instance);
+    if (!in || play.lap != lap) play.playedOut = false;
+    play.lap = lap;
+    if (!in || play.sounding || play.playedOut || instrument.waves.empty()) continue;
+    play.sounding = true;
     Voice voice;
     voice.id = nextVoiceId_++;
     voice.instance = handle;
     voice.instrument = i;
-    voice.sample = sampleFor(event.bank, instrument.waves[nextEntry(instance, i, instrument)]);
-    voice.cursorMs = cursor;
+    voice.sample = reader_->waveSample(event.bank, instrument.waves[nextEntry(instance, i, instrument)]);
+    voice.lap = lap;
     if (voice.sample) {
       // Entered part-way through an update: the sample starts as far in.
       voice.framesPlayed = (cursor - instrument.positionMs) / 1000.0 * voice.sample->rate *
@@ -148,30 +177,36 @@ uint32_t Runtime::nextEntry(InstanceRecord& instance, size_t index, const Instru
   return entry;
 }
 
-VoiceParams Runtime::paramsOf(const Voice& voice, const InstanceRecord& instance, const EventSpec& event) const {
+std::pair<float, float> Runtime::instanceGains(const InstanceRecord& instance, const EventSpec& event) const {
+  float gain = nonNegative(instance.volume) * busGain(event.bus);
+  if (instance.state == FMOD_STUDIO_PLAYBACK_STOPPING) {
+    gain *= event.fadeOutMs > 0 ? static_cast<float>(std::max(0.0, 1.0 - instance.fadeElapsedMs / event.fadeOutMs)) : 0.0f;
+  } else if (instance.state == FMOD_STUDIO_PLAYBACK_STOPPED) {
+    gain = 0.0f;  // the end of its fade-out
+  }
+  if (!event.is3D) return {gain, gain};
+  const auto [left, right] = spatialGains(instance, event);
+  return {gain * left, gain * right};
+}
+
+VoiceParams Runtime::paramsOf(const Voice& voice, const InstanceRecord& instance, const EventSpec& event,
+                              std::pair<float, float> gains) const {
   const InstrumentSpec& instrument = event.instruments[voice.instrument];
   VoiceParams params;
   params.id = voice.id;
-  params.sample = voice.sample;
+  params.sample = voice.sample.get();
   params.startFrame = voice.framesPlayed;
   params.looping = instrument.looping;
   params.paused = instance.paused;
   if (voice.sample) {
     const double step = static_cast<double>(voice.sample->rate) / FMOD::MixOutput::sampleRate * instance.pitch *
                         instrument.pitch;
-    params.step = std::isfinite(step) ? std::clamp(step, 0.0, maxStep) : 0.0;
+    params.step = std::isfinite(step) ? std::clamp(step, 0.0, Mixer::maxStep) : 0.0;
   }
-  float gain = nonNegative(instrument.volume) * nonNegative(instance.volume) * busGain(event.bus);
-  if (instance.state == FMOD_STUDIO_PLAYBACK_STOPPING) {
-    gain *= event.fadeOutMs > 0 ? static_cast<float>(std::max(0.0, 1.0 - instance.fadeElapsedMs / event.fadeOutMs)) : 0.0f;
-  }
-  if (!std::isfinite(gain)) gain = 0.0f;
-  params.gainLeft = params.gainRight = gain;
-  if (event.is3D) {
-    const auto [left, right] = spatialGains(instance, event);
-    params.gainLeft *= left;
-    params.gainRight *= right;
-  }
+  const float volume = nonNegative(instrument.volume);
+  params.gainLeft = volume * gains.first;
+  params.gainRight = volume * gains.second;
+  if (!std::isfinite(params.gainLeft) || !std::isfinite(params.gainRight)) params.gainLeft = params.gainRight = 0.0f;
   return params;
 }
 
@@ -242,35 +277,9 @@ const BusSpec* Runtime::busSpec(const FMOD_GUID& id) const {
   return nullptr;
 }
 
-const FMOD::DecodedSample* Runtime::sampleFor(Bank* bank, const FMOD_GUID& wave) {
-  FMOD::Sound* sound = reader_->waveSound(bank, wave);
-  if (!sound) return nullptr;
-  for (const CachedSample& cached : samples_) {
-    if (cached.bank == bank && cached.wave == wave && cached.source == sound) return cached.sample.get();
-  }
-  CachedSample cached;
-  cached.bank = bank;
-  cached.wave = wave;
-  cached.source = sound;
-  auto decoded = std::make_unique<FMOD::DecodedSample>();
-  if (FMOD::decodeSample(*sound, *decoded) == FMOD_OK) cached.sample = std::move(decoded);
-  samples_.push_back(std::move(cached));
-  return samples_.back().sample.get();
-}
-
-void Runtime::retireSamples() {
-  // A sample no voice plays, whose sound the reader no longer hands out, goes
-  // once the mixer has taken a snapshot without it.
-  std::erase_if(samples_, [&](CachedSample& cached) {
-    if (std::any_of(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.sample == cached.sample.get(); })) {
-      return false;
-    }
-    if (reader_->waveSound(cached.bank, cached.wave) == cached.source) return false;
-    if (cached.sample) retired_.push_back({mixer_.publishedSerial(), std::move(cached.sample)});
-    return true;
-  });
-  const uint64_t taken = mixer_.takenSerial();
-  std::erase_if(retired_, [&](const RetiredSample& retired) { return retired.serial <= taken; });
+void Runtime::dropReleasedSamples() {
+  const uint64_t released = mixer_.releasedSerial();
+  std::erase_if(retired_, [&](const RetiredSample& retired) { return retired.serial <= released; });
 }
 
 }  // namespace FMOD::Studio::Kit

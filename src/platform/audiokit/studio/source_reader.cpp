@@ -7,6 +7,7 @@ namespace FMOD::Studio {
 void SourceReader::stop() {
   queued_.clear();
   done_.clear();
+  decoded_.clear();
 }
 
 FMOD_RESULT SourceReader::queueLoad(Bank* bank, const std::string& path, FMOD_STUDIO_LOAD_BANK_FLAGS) {
@@ -42,6 +43,31 @@ bool SourceReader::takeResult(BankReadResult& out) {
 void SourceReader::unloaded(Bank* bank) {
   queued_.erase(std::remove_if(queued_.begin(), queued_.end(), [&](const Queued& q) { return q.bank == bank; }),
                 queued_.end());
+}
+
+void SourceReader::addSampleUse(Bank*, const EventSpec& event) {
+  for (const InstrumentSpec& instrument : event.instruments) {
+    for (const FMOD_GUID& wave : instrument.waves) {
+      Decoded& decoded = decoded_[wave];
+      if (decoded.users++ > 0) continue;
+      FMOD::Sound* sound = source_ ? source_->waveSound(wave) : nullptr;
+      if (sound) decoded.sample = FMOD::decodeSample(*sound);
+    }
+  }
+}
+
+void SourceReader::dropSampleUse(Bank*, const EventSpec& event) {
+  for (const InstrumentSpec& instrument : event.instruments) {
+    for (const FMOD_GUID& wave : instrument.waves) {
+      auto found = decoded_.find(wave);
+      if (found != decoded_.end() && --found->second.users <= 0) decoded_.erase(found);
+    }
+  }
+}
+
+std::shared_ptr<const FMOD::DecodedSample> SourceReader::waveSample(Bank*, const FMOD_GUID& wave) {
+  auto found = decoded_.find(wave);
+  return found != decoded_.end() ? found->second.sample : nullptr;
 }
 
 FMOD_STUDIO_LOADING_STATE SourceReader::sampleState(Bank*, const EventSpec& event) {

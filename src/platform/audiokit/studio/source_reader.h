@@ -1,9 +1,11 @@
 // Drives a bank source that describes banks in code: every queued read is
 // done inside the next update, and an event's sample data load at once
-// unless the event is described as failing.
+// unless the event is described as failing: its waveforms' sounds, taken
+// from the source, are decoded when the event gets its first user.
 #pragma once
 
 #include <deque>
+#include <map>
 
 #include "platform/audiokit/bank_reader.h"
 
@@ -24,11 +26,11 @@ class SourceReader final : public BankReader {
   bool takeResult(BankReadResult& out) override;
   int pendingLoads() const override { return static_cast<int>(queued_.size() + done_.size()); }
   void unloaded(Bank* bank) override;
-  void addSampleUse(Bank*, const EventSpec&) override {}
-  void dropSampleUse(Bank*, const EventSpec&) override {}
+  void addSampleUse(Bank*, const EventSpec& event) override;
+  void dropSampleUse(Bank*, const EventSpec& event) override;
   FMOD_STUDIO_LOADING_STATE sampleState(Bank*, const EventSpec& event) override;
   void flushSamples() override {}
-  FMOD::Sound* waveSound(Bank*, const FMOD_GUID& wave) override { return source_ ? source_->waveSound(wave) : nullptr; }
+  std::shared_ptr<const FMOD::DecodedSample> waveSample(Bank*, const FMOD_GUID& wave) override;
 
  private:
   struct Queued {
@@ -37,9 +39,15 @@ class SourceReader final : public BankReader {
     bool unload = false;
   };
 
+  struct Decoded {
+    std::shared_ptr<const FMOD::DecodedSample> sample;  // null when it has no sound or does not decode
+    int users = 0;  // events with users that play it
+  };
+
   BankSource* source_;
   std::deque<Queued> queued_;
   std::deque<BankReadResult> done_;
+  std::map<FMOD_GUID, Decoded> decoded_;
 };
 
 }  // namespace FMOD::Studio

@@ -110,6 +110,7 @@ TimelineOutcome advanceTimeline(const EventSpec& event, const std::vector<BeatSe
     left -= length - from;
     cursor.positionMs = 0.0;
     cursor.sustainPassed = false;
+    ++cursor.laps;
   }
   return TimelineOutcome::running;
 }

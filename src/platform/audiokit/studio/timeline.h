@@ -5,6 +5,7 @@
 // before a marker at the same position.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@ struct TimelineEvent {
 struct TimelineCursor {
   double positionMs = 0.0;
   bool sustainPassed = false;  // keyOff came: the next sustain point is passed
+  uint64_t laps = 0;  // times a looping timeline has started over
 };
 
 enum class TimelineOutcome { running, sustaining, ended };

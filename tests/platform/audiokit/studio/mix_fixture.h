@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "platform/audiokit/studio/bus.h"
 #include "platform/audiokit/studio/event_description.h"
 #include "platform/audiokit/studio/event_instance.h"
+#include "platform/audiokit/studio/mixer.h"
 #include "platform/audiokit/studio/registered_banks.h"
 #include "platform/audiokit/studio/studio_system.h"
 #include "platform/audiokit/system.h"
@@ -115,6 +117,11 @@ class MixTest : public ::testing::Test {
     const FMOD_GUID id = makeGuid(name);
     banks.setWaveSound(id, sub);
     return id;
+  }
+  // The level of a voice frame frames after it entered: it comes in over
+  // the mixer's ramp.
+  static float entered(size_t frame) {
+    return std::min(1.0f, static_cast<float>(frame + 1) / static_cast<float>(Kit::Mixer::rampFrames));
   }
   static InstrumentSpec single(const FMOD_GUID& wave, int positionMs = 0, int lengthMs = 0) {
     InstrumentSpec instrument;

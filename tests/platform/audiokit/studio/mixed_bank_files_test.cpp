@@ -9,11 +9,13 @@
 #include "platform/audiokit/studio/event_description.h"
 #include "platform/audiokit/studio/event_instance.h"
 #include "platform/audiokit/mix_output.h"
+#include "platform/audiokit/studio/mixer.h"
 #include "platform/audiokit/studio/studio_system.h"
 #include "platform/host/fake/temporary_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <thread>
 
@@ -110,7 +112,9 @@ TEST(MixedBankFiles, AWaveSoundsAsItsDecodedSamples) {
       const double position = static_cast<double>(k) * step;
       const size_t i = static_cast<size_t>(position);
       const float expected = c.decoded[i] + (c.decoded[i + 1] - c.decoded[i]) * static_cast<float>(position - i);
-      ASSERT_NEAR(output.samples[k * 2], expected, 1e-5f) << "frame " << k;
+      // The voice comes in over the mixer's ramp.
+      const float level = std::min(1.0f, static_cast<float>(k + 1) / static_cast<float>(Kit::Mixer::rampFrames));
+      ASSERT_NEAR(output.samples[k * 2], expected * level, 1e-5f) << "frame " << k;
       ASSERT_EQ(output.samples[k * 2 + 1], output.samples[k * 2]) << "frame " << k;
     }
     system->release();

@@ -27,11 +27,28 @@ float at(const std::vector<float>& samples, double position) {
   return samples[i] + (next - samples[i]) * static_cast<float>(fraction);
 }
 
+// Silent: under the least step of 24-bit audio (a fade's last gain may be
+// a rounding's width above zero when it glides to it).
 bool silentFrom(const RecordedOutput& output, size_t first) {
   for (size_t i = first * 2; i < output.samples.size(); ++i) {
-    if (output.samples[i] != 0.0f) return false;
+    if (std::fabs(output.samples[i]) >= 0x1p-24f) return false;
   }
   return true;
+}
+
+// The largest step between neighbouring frames of interleaved stereo, over
+// both channels.
+float largestStep(const std::vector<float>& stereo) {
+  float largest = 0.0f;
+  for (size_t i = 2; i < stereo.size(); ++i) largest = std::max(largest, std::fabs(stereo[i] - stereo[i - 2]));
+  return largest;
+}
+
+// A mono waveform's own largest step, played at its rate and looped.
+float ownLargestStep(const std::vector<float>& samples) {
+  float largest = std::fabs(samples.front() - samples.back());
+  for (size_t i = 1; i < samples.size(); ++i) largest = std::max(largest, std::fabs(samples[i] - samples[i - 1]));
+  return largest;
 }
 
 TEST_F(MixTest, KnownWaveformAtKnownVolumesGivesTheComputedSamples) {
@@ -79,9 +96,9 @@ TEST_F(MixTest, KnownWaveformAtKnownVolumesGivesTheComputedSamples) {
     ASSERT_GE(output.frames(), played);
     for (size_t k = 0; k < played; ++k) {
       const double position = static_cast<double>(k) * c.step;
-      const float expected = c.channels == 2 ? mono[k] * 0.1f : at(mono, position) * 0.1f;
-      ASSERT_NEAR(output.left(k), expected, 1e-6f) << "frame " << k;
-      ASSERT_NEAR(output.right(k), c.channels == 2 ? -mono[k] * 0.05f : expected, 1e-6f) << "frame " << k;
+      const float heard = c.channels == 2 ? mono[k] * 0.1f : at(mono, position) * 0.1f;
+      ASSERT_NEAR(output.left(k), heard * entered(k), 1e-6f) << "frame " << k;
+      ASSERT_NEAR(output.right(k), (c.channels == 2 ? -mono[k] * 0.05f : heard) * entered(k), 1e-6f) << "frame " << k;
     }
     // The sample has played out: a pitch of 2 takes half the time.
     EXPECT_TRUE(silentFrom(output, played));
@@ -182,8 +199,8 @@ TEST_F(MixTest, ThreeDimensionalEventsFadeWithDistanceAndPanToTheirSide) {
   EventInstance* lost = play("event:/chime");
   EventInstance* heard = play("event:/plain");
   mixFrames(480);
-  EXPECT_EQ(output.left(100), 0.25f);
-  EXPECT_EQ(output.right(100), 0.25f);
+  EXPECT_EQ(output.left(400), 0.25f);  // past the voices' entry
+  EXPECT_EQ(output.right(400), 0.25f);
   lost->release();
   heard->release();
   output.samples.clear();
@@ -197,8 +214,8 @@ TEST_F(MixTest, ThreeDimensionalEventsFadeWithDistanceAndPanToTheirSide) {
     attributes.position = c.position;
     instance->set3DAttributes(&attributes);
     mixFrames(480);
-    EXPECT_NEAR(output.left(100), c.left, 1e-6f);
-    EXPECT_NEAR(output.right(100), c.right, 1e-6f);
+    EXPECT_NEAR(output.left(400), c.left, 1e-6f);
+    EXPECT_NEAR(output.right(400), c.right, 1e-6f);
     instance->release();
   }
 }
@@ -215,14 +232,14 @@ TEST_F(MixTest, LoopingInstrumentLoopsAndOneShotEnds) {
 
   play("event:/loop");
   for (int i = 0; i < 3; ++i) mixFrames(480);
-  for (size_t k = 0; k < output.frames(); ++k) ASSERT_EQ(output.left(k), samples[k % 300]) << k;
+  for (size_t k = 0; k < output.frames(); ++k) ASSERT_NEAR(output.left(k), samples[k % 300] * entered(k), 1e-6f) << k;
 
   output.samples.clear();
   EventInstance* one = play("event:/shot");
   for (int i = 0; i < 3; ++i) mixFrames(480);
   // The looping event plays on beneath: take it out of the sum.
   for (size_t k = 0; k < output.frames(); ++k) {
-    const float shotPart = k < 300 ? samples[k] : 0.0f;
+    const float shotPart = k < 300 ? samples[k] * entered(k) : 0.0f;
     ASSERT_NEAR(output.left(k) - samples[(k + 1440) % 300], shotPart, 1e-6f) << k;
   }
   FMOD_STUDIO_PLAYBACK_STATE state;
@@ -240,18 +257,18 @@ TEST_F(MixTest, TimelinePlacesInstrumentsAndPlaylistsTakeTurns) {
   load({event});
   play("event:/turns");
   for (int i = 0; i < 14; ++i) mixFrames(240);  // 5 ms steps: 3 laps and a half
-  // The levels heard, one entry per stretch of sound between silences.
+  // The loudest level of each stretch of sound between silences: an entry
+  // comes in and goes out over the mixer's ramp, which is as long as a step.
   std::vector<float> heard;
   bool silent = true;
   for (size_t k = 0; k < output.frames(); ++k) {
     const float level = output.left(k);
     if (level != 0.0f && silent) heard.push_back(level);
-    if (level != 0.0f) {
-      EXPECT_EQ(level, heard.back()) << k;
-    }
+    if (level != 0.0f) heard.back() = std::max(heard.back(), level);
     silent = level == 0.0f;
   }
-  EXPECT_EQ(heard, (std::vector<float>{0.25f, 0.5f, 0.25f}));
+  ASSERT_EQ(heard.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(heard[i], i == 1 ? 0.5f : 0.25f, 1e-6f) << i;
   EXPECT_EQ(output.left(0), 0.0f);  // the instrument starts at 10 ms
 }
 
@@ -265,15 +282,17 @@ TEST_F(MixTest, AnInstrumentEndsAtItsEndAndASustainPointHoldsItUntilKeyOff) {
   load({held});
   EventInstance* instance = play("event:/held");
   for (int i = 0; i < 10; ++i) mixFrames(480);  // 100 ms, held at the sustain point
-  EXPECT_TRUE(std::all_of(output.samples.begin(), output.samples.end(), [](float s) { return s == 0.5f; }));
+  EXPECT_TRUE(std::all_of(output.samples.begin() + 2 * Kit::Mixer::rampFrames, output.samples.end(),
+                          [](float s) { return s == 0.5f; }));
   ASSERT_EQ(instance->keyOff(), FMOD_OK);
   mixFrames(480);  // 10 to 20 ms
   EXPECT_EQ(output.left(output.frames() - 1), 0.5f);
   mixFrames(480);  // 20 to 30 ms
   const size_t ended = output.frames();
-  mixFrames(480);  // past the instrument's end
+  mixFrames(480);  // past the instrument's end, which it leaves over the mixer's ramp
   mixFrames(480);
-  EXPECT_TRUE(silentFrom(output, ended));
+  EXPECT_NE(output.left(ended), 0.0f);
+  EXPECT_TRUE(silentFrom(output, ended + Kit::Mixer::rampFrames));
   FMOD_STUDIO_PLAYBACK_STATE state;
   instance->getPlaybackState(&state);
   EXPECT_EQ(state, FMOD_STUDIO_PLAYBACK_PLAYING);  // the timeline goes on without it
@@ -353,6 +372,8 @@ TEST(DeviceMix, TheMixerThreadFeedsADeviceAndASuspendedMixerFeedsItSilence) {
   seconds += 0.01;
   system->update();
   EXPECT_EQ(takenLevel(), 0.25f);
+  // The level went and came back over the mixer's ramp, not in one step.
+  EXPECT_LE(largestStep(device.samples), 0.25f / Kit::Mixer::rampFrames + 1e-6f);
   system->release();
   sound->release();
 }
@@ -371,7 +392,7 @@ TEST_F(MixTest, ASuspendedMixerMixesNothingAndItsVoicesGoOnWhereTheyWere) {
   ASSERT_EQ(core->mixerResume(), FMOD_OK);
   mixFrames(480);
   ASSERT_EQ(output.frames(), 960u);
-  for (size_t k = 0; k < 960; ++k) ASSERT_EQ(output.left(k), samples[k]) << k;
+  for (size_t k = 0; k < 960; ++k) ASSERT_NEAR(output.left(k), samples[k] * entered(k), 1e-6f) << k;
 }
 
 TEST_F(MixTest, AParameterPicksTheInstrumentThatSounds) {
@@ -413,12 +434,286 @@ TEST_F(MixTest, TheSumIsClippedOnceAtTheOutput) {
   load({loud, low});
   play("event:/loud");
   mixFrames(480);
-  EXPECT_EQ(output.left(10), 1.0f);
+  EXPECT_EQ(output.left(400), 1.0f);
   play("event:/low");
   output.samples.clear();
   mixFrames(480);
-  EXPECT_NEAR(output.left(10), 0.8f, 1e-6f);
-  EXPECT_NEAR(output.right(10), 0.8f, 1e-6f);
+  EXPECT_NEAR(output.left(400), 0.8f, 1e-6f);
+  EXPECT_NEAR(output.right(400), 0.8f, 1e-6f);
+}
+
+// A voice that starts, stops, pauses, resumes, changes cue or plays across
+// its timeline's loop point moves by no more than its waveform does, give or
+// take the ramps: 0.8 / 240 a frame for one voice coming or going, twice
+// that while one comes as another goes, and a float rounding's width.
+TEST_F(MixTest, NoEdgeStepsMoreThanTheWaveformDoes) {
+  // A cosine of 0.8 at 100 Hz, ten whole cycles: it starts at its peak and
+  // loops seamlessly. The timeline loops every 25 ms, through the waveform.
+  std::vector<float> cosine(4800);
+  for (size_t i = 0; i < cosine.size(); ++i) cosine[i] = 0.8f * std::cos(2.0 * M_PI * static_cast<double>(i) / 480.0);
+  NamedEvent hum = eventNamed("event:/hum", 25, true);
+  hum.definition.parameters = {ParameterSpec{"Cue", {7, 7}, 0.0f, 2.0f, 1.0f, 0.0f}};
+  for (int cue : {1, 2}) {
+    InstrumentSpec instrument = single(wave("cue" + std::to_string(cue), cosine));
+    instrument.looping = true;
+    instrument.parameter = 0;
+    instrument.parameterValue = static_cast<float>(cue);
+    hum.definition.instruments.push_back(instrument);
+  }
+  hum.definition.fadeOutMs = 10;
+  load({hum});
+  const float bound = ownLargestStep(cosine) + 2.0f * 0.8f / static_cast<float>(Kit::Mixer::rampFrames) + 1e-6f;
+
+  struct Case {
+    const char* name;
+    std::function<void(EventInstance*, FMOD::System*)> change;
+  };
+  const Case cases[] = {
+      {"start and loop point", [](EventInstance*, FMOD::System*) {}},
+      {"stop at once", [](EventInstance* i, FMOD::System*) { i->stop(FMOD_STUDIO_STOP_IMMEDIATE); }},
+      {"stop with its fade-out", [](EventInstance* i, FMOD::System*) { i->stop(FMOD_STUDIO_STOP_ALLOWFADEOUT); }},
+      {"release", [](EventInstance* i, FMOD::System*) { i->release(); }},
+      {"pause", [](EventInstance* i, FMOD::System*) { i->setPaused(true); }},
+      {"cue change", [](EventInstance* i, FMOD::System*) { i->setParameterByName("Cue", 2.0f); }},
+      {"suspend", [](EventInstance*, FMOD::System* c) { c->mixerSuspend(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    output.samples.clear();
+    mixFrames(480);  // silence before the start
+    EventInstance* instance = play("event:/hum");
+    for (int i = 0; i < 3; ++i) mixFrames(480);
+    c.change(instance, core);
+    for (int i = 0; i < 3; ++i) mixFrames(480);
+    // And back: resume, cue 1 again, mixer resumed.
+    if (instance->isValid()) {
+      instance->setPaused(false);
+      instance->setParameterByName("Cue", 1.0f);
+    }
+    core->mixerResume();
+    for (int i = 0; i < 3; ++i) mixFrames(480);
+    EXPECT_LE(largestStep(output.samples), bound);
+    instance->release();
+  }
+}
+
+// A looping waveform shorter than its looping timeline (700 frames in 20
+// ms, 960 frames) is heard as itself played on: the timeline's loop point
+// neither restarts it nor leaves a gap.
+TEST_F(MixTest, ALoopingRegionPlaysOnAcrossItsLoopPoint) {
+  const std::vector<float> samples = ramp(700);
+  NamedEvent loop = eventNamed("event:/loop", 20, true);
+  InstrumentSpec instrument = single(wave("loop", samples));
+  instrument.looping = true;
+  loop.definition.instruments = {instrument};
+  load({loop});
+  play("event:/loop");
+  for (int i = 0; i < 7; ++i) mixFrames(480);  // three and a half laps
+  ASSERT_EQ(output.frames(), 3360u);
+  for (size_t k = 0; k < output.frames(); ++k) ASSERT_NEAR(output.left(k), samples[k % 700] * entered(k), 1e-6f) << k;
+}
+
+// A one-shot on a looping timeline starts again at the loop point (each
+// lap plays its waveform from the start, the last one leaving over the
+// mixer's ramp), and one that has played out leaves the mixer room: it does
+// not start again before the next lap.
+TEST_F(MixTest, AOneShotOnALoopingTimelineStartsAgainEachLap) {
+  const std::vector<float> samples = ramp(2000);
+  NamedEvent laps = eventNamed("event:/laps", 20, true);  // 960 frames a lap
+  laps.definition.instruments = {single(wave("shot", samples))};
+  load({laps});
+  play("event:/laps");
+  for (int i = 0; i < 8; ++i) mixFrames(480);
+  for (size_t lap = 0; lap < output.frames(); lap += 960) {
+    for (size_t k = lap + Kit::Mixer::rampFrames; k < lap + 960; ++k) {
+      ASSERT_NEAR(output.left(k), samples[k - lap], 1e-6f) << k;
+    }
+  }
+}
+
+TEST_F(MixTest, PlayedOutOneShotsLeaveTheMixerRoom) {
+  NamedEvent shot = eventNamed("event:/shot", 1000, true);
+  shot.definition.instruments = {single(wave("shot", constant(480, 1.0f / 512.0f)))};
+  NamedEvent tone = eventNamed("event:/tone", 1000, true);
+  InstrumentSpec quiet = single(wave("tone", constant(480, 0.25f)));
+  quiet.looping = true;
+  quiet.volume = 1.0f / 1024.0f;
+  tone.definition.instruments = {quiet};
+  load({shot, tone});
+  for (int i = 0; i < Kit::Mixer::maxVoices; ++i) play("event:/shot");
+  play("event:/tone");
+  for (int i = 0; i < 30; ++i) mixFrames(480);  // 300 ms: the shots have played out
+  EXPECT_EQ(output.left(output.frames() - 1), 0.25f / 1024.0f);
+}
+
+// A voice that is not finite (its start, step or gains, or samples of its
+// waveform) is silent and leaves the tone beside it as it is.
+TEST(MixerVoices, ANonFiniteVoiceIsSilentAlone) {
+  DecodedSample tone;
+  tone.samples.assign(480, 0.25f);
+  DecodedSample notANumber = tone, infinite = tone;
+  notANumber.samples[7] = std::nanf("");
+  notANumber.finite = false;
+  infinite.samples[9] = INFINITY;
+  infinite.finite = false;
+  Kit::VoiceParams steady;
+  steady.id = 1;
+  steady.sample = &tone;
+  steady.gainLeft = steady.gainRight = 1.0f;
+  steady.looping = true;
+  struct Case {
+    const char* name;
+    std::function<void(Kit::VoiceParams&)> spoil;
+    float mended;  // the mix once the voice's numbers are finite again
+  };
+  const Case cases[] = {
+      {"start", [](Kit::VoiceParams& v) { v.startFrame = std::nan(""); }, 0.25f},  // it never had a place
+      {"step not a number", [](Kit::VoiceParams& v) { v.step = std::nan(""); }, 0.5f},
+      {"step infinite", [](Kit::VoiceParams& v) { v.step = INFINITY; }, 0.5f},
+      {"left gain", [](Kit::VoiceParams& v) { v.gainLeft = std::nanf(""); }, 0.5f},
+      {"right gain", [](Kit::VoiceParams& v) { v.gainRight = INFINITY; }, 0.5f},
+      {"a sample not a number", [&](Kit::VoiceParams& v) { v.sample = &notANumber; }, 0.5f},
+      {"an infinite sample", [&](Kit::VoiceParams& v) { v.sample = &infinite; }, 0.5f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Kit::VoiceParams spoilt = steady;
+    spoilt.id = 2;
+    c.spoil(spoilt);
+    const Kit::VoiceParams voices[] = {steady, spoilt};
+    Kit::Mixer mixer;
+    mixer.publish(voices, 2, 0);
+    std::vector<float> out(Kit::Mixer::blockFrames * 2);
+    for (int block = 0; block < 2; ++block) mixer.mix(out.data(), Kit::Mixer::blockFrames);
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float s) { return s == 0.25f; }));
+    // Mended, it comes in beside the tone (over the ramp, from the tone up).
+    const Kit::VoiceParams mended[] = {steady, {2, &tone, 0.0, 1.0, 1.0f, 1.0f, true, false}};
+    mixer.publish(mended, 2, 0);
+    mixer.mix(out.data(), Kit::Mixer::blockFrames);
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [&](float s) { return s >= 0.25f && s <= c.mended; }));
+    mixer.mix(out.data(), Kit::Mixer::blockFrames);
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [&](float s) { return s == c.mended; }));
+  }
+}
+
+// The same through the kit, beside a looping tone: an instrument whose pitch
+// is infinite (as one of +2000 semitones would be), or whose volume is, and
+// a waveform that holds a sample that is not a number.
+TEST_F(MixTest, ANonFiniteInstrumentOrWaveformLeavesTheToneBesideIt) {
+  NamedEvent tone = eventNamed("event:/tone", 1000, true);
+  InstrumentSpec steady = single(wave("tone", constant(480, 0.25f)));
+  steady.looping = true;
+  tone.definition.instruments = {steady};
+  std::vector<float> spoilt = ramp(480);
+  spoilt[100] = std::nanf("");
+  struct Case {
+    const char* name;
+    InstrumentSpec instrument;
+  };
+  std::vector<Case> cases = {{"pitch", single(wave("shrill", ramp(480)))},
+                             {"volume", single(wave("loud", ramp(480)))},
+                             {"waveform", single(wave("spoilt", spoilt))}};
+  cases[0].instrument.pitch = INFINITY;
+  cases[1].instrument.volume = INFINITY;
+  std::vector<NamedEvent> events = {tone};
+  for (Case& c : cases) {
+    c.instrument.looping = true;
+    events.push_back(eventNamed(std::string("event:/") + c.name, 1000, true));
+    events.back().definition.instruments = {c.instrument};
+  }
+  load(events);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    output.samples.clear();
+    EventInstance* heard = play("event:/tone");
+    EventInstance* bad = play((std::string("event:/") + c.name).c_str());
+    for (int i = 0; i < 3; ++i) mixFrames(480);
+    EXPECT_TRUE(std::all_of(output.samples.begin() + 2 * 480, output.samples.end(), [](float s) { return s == 0.25f; }));
+    heard->release();
+    bad->release();
+    mixFrames(480);
+  }
+}
+
+// Of 300 voices the mixer mixes the 256 loudest; a quieter one left out
+// keeps its place in its waveform and comes back there when there is room.
+TEST_F(MixTest, OfMoreVoicesThanTheMixerMixesTheLoudestAreHeardAndTheRestKeepTheirPlace) {
+  const std::vector<float> samples = ramp(1000);
+  NamedEvent loud = eventNamed("event:/loud", 1000, true);
+  InstrumentSpec level = single(wave("level", constant(480, 1.0f / 512.0f)));
+  level.looping = true;
+  loud.definition.instruments = {level};
+  NamedEvent quiet = eventNamed("event:/quiet", 1000, true);
+  InstrumentSpec ramped = single(wave("ramped", samples));
+  ramped.looping = true;
+  ramped.volume = 1.0f / 1024.0f;  // under every loud one, even at the ramp's peak of 0.5
+  quiet.definition.instruments = {ramped};
+  load({loud, quiet});
+  // The quiet ones are the older: neither age nor order decides.
+  for (int i = 0; i < 44; ++i) play("event:/quiet");
+  std::vector<EventInstance*> louder;
+  for (int i = 0; i < 256; ++i) louder.push_back(play("event:/loud"));
+  for (int i = 0; i < 3; ++i) mixFrames(480);
+  for (size_t k = 480; k < output.frames(); ++k) ASSERT_EQ(output.left(k), 0.5f) << k;
+
+  louder.back()->release();  // room for one quiet voice
+  for (int i = 0; i < 3; ++i) mixFrames(480);
+  for (size_t k = 1440 + Kit::Mixer::rampFrames; k < output.frames(); ++k) {
+    ASSERT_NEAR(output.left(k), 255.0f / 512.0f + samples[k % 1000] / 1024.0f, 1e-6f) << k;
+  }
+}
+
+// Twenty instances of an event of a thousand instruments: every voice is
+// kept (the mix holds the 256 loudest), update after update.
+TEST_F(MixTest, TwentyInstancesOfAThousandInstrumentsPlayOn) {
+  NamedEvent crowd = eventNamed("event:/crowd", 1000, true);
+  InstrumentSpec member = single(wave("member", constant(480, 1.0f / 1024.0f)));
+  member.looping = true;
+  crowd.definition.instruments.assign(1000, member);
+  load({crowd});
+  for (int i = 0; i < 20; ++i) play("event:/crowd");
+  for (int frame = 0; frame < 60; ++frame) mixFrames(800);
+  ASSERT_EQ(output.frames(), 48000u);
+  for (size_t k = 800; k < output.frames(); ++k) ASSERT_EQ(output.left(k), 0.25f) << k;
+}
+
+// A waveform is decoded when its event gets a user, so starting the event
+// decodes nothing: its sound may be gone by then.
+TEST_F(MixTest, AWaveformIsDecodedWhenItsEventGetsAUserNotWhenItStarts) {
+  NamedEvent tone = eventNamed("event:/tone", 1000, true);
+  InstrumentSpec steady = single(wave("tone", constant(480, 0.25f)));
+  steady.looping = true;
+  tone.definition.instruments = {steady};
+  load({tone});
+  EventDescription* description = nullptr;
+  ASSERT_EQ(system->getEvent("event:/tone", &description), FMOD_OK);
+  EventInstance* instance = nullptr;
+  ASSERT_EQ(description->createInstance(&instance), FMOD_OK);
+  banks.setWaveSound(makeGuid("tone"), nullptr);
+  instance->start();
+  for (int i = 0; i < 2; ++i) mixFrames(480);
+  EXPECT_EQ(output.left(900), 0.25f);
+}
+
+// A stop that allows the event's fade-out fades the voice over that time,
+// update by update, down to silence where the fade ends (no cut on the way).
+TEST_F(MixTest, AStopWithTheEventsFadeOutFadesForItsTime) {
+  NamedEvent hum = eventNamed("event:/hum", 1000, true);
+  InstrumentSpec instrument = single(wave("hum", constant(480, 0.5f)));
+  instrument.looping = true;
+  hum.definition.instruments = {instrument};
+  hum.definition.fadeOutMs = 40;
+  load({hum});
+  EventInstance* instance = play("event:/hum");
+  mixFrames(480);
+  ASSERT_EQ(instance->stop(FMOD_STUDIO_STOP_ALLOWFADEOUT), FMOD_OK);
+  output.samples.clear();
+  for (int i = 0; i < 6; ++i) mixFrames(480);
+  // The gain glides within each 10 ms update to 1 - elapsed / 40 ms.
+  for (size_t k = 0; k < 1920; ++k) {
+    ASSERT_NEAR(output.left(k), 0.5f * (1.0f - static_cast<float>(k + 1) / 1920.0f), 1e-5f) << k;
+  }
+  EXPECT_TRUE(silentFrom(output, 1920));
 }
 
 }  // namespace

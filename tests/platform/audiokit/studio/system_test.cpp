@@ -54,7 +54,7 @@ class SettingsReader final : public BankSource, public BankReader {
   void dropSampleUse(Bank*, const EventSpec&) override {}
   FMOD_STUDIO_LOADING_STATE sampleState(Bank*, const EventSpec&) override { return FMOD_STUDIO_LOADING_STATE_LOADED; }
   void flushSamples() override {}
-  FMOD::Sound* waveSound(Bank*, const FMOD_GUID&) override { return nullptr; }
+  std::shared_ptr<const FMOD::DecodedSample> waveSample(Bank*, const FMOD_GUID&) override { return nullptr; }
 
   int idleBytes = -2;
   std::string key;

@@ -1,6 +1,7 @@
-#include "platform/audiokit/studio/decoded_sample.h"
+#include "platform/audiokit/decoded_sample.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -8,28 +9,29 @@
 
 namespace FMOD {
 
-FMOD_RESULT decodeSample(Sound& whole, DecodedSample& out) {
+std::shared_ptr<const DecodedSample> decodeSample(Sound& whole) {
   Sound* first = nullptr;
   int count = 0;
   whole.getNumSubSounds(&count);
-  if (count > 0 && (whole.getSubSound(0, &first) != FMOD_OK || !first)) return FMOD_ERR_FORMAT;
+  if (count > 0 && (whole.getSubSound(0, &first) != FMOD_OK || !first)) return nullptr;
   Sound& sound = first ? *first : whole;
   const t_CodecWaveFormat& format = sound.waveFormat();
   const bool isFloat = format.format == FMOD_SOUND_FORMAT_PCMFLOAT;
   if ((!isFloat && format.format != FMOD_SOUND_FORMAT_PCM16) || format.channels <= 0 || format.frequency <= 0 ||
       format.lengthpcm == 0) {
-    return FMOD_ERR_FORMAT;
+    return nullptr;
   }
   const size_t channels = static_cast<size_t>(format.channels);
   const size_t kept = std::min<size_t>(channels, 2);
   const size_t bytesPerSample = isFloat ? 4 : 2;
   const size_t frameBytes = channels * bytesPerSample;
   try {
-    out.samples.clear();
+    auto decoded = std::make_shared<DecodedSample>();
+    DecodedSample& out = *decoded;
     out.samples.reserve(format.lengthpcm * kept);
     out.channels = static_cast<int>(kept);
     out.rate = format.frequency;
-    if (FMOD_RESULT r = sound.seekData(0); r != FMOD_OK) return r;
+    if (sound.seekData(0) != FMOD_OK) return nullptr;
     std::vector<uint8_t> block(4096 * frameBytes);
     for (;;) {
       uint32_t read = 0;
@@ -49,12 +51,14 @@ FMOD_RESULT decodeSample(Sound& whole, DecodedSample& out) {
         }
       }
       if (r == FMOD_ERR_FILE_EOF || read == 0 || out.frames() >= format.lengthpcm) break;
-      if (r != FMOD_OK) return r;
+      if (r != FMOD_OK) return nullptr;
     }
+    if (out.samples.empty()) return nullptr;
+    out.finite = std::all_of(out.samples.begin(), out.samples.end(), [](float value) { return std::isfinite(value); });
+    return decoded;
   } catch (const std::bad_alloc&) {
-    return FMOD_ERR_MEMORY;
+    return nullptr;
   }
-  return out.samples.empty() ? FMOD_ERR_FORMAT : FMOD_OK;
 }
 
 }  // namespace FMOD

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/audiokit/result.h"
@@ -15,12 +16,15 @@ struct DecodedSample {
   std::vector<float> samples;
   int channels = 1;  // 1 or 2: a third channel and beyond are dropped
   int rate = 48000;
+  // False when a sample is not a number or infinite: the mixer keeps its
+  // voices silent, as they would make the whole sum so.
+  bool finite = true;
   uint32_t frames() const { return channels > 0 ? static_cast<uint32_t>(samples.size()) / static_cast<uint32_t>(channels) : 0; }
 };
 
 // Reads the whole sound (a container's first sub-sound) from its start
-// through its codec, 16-bit or float PCM out. FMOD_ERR_FORMAT for a sound
-// without frames, channels or rate.
-FMOD_RESULT decodeSample(Sound& sound, DecodedSample& out);
+// through its codec, 16-bit or float PCM out. Null for a sound without
+// frames, channels or rate, one whose codec fails, or when memory runs out.
+std::shared_ptr<const DecodedSample> decodeSample(Sound& sound);
 
 }  // namespace FMOD
