@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/printed.h"
 #include "services/lua_manager.h"
 #include "world/entity.h"
 #include "world/entity_manager.h"
@@ -53,15 +54,6 @@ class EntityScriptTest : public EngineScriptTest {
     document.Parse(text);
     EXPECT_FALSE(document.Error()) << document.ErrorDesc();
     return entities->loadEntities(document, "test.xml");
-  }
-
-  // Standard output written by body (the log among it).
-  template <typename Body>
-  static std::string printed(Body&& body) {
-    testing::internal::CaptureStdout();
-    body();
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
   }
 
   // The calls "notifyEntity" recorded since the last call, one per line.

@@ -194,7 +194,7 @@ TEST_F(Draggables, AGlideStepThatPassesRestNoticesBothPlaces) {
     EXPECT_EQ(along, c.noticed);
     EXPECT_EQ(owner->getPosition().getAxis(onX ? 'x' : 'y'), c.noticed.back());
     noticed.connection.disconnect();
-    quietly([&] { entities->destroyEntity(owner); });
+    printed([&] { entities->destroyEntity(owner); });
   }
 }
 
@@ -320,7 +320,7 @@ TEST_F(Draggables, TheScrollBarIsFoundByNameMirrorsThePlaceAndFades) {
   EXPECT_EQ(bar->getPosition(), Vector3(5.5f, 51.0f, 1.5f));
 
   // A destroyed scroll bar is let go and looked for again.
-  quietly([&] { entities->destroyEntity(bar); });
+  printed([&] { entities->destroyEntity(bar); });
   frame(50);
   EXPECT_EQ(draggable->getScrollBar(), nullptr);
   Entity* next = entity("HudElement", "bar", 0.0f, 0.0f, "");

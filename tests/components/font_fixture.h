@@ -20,6 +20,7 @@
 #include "components/font_manager.h"
 #include "components/text_services.h"
 #include "core/event.h"
+#include "core/printed.h"
 #include "drivers/graphics2d_driver.h"
 #include "drivers/graphics_driver.h"
 #include "drivers/platform_driver.h"
@@ -146,14 +147,6 @@ class FontWorld : public testing::Test {
   void emitGlobal(const char* name) {
     Vesk::Event record;
     events->emitGlobalEvent(name, &record);
-  }
-
-  template <typename Body>
-  static std::string printed(Body&& body) {
-    testing::internal::CaptureStdout();
-    body();
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
   }
 
   template <typename Body>

@@ -138,13 +138,13 @@ TEST_F(Gestures, ShortPathsAndPointsClearedMidTrace) {
   Entity* pair = listener("TraceListener", {20, 100}, "pair");
   play(pair, {{kDown, 20}, {kMove, 100}, {kUp, 100}});
   EXPECT_THAT(notices(), ElementsAre("pair onStartTrace 0", "pair onSuccessfulTrace 0"));
-  quietly([&] { entities->destroyEntity(pair); });
+  printed([&] { entities->destroyEntity(pair); });
 
   // A path of one point has no next point: it can only fail.
   Entity* single = listener("TraceListener", {20}, "single");
   play(single, {{kDown, 20}, {kMove, 21}, {kMove, kEmpty}, {kUp, kEmpty}});
   EXPECT_THAT(notices(), ElementsAre("single onStartTrace 0", "single onFailedTrace 0"));
-  quietly([&] { entities->destroyEntity(single); });
+  printed([&] { entities->destroyEntity(single); });
 
   Entity* cleared = listener("TraceListener", {20, 100, 200}, "cleared");
   auto* trace = componentOf<Vesk::ComponentTraceListener>(cleared);

@@ -20,6 +20,7 @@
 #include "components/event_listener.h"
 #include "core/connection.h"
 #include "core/event.h"
+#include "core/printed.h"
 #include "drivers/input_driver.h"
 #include "platform/host/fake/fake_host.h"
 #include "platform/host/host.h"
@@ -61,7 +62,7 @@ struct EntityEventLog {
 class ListenerWorld : public testing::Test {
  protected:
   ListenerWorld() {
-    quietly([] {
+    printed([] {
       Vesk::EventManager::initialise();
       Vesk::PositionManager::initialise();
       Vesk::EntityManager::initialise();
@@ -78,7 +79,7 @@ class ListenerWorld : public testing::Test {
   }
 
   ~ListenerWorld() override {
-    quietly([] {
+    printed([] {
       Vesk::EntityManager::shutdown();
       EventListenerManager::shutdown();
       Vesk::DriverInput::shutdown();
@@ -86,14 +87,6 @@ class ListenerWorld : public testing::Test {
       Vesk::PositionManager::shutdown();
       Vesk::EventManager::shutdown();
     });
-  }
-
-  template <typename Body>
-  static std::string quietly(Body&& body) {
-    testing::internal::CaptureStdout();
-    body();
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
   }
 
   lua_State* state() const { return Vesk::LuaManager::getSingleton()->getState(); }
@@ -124,7 +117,7 @@ class ListenerWorld : public testing::Test {
     document.Parse(text.c_str());
     EXPECT_FALSE(document.Error()) << document.ErrorDesc();
     Entity* last = nullptr;
-    quietly([&] { last = entities->loadEntities(document, "test.xml"); });
+    printed([&] { last = entities->loadEntities(document, "test.xml"); });
     return last;
   }
   // An entity named name at (x, y, z) whose one component is an event

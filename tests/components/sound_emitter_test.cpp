@@ -42,7 +42,7 @@ class SoundEmitters : public TouchWorld {
     addPath(master, "bus:/SFX");
     root.write("bundle/sounds/MasterBank.bank", "");
     banks.add(root.pathOf("bundle/sounds/MasterBank.bank"), master);
-    quietly([&] {
+    printed([&] {
       Vesk::DriverFileSystem::initialise();
       Vesk::DriverAudio::setBankSource(&banks);
       Vesk::DriverAudio::initialise();
@@ -52,7 +52,7 @@ class SoundEmitters : public TouchWorld {
     calls.clear();
   }
   ~SoundEmitters() override {
-    quietly([] {
+    printed([] {
       Vesk::EntityManager::shutdown();
       Vesk::DriverAudio::shutdown();
       Vesk::DriverAudio::setBankSource(nullptr);
@@ -117,7 +117,7 @@ TEST_F(SoundEmitters, AVolumeOtherThan1IsTimesTheMasterVolume) {
   float volume = -1.0f;
   soundOf(half)->getInstance()->getVolume(&volume);
   EXPECT_FLOAT_EQ(volume, 0.5f * 0.8f);
-  quietly([&] { entities->destroyEntity(half); });
+  printed([&] { entities->destroyEntity(half); });
 
   // Volume 1 keeps the volume the driver gave the effect.
   Entity* full = emitter("<Path>ORV/forest/birds</Path>");
@@ -149,9 +149,9 @@ TEST_F(SoundEmitters, ASoundMovesWithItsOwnerOnlyWhenNotified) {
 
 TEST_F(SoundEmitters, AMissingEventWarnsAndTheAutomaticStartIsNotRepeated) {
   Entity* owner = emitter("<Path>ORV/forest/none</Path>");
-  EXPECT_EQ(quietly([&] { frame(16); }), "Warning: SoundEmitter: \"ORV/forest/none\" not found\n");
-  EXPECT_EQ(quietly([&] { frame(16); }), "");
-  EXPECT_EQ(quietly([&] { owner->emit("onStart"); }), "Warning: SoundEmitter: \"ORV/forest/none\" not found\n");
+  EXPECT_EQ(printed([&] { frame(16); }), "Warning: SoundEmitter: \"ORV/forest/none\" not found\n");
+  EXPECT_EQ(printed([&] { frame(16); }), "");
+  EXPECT_EQ(printed([&] { owner->emit("onStart"); }), "Warning: SoundEmitter: \"ORV/forest/none\" not found\n");
   // A new sound name takes effect at the next start.
   std::string name = "ORV/ui/tap";
   Event record;
@@ -181,7 +181,7 @@ TEST_F(SoundEmitters, TheSoundPlaysOnWhenTheEmitterDies) {
   frame(16);
   FMOD::Studio::EventInstance* playing = soundOf(owner)->getInstance();
   calls.clear();
-  quietly([&] { entities->destroyEntity(owner); });
+  printed([&] { entities->destroyEntity(owner); });
   EXPECT_THAT(calls.texts("EventInstance::"), IsEmpty());
   audio->update();
   FMOD_STUDIO_PLAYBACK_STATE state = FMOD_STUDIO_PLAYBACK_STOPPED;

@@ -80,7 +80,7 @@ TEST_F(Spinnables, AQuarterTurnOfTheFingerDrivesTheTarget) {
     frame(60);
     EXPECT_EQ(spin->getTargetSpeed(), 0.0f) << c.kind;
     EXPECT_FLOAT_EQ(spin->getSpeed(), before + (0.0f - before) / 0.08f * 0.06f) << c.kind;
-    quietly([&] { entities->destroyEntity(owner); });
+    printed([&] { entities->destroyEntity(owner); });
   }
 }
 
@@ -103,7 +103,7 @@ TEST_F(Spinnables, WithoutTheFingerTheSpinEasesToTheBaseSpeedAndIsReported) {
     EXPECT_THAT(notices(), ElementsAre(c.notice)) << c.settings;
     frame(250);  // no change, no report
     EXPECT_THAT(notices(), IsEmpty()) << c.settings;
-    quietly([&] { entities->destroyEntity(owner); });
+    printed([&] { entities->destroyEntity(owner); });
   }
 }
 

@@ -21,6 +21,7 @@
 #include "components/sprite_manager.h"
 #include "core/event.h"
 #include "core/event_words.h"
+#include "core/printed.h"
 #include "drivers/audio_driver.h"
 #include "drivers/graphics2d_driver.h"
 #include "drivers/graphics_driver.h"
@@ -176,15 +177,6 @@ class SpriteWorld : public testing::Test {
       paths.push_back(text.substr(open, text.find('#') - open));
     }
     return paths;
-  }
-
-  // Standard output (the log and script prints) written by body.
-  template <typename Body>
-  static std::string printed(Body&& body) {
-    testing::internal::CaptureStdout();
-    body();
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
   }
 
   Vesk::Platform::TemporaryFolder root;

@@ -21,14 +21,14 @@ class TouchWorld : public listener_test::ListenerWorld {
  protected:
   TouchWorld() {
     clockStart = host.now();
-    quietly([] {
+    printed([] {
       Vesk::DriverPlatform::initialise();
       Vesk::TimeManager::initialise();
     });
     Vesk::registerEngineComponentTypes(entities->getComponentFactory());
   }
   ~TouchWorld() override {
-    quietly([] {
+    printed([] {
       Vesk::EntityManager::shutdown();
       Vesk::TimeManager::shutdown();
       Vesk::DriverPlatform::shutdown();

@@ -19,6 +19,7 @@
 
 #include "core/colour.h"
 #include "core/connection.h"
+#include "core/printed.h"
 #include "core/vector3.h"
 #include "cutscene/cutscene.h"
 #include "cutscene/element.h"
@@ -105,14 +106,6 @@ class CutsceneWorld : public EngineScriptTest {
   Vesk::Entity* makeEntity(const char* name, FakeLook** look = nullptr);
   // The journal so far, emptied.
   std::vector<std::string> take();
-  // What body printed on standard output (the log).
-  template <typename Body>
-  static std::string printed(Body&& body) {
-    testing::internal::CaptureStdout();
-    body();
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-  }
 
   std::unique_ptr<Vesk::Cutscene> cutscene;
 };

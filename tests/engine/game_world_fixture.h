@@ -71,6 +71,7 @@
 #include "core/connection.h"
 #include "core/event.h"
 #include "core/event_words.h"
+#include "core/printed.h"
 #include "core/rect.h"
 #include "core/vector3.h"
 #include "drivers/graphics2d_records.h"
@@ -225,15 +226,6 @@ class GameWorld : public testing::Test {
   std::vector<std::string> notices();
   void run(const std::string& code);
   std::string eval(const std::string& expression);
-
-  // Standard output (the log) written by body.
-  template <typename Body>
-  static std::string printed(Body&& body) {
-    testing::internal::CaptureStdout();
-    body();
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-  }
 
   Vesk::Platform::TemporaryFolder root;
   Vesk::Platform::FakeHost host;

@@ -52,7 +52,7 @@ class SceneCutsceneTest : public SceneTest {
   }
 
   void frames(int count) {
-    logged([&] {
+    printed([&] {
       for (int frame = 0; frame < count; ++frame) engine().update();
     });
   }

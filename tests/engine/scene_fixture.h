@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/event_words.h"
+#include "core/printed.h"
 #include "engine/engine.h"
 #include "engine/fake/fake_engine_world.h"
 #include "engine/script_state.h"
@@ -34,7 +35,7 @@ class SceneTest : public ::testing::Test, protected FakeEngineWorld {
 
   // Starts the engine and pushes the game state; returns what was logged.
   std::string start() {
-    return logged([&] {
+    return printed([&] {
       EXPECT_EQ(Vesk::Engine::initialise("Orren Vale", fakeDriverParts()), 0);
       state = std::make_unique<ScriptState>();
       engine().pushState(state.get());
@@ -53,7 +54,7 @@ class SceneTest : public ::testing::Test, protected FakeEngineWorld {
   // Requests the scene (allowing a save) and runs the frame that loads it;
   // returns what was logged.
   std::string load(const std::string& scene) {
-    return logged([&] {
+    return printed([&] {
       engine().switchScene(scene, false);
       engine().update();
     });
@@ -69,14 +70,6 @@ class SceneTest : public ::testing::Test, protected FakeEngineWorld {
       if (startsWith(call, "trace ") || startsWith(call, "event ") || audioOfTheLoad) calls.push_back(call);
     }
     return calls;
-  }
-
-  template <typename Body>
-  static std::string logged(Body&& body) {
-    testing::internal::CaptureStdout();
-    body();
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
   }
 
   static Vesk::Engine& engine() { return *Vesk::Engine::getSingleton(); }

@@ -187,7 +187,7 @@ TEST_F(SaveDecisionTest, WhichSwitchesSaveAndWhatTheyRecord) {
     Vesk::PersistentData* store = engine().getPersistentData();
     store->setScene("engine");
     if (c.saveScene != nullptr) store->set("saveScene", c.saveScene, true);
-    logged([&] {
+    printed([&] {
       engine().switchScene(c.last, false);
       engine().switchScene(c.scene, false);
       if (!c.saveFlag) {
@@ -216,7 +216,7 @@ TEST_F(SaveDecisionTest, ARestartDoesNotSaveAndTheNextSwitchMayAgain) {
   start();
   load("intro");
   root.write("documents/savedata.bin", "");
-  logged([&] {
+  printed([&] {
     std::string path = "scenes/intro";
     Vesk::Event record;
     record.setPointer(Vesk::Event::DATA1, &path);
@@ -282,7 +282,7 @@ TEST_F(SceneTest, SoundsAskedForDuringALoadAreKeptAndPreloadedInNameOrder) {
 
   // Outside a load a sound's bank is preloaded at once; a sprite is not kept.
   log.calls.clear();
-  logged([] {
+  printed([] {
     Vesk::EventManager::getSingleton()->emitGlobalEvent("onLoadSound", "ORV/Ghoul/ghoulAmbiance");
     Vesk::EventManager::getSingleton()->emitGlobalEvent("onLoadSprite", "moth");
   });
@@ -305,7 +305,7 @@ TEST_F(SceneTest, ASwitchRequestedByStartIsPerformedAtTheNextUpdate) {
   EXPECT_TRUE(state->isLoadPending());
   EXPECT_EQ(state->getPendingScenePath(), "scenes/forest");
   EXPECT_EQ(engine().getSceneName(), "forest");
-  logged([] { Vesk::Engine::getSingleton()->update(); });
+  printed([] { Vesk::Engine::getSingleton()->update(); });
   const std::vector<std::string> calls = loadCalls();
   const std::vector<std::string> traces = [&] {
     std::vector<std::string> out;
@@ -327,7 +327,7 @@ TEST_F(SceneTest, ACommonPackageLoadsItsPointsEntitiesAndScripts) {
   start();
   load("cave");
   log.calls.clear();
-  logged([] {
+  printed([] {
     std::string folder = "scenes/common/tools";
     std::string name = "tools";
     Vesk::Event record;
@@ -412,7 +412,7 @@ TEST_F(SceneTest, SpritesAreSettledAfterTheLoad) {
          "<Entity name=\"moth\"><Components><Sprite><Type>Moth</Type></Sprite></Components></Entity>\n");
   for (const bool purge : {false, true}) {
     start();
-    logged([&] {
+    printed([&] {
       SpriteManager::getSingleton()->getSpriteData("old");
       engine().switchScene("cave", purge);
       engine().update();
@@ -437,7 +437,7 @@ TEST_F(SceneTest, TheSplineMapIsAnsweredAndTheStateDropsTheEntitiesWhenDeleted) 
   EXPECT_EQ(record.pointer<Vesk::SplineMap>(Vesk::Event::DATA1), &state->getSplineMap());
   EXPECT_NE(record.data2, Vesk::PARAM_GIVEN);
   Vesk::EntityManager::getSingleton()->createEntity(nullptr);
-  logged([&] { state.reset(); });
+  printed([&] { state.reset(); });
   EXPECT_EQ(Vesk::EntityManager::getSingleton()->getEntityCount(), 0u);
 }
 

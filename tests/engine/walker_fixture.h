@@ -23,6 +23,7 @@
 #include "core/connection.h"
 #include "core/event.h"
 #include "core/event_words.h"
+#include "core/printed.h"
 #include "drivers/input_driver.h"
 #include "engine/engine.h"
 #include "engine/fake/fake_engine_world.h"
@@ -156,13 +157,6 @@ class WalkerWorld : public testing::Test, protected FakeEngineWorld {
     return taken;
   }
 
-  template <typename Body>
-  static std::string printed(Body&& body) {
-    testing::internal::CaptureStdout();
-    body();
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-  }
   template <typename Body>
   static void quietly(Body&& body) {
     printed(body);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/printed.h"
 #include "services/bundle_fixture.h"
 #include "drivers/audio_driver.h"
 #include "drivers/input_driver.h"
@@ -42,15 +43,6 @@ class EntityWorld : public BundleTest {
     Vesk::PositionManager::shutdown();
     Vesk::EventManager::shutdown();
     BundleTest::TearDown();
-  }
-
-  // Standard output (the log and the plain prints) written by body.
-  template <typename Body>
-  static std::string printed(Body&& body) {
-    testing::internal::CaptureStdout();
-    body();
-    std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
   }
 
   Vesk::EventManager* events = nullptr;
