@@ -254,13 +254,14 @@ float Runtime::busGain(FMOD_GUID bus) const {
 
 float Runtime::vcaGain(const FMOD_GUID& bus) const {
   float gain = 1.0f;
-  for (const auto& [id, handle] : vcasById_) {
+  for (const auto& entry : vcasById_) {
+    const FMOD_GUID& id = entry.first;
     for (Bank* bank : loadOrder_) {
       const std::vector<VcaSpec>& listed = banks.find(bank)->contents.vcas;
       const auto listing = std::find_if(listed.begin(), listed.end(), [&](const VcaSpec& v) { return v.id == id; });
       if (listing == listed.end()) continue;
       if (std::find(listing->buses.begin(), listing->buses.end(), bus) != listing->buses.end()) {
-        gain *= nonNegative(vcas.find(handle)->volume);
+        gain *= nonNegative(vcas.find(entry.second)->volume);
       }
       break;
     }
