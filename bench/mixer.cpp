@@ -1,5 +1,5 @@
-// The audio kit's mixer on the work of the OpenAL Soft peer (see
-// ../shared/peers/openal-mixer): N looping mono voices of one second of
+// The audio kit's mixer, timed on a fixed work that OpenAL Soft's mixer is
+// timed on too, for comparison: N looping mono voices of one second of
 // 22050 Hz samples (voice v holds 0.1 sin(0.05 (v + 1) i)), voice v at pitch
 // 0.8 + 0.4 v / N, so that every one is resampled, with its own steady left
 // and right gains, mixed into 48 kHz stereo block by block as the kit's
@@ -7,7 +7,7 @@
 // and one second mixed, before the timed seconds.
 //   bench_mixer [--voices N] [--seconds S]   (defaults 64 and 5)
 // prints the time each timed second took, wall and this thread's processor
-// time, and then the line the peer's harness reads, in milliseconds per
+// time, and then the line a comparing harness reads, in milliseconds per
 // second of audio:
 //   RESULT wall best <ms> median <ms> cpu best <ms> median <ms>
 #include <time.h>
