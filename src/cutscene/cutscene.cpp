@@ -137,7 +137,7 @@ bool Cutscene::loadFile(const std::string& path, std::string* errorText, int32_t
   TiXmlDocument document;
   if (loadXmlDocument(document, path)) return load(document);
   if (errorText != nullptr) {
-    *errorText = std::string(document.ErrorDesc()) + "(" + std::to_string(document.ErrorRow() + 1) + ")";
+    *errorText = path + ": " + document.ErrorDesc() + "(" + std::to_string(document.ErrorRow()) + ")";
   }
   if (errorId != nullptr) *errorId = document.ErrorId();
   return false;

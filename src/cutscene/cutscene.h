@@ -64,8 +64,9 @@ class Cutscene {
   // gives false.
   bool addFactory(std::unique_ptr<ElementFactory> entry, bool replace);
 
-  // Loads the bundle file and reads its actions. On failure the text and id
-  // of the XML error go to the outputs that are given.
+  // Loads the bundle file and reads its actions. On failure the XML error's
+  // id and its text go to the outputs that are given, the text as the path,
+  // ": ", the error and its row in brackets ("a.xml: Error reading end tag.(3)").
   bool loadFile(const std::string& path, std::string* errorText = nullptr, int32_t* errorId = nullptr);
   // Reads the document's actions. True.
   bool load(const TiXmlDocument& document);

@@ -180,6 +180,10 @@ void ScriptState::loadScene() {
   Vesk::LuaManager* lua = engine().getLuaManager();
   if (lua != nullptr) lua->resetState();
   Vesk::log(Vesk::LOG_DEBUG, "Loading scene: %s\n", scenePath.c_str());
+  // Play goes on without the scene's own files; the author is told why.
+  if (!Vesk::FilePath(scenePath).isDirectory()) {
+    Vesk::log(Vesk::LOG_WARNING, "Scene folder \"%s\" does not exist\n", scenePath.c_str());
+  }
   cutscene = std::make_unique<Vesk::Cutscene>();
 
   loadEntityFiles("scenes/common/entities");

@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
+#include "core/log.h"
 #include "core/maths.h"
 #include "core/numeric.h"
 #include "world/position_manager.h"
@@ -15,10 +17,61 @@ namespace {
 
 constexpr Vector3 kScreenUnits{320.0f, 480.0f, 1.0f};
 
-// The element's own text, or null when the element is null or has none.
-const char* elementText(const TiXmlElement* element) {
-  const char* text = element != nullptr ? element->GetText() : nullptr;
-  return text != nullptr && text[0] != '\0' ? text : nullptr;
+// The user data of an attribute or text node whose text has been reported as
+// not a number.
+char reportedMark = 0;
+
+const TiXmlAttribute* findAttribute(const TiXmlElement* element, const char* name) {
+  if (element == nullptr || name == nullptr) return nullptr;
+  for (const TiXmlAttribute* attribute = element->FirstAttribute(); attribute != nullptr;
+       attribute = attribute->Next()) {
+    if (std::strcmp(attribute->Name(), name) == 0) return attribute;
+  }
+  return nullptr;
+}
+
+// The node holding the element's own text, or null when the element is null
+// or has none.
+const TiXmlText* elementTextNode(const TiXmlElement* element) {
+  const TiXmlNode* first = element != nullptr ? element->FirstChild() : nullptr;
+  const TiXmlText* text = first != nullptr ? first->ToText() : nullptr;
+  return text != nullptr && text->Value()[0] != '\0' ? text : nullptr;
+}
+
+// A text that begins with no number reads as 0, and the author is told once
+// per attribute or element text, with the file (the name the XML loader gives
+// the document), the row and the element. An empty text reads as 0 by design
+// and stays quiet. The mark lives on the parsed node, so the copies read from
+// one element ("MultipleEntities") warn once and the next load of the file
+// warns again; the parser allocates its nodes, so writing the mark is sound.
+void reportIfNotANumber(const TiXmlElement& element, const TiXmlBase& node, const char* attribute,
+                        const char* text) {
+  if (text[0] == '\0' || strtodNumber(text) || node.GetUserData() == &reportedMark) return;
+  const_cast<TiXmlBase&>(node).SetUserData(&reportedMark);
+  std::string where;
+  if (const TiXmlDocument* document = element.GetDocument()) {
+    if (!document->ValueStr().empty()) where = document->ValueStr() + " ";
+    where += "row " + std::to_string(node.Row()) + ", ";
+  }
+  const std::string what = attribute != nullptr ? "attribute \"" + std::string(attribute) + "\" is" : "the text is";
+  log(LOG_WARNING, "%selement \"%s\": %s \"%s\", not a number; read as 0\n", where.c_str(), element.Value(),
+      what.c_str(), text);
+}
+
+// The attribute's text, checked as a number; null when it is absent.
+const char* numberAttributeText(const TiXmlElement* element, const char* name) {
+  const TiXmlAttribute* attribute = findAttribute(element, name);
+  if (attribute == nullptr) return nullptr;
+  reportIfNotANumber(*element, *attribute, name, attribute->Value());
+  return attribute->Value();
+}
+
+// The element's own text, checked as a number; null when it has none.
+const char* numberText(const TiXmlElement* element) {
+  const TiXmlText* text = elementTextNode(element);
+  if (text == nullptr) return nullptr;
+  reportIfNotANumber(*element, *text, nullptr, text->Value());
+  return text->Value();
 }
 
 const TiXmlElement* firstChild(const TiXmlElement* parent, const char* name) {
@@ -71,19 +124,19 @@ bool readCorner(Vector3& out, const TiXmlElement* parent, bool first) {
 }  // namespace
 
 const char* attributeText(const TiXmlElement* element, const char* name) {
-  if (element == nullptr || name == nullptr) return nullptr;
-  return element->Attribute(name);
+  const TiXmlAttribute* attribute = findAttribute(element, name);
+  return attribute != nullptr ? attribute->Value() : nullptr;
 }
 
 bool readAttribute(const TiXmlElement* element, const char* name, float& out) {
-  const char* text = attributeText(element, name);
+  const char* text = numberAttributeText(element, name);
   if (text == nullptr) return false;
   out = atofFloat(text);
   return true;
 }
 
 bool readAttribute(const TiXmlElement* element, const char* name, int32_t& out) {
-  const char* text = attributeText(element, name);
+  const char* text = numberAttributeText(element, name);
   if (text == nullptr) return false;
   out = atoiClamped(text);
   return true;
@@ -97,21 +150,21 @@ bool readAttribute(const TiXmlElement* element, const char* name, std::string& o
 }
 
 bool readText(const TiXmlElement* element, std::string& out) {
-  const char* text = elementText(element);
+  const TiXmlText* text = elementTextNode(element);
   if (text == nullptr) return false;
-  out = text;
+  out = text->Value();
   return true;
 }
 
 bool readText(const TiXmlElement* element, float& out) {
-  const char* text = elementText(element);
+  const char* text = numberText(element);
   if (text == nullptr) return false;
   out = atofFloat(text);
   return true;
 }
 
 bool readText(const TiXmlElement* element, int32_t& out) {
-  const char* text = elementText(element);
+  const char* text = numberText(element);
   if (text == nullptr) return false;
   out = atoiClamped(text);
   return true;

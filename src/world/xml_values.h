@@ -1,12 +1,14 @@
 // Readers of the shared value shapes of scene and cutscene files: positions
 // ("Vector", "Random", "VectorRef", "VectorUni" children), vectors, colours,
-// alphas, rectangles, quads and easing curves. None reports an error: a null
-// element, a missing attribute or child, and an element without text leave
-// the default in place; an attribute that is present but empty is read like
-// any other text (0 as a number, the empty text as a name). Numbers read as
-// atof and atoi do in the C locale (core/numeric.h: leading number, trailing
-// text ignored, no number gives 0), an integer beyond the 32-bit range
-// clamped. Main thread only.
+// alphas, rectangles, quads and easing curves. None fails: a null element, a
+// missing attribute or child, and an element without text leave the default
+// in place; an attribute that is present but empty is read like any other
+// text (0 as a number, the empty text as a name). Numbers read as atof and
+// atoi do in the C locale (core/numeric.h: leading number, trailing text
+// ignored, no number gives 0), an integer beyond the 32-bit range clamped. A
+// text that is not empty and begins with no number logs one warning naming
+// the file, row, element and attribute, once per parsed attribute or text.
+// Main thread only.
 #pragma once
 
 #include <cstdint>

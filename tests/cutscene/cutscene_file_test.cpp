@@ -122,8 +122,7 @@ TEST_F(CutsceneFiles, FilesThatFailReportTheirErrorAndEmptyOnesTheirId) {
   EXPECT_EQ(id, TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY);
   EXPECT_FALSE(cutscene->loadFile("scenes/s/broken.xml", &text, &id));
   EXPECT_NE(id, TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY);
-  EXPECT_EQ(text.back(), ')');
-  EXPECT_NE(text.find("("), std::string::npos);
+  EXPECT_EQ(text, "scenes/s/broken.xml: Error reading end tag.(3)");  // the file and the true row
   EXPECT_TRUE(cutscene->getActions().empty());
   EXPECT_TRUE(cutscene->loadFile("scenes/s/good.xml"));
   EXPECT_NE(cutscene->getAction("g"), nullptr);

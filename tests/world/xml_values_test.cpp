@@ -11,6 +11,7 @@
 
 #include "world/position_manager.h"
 #include "core/atof_cases.h"
+#include "core/printed.h"
 
 namespace {
 
@@ -239,7 +240,60 @@ TEST_F(XmlValues, PositionsByPreferenceOfChild) {
   EXPECT_EQ(untouched, handle);
 }
 
-// Attributes and texts read their numbers as atof and atoi do.
+// A number read from a text that begins with no number is told once per
+// attribute or element text, naming the file the document was loaded from,
+// the row and the element; the next load of the file tells it again.
+TEST_F(XmlValues, NumbersThatAreNotNumbersAreToldOncePerAttribute) {
+  const char* text = "<Entity>\n  <Vector x=\"abc\"\n    y=\"west\" z=\"7\"/>\n  <Speed>fast</Speed>\n</Entity>\n";
+  const std::string expected =
+      "Warning: scenes/cave/entities/a.xml row 2, element \"Vector\": attribute \"x\" is \"abc\", not a number; "
+      "read as 0\n"
+      "Warning: scenes/cave/entities/a.xml row 3, element \"Vector\": attribute \"y\" is \"west\", not a number; "
+      "read as 0\n"
+      "Warning: scenes/cave/entities/a.xml row 4, element \"Speed\": the text is \"fast\", not a number; read as 0\n";
+  for (int load = 0; load < 2; ++load) {
+    TiXmlDocument named("scenes/cave/entities/a.xml");
+    named.Parse(text);
+    const TiXmlElement* vector = named.RootElement()->FirstChildElement("Vector");
+    const TiXmlElement* speed = named.RootElement()->FirstChildElement("Speed");
+    Vector3 v(9, 9, 9);
+    float f = -1;
+    int32_t i = -1;
+    std::string name;
+    const std::string logged = printed([&] {
+      Vesk::readVector(v, vector);
+      Vesk::readVector(v, vector);
+      Vesk::readAttribute(vector, "x", i);
+      Vesk::readAttribute(vector, "x", name);
+      Vesk::readText(speed, f);
+      Vesk::readText(speed, i);
+    });
+    EXPECT_EQ(logged, expected) << "load " << load;
+    EXPECT_EQ(v, Vector3(0, 0, 7));
+    EXPECT_EQ(f, 0.0f);
+  }
+  // Parsed from a text of no file: the row alone. Only a text with no
+  // leading number at all is told; an empty one reads as 0 by design.
+  const struct {
+    const char* xml;
+    bool told;
+  } cases[] = {
+      {R"(<A a="half"/>)", true}, {R"(<A a="-x"/>)", true}, {R"(<A a="."/>)", true},
+      {R"(<A a="px12"/>)", true}, {R"(<A a="12px"/>)", false}, {R"(<A a=" .5"/>)", false},
+      {R"(<A a="-0"/>)", false},  {R"(<A a=""/>)", false},
+  };
+  for (const auto& c : cases) {
+    const TiXmlElement* alpha = parse(c.xml);
+    const std::string logged = printed([&] { Vesk::readAlpha(alpha); });
+    const std::string warning = "Warning: row 1, element \"A\": attribute \"a\" is \"" +
+                                std::string(Vesk::attributeText(alpha, "a")) + "\", not a number; read as 0\n";
+    EXPECT_EQ(logged, c.told ? warning : "") << c.xml;
+  }
+}
+
+// Attributes and texts read their numbers as atof and atoi do, and warn
+// exactly when the text begins with no number, once for the attribute and
+// once for the text however often each is read.
 TEST(AtofReaders, XmlAttributesAndTexts) {
   for (const atof_cases::Case& c : atof_cases::kCases) {
     TiXmlElement element("Value");
@@ -247,16 +301,23 @@ TEST(AtofReaders, XmlAttributesAndTexts) {
     element.LinkEndChild(new TiXmlText(c.text));
     float attribute = 1.0f;
     float text = 1.0f;
-    ASSERT_TRUE(Vesk::readAttribute(&element, "v", attribute));
-    ASSERT_TRUE(Vesk::readText(&element, text));
-    EXPECT_TRUE(atof_cases::same(attribute, c.atof)) << c.text << ": " << attribute;
-    EXPECT_TRUE(atof_cases::same(text, c.atof)) << c.text << ": " << text;
     int32_t integer = 1;
     int32_t textInteger = 1;
-    ASSERT_TRUE(Vesk::readAttribute(&element, "v", integer));
-    ASSERT_TRUE(Vesk::readText(&element, textInteger));
+    const std::string logged = printed([&] {
+      ASSERT_TRUE(Vesk::readAttribute(&element, "v", attribute));
+      ASSERT_TRUE(Vesk::readText(&element, text));
+      ASSERT_TRUE(Vesk::readAttribute(&element, "v", integer));
+      ASSERT_TRUE(Vesk::readText(&element, textInteger));
+    });
+    EXPECT_TRUE(atof_cases::same(attribute, c.atof)) << c.text << ": " << attribute;
+    EXPECT_TRUE(atof_cases::same(text, c.atof)) << c.text << ": " << text;
     EXPECT_EQ(integer, c.atoi) << c.text;
     EXPECT_EQ(textInteger, c.atoi) << c.text;
+    const std::string attributeWarning =
+        "Warning: element \"Value\": attribute \"v\" is \"" + std::string(c.text) + "\", not a number; read as 0\n";
+    const std::string textWarning = "Warning: element \"Value\": the text is \"" + std::string(c.text) +
+                                    "\", not a number; read as 0\n";
+    EXPECT_EQ(logged, c.strtod ? "" : attributeWarning + textWarning) << c.text;
   }
 }
 
