@@ -46,12 +46,15 @@ void Entity::runDeleteScript() {
   LuaManager* lua = LuaManager::getSingleton();
   if (lua == nullptr || name.empty()) return;
   const std::string self = sceneField(name).str();
-  LuaText onDelete;
-  onDelete.code("safeCall(tolua.rawget(").code(self).code(", ").quoted("onDelete").code("))");
+  // Both texts run only where the table "scene" exists: a scene whose
+  // entities are all unnamed ("NoName") publishes none, and indexing the
+  // missing table would log an error at every destruction.
+  LuaText onDelete("if scene ~= nil then ");
+  onDelete.code("safeCall(tolua.rawget(").code(self).code(", ").quoted("onDelete").code(")) end");
   lua->executeString(onDelete.c_str());
   // A chunk of its own, so a failing "onDelete" cannot keep the table entry.
-  LuaText removal(self);
-  removal.code(" = nil");
+  LuaText removal("if scene ~= nil then ");
+  removal.code(self).code(" = nil end");
   lua->executeString(removal.c_str());
 }
 

@@ -369,6 +369,23 @@ TEST_F(EntityScripts, ALuaOwnedEntityIsNotFreedByTheCollector) {
   entities->destroyEntity(gate);
 }
 
+// Unnamed entities run their removal texts under the name "NoName": quietly
+// when no named entity made the table "scene", and reaching a script's own
+// scene.NoName when there is one.
+TEST_F(EntityScripts, UnnamedEntitiesAreRemovedWithOrWithoutTheSceneTable) {
+  entities->clear();
+  Vesk::LuaManager::getSingleton()->resetState();
+  ASSERT_EQ(run("function safeCall(f) if f then f() end end tolua.rawget = function(o, k) return o and o[k] end"), "");
+  loadText(R"(<Entity/><Entity/>)");
+  ASSERT_EQ(eval("scene"), "nil");
+  EXPECT_EQ(printed([&] { entities->clear(); }), "");
+
+  loadText(R"(<Entity/>)");
+  ASSERT_EQ(run("scene = {NoName = {onDelete = function() removed = (removed or 0) + 1 end}}"), "");
+  EXPECT_EQ(printed([&] { entities->clear(); }), "");
+  EXPECT_EQ(eval("removed, scene.NoName"), "1, nil");
+}
+
 TEST_F(EntityScripts, OnDeleteMayDestroyOthersAndItself) {
   loadText(R"(<Entity name="a"/><Entity name="b"/><Entity name="c"/>)");
   const std::string setup = run(R"(
