@@ -2,8 +2,6 @@
 
 #include <tinyxml.h>
 
-#include <cstdlib>
-#include <string>
 #include <utility>
 
 #include "components/handler_table.h"
@@ -81,8 +79,7 @@ ComponentCamera::~ComponentCamera() {
 
 void ComponentCamera::load(const TiXmlElement& element) {
   if (const TiXmlElement* zoomElement = element.FirstChildElement("Zoom")) readVectorOrRandom(zoom, zoomElement);
-  std::string text;
-  if (readText(element.FirstChildElement("Rotation"), text)) rotation = std::strtof(text.c_str(), nullptr);
+  readText(element.FirstChildElement("Rotation"), rotation);
 }
 
 Rect ComponentCamera::getLocalViewport() const {

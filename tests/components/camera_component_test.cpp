@@ -1,10 +1,12 @@
 #include "components/camera_component.h"
 
 #include <gtest/gtest.h>
+#include <tinyxml.h>
 
 #include <string>
 
 #include "core/event_words.h"
+#include "core/printed.h"
 #include "world/weak_entity_ref.h"
 #include "font_fixture.h"
 
@@ -112,6 +114,17 @@ TEST_F(Cameras, XmlGivesZoomAndRotation) {
   EXPECT_EQ(camera("d", "<Rotation>north</Rotation>")->getRotation(), 0.0f);
   EXPECT_EQ(camera("e", "<Rotation/>")->getRotation(), 0.0f);
   EXPECT_EQ(camera("f", "<Zoom/>")->getZoom(), Vector3(1.0f));
+}
+
+// A rotation that is not a number is read through the XML value reader, which
+// tells the author.
+TEST(CameraXml, ARotationThatIsNotANumberIsTold) {
+  TiXmlDocument document;
+  document.Parse("<Camera><Rotation>north</Rotation></Camera>");
+  ComponentCamera camera;
+  const std::string told = printed([&] { camera.load(*document.RootElement()); });
+  EXPECT_EQ(camera.getRotation(), 0.0f);
+  EXPECT_EQ(told, "Warning: row 1, element \"Rotation\": the text is \"north\", not a number; read as 0\n");
 }
 
 // On a 640 by 1136 device the whole-pixel scale 2 leaves 44 points above and
