@@ -60,8 +60,10 @@ std::string helpText(const std::string& defaultData, int64_t defaultHeadlessFram
          "  --documents DIR    where the save file and screenshots go (default\n"
          "                     $XDG_DATA_HOME/orren-vale, else ~/.local/share/orren-vale)\n"
          "  --headless         no window even when a display is present: an off-screen\n"
-         "                     surface of the configured size and a virtual clock that\n"
-         "                     moves exactly 1/60 s a frame, so a run is deterministic\n"
+         "                     surface of the configured size, a virtual clock that\n"
+         "                     moves exactly 1/60 s a frame and a calendar that starts\n"
+         "                     at 2000-01-01 00:00 UTC whatever the date (the moon and\n"
+         "                     its phase are that night's), so a run is deterministic\n"
          "  --frames N         run exactly N frames after start-up, then exit with 0\n"
          "                     (headless default " +
          std::to_string(defaultHeadlessFrames) +

@@ -4,7 +4,6 @@
 #include "best_of.h"
 #include "fixtures.h"
 #include "platform/audiokit/system.h"
-#include "soundbank/fsb_codec.h"
 #include "soundbank/riff_reader.h"
 #include "soundbank/string_table.h"
 
@@ -122,14 +121,7 @@ void VorbisFsbPath(benchmark::State& state) {
   const BankWriter::VorbisStream& s = stream();
   const BankWriter::Bytes block = SoundBankFixtures::vorbisFsbBlock(s);
   FMOD::System system;
-  FsbCodecFactory& fsb = registerFsbCodec(system);
-  FsbVorbisSetupEntry entry;
-  entry.data = s.setupHeader.data();
-  entry.length = static_cast<uint32_t>(s.setupHeader.size());
-  entry.key = s.key;
-  entry.blockSizeExponents[0] = s.blockSizeExponents[0];
-  entry.blockSizeExponents[1] = s.blockSizeExponents[1];
-  fsb.vorbisSetups().setTable({entry});
+  SoundBankFixtures::registerFsbCodecWithSetups(system, s);
   FMOD_CREATESOUNDEXINFO info;
   info.length = static_cast<uint32_t>(block.size());
   info.suggestedsoundtype = FMOD_SOUND_TYPE_FSB;

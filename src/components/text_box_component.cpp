@@ -9,12 +9,10 @@
 #include "components/font_manager.h"
 #include "components/handler_table.h"
 #include "components/text_layout.h"
-#include "components/text_component.h"
 #include "components/text_services.h"
 #include "components/utf8.h"
-#include "world/entity.h"
 #include "core/event.h"
-#include "core/event_words.h"
+#include "world/entity.h"
 #include "world/xml_values.h"
 
 namespace Vesk {
@@ -43,16 +41,7 @@ constexpr Handler<ComponentTextBox> kHandlers[] = {
 // Japanese blocks of fewer lines sit centred where this many would.
 constexpr float kJapaneseBlockLines = 4.0f;
 
-float sizeFactor() { return fontSizeFactor(screenScaleFactor()); }
-
-Vector3 measure(const std::string& font, const std::wstring& text) {
-  FontManager* fonts = FontManager::getSingleton();
-  return fonts != nullptr ? fonts->measureText(font, text) : Vector3();
-}
-
 }  // namespace
-
-ComponentTextBox::ComponentTextBox() : font(localeFont("conduit_itc")), scale(Vector3(1.0f) * sizeFactor()) {}
 
 void ComponentTextBox::setEntity(Entity* entity) {
   Component::setEntity(entity);
@@ -63,11 +52,10 @@ void ComponentTextBox::load(const TiXmlElement& element) {
   scale = Vector3(1.0f);
   float points = kDefaultWidth;
   std::string raw;
-  const TextChildTargets targets{font, raw, colour, scale, anchor, rotation};
   for (const TiXmlElement* child = element.FirstChildElement(); child != nullptr;
        child = child->NextSiblingElement()) {
     std::string value;
-    if (!readTextChild(*child, targets) && std::string_view(child->Value()) == "Width" && readText(child, value)) {
+    if (!readStyleChild(*child, raw) && std::string_view(child->Value()) == "Width" && readText(child, value)) {
       points = std::strtof(value.c_str(), nullptr);
     }
   }
@@ -82,7 +70,7 @@ float ComponentTextBox::widthInTextUnits(float points) const {
 
 void ComponentTextBox::setText(const std::string& utf8) {
   const std::wstring text = utf8ToWide(utf8);
-  const Vector3 measured = measure(font, text) * fontScale;
+  const Vector3 measured = measure(text) * fontScale;
   lineSpacing = fontScale * measured.y * scale.y - 3.0f;
   if (!isJapaneseText()) {
     FontManager* fonts = FontManager::getSingleton();
@@ -105,7 +93,7 @@ void ComponentTextBox::layoutLines() {
   }
   lineOffsets.clear();
   for (const std::wstring& line : lines) {
-    const Vector3 measured = measure(font, line);
+    const Vector3 measured = measure(line);
     const Vector3 offset(-(measured.x * anchor.x) * scale.x, -(measured.y * anchor.y) * scale.y + along,
                          -(measured.z * anchor.z) * scale.z);
     lineOffsets.push_back(snapToPoints(offset));
@@ -117,8 +105,7 @@ void ComponentTextBox::onOverlayRenderText(void*) {
   const Entity* entity = getEntity();
   FontManager* fonts = FontManager::getSingleton();
   if (entity == nullptr || fonts == nullptr || renderAlpha == 0.0f) return;
-  float angle = rotation;
-  if (!entity->isHudElement()) angle += activeCameraRotation();
+  const float angle = drawnRotation(*entity);
   const Vector3 base = entity->getScreenPosition();
   const Colour drawn = withRenderAlpha(colour, renderAlpha);
   const Vector3 drawnScale = scale * fontScale;
@@ -128,20 +115,6 @@ void ComponentTextBox::onOverlayRenderText(void*) {
     fonts->drawText(font, lines[i], snapToPoints(base + lineOffsets[i]), drawnScale, drawn, pivot, angle);
   }
 }
-
-void ComponentTextBox::onSetText(void* data) {
-  const Event& event = eventRecord(data);
-  if (const auto* name = event.pointer<const std::string>(Event::DATA2)) font = localeFont(*name);
-  if (const auto* utf8 = event.pointer<const std::string>(Event::DATA1)) setText(*utf8);
-}
-
-void ComponentTextBox::onSetAlpha(void* data) { colour.a = alphaByte(eventFloat(data)); }
-
-void ComponentTextBox::onGetAlpha(void* data) { answerFloat(data, colour.a / 255.0f); }
-
-void ComponentTextBox::onSetRotation(void* data) { rotation = eventFloat(data); }
-
-void ComponentTextBox::onGetRotation(void* data) { answerFloat(data, rotation); }
 
 void ComponentTextBox::setScaleX(float scaledX) {
   if (sizeFactor() != 1.0f) width = scale.x * width / divisorOrOne(scaledX);
@@ -161,23 +134,6 @@ void ComponentTextBox::onSetScaleX(void* data) {
   setScaleX(eventFloat(data) * sizeFactor());
   layoutLines();
 }
-
-void ComponentTextBox::onSetScaleY(void* data) {
-  scale.y = eventFloat(data) * sizeFactor();
-  layoutLines();
-}
-
-void ComponentTextBox::onGetScale(void* data) {
-  Event& event = eventRecord(data);
-  if (auto* out = event.pointer<Vector3>(Event::DATA1)) {
-    *out = scale * (1.0f / sizeFactor());
-    event.data2 = PARAM_GIVEN;
-  }
-}
-
-void ComponentTextBox::onSetRenderAlpha(void* data) { renderAlpha = eventFloat(data); }
-
-void ComponentTextBox::onSetFontScale(void* data) { fontScale = eventFloat(data); }
 
 void ComponentTextBox::onGetTextBox(void* data) { eventRecord(data).answer(this); }
 

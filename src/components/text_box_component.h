@@ -11,27 +11,25 @@
 #include <string>
 #include <vector>
 
-#include "core/colour.h"
+#include "components/text_style.h"
 #include "core/connection.h"
 #include "core/vector3.h"
-#include "world/component.h"
 #include "world/component_factory.h"
 
 namespace Vesk {
 
-class ComponentTextBox : public Component {
+class ComponentTextBox : public TextStyle {
  public:
   static constexpr float kDefaultWidth = 100.0f;  // points
 
-  ComponentTextBox();
   void setEntity(Entity* entity) override;
   ~ComponentTextBox() override = default;
-  // The children readTextChild reads (text_component.h), plus "Width"
-  // (points), in document order; then as the "Text" component's.
+  // The style's children, plus "Width" (points), in document order; then as
+  // the "Text" component's.
   void load(const TiXmlElement& element) override;
 
   // Breaks the text (UTF-8) into lines and lays them out.
-  void setText(const std::string& utf8);
+  void setText(const std::string& utf8) override;
   // Places each line's top-left relative to the entity; lines are not broken
   // again.
   void layoutLines();
@@ -39,47 +37,28 @@ class ComponentTextBox : public Component {
   // Borrowed views, valid while the component lives.
   const std::vector<std::wstring>& getLines() const { return lines; }
   const std::vector<Vector3>& getLineOffsets() const { return lineOffsets; }
-  const std::string& getFont() const { return font; }
-  const Vector3& getScale() const { return scale; }
-  const Colour& getColour() const { return colour; }
   float getWidth() const { return width; }
   float getLineSpacing() const { return lineSpacing; }
-  float getFontScale() const { return fontScale; }
-  float getRotation() const { return rotation; }
 
+  // Handlers beside the style's.
   void onOverlayRenderText(void* data);
-  void onSetText(void* data);
-  void onSetAlpha(void* data);
-  void onGetAlpha(void* data);
-  void onSetRotation(void* data);
-  void onGetRotation(void* data);
   void onSetScale(void* data);
   void onSetScaleX(void* data);
-  void onSetScaleY(void* data);
-  void onGetScale(void* data);
-  void onSetRenderAlpha(void* data);
-  void onSetFontScale(void* data);
   void onGetTextBox(void* data);
   void onSetTextWidth(void* data);
   void onGetTextWidth(void* data);
 
  private:
+  void relayout() override { layoutLines(); }
   // The new scale.x (times the size factor), keeping the width in points.
   void setScaleX(float scaledX);
   // The width in points as the box keeps it.
   float widthInTextUnits(float points) const;
 
   std::vector<std::wstring> lines;
-  std::string font;
-  float fontScale = 1.0f;
-  Vector3 scale;
-  Vector3 anchor;
   std::vector<Vector3> lineOffsets;
   float width = kDefaultWidth;
   float lineSpacing = 0.0f;
-  float rotation = 0.0f;
-  Colour colour;
-  float renderAlpha = 1.0f;
   std::array<TConnection<ComponentTextBox>, 15> connections;
 };
 

@@ -411,7 +411,9 @@ void LuaManager::loadScriptFile(const std::string& path) {
       path.size() <= kLongestChunkName ? path : path.substr(path.size() - kLongestChunkName);
   const char* bytes = reinterpret_cast<const char*>(file->data);
   if (path.find(".luac") != std::string::npos) {
-    executeBuffer(bytes, file->size, chunkName.c_str());
+    // The entry of a text load counts the NUL it added after the file's bytes.
+    const size_t length = file->size > 0 ? file->size - 1 : 0;
+    executeBuffer(bytes, length, chunkName.c_str());
   } else {
     executeString(bytes, chunkName.c_str());
   }

@@ -42,10 +42,10 @@ class LuaManager : public Singleton<LuaManager> {
   // across a scene load. Null only after a failed resetState().
   lua_State* getState() const { return state; }
 
-  // Loads a bundle file through the file-system driver's cache and runs it: as
-  // a precompiled chunk when the path contains ".luac", else as text up to the
-  // first NUL. The chunk name is the path, or its last 42 characters. A file
-  // that cannot be read is logged.
+  // Loads a bundle file through the file-system driver's cache and runs it:
+  // all of the file's bytes, text or precompiled, when the path contains
+  // ".luac", else as text up to the first NUL. The chunk name is the path, or
+  // its last 42 characters. A file that cannot be read is logged.
   void loadScriptFile(const std::string& path);
 
   // Runs a chunk held in memory, text or precompiled (also precompiled with

@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include "platform/host/headless_host.h"
 #include "program_fixture.h"
 
 namespace {
@@ -20,6 +23,12 @@ TEST_F(Program, HelpExplainsEveryOptionAndExitsWithZero) {
     EXPECT_THAT(run.output, HasSubstr(option)) << option;
   }
   EXPECT_THAT(run.output, Not(HasSubstr("Loading scene")));
+
+  // The calendar a headless run starts at, as the headless host keeps it.
+  const Vesk::Platform::LocalDate start = Vesk::Platform::utcDate(Vesk::Platform::HeadlessHost::kCalendarStart);
+  char date[32];
+  std::snprintf(date, sizeof date, "%04d-%02d-%02d %02d:00 UTC", start.year, start.month, start.day, start.hour);
+  EXPECT_THAT(run.output, HasSubstr(date));
 }
 
 struct BadLine {

@@ -1,9 +1,9 @@
-// A world for the font, text and camera tests: a fresh bundle folder, the
-// file-system, platform, event, position and entity managers, the font
-// manager, and, when a test starts them, the graphics and 2-D drawing drivers
-// over a headless EGL view (real Mesa GLES 1.1) of a chosen device size. Torn
-// down as the engine would: entities first, so that components disconnect
-// before the signals go.
+// A world for the font, text and camera tests: over the fresh bundle folder
+// and file-system driver of a BundleTest, the platform, event, position and
+// entity managers, the font manager, and, when a test starts them, the
+// graphics and 2-D drawing drivers over a headless EGL view (real Mesa GLES
+// 1.1) of a chosen device size. Torn down as the engine would: entities first,
+// so that components disconnect before the signals go.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -25,24 +25,18 @@
 #include "drivers/graphics_driver.h"
 #include "drivers/platform_driver.h"
 #include "platform/gl/egl/egl_headless.h"
-#include "platform/host/fake/fake_host.h"
-#include "platform/host/fake/temporary_folder.h"
+#include "services/bundle_fixture.h"
 #include "services/event_manager.h"
-#include "services/file_system.h"
 #include "font_writer.h"
 #include "world/entity.h"
 #include "world/entity_manager.h"
 #include "world/position_manager.h"
 
-class FontWorld : public testing::Test {
+class FontWorld : public BundleTest {
  protected:
   void SetUp() override {
-    host.setBundleFolder(root.pathOf("bundle"));
-    host.setDocumentsFolder(root.pathOf("documents"));
-    root.makeFolder("bundle");
-    root.makeFolder("documents");
+    BundleTest::SetUp();
     quietly([] {
-      Vesk::DriverFileSystem::initialise();
       Vesk::DriverPlatform::initialise();
       Vesk::EventManager::initialise();
       Vesk::PositionManager::initialise();
@@ -65,9 +59,9 @@ class FontWorld : public testing::Test {
     Vesk::PositionManager::shutdown();
     Vesk::EventManager::shutdown();
     Vesk::DriverPlatform::shutdown();
-    Vesk::DriverFileSystem::shutdown();
     Vesk::setTextServices({});
     Vesk::setCameraSeats({});
+    BundleTest::TearDown();
   }
 
   // Reads entity elements from text; the entity the last element made.
@@ -105,8 +99,6 @@ class FontWorld : public testing::Test {
     drawing = Vesk::DriverGraphics2d::getSingleton();
   }
 
-  void bundleFile(const std::string& name, const std::string& contents) { root.write("bundle/" + name, contents); }
-
   // A font description of glyphs with the given advances (xoffset 0), each
   // glyph 4 by 8 pixels at the page's top-left on a 64 by 64 page.
   static std::string fixedDescription(const std::map<wchar_t, float>& advances, float lineHeight) {
@@ -122,9 +114,9 @@ class FontWorld : public testing::Test {
 
   // The demo font of the tools, at that size, as "fonts/<name><suffix>".
   void demoFont(const std::string& name, int scale, const std::string& suffix) {
-    const FontWriter::FontFiles files = FontWriter::writeFont(FontWriter::demoGlyphs(), scale);
-    bundleFile("fonts/" + name + suffix + ".fnt", files.description);
-    bundleFile("fonts/" + name + suffix + "_0.png", files.page);
+    const FontWriter::FontFiles written = FontWriter::writeFont(FontWriter::demoGlyphs(), scale);
+    bundleFile("fonts/" + name + suffix + ".fnt", written.description);
+    bundleFile("fonts/" + name + suffix + "_0.png", written.page);
   }
   BitmapFont* quietFont(const std::string& name) {
     BitmapFont* font = nullptr;
@@ -154,9 +146,6 @@ class FontWorld : public testing::Test {
     printed(body);
   }
 
-  Vesk::Platform::TemporaryFolder root;
-  Vesk::Platform::FakeHost host;
-  Vesk::Platform::ScopedHost installedHost{host};
   std::optional<Vesk::Platform::EglHeadlessView> view;
   std::optional<Vesk::Platform::ScopedGlView> installedView;
   Vesk::EventManager* events = nullptr;

@@ -97,10 +97,10 @@ TEST_F(OutlineFont, AGlyphsAdvanceAndInkBoxAreFreeTypesAndThePageHoldsItsRenderi
                                     << pixels);
     const FreeTypeGlyph expected = freeTypeGlyph(code, pixels);
     ASSERT_GT(expected.width, 0);
-    const FontWriter::FontFiles files =
+    const FontWriter::FontFiles written =
         FontWriter::writeFont(FontWriter::outlineGlyphs(kMotoya, pixels, {U'x', code}));
     const std::string name = "fonts/outline" + std::to_string(++index) + ".fnt";
-    bundleFile(name, files.description);
+    bundleFile(name, written.description);
     std::unique_ptr<BitmapFont> read;
     quietly([&] { read = std::make_unique<BitmapFont>(name); });
     const BitmapFont& font = *read;
@@ -116,7 +116,7 @@ TEST_F(OutlineFont, AGlyphsAdvanceAndInkBoxAreFreeTypesAndThePageHoldsItsRenderi
     // The box on the page is FreeType's rendering, with a transparent
     // ring around it.
     unsigned pageWidth = 0;
-    const std::vector<unsigned char> alpha = pageAlpha(files.page, pageWidth);
+    const std::vector<unsigned char> alpha = pageAlpha(written.page, pageWidth);
     ASSERT_FALSE(alpha.empty());
     const unsigned pageHeight = static_cast<unsigned>(alpha.size()) / pageWidth;
     const int left = static_cast<int>(glyph.u * static_cast<float>(pageWidth));
@@ -142,9 +142,9 @@ TEST_F(OutlineFont, AGlyphsAdvanceAndInkBoxAreFreeTypesAndThePageHoldsItsRenderi
 // levels for blending's rounding (texel centres fall on pixel centres).
 TEST_F(OutlineFont, TheEngineDrawsTheRenderingAtTheGlyphsPlace) {
   startDrawing(320, 480);
-  const FontWriter::FontFiles files = FontWriter::writeFont(FontWriter::outlineGlyphs(kMotoya, 12, {U'野'}));
-  bundleFile("fonts/outline.fnt", files.description);
-  bundleFile("fonts/outline_0.png", files.page);
+  const FontWriter::FontFiles written = FontWriter::writeFont(FontWriter::outlineGlyphs(kMotoya, 12, {U'野'}));
+  bundleFile("fonts/outline.fnt", written.description);
+  bundleFile("fonts/outline_0.png", written.page);
   quietFont("outline");
   Vesk::DriverGraphics::getSingleton()->beginFrame(Vesk::Vector3(1.0f));
   drawing->beginOverlay(Vesk::Vector3(1.0f));

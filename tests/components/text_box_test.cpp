@@ -169,6 +169,44 @@ TEST_F(TextBoxes, TheFontScaleWidensTheMeasureAndTheStep) {
   for (const Vector3& offset : component->getLineOffsets()) EXPECT_TRUE(std::isfinite(offset.y));
 }
 
+// The style events the box shares with the "Text" component reach the box's
+// own text: a new scale re-places its lines, a new text breaks them again.
+TEST_F(TextBoxes, StyleEventsReachTheLines) {
+  fixedFont("wide", 20.0f, 20.0f, 30.0f);
+  ComponentTextBox* component = box("<String>abcd efgh ijkl</String><Anchor x=\"0.5\" y=\"0.5\"/>");
+  Entity* entity = component->getEntity();
+  entity->emit("onSetScaleY", 2.0f);
+  // Not broken again: the same lines and spacing, offsets of scale.y 2.
+  EXPECT_EQ(component->getLines(), (Lines{L"abcd efgh", L"ijkl"}));
+  EXPECT_EQ(component->getLineOffsets(), (std::vector<Vector3>{{-45, -20, 0}, {-20, -1, 0}}));
+  EXPECT_EQ(entity->getScale(), Vector3(1.0f, 2.0f, 1.0f));
+  entity->emit("onSetFontScale", 3.0f);
+  EXPECT_EQ(component->getFontScale(), 3.0f);
+  EXPECT_EQ(component->getLineOffsets(), (std::vector<Vector3>{{-45, -20, 0}, {-20, -1, 0}}));
+  entity->emit("onSetFontScale", 1.0f);
+
+  // A font alone leaves the lines; the next text is broken in it.
+  Event fontOnly;
+  std::string wide = "wide";
+  fontOnly.setPointer(Vesk::Event::DATA2, &wide);
+  entity->emit("onSetText", &fontOnly);
+  EXPECT_EQ(component->getFont(), "wide");
+  EXPECT_EQ(component->getLines(), (Lines{L"abcd efgh", L"ijkl"}));
+  std::string text = "abcd efgh";
+  entity->emit("onSetText", text);
+  EXPECT_EQ(component->getLines(), (Lines{L"abcd", L"efgh"}));  // 180 wide in "wide"
+  EXPECT_EQ(component->getLineSpacing(), 57.0f);                 // 30 x 2 - 3
+
+  float answer = 0.0f;
+  entity->emit("onSetAlpha", 0.5f);
+  EXPECT_EQ(component->getColour().a, 127);
+  entity->emit("onGetAlpha", &answer);
+  EXPECT_FLOAT_EQ(answer, 127.0f / 255.0f);
+  entity->emit("onSetRotation", 33.0f);
+  entity->emit("onGetRotation", &answer);
+  EXPECT_EQ(answer, 33.0f);
+}
+
 TEST_F(TextBoxes, JapaneseTextSplitsAtSeparatorsAndCentresShortBlocks) {
   japanese();
   // Centred: a block of three sits half a step (19 / 2) lower, floored.

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/printed.h"
 #include "platform/host/fake/fake_host.h"
 #include "platform/host/fake/temporary_folder.h"
 #include "services/file_system.h"
@@ -16,9 +17,7 @@ class BundleTest : public testing::Test {
     host.setDocumentsFolder(root.pathOf("documents"));
     root.makeFolder("bundle");
     root.makeFolder("documents");
-    testing::internal::CaptureStdout();
-    Vesk::DriverFileSystem::initialise();
-    testing::internal::GetCapturedStdout();
+    printed([] { Vesk::DriverFileSystem::initialise(); });
     files = Vesk::DriverFileSystem::getSingleton();
   }
   void TearDown() override { Vesk::DriverFileSystem::shutdown(); }

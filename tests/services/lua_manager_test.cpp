@@ -18,6 +18,7 @@
 namespace {
 
 using Vesk::LuaManager;
+using namespace std::string_literals;
 
 TEST_F(LuaManagerTest, FreshStateHasEveryLibraryAndTheCollectorSettings) {
   lua->executeString("x = 1");
@@ -313,7 +314,7 @@ class LuaScriptFileTest : public LuaManagerTest {
 };
 
 TEST_F(LuaScriptFileTest, TextAndPrecompiledFilesRun) {
-  write("scenes/a/script.lua", "ran = 'text'\0ran = 'after the NUL'");
+  write("scenes/a/script.lua", "ran = 'text'\0ran = 'after the NUL'"s);
   lua->loadScriptFile("scenes/a/script.lua");
   EXPECT_EQ(global("ran"), "text");
 
@@ -323,6 +324,26 @@ TEST_F(LuaScriptFileTest, TextAndPrecompiledFilesRun) {
   EXPECT_EQ(global("ran"), "luac");
   lua->loadScriptFile("scenes/a/script.luac64");
   EXPECT_EQ(global("ran"), "luac64");
+}
+
+// Under ".luac" the chunk is the file's bytes, whatever it holds: the cache's
+// text load adds a NUL, which a text chunk must not see.
+TEST_F(LuaScriptFileTest, ACompiledExtensionRunsTextAndPrecompiledChunks) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* ran;
+  };
+  const Case cases[] = {
+      {"scenes/a/text.luac64", "ran = 'text'", "text"},
+      {"scenes/a/line_end.luac64", "ran = 'line end'\n", "line end"},
+      {"scenes/a/compiled.luac64", compiled("compiled"), "compiled"},
+  };
+  for (const Case& c : cases) {
+    write(c.name, c.bytes);
+    EXPECT_EQ(logged([&] { lua->loadScriptFile(c.name); }), "") << c.name;
+    EXPECT_EQ(global("ran"), c.ran) << c.name;
+  }
 }
 
 TEST_F(LuaScriptFileTest, ChunkNameIsThePathOrItsLast42Characters) {

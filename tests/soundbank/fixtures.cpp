@@ -203,13 +203,7 @@ FMOD_RESULT readStringTable(const uint8_t* data, size_t size) {
 
 FsbCodecFactory& registerFsbCodecWithSetups(FMOD::System& system, const BankWriter::VorbisStream& setups) {
   FsbCodecFactory& fsb = registerFsbCodec(system);
-  FsbVorbisSetupEntry entry;
-  entry.data = setups.setupHeader.data();
-  entry.length = static_cast<uint32_t>(setups.setupHeader.size());
-  entry.key = setups.key;
-  entry.blockSizeExponents[0] = setups.blockSizeExponents[0];
-  entry.blockSizeExponents[1] = setups.blockSizeExponents[1];
-  fsb.vorbisSetups().setTable({entry});
+  fsb.vorbisSetups().setTable({setupEntryOf(setups)});
   return fsb;
 }
 
