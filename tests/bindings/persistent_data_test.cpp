@@ -76,7 +76,7 @@ class PersistenceTest : public ::testing::Test {
     store->reset();
     buffer.assign(bytes.data(), bytes.size());
     std::string error;
-    EXPECT_TRUE(buffer.readInto(*store, error)) << error;
+    EXPECT_EQ(buffer.readInto(*store, error), Vesk::SaveBuffer::ReadResult::Whole) << error;
   }
 
   Vesk::Platform::TemporaryFolder root;

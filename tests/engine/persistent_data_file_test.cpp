@@ -25,14 +25,14 @@ class SaveFileTest : public EngineTest {
     store = engine()->getPersistentData();
   }
 
-  // Reads the Documents file of that name into the store; false when it does
-  // not read.
+  // Reads the Documents file of that name into the store; false unless it
+  // reads whole.
   bool readBack(const std::string& name, PersistentData& into) {
     const std::string bytes = root.read("documents/" + name);
     Vesk::SaveBuffer buffer;
     buffer.assign(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    std::string error;
-    return buffer.readInto(into, error);
+    std::string problem;
+    return buffer.readInto(into, problem) == Vesk::SaveBuffer::ReadResult::Whole;
   }
 
   PersistentData* store = nullptr;
@@ -93,6 +93,52 @@ TEST_F(SaveFileTest, ADamagedSaveIsKeptBesideTheNextOne) {
     EXPECT_NE(logged.find("it is kept as \"" + file + ".damaged\""), std::string::npos) << c.damage << logged;
     store->setScene("cave");
     EXPECT_FALSE(store->hasBool("torch")) << c.damage;
+
+    engine()->saveGame("savedata.bin", "cave");
+    EXPECT_EQ(root.read("documents/savedata.bin.damaged"), c.bytes) << c.damage;
+    EXPECT_TRUE(readBack("savedata.bin", *store)) << c.damage;
+  }
+}
+
+// A save is exactly its header and payload, so a file whose length field
+// covers less than the bytes behind the header (0, or the first entries
+// only) is damaged: it reads as its header says, and is kept beside the next
+// save with a warning before that save replaces it.
+TEST_F(SaveFileTest, AFileHoldingMoreThanItsHeaderSaysIsKeptBesideTheNextOne) {
+  store->setScene("cave");
+  store->set("torch", true, true);
+  engine()->saveGame("savedata.bin", "cave");
+  const std::string whole = root.read("documents/savedata.bin");
+  const auto withLength = [&whole](uint32_t length) {
+    std::string bytes = whole;
+    for (int i = 0; i < 4; ++i) bytes[8 + i] = static_cast<char>(length >> (8 * i));
+    return bytes;
+  };
+  // The payload begins with the scene "cave" and its boolean.
+  const std::string caveOnly = "\x01" "cave" "\x01" "\x04" "torch=true" "\x04";
+  ASSERT_EQ(whole.substr(12, caveOnly.size()), caveOnly);
+  const struct {
+    const char* damage;
+    std::string bytes;
+    bool torch;
+  } cases[] = {
+      {"a length of 0", withLength(0), false},
+      {"a length over the first scene", withLength(static_cast<uint32_t>(caveOnly.size())), true},
+  };
+  for (const auto& c : cases) {
+    root.write("documents/savedata.bin", c.bytes);
+    store->reset();
+    testing::internal::CaptureStdout();
+    engine()->loadGame("savedata.bin");
+    const std::string logged = testing::internal::GetCapturedStdout();
+    const std::string file = root.pathOf("documents/savedata.bin");
+    EXPECT_NE(logged.find("Warning: Save file \"" + file + "\" read only as far as its header says: its header gives a "
+                          "payload of "),
+              std::string::npos)
+        << c.damage << logged;
+    EXPECT_NE(logged.find("; it is kept as \"" + file + ".damaged\"\n"), std::string::npos) << c.damage << logged;
+    store->setScene("cave");
+    EXPECT_EQ(store->getBool("torch"), c.torch) << c.damage;
 
     engine()->saveGame("savedata.bin", "cave");
     EXPECT_EQ(root.read("documents/savedata.bin.damaged"), c.bytes) << c.damage;
