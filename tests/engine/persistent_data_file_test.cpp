@@ -69,42 +69,11 @@ TEST_F(SaveFileTest, NoAutoSaveWritesNothingToTheSaveFileButOtherNamesStill) {
   EXPECT_NE(root.read("documents/backup.bin"), "");
 }
 
-// A damaged save loads nothing, and the file is kept beside it before the
-// next save replaces it, so the progress in it is not lost.
+// A damaged save is kept beside the next one before that save replaces it,
+// so the progress in it is not lost. One that does not read loads nothing;
+// one whose length field covers less than the bytes behind the header (a
+// save is exactly its header and payload) reads as its header says.
 TEST_F(SaveFileTest, ADamagedSaveIsKeptBesideTheNextOne) {
-  store->setScene("cave");
-  store->set("torch", true, true);
-  engine()->saveGame("savedata.bin", "cave");
-  const std::string whole = root.read("documents/savedata.bin");
-  std::string flipped = whole;
-  flipped[8] = static_cast<char>(flipped[8] ^ 0x04);
-  const struct {
-    const char* damage;
-    std::string bytes;
-  } cases[] = {{"the last byte cut off", whole.substr(0, whole.size() - 1)}, {"a bit of the length flipped", flipped}};
-  for (const auto& c : cases) {
-    root.write("documents/savedata.bin", c.bytes);
-    store->reset();
-    testing::internal::CaptureStdout();
-    engine()->loadGame("savedata.bin");
-    const std::string logged = testing::internal::GetCapturedStdout();
-    const std::string file = root.pathOf("documents/savedata.bin");
-    EXPECT_NE(logged.find("Warning: Save file \"" + file + "\" ignored: "), std::string::npos) << c.damage;
-    EXPECT_NE(logged.find("it is kept as \"" + file + ".damaged\""), std::string::npos) << c.damage << logged;
-    store->setScene("cave");
-    EXPECT_FALSE(store->hasBool("torch")) << c.damage;
-
-    engine()->saveGame("savedata.bin", "cave");
-    EXPECT_EQ(root.read("documents/savedata.bin.damaged"), c.bytes) << c.damage;
-    EXPECT_TRUE(readBack("savedata.bin", *store)) << c.damage;
-  }
-}
-
-// A save is exactly its header and payload, so a file whose length field
-// covers less than the bytes behind the header (0, or the first entries
-// only) is damaged: it reads as its header says, and is kept beside the next
-// save with a warning before that save replaces it.
-TEST_F(SaveFileTest, AFileHoldingMoreThanItsHeaderSaysIsKeptBesideTheNextOne) {
   store->setScene("cave");
   store->set("torch", true, true);
   engine()->saveGame("savedata.bin", "cave");
@@ -114,16 +83,23 @@ TEST_F(SaveFileTest, AFileHoldingMoreThanItsHeaderSaysIsKeptBesideTheNextOne) {
     for (int i = 0; i < 4; ++i) bytes[8 + i] = static_cast<char>(length >> (8 * i));
     return bytes;
   };
+  std::string flipped = whole;
+  flipped[8] = static_cast<char>(flipped[8] ^ 0x04);
   // The payload begins with the scene "cave" and its boolean.
   const std::string caveOnly = "\x01" "cave" "\x01" "\x04" "torch=true" "\x04";
   ASSERT_EQ(whole.substr(12, caveOnly.size()), caveOnly);
+  const std::string ignored = "ignored: ";
+  const std::string readInPart = "read only as far as its header says: its header gives a payload of ";
   const struct {
     const char* damage;
     std::string bytes;
+    const std::string& warning;
     bool torch;
   } cases[] = {
-      {"a length of 0", withLength(0), false},
-      {"a length over the first scene", withLength(static_cast<uint32_t>(caveOnly.size())), true},
+      {"the last byte cut off", whole.substr(0, whole.size() - 1), ignored, false},
+      {"a bit of the length flipped", flipped, ignored, false},
+      {"a length of 0", withLength(0), readInPart, false},
+      {"a length over the first scene", withLength(static_cast<uint32_t>(caveOnly.size())), readInPart, true},
   };
   for (const auto& c : cases) {
     root.write("documents/savedata.bin", c.bytes);
@@ -132,13 +108,10 @@ TEST_F(SaveFileTest, AFileHoldingMoreThanItsHeaderSaysIsKeptBesideTheNextOne) {
     engine()->loadGame("savedata.bin");
     const std::string logged = testing::internal::GetCapturedStdout();
     const std::string file = root.pathOf("documents/savedata.bin");
-    EXPECT_NE(logged.find("Warning: Save file \"" + file + "\" read only as far as its header says: its header gives a "
-                          "payload of "),
-              std::string::npos)
-        << c.damage << logged;
+    EXPECT_NE(logged.find("Warning: Save file \"" + file + "\" " + c.warning), std::string::npos) << c.damage << logged;
     EXPECT_NE(logged.find("; it is kept as \"" + file + ".damaged\"\n"), std::string::npos) << c.damage << logged;
     store->setScene("cave");
-    EXPECT_EQ(store->getBool("torch"), c.torch) << c.damage;
+    EXPECT_EQ(store->hasBool("torch"), c.torch) << c.damage;
 
     engine()->saveGame("savedata.bin", "cave");
     EXPECT_EQ(root.read("documents/savedata.bin.damaged"), c.bytes) << c.damage;
