@@ -294,8 +294,8 @@ TEST_F(PersistenceTest, OneOddTableCostsNoOtherTable) {
     const char* expected;
     const char* warning;
   } cases[] = {
-      {"persistence.cave.odd = {[true] = 'yes', [false] = 'no'}", "persistence.cave.odd[true], persistence.cave.odd[false]",
-       "yes, no", ""},
+      {"persistence.cave.odd = {[true] = 'yes', [false] = 'no'}",
+       "persistence.cave.odd[true], persistence.cave.odd[false]", "yes, no", ""},
       {"persistence.cave.odd = {ok = 1, [print] = 2}", "persistence.cave.odd.ok", "1",
        "Warning: PersistentData: \"odd\" of scene \"cave\" left out what its text cannot hold: a function key\n"},
       {"persistence.cave.odd = {[{}] = 1, [{}] = 2, kept = {f = print}}", "persistence.cave.odd.kept.f",
@@ -364,7 +364,8 @@ TEST_F(PersistenceTest, TheReaderParsesWhateverTheSerializerWrites) {
             "");
   ASSERT_EQ(run(R"lua(
 math.randomseed(51)
-local numbers = {0, -1 / math.huge, 1, -1, 2^53, -2^53 - 2, 0.1, 1/3, -2.5e-300, 2^-1074, 1.7976931348623157e308, 1/0, -1/0}
+local numbers = {0, -1 / math.huge, 1, -1, 2^53, -2^53 - 2, 0.1, 1/3, -2.5e-300, 2^-1074,
+                 1.7976931348623157e308, 1/0, -1/0}
 local function randomString()
   local bytes = {}
   for i = 1, math.random(0, 12) do bytes[i] = string.char(math.random(0, 255)) end
