@@ -1,6 +1,6 @@
-// The save file: whatever the reader takes must write a file that reads back,
-// and a second round of writing and reading must give the same bytes (floats
-// settle after one round of "%f").
+// The save file: whatever the reader takes, whole or damaged, must write a
+// file that reads back whole, and a second round of writing and reading must
+// give the same bytes (floats settle after one round of "%f").
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,21 +23,23 @@ std::vector<uint8_t> written(const Vesk::PersistentData& store) {
   return buffer.endWrite();
 }
 
-bool read(const std::vector<uint8_t>& bytes, Vesk::PersistentData& store) {
-  Vesk::SaveBuffer buffer;
+using Vesk::SaveBuffer;
+
+SaveBuffer::ReadResult read(const std::vector<uint8_t>& bytes, Vesk::PersistentData& store) {
+  SaveBuffer buffer;
   buffer.assign(bytes.data(), bytes.size());
-  std::string error;
-  return buffer.readInto(store, error);
+  std::string problem;
+  return buffer.readInto(store, problem);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (!read(std::vector<uint8_t>(data, data + size), freshStore())) return 0;
+  if (read(std::vector<uint8_t>(data, data + size), freshStore()) == SaveBuffer::ReadResult::Unreadable) return 0;
   const std::vector<uint8_t> first = written(*Vesk::PersistentData::getSingleton());
-  if (!read(first, freshStore())) __builtin_trap();
+  if (read(first, freshStore()) != SaveBuffer::ReadResult::Whole) __builtin_trap();
   const std::vector<uint8_t> second = written(*Vesk::PersistentData::getSingleton());
-  if (!read(second, freshStore())) __builtin_trap();
+  if (read(second, freshStore()) != SaveBuffer::ReadResult::Whole) __builtin_trap();
   if (written(*Vesk::PersistentData::getSingleton()) != second) __builtin_trap();
   return 0;
 }

@@ -4,6 +4,7 @@
 // The library's CMake keeps this file in every program that links it.
 #include "bindings/bindings.h"
 #include "bindings/library_guards.h"
+#include "bindings/persistent_data_proxy.h"
 #include "services/lua_manager.h"
 
 namespace {
@@ -34,6 +35,7 @@ bool installUnits() {
       {"event_listener_manager", registerEventListenerManagerBindings},
       {"particle", registerParticleBindings},
       {"persistent_data", registerPersistentDataBindings},
+      {"persistent_data_proxy", Vesk::ScriptApi::runPersistentDataProxy},
       {"engine", registerEngineUnits},
       {"cutscene", registerCutsceneBindings},
       {"cutscene_thread", registerCutsceneThreadBindings},

@@ -177,22 +177,25 @@ void Engine::loadGame(const std::string& path) {
   if (entry == nullptr || entry->data == nullptr || entry->size < 2) return;
   SaveBuffer buffer;
   buffer.assign(entry->data, entry->size);
-  std::string error;
-  if (buffer.readInto(*persistentData, error)) return;
+  std::string problem;
+  const SaveBuffer::ReadResult read = buffer.readInto(*persistentData, problem);
+  if (read == SaveBuffer::ReadResult::Whole) return;
+  const std::string what =
+      (read == SaveBuffer::ReadResult::Unreadable ? "ignored: " : "read only as far as its header says: ") + problem;
   if (!path.starts_with(kSaveFile)) {
-    log(LOG_WARNING, "Save file \"%s\" ignored: %s\n", fileSystem->getResourcePath(path).c_str(), error.c_str());
+    log(LOG_WARNING, "Save file \"%s\" %s\n", fileSystem->getResourcePath(path).c_str(), what.c_str());
     return;
   }
   // The next save replaces the file, so the progress in it is kept beside it.
   const std::string where = fileSystem->getDocumentPath(path);
   const std::string kept = path + ".damaged";
   if (fileSystem->writeFile(kept, entry->data, entry->size)) {
-    log(LOG_WARNING, "Save file \"%s\" ignored: %s; it is kept as \"%s\"\n", where.c_str(), error.c_str(),
+    log(LOG_WARNING, "Save file \"%s\" %s; it is kept as \"%s\"\n", where.c_str(), what.c_str(),
         fileSystem->getDocumentPath(kept).c_str());
   } else {
     const char* reason = std::strerror(errno);
-    log(LOG_WARNING, "Save file \"%s\" ignored: %s; it could not be kept as \"%s\": %s\n", where.c_str(),
-        error.c_str(), fileSystem->getDocumentPath(kept).c_str(), reason);
+    log(LOG_WARNING, "Save file \"%s\" %s; it could not be kept as \"%s\": %s\n", where.c_str(), what.c_str(),
+        fileSystem->getDocumentPath(kept).c_str(), reason);
   }
 }
 

@@ -30,9 +30,10 @@ constexpr uint8_t kTableByte = 0x05;
 // Held tables live outside the proxies, so every read and write of a key goes
 // through the metamethods and reaches the store. Class members stay visible:
 // persistence:getString(k) is the method, never a stored key. The peer's
-// metatable carries sync, which the store's sync text calls.
+// metatable carries sync, which the store's sync text calls. The text's one
+// argument is the store's warning about a table: warn(scene, key, what).
 constexpr const char* kProxyText = R"lua(
-local store = persistence
+local store, warnAboutTable = persistence, ...
 local PD = Vesk.PersistentData
 local setScene, hasScene = PD.setScene, PD.hasScene
 local getString, hasString = PD.getString, PD.hasString
@@ -40,12 +41,15 @@ local getFloat, hasFloat = PD.getFloat, PD.hasFloat
 local getBool, hasBool = PD.getBool, PD.hasBool
 local getTable, hasTable, isTableVolatile = PD.getTable, PD.hasTable, PD.isTableVolatile
 local setTable, set, unset = PD.setTable, PD.set, PD.unset
-local reportUnreadableTable = PD[".reportUnreadableTable"]
-local rawget, rawset, type, pairs, ipairs, tostring = rawget, rawset, type, pairs, ipairs, tostring
-local setmetatable, sort = setmetatable, table.sort
+local rawget, rawset, type, pairs, ipairs, tostring, pcall = rawget, rawset, type, pairs, ipairs, tostring, pcall
+local setmetatable, sort, concat = setmetatable, table.sort, table.concat
 
 local held, persistentOf, volatileOf = {}, {}, {}
 local sceneMeta = {}
+
+local function warn(proxy, key, what)
+  warnAboutTable(tostring(rawget(proxy, "sceneName")), tostring(key), what)
+end
 
 local function newScene(name)
   local volatileProxy = {sceneName = name, isVolatile = true}
@@ -70,7 +74,7 @@ sceneMeta.__index = function(proxy, key)
     local problem
     value, problem = table.unserialize((getTable(store, key)))
     if value == nil then
-      reportUnreadableTable(store, key, type(problem) == "string" and problem or "")
+      warn(proxy, key, "could not be read back as a table" .. (type(problem) == "string" and ": " .. problem or ""))
       return nil
     end
     held[holder][key] = value
@@ -111,6 +115,35 @@ local function currentScene()
   return sceneProxy(name)
 end
 
+-- The first three of a list of what was left out, and how many more.
+local function firstOf(items)
+  local shown = {}
+  for i = 1, 3 do shown[i] = items[i] and tostring(items[i]) end
+  local text = concat(shown, "; ")
+  if #items > 3 then text = text .. "; and " .. (#items - 3) .. " more" end
+  return text
+end
+
+-- Stores a held table through table.serialize; one that cannot be stored is
+-- refused with a warning and costs no other.
+local function storeHeld(proxy, key, value, persistent)
+  local keyKind = type(key)
+  if keyKind ~= "string" and keyKind ~= "number" then
+    return warn(proxy, key, "not stored: its key is a " .. keyKind .. ", not a text")
+  end
+  local serialized, text, leftOut = pcall(table.serialize, value)
+  if not serialized then return warn(proxy, key, "not stored: " .. tostring(text)) end
+  if type(text) ~= "string" then
+    return warn(proxy, key, "not stored: " .. (type(leftOut) == "string" and leftOut or "table.serialize gave no text"))
+  end
+  if type(leftOut) == "table" and leftOut[1] ~= nil then
+    warn(proxy, key, "left out what its text cannot hold: " .. firstOf(leftOut))
+  end
+  setScene(store, rawget(proxy, "sceneName"))
+  local stored, problem = pcall(setTable, store, key, text, persistent)
+  if not stored then warn(proxy, key, "not stored: " .. tostring(problem)) end
+end
+
 local function sync()
   local names = {}
   for name, proxy in pairs(peer) do
@@ -119,12 +152,12 @@ local function sync()
   sort(names, function(a, b) return tostring(a) < tostring(b) end)
   for _, name in ipairs(names) do
     local proxy = rawget(peer, name)
-    setScene(store, rawget(proxy, "sceneName"))
+    local volatileProxy = volatileOf[proxy]
     for key, value in pairs(held[proxy]) do
-      if type(value) == "table" then setTable(store, key, table.serialize(value), true) end
+      if type(value) == "table" then storeHeld(proxy, key, value, true) end
     end
-    for key, value in pairs(held[volatileOf[proxy]]) do
-      if type(value) == "table" then setTable(store, key, table.serialize(value), false) end
+    for key, value in pairs(held[volatileProxy]) do
+      if type(value) == "table" then storeHeld(volatileProxy, key, value, false) end
     end
   end
 end
@@ -161,7 +194,7 @@ std::string formatFloat(float value) {
 }
 
 // A key as a Lua string literal, so that every byte of it shows in a log line.
-std::string quotedKey(const std::string& key) { return LuaText().quoted(key).str(); }
+std::string quotedKey(std::string_view key) { return LuaText().quoted(key).str(); }
 
 // The file has no lengths: on reading, a key ends at its first "=", a value
 // at the next byte equal to its kind byte, and a scene name at the next 0x01.
@@ -267,8 +300,10 @@ void PersistentData::publish() {
   if (lua == nullptr || lua->getState() == nullptr) return;
   lua->registerUnit("persistent_data");
   lua->setGlobalUsertype(this, "persistence", "Vesk::PersistentData");
-  lua->executeString(kProxyText, "persistence");
+  lua->registerUnit("persistent_data_proxy");
 }
+
+std::string_view PersistentData::proxyText() { return kProxyText; }
 
 void PersistentData::setScene(const std::string& name) {
   if (current != nullptr && name == currentName) return;
@@ -343,9 +378,9 @@ bool PersistentData::hasFloat(const std::string& key) const { return hasKey(curr
 bool PersistentData::hasBool(const std::string& key) const { return hasKey(current->booleans, key); }
 bool PersistentData::hasTable(const std::string& key) const { return hasKey(current->tables, key); }
 
-void PersistentData::reportUnreadableTable(const std::string& key, const std::string& reason) const {
-  log(LOG_WARNING, "PersistentData: %s could not be read back as a table%s%s\n", quotedKey(key).c_str(),
-      reason.empty() ? "" : ": ", reason.c_str());
+void PersistentData::warnAboutTable(std::string_view scene, std::string_view key, std::string_view what) const {
+  log(LOG_WARNING, "PersistentData: %s of scene %s %.*s\n", quotedKey(key).c_str(), quotedKey(scene).c_str(),
+      static_cast<int>(what.size()), what.data());
 }
 
 bool PersistentData::isTableVolatile(const std::string& key) const {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -63,10 +64,15 @@ class PersistentData : public Singleton<PersistentData> {
   bool hasTable(const std::string& key) const;
   // False for a missing key.
   bool isTableVolatile(const std::string& key) const;
-  // Logs the warning that the table entry of the key could not be read back
-  // (why, when reason is not empty). The proxy text calls it when the
-  // scripts' table.unserialize gives nil for a stored text.
-  void reportUnreadableTable(const std::string& key, const std::string& reason) const;
+  // Logs a warning about the table that the scripts hold, or read, under key
+  // in scene; what says what became of it ("not stored: ..."). The proxy
+  // text reports through it.
+  void warnAboutTable(std::string_view scene, std::string_view key, std::string_view what) const;
+  // The Lua text that makes "persistence" a table of scenes, run with one
+  // argument, a function that calls warnAboutTable(scene, key, what). The
+  // binding library runs it (the script API unit "persistent_data_proxy"),
+  // so that no table scripts reach holds the warning.
+  static std::string_view proxyText();
 
   void unset(const std::string& key);
   void unsetAll();
@@ -78,8 +84,11 @@ class PersistentData : public Singleton<PersistentData> {
 
   // Stores the tables that scripts assigned through "persistence" (persistent
   // ones and those under "volatile"), serialised by the scripts' own
-  // table.serialize. Does nothing before the first scene switch (no previous
-  // scene name) or without a Lua state.
+  // table.serialize. A table that cannot be stored (a key that is no text, a
+  // table that holds itself, a serializer that raises) is refused with a
+  // warning naming its scene and key, and the others are stored all the same.
+  // Does nothing before the first scene switch (no previous scene name) or
+  // without a Lua state.
   void syncLuaTables();
   // Whether the game has a previous scene name; the engine installs it and
   // removes it (empty) when it stops. Unset, there is none.

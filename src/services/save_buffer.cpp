@@ -39,21 +39,29 @@ void SaveBuffer::assign(const uint8_t* data, std::size_t length) {
   bytes.assign(data, data + length);
 }
 
-bool SaveBuffer::readInto(PersistentData& store, std::string& error) const {
+SaveBuffer::ReadResult SaveBuffer::readInto(PersistentData& store, std::string& problem) const {
   if (bytes.size() < kHeaderSize) {
-    error = "shorter than its " + std::to_string(kHeaderSize) + "-byte header";
-    return false;
+    problem = "shorter than its " + std::to_string(kHeaderSize) + "-byte header";
+    return ReadResult::Unreadable;
   }
   const uint32_t offset = readWord(kOffsetAt);
   const uint32_t length = readWord(kLengthAt);
-  if (length == 0) return true;
-  if (offset < kHeaderSize || offset > bytes.size() || length > bytes.size() - offset) {
-    error = "payload of " + std::to_string(length) + " bytes at " + std::to_string(offset) +
-            " lies outside the file's " + std::to_string(bytes.size()) + " bytes";
-    return false;
+  if (length != 0) {
+    if (offset < kHeaderSize || offset > bytes.size() || length > bytes.size() - offset) {
+      problem = "payload of " + std::to_string(length) + " bytes at " + std::to_string(offset) +
+                " lies outside the file's " + std::to_string(bytes.size()) + " bytes";
+      return ReadResult::Unreadable;
+    }
+    const uint8_t* payload = bytes.data() + offset;
+    if (!store.deserialize(payload, payload + length, problem)) return ReadResult::Unreadable;
   }
-  const uint8_t* payload = bytes.data() + offset;
-  return store.deserialize(payload, payload + length, error);
+  // A save writes the header and its payload, nothing else.
+  if (bytes.size() != kHeaderSize + length) {
+    problem = "its header gives a payload of " + std::to_string(length) + " bytes, but " +
+              std::to_string(bytes.size() - kHeaderSize) + " bytes follow the header";
+    return ReadResult::Damaged;
+  }
+  return ReadResult::Whole;
 }
 
 void SaveBuffer::writeWord(std::size_t at, uint32_t value) {

@@ -3,7 +3,9 @@
 // numbers) before the save store's payload. Writing reserves RESERVE_SIZE
 // bytes up front; a larger payload is written whole with a warning. Reading
 // checks the payload's place against the bytes it has; the magic is not read,
-// so a file whose first bytes are damaged still gives its entries.
+// so a file whose first bytes are damaged still gives its entries. A file of
+// another size than the header and payload a save writes is damaged, even
+// when its entries read.
 #pragma once
 
 #include <cstddef>
@@ -29,11 +31,20 @@ class SaveBuffer {
 
   // Copies a loaded file.
   void assign(const uint8_t* data, std::size_t length);
-  // Reads the payload into the store; a length of 0 reads nothing. False, with
-  // the reason in error and the store unchanged, when the bytes are shorter
-  // than the header, the payload lies outside the bytes, or the payload does
-  // not parse.
-  bool readInto(PersistentData& store, std::string& error) const;
+
+  enum class ReadResult {
+    // Every entry read, from a file of exactly the header and its payload.
+    Whole,
+    // Read as the header says, but the file holds other bytes than the
+    // header and its payload (a length of 0 with bytes behind the header).
+    Damaged,
+    // Nothing read: the bytes are shorter than the header, the payload lies
+    // outside them, or the payload does not parse.
+    Unreadable,
+  };
+  // Reads the payload into the store; a length of 0 reads nothing. Unless the
+  // file is whole, problem says why.
+  ReadResult readInto(PersistentData& store, std::string& problem) const;
 
  private:
   void writeWord(std::size_t at, uint32_t value);

@@ -76,7 +76,7 @@ class PersistenceTest : public ::testing::Test {
     store->reset();
     buffer.assign(bytes.data(), bytes.size());
     std::string error;
-    EXPECT_TRUE(buffer.readInto(*store, error)) << error;
+    EXPECT_EQ(buffer.readInto(*store, error), Vesk::SaveBuffer::ReadResult::Whole) << error;
   }
 
   Vesk::Platform::TemporaryFolder root;
@@ -139,6 +139,17 @@ TEST_F(PersistenceTest, ArgumentAndSelfErrorsNameTheFunction) {
   EXPECT_EQ(run("P:set('k', 1)").rfind("error in function 'set'.", 0), 0u);
   EXPECT_EQ(run("Vesk.PersistentData.getString(nil, 'k')"), "invalid 'self' in function 'getString'");
   EXPECT_EQ(eval("Vesk.PersistentData.getSingleton, Vesk.PersistentData.new"), "nil, nil");
+}
+
+// The class holds the store's methods and nothing else scripts could call:
+// the proxy's warning reaches it as the proxy text's argument.
+TEST_F(PersistenceTest, TheClassHoldsTheStoresMethodsOnly) {
+  EXPECT_EQ(eval("(function() local names = {} "
+                 "for name, value in pairs(Vesk.PersistentData) do "
+                 "  if type(value) == 'function' and not name:find('^__') then names[#names + 1] = name end "
+                 "end table.sort(names) return table.concat(names, ' ') end)()"),
+            "getBool getFloat getString getTable hasBool hasFloat hasScene hasString hasTable isTableVolatile reset "
+            "set setScene setTable unset unsetAll unsetVolatile");
 }
 
 TEST_F(PersistenceTest, SceneFieldsReadAndWriteTheStore) {
@@ -206,6 +217,11 @@ TEST_F(PersistenceTest, SavedTablesAreReadAsData) {
   } cases[] = {
       {"return {\"Mushroom\",\"Night\",nil}", "Mushroom"},
       {"{[1]=\"rope\",[\"lit\"]=true}", "rope"},
+      // Older saves: a function key written as nil, "%q" strings, "%.14g"
+      // infinities and NaN.
+      {"{[nil]=2,[1]=\"rope\"}", "rope"},
+      {"{[1]=\"a\\\nb\\r\\065\"}", "a\nb\rA"},
+      {"{[1]=inf,[2]=-inf,[3]=nan}", "inf"},
       {"(function() while true do end end)()", "nil"},
       {"{os.exit(3)}", "nil"},
       {"{io.open('/etc/passwd')}", "nil"},
@@ -224,7 +240,7 @@ TEST_F(PersistenceTest, SavedTablesAreReadAsData) {
     // A text that gives no table is not passed over in silence.
     const bool refused = std::string(c.expected) == "nil";
     EXPECT_EQ(logged("first = (persistence.cave.bag or {})[1]").rfind(
-                  "Warning: PersistentData: \"bag\" could not be read back as a table: ", 0) == 0,
+                  "Warning: PersistentData: \"bag\" of scene \"cave\" could not be read back as a table: ", 0) == 0,
               refused)
         << c.text;
     EXPECT_EQ(eval("first"), c.expected) << c.text;
@@ -234,8 +250,10 @@ TEST_F(PersistenceTest, SavedTablesAreReadAsData) {
 }
 
 // What table.serialize writes, table.unserialize reads, through a save and
-// a load: the reader's budgets grow with the text (100,000 numbers run
-// 300,000 instructions; 100,000 small tables take some 20 MB).
+// a load, however many entries it holds (a compiled chunk would take at
+// most 262,143 constants, some 175,000 numbers or 131,072 strings): the
+// reader parses the serializer's text, and its other budgets grow with the
+// text (100,000 small tables take some 20 MB).
 TEST_F(PersistenceTest, BigTablesComeBackFromTheSaveFile) {
   const struct {
     const char* name;
@@ -243,9 +261,13 @@ TEST_F(PersistenceTest, BigTablesComeBackFromTheSaveFile) {
     const char* check;
     const char* expected;
   } cases[] = {
-      {"100,000 numbers", "local t = {} for i = 1, 100000 do t[i] = i / 7 end return t",
+      {"200,000 numbers", "local t = {} for i = 1, 200000 do t[i] = i / 7 end return t",
        "local t, sum = persistence.cave.bag, 0 for i = 1, #t do sum = sum + t[i] * 7 end return #t, sum",
-       "100000, 5000050000"},
+       "200000, 20000100000"},
+      {"200,000 strings", "local t = {} for i = 1, 200000 do t[i] = 'item ' .. i end return t",
+       "local t, same = persistence.cave.bag, 0 "
+       "for i = 1, #t do if t[i] == 'item ' .. i then same = same + 1 end end return #t, same",
+       "200000, 200000"},
       {"100,000 small tables", "local t = {} for i = 1, 100000 do t[i] = {{}} end return t",
        "local t = persistence.cave.bag return #t, type(t[100000][1])", "100000, table"},
   };
@@ -259,6 +281,135 @@ TEST_F(PersistenceTest, BigTablesComeBackFromTheSaveFile) {
     EXPECT_EQ(logged(std::string("result = {(function() ") + c.check + " end)()}"), "") << c.name;
     EXPECT_EQ(eval("unpack(result)"), c.expected) << c.name;
   }
+}
+
+// Every table that can be written is written, whatever another table holds:
+// twenty lists beside one odd table all come back after a save and a
+// reload. What the text cannot hold is left out, and a table that cannot be
+// stored at all is refused, each with a warning naming its scene and key.
+TEST_F(PersistenceTest, OneOddTableCostsNoOtherTable) {
+  const struct {
+    const char* odd;
+    const char* check;  // after the reload
+    const char* expected;
+    const char* warning;
+  } cases[] = {
+      {"persistence.cave.odd = {[true] = 'yes', [false] = 'no'}",
+       "persistence.cave.odd[true], persistence.cave.odd[false]", "yes, no", ""},
+      {"persistence.cave.odd = {ok = 1, [print] = 2}", "persistence.cave.odd.ok", "1",
+       "Warning: PersistentData: \"odd\" of scene \"cave\" left out what its text cannot hold: a function key\n"},
+      {"persistence.cave.odd = {[{}] = 1, [{}] = 2, kept = {f = print}}", "persistence.cave.odd.kept.f",
+       "nil",
+       "Warning: PersistentData: \"odd\" of scene \"cave\" left out what its text cannot hold: a table key; a table "
+       "key; the function at [\"kept\"][\"f\"]\n"},
+      {"local c = {} c.me = c persistence.cave.odd = c", "persistence.cave.odd", "nil",
+       "Warning: PersistentData: \"odd\" of scene \"cave\" not stored: the table holds itself at [\"me\"]\n"},
+      {"persistence.cave[true] = {1}", "P:setScene('cave') and P:hasTable('true')", "false",
+       "Warning: PersistentData: \"true\" of scene \"cave\" not stored: its key is a boolean, not a text\n"},
+  };
+  enterScene("cave");
+  for (const auto& c : cases) {
+    store->reset();
+    EXPECT_EQ(run("for i = 1, 20 do persistence.cave['list' .. i] = {i, i + 1} end"), "") << c.odd;
+    EXPECT_EQ(run(c.odd), "") << c.odd;
+    testing::internal::CaptureStdout();
+    store->syncLuaTables();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.warning) << c.odd;
+    saveAndReload();
+    EXPECT_EQ(eval("(function() local back = 0 for i = 1, 20 do local list = persistence.cave['list' .. i] "
+                   "if list and list[1] == i and list[2] == i + 1 then back = back + 1 end end return back end)()"),
+              "20")
+        << c.odd;
+    EXPECT_EQ(eval(c.check), c.expected) << c.odd;
+  }
+}
+
+// The bundle's serializer writes keys in one order, by kind (booleans, then
+// numbers, then strings) and then by value, leaves out (and lists) what
+// the text cannot hold, and refuses a table that holds itself.
+TEST_F(PersistenceTest, TheSerializerWritesWhatItsReaderReads) {
+  const struct {
+    const char* table;
+    const char* expected;  // the text, then what was left out
+  } cases[] = {
+      {"{b = 1, a = 2, [2] = 3, [-1.5] = 4, [1/0] = 5, [true] = 6, [false] = 7}",
+       "{[false]=7,[true]=6,[-1.5]=4,[2]=3,[(1/0)]=5,[\"a\"]=2,[\"b\"]=1}, nil"},
+      {"{1, 'two', {0.1, -2.5, 0/0, 2^53 + 2}}",
+       "{[1]=1,[2]=\"two\",[3]={[1]=0.10000000000000001,[2]=-2.5,[3]=(0/0),[4]=9007199254740994}}, nil"},
+      {"{f = print, [print] = 1, inner = {[{}] = 1, co = coroutine.create(function() end)}}",
+       "{[\"inner\"]={}}, a function key; a table key in [\"inner\"]; the function at [\"f\"]; the thread at "
+       "[\"inner\"][\"co\"]"},
+      {"(function() local shared = {1} return {shared, shared} end)()", "{[1]={[1]=1},[2]={[1]=1}}, nil"},
+      {"(function() local c = {1, {}} c[2].back = c return c end)()",
+       "nil, the table holds itself at [2][\"back\"]"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(eval(std::string("(function() local text, note = table.serialize(") + c.table +
+                   ") return text, type(note) == 'table' and table.concat(note, '; ') or note end)()"),
+              c.expected)
+        << c.table;
+  }
+}
+
+// Whatever the serializer writes, the reader parses back whole without
+// compiling it: random tables of every kind of key and value the text holds
+// (strings of any bytes, numbers from the least denormal to the infinities,
+// -0 and NaN), nested a few deep.
+TEST_F(PersistenceTest, TheReaderParsesWhateverTheSerializerWrites) {
+  ASSERT_EQ(run("compiled = 0\n"
+                "local realLoadstring = loadstring\n"
+                "loadstring = function(...) compiled = compiled + 1 return realLoadstring(...) end\n"
+                "do\n" +
+                readDemoBundleFile("scenes/common/tables.lua") + "\nend\nloadstring = realLoadstring"),
+            "");
+  ASSERT_EQ(run(R"lua(
+math.randomseed(51)
+local numbers = {0, -1 / math.huge, 1, -1, 2^53, -2^53 - 2, 0.1, 1/3, -2.5e-300, 2^-1074,
+                 1.7976931348623157e308, 1/0, -1/0}
+local function randomString()
+  local bytes = {}
+  for i = 1, math.random(0, 12) do bytes[i] = string.char(math.random(0, 255)) end
+  return table.concat(bytes)
+end
+local function randomScalar(asKey)
+  local pick = math.random(asKey and 3 or 4)
+  if pick == 1 then return math.random(2) == 1 end
+  if pick == 2 then
+    if math.random(2) == 1 then return math.random(-1000, 1000) end
+    return numbers[math.random(#numbers)] * (math.random(2) == 1 and 1 or math.random())
+  end
+  if pick == 3 then return randomString() end
+  return 0 / 0
+end
+local function randomTable(depth)
+  local t = {}
+  for i = 1, math.random(0, 3) do t[i] = randomScalar(false) end
+  for i = 1, math.random(0, 6) do
+    local key = randomScalar(true)
+    if key == key then
+      t[key] = (depth < 4 and math.random(4) == 1) and randomTable(depth + 1) or randomScalar(false)
+    end
+  end
+  return t
+end
+local function same(a, b)
+  if type(a) ~= type(b) then return false end
+  if type(a) ~= "table" then
+    if a ~= a then return b ~= b end
+    return a == b and (a ~= 0 or 1 / a == 1 / b)
+  end
+  for key, value in pairs(a) do if not same(value, b[key]) then return false end end
+  for key in pairs(b) do if a[key] == nil then return false end end
+  return true
+end
+differ = 0
+for round = 1, 500 do
+  local original = randomTable(1)
+  if not same(original, table.unserialize((table.serialize(original)))) then differ = differ + 1 end
+end
+)lua"),
+            "");
+  EXPECT_EQ(eval("differ, compiled"), "0, 0");
 }
 
 // A table nested deeper than Lua's parser could read back is refused when it

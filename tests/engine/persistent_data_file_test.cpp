@@ -25,14 +25,14 @@ class SaveFileTest : public EngineTest {
     store = engine()->getPersistentData();
   }
 
-  // Reads the Documents file of that name into the store; false when it does
-  // not read.
+  // Reads the Documents file of that name into the store; false unless it
+  // reads whole.
   bool readBack(const std::string& name, PersistentData& into) {
     const std::string bytes = root.read("documents/" + name);
     Vesk::SaveBuffer buffer;
     buffer.assign(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    std::string error;
-    return buffer.readInto(into, error);
+    std::string problem;
+    return buffer.readInto(into, problem) == Vesk::SaveBuffer::ReadResult::Whole;
   }
 
   PersistentData* store = nullptr;
@@ -69,19 +69,38 @@ TEST_F(SaveFileTest, NoAutoSaveWritesNothingToTheSaveFileButOtherNamesStill) {
   EXPECT_NE(root.read("documents/backup.bin"), "");
 }
 
-// A damaged save loads nothing, and the file is kept beside it before the
-// next save replaces it, so the progress in it is not lost.
+// A damaged save is kept beside the next one before that save replaces it,
+// so the progress in it is not lost. One that does not read loads nothing;
+// one whose length field covers less than the bytes behind the header (a
+// save is exactly its header and payload) reads as its header says.
 TEST_F(SaveFileTest, ADamagedSaveIsKeptBesideTheNextOne) {
   store->setScene("cave");
   store->set("torch", true, true);
   engine()->saveGame("savedata.bin", "cave");
   const std::string whole = root.read("documents/savedata.bin");
+  const auto withLength = [&whole](uint32_t length) {
+    std::string bytes = whole;
+    for (int i = 0; i < 4; ++i) bytes[8 + i] = static_cast<char>(length >> (8 * i));
+    return bytes;
+  };
   std::string flipped = whole;
   flipped[8] = static_cast<char>(flipped[8] ^ 0x04);
+  // The payload begins with the scene "cave" and its boolean.
+  const std::string caveOnly = "\x01" "cave" "\x01" "\x04" "torch=true" "\x04";
+  ASSERT_EQ(whole.substr(12, caveOnly.size()), caveOnly);
+  const std::string ignored = "ignored: ";
+  const std::string readInPart = "read only as far as its header says: its header gives a payload of ";
   const struct {
     const char* damage;
     std::string bytes;
-  } cases[] = {{"the last byte cut off", whole.substr(0, whole.size() - 1)}, {"a bit of the length flipped", flipped}};
+    const std::string& warning;
+    bool torch;
+  } cases[] = {
+      {"the last byte cut off", whole.substr(0, whole.size() - 1), ignored, false},
+      {"a bit of the length flipped", flipped, ignored, false},
+      {"a length of 0", withLength(0), readInPart, false},
+      {"a length over the first scene", withLength(static_cast<uint32_t>(caveOnly.size())), readInPart, true},
+  };
   for (const auto& c : cases) {
     root.write("documents/savedata.bin", c.bytes);
     store->reset();
@@ -89,10 +108,10 @@ TEST_F(SaveFileTest, ADamagedSaveIsKeptBesideTheNextOne) {
     engine()->loadGame("savedata.bin");
     const std::string logged = testing::internal::GetCapturedStdout();
     const std::string file = root.pathOf("documents/savedata.bin");
-    EXPECT_NE(logged.find("Warning: Save file \"" + file + "\" ignored: "), std::string::npos) << c.damage;
-    EXPECT_NE(logged.find("it is kept as \"" + file + ".damaged\""), std::string::npos) << c.damage << logged;
+    EXPECT_NE(logged.find("Warning: Save file \"" + file + "\" " + c.warning), std::string::npos) << c.damage << logged;
+    EXPECT_NE(logged.find("; it is kept as \"" + file + ".damaged\"\n"), std::string::npos) << c.damage << logged;
     store->setScene("cave");
-    EXPECT_FALSE(store->hasBool("torch")) << c.damage;
+    EXPECT_EQ(store->hasBool("torch"), c.torch) << c.damage;
 
     engine()->saveGame("savedata.bin", "cave");
     EXPECT_EQ(root.read("documents/savedata.bin.damaged"), c.bytes) << c.damage;

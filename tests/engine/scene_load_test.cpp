@@ -153,7 +153,7 @@ class SaveDecisionTest : public SceneTest {
     Vesk::SaveBuffer buffer;
     buffer.assign(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     std::string error;
-    EXPECT_TRUE(buffer.readInto(*store, error)) << error;
+    EXPECT_EQ(buffer.readInto(*store, error), Vesk::SaveBuffer::ReadResult::Whole) << error;
     store->setScene("engine");
     return store->getString("theScene");
   }

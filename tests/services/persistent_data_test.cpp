@@ -19,6 +19,7 @@ namespace {
 
 using Vesk::PersistentData;
 using Vesk::SaveBuffer;
+constexpr SaveBuffer::ReadResult kWhole = SaveBuffer::ReadResult::Whole;
 
 std::string text(const std::vector<uint8_t>& bytes, std::size_t from = 0) {
   return std::string(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.end());
@@ -44,15 +45,15 @@ class StoreTest : public ::testing::Test {
   }
 
   // Reads the bytes into a fresh store.
-  bool load(const std::vector<uint8_t>& bytes, std::string* error = nullptr) {
+  SaveBuffer::ReadResult load(const std::vector<uint8_t>& bytes, std::string* problem = nullptr) {
     PersistentData::shutdown();
     PersistentData::initialise();
     store = PersistentData::getSingleton();
     SaveBuffer buffer;
     buffer.assign(bytes.data(), bytes.size());
     std::string reason;
-    const bool read = buffer.readInto(*store, reason);
-    if (error != nullptr) *error = reason;
+    const SaveBuffer::ReadResult read = buffer.readInto(*store, reason);
+    if (problem != nullptr) *problem = reason;
     return read;
   }
 
@@ -214,7 +215,7 @@ TEST_F(StoreTest, EveryKindRoundTripsAndTheLastSceneOfTheFileIsCurrent) {
   store->set("shut", false, true);
   store->setTable("bag", "return {\"a\",2}", true);
   store->set("temp", 3.0f, false);
-  ASSERT_TRUE(load(saved()));
+  ASSERT_EQ(load(saved()), kWhole);
   EXPECT_EQ(store->getSceneName(), "engine");
   store->setScene("cave");
   EXPECT_EQ(store->getString("name"), "Orren Vale");
@@ -251,7 +252,7 @@ TEST_F(StoreTest, TheLastEntryOfTheFileReadsBackForEveryKind) {
     store->setScene("zz last");
     c.set(*store);
     const std::vector<uint8_t> bytes = saved();
-    ASSERT_TRUE(load(bytes)) << c.kind;
+    ASSERT_EQ(load(bytes), kWhole) << c.kind;
     store->setScene("zz last");
     EXPECT_TRUE(c.check(*store)) << c.kind;
   }
@@ -276,7 +277,7 @@ TEST_F(StoreTest, ReadingTheFileFormat) {
   for (const Case& c : cases) {
     std::vector<uint8_t> bytes = {'O', '&', 'V', 0, 12, 0, 0, 0, static_cast<uint8_t>(c.payload.size()), 0, 0, 0};
     bytes.insert(bytes.end(), c.payload.begin(), c.payload.end());
-    ASSERT_TRUE(load(bytes)) << c.payload;
+    ASSERT_EQ(load(bytes), kWhole) << c.payload;
     store->setScene("s");
     std::string got = "-";
     if (store->hasString(c.key)) got = store->getString(c.key);
@@ -294,7 +295,7 @@ TEST_F(StoreTest, EntriesBeforeAnySceneMarkLandInTheCurrentScene) {
   const std::string payload = "\x02" "k=v" "\x02";
   std::vector<uint8_t> bytes = {'O', '&', 'V', 0, 12, 0, 0, 0, static_cast<uint8_t>(payload.size()), 0, 0, 0};
   bytes.insert(bytes.end(), payload.begin(), payload.end());
-  ASSERT_TRUE(load(bytes));
+  ASSERT_EQ(load(bytes), kWhole);
   EXPECT_EQ(store->getSceneName(), "common");
   EXPECT_EQ(store->getString("k"), "v");
 }
@@ -309,7 +310,7 @@ TEST_F(StoreTest, ReadingMergesIntoWhatTheStoreHolds) {
   SaveBuffer buffer;
   buffer.assign(bytes.data(), bytes.size());
   std::string error;
-  ASSERT_TRUE(buffer.readInto(*store, error));
+  ASSERT_EQ(buffer.readInto(*store, error), kWhole);
   store->setScene("cave");
   EXPECT_EQ(store->getFloat("kept"), 1.0f);
   EXPECT_EQ(store->getFloat("replaced"), 1.0f);
@@ -352,17 +353,53 @@ TEST_F(StoreTest, BadFilesChangeNothing) {
   };
   for (const Case& c : cases) {
     std::string error;
-    EXPECT_FALSE(load(c.bytes, &error)) << c.what;
+    EXPECT_EQ(load(c.bytes, &error), SaveBuffer::ReadResult::Unreadable) << c.what;
     EXPECT_FALSE(error.empty()) << c.what;
     EXPECT_FALSE(store->hasScene("cave")) << c.what;
     EXPECT_EQ(store->getSceneName(), "common") << c.what;
   }
 }
 
-TEST_F(StoreTest, ZeroLengthReadsNothing) {
-  std::vector<uint8_t> bytes = {'O', '&', 'V', 0, 12, 0, 0, 0, 0, 0, 0, 0, 1, 'x'};
-  EXPECT_TRUE(load(bytes));
-  EXPECT_FALSE(store->hasScene("x"));
+// A save writes its header and payload, nothing else: a file whose length
+// field disagrees with the bytes it holds is read as the header says (a
+// length of 0 reads nothing, a length over part of the bytes reads that
+// part) and reported damaged, so the engine keeps it aside.
+TEST_F(StoreTest, AHeaderThatDisagreesWithTheFilesSizeReadsAsItSaysAndIsDamaged) {
+  const std::string cave = "\x01" "cave" "\x01" "\x02" "k=v" "\x02";
+  const std::string forest = "\x01" "forest" "\x01" "\x04" "lit=true" "\x04";
+  const auto file = [](uint32_t length, const std::string& payload) {
+    std::vector<uint8_t> bytes = {'O', '&', 'V', 0, 12, 0, 0, 0, static_cast<uint8_t>(length), 0, 0, 0};
+    bytes.insert(bytes.end(), payload.begin(), payload.end());
+    return bytes;
+  };
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    SaveBuffer::ReadResult read;
+    bool hasCave;
+    bool hasForest;
+    const char* problem;
+  } cases[] = {
+      {"the header alone", file(0, ""), kWhole, false, false, ""},
+      {"length 0, bytes behind the header", file(0, cave), SaveBuffer::ReadResult::Damaged, false, false,
+       "its header gives a payload of 0 bytes, but 11 bytes follow the header"},
+      {"length over the first scene only", file(static_cast<uint32_t>(cave.size()), cave + forest),
+       SaveBuffer::ReadResult::Damaged, true, false,
+       "its header gives a payload of 11 bytes, but 29 bytes follow the header"},
+      {"length over the whole payload", file(static_cast<uint32_t>(cave.size() + forest.size()), cave + forest),
+       kWhole, true, true, ""},
+  };
+  for (const auto& c : cases) {
+    std::string problem;
+    EXPECT_EQ(load(c.bytes, &problem), c.read) << c.what;
+    EXPECT_EQ(problem, c.problem) << c.what;
+    EXPECT_EQ(store->hasScene("cave"), c.hasCave) << c.what;
+    if (c.hasCave) {
+      store->setScene("cave");
+      EXPECT_EQ(store->getString("k"), "v") << c.what;
+    }
+    EXPECT_EQ(store->hasScene("forest"), c.hasForest) << c.what;
+  }
 }
 
 TEST_F(StoreTest, LargePayloadIsWrittenWholeWithAWarning) {
@@ -375,7 +412,7 @@ TEST_F(StoreTest, LargePayloadIsWrittenWholeWithAWarning) {
                         " bytes) exceeds RESERVE_SIZE(524288 bytes)\n"),
             std::string::npos)
       << logged;
-  ASSERT_TRUE(load(bytes));
+  ASSERT_EQ(load(bytes), kWhole);
   store->setScene("common");
   EXPECT_EQ(store->getString("big").size(), SaveBuffer::RESERVE_SIZE);
 }
@@ -404,10 +441,10 @@ TEST_F(StoreTest, FloatsAreWrittenAndReadInTheCLocaleWhateverTheProcessLocale) {
   const std::string file = "\x01" "cave" "\x01" "\x03" "g=2.25" "\x03";
   std::vector<uint8_t> bytes = {'O', '&', 'V', 0, 12, 0, 0, 0, static_cast<uint8_t>(file.size()), 0, 0, 0};
   bytes.insert(bytes.end(), file.begin(), file.end());
-  const bool read = load(bytes);
+  const SaveBuffer::ReadResult read = load(bytes);
   std::setlocale(LC_NUMERIC, "C");
   EXPECT_NE(payload.find("\x03" "f=1.500000" "\x03"), std::string::npos);
-  ASSERT_TRUE(read);
+  ASSERT_EQ(read, kWhole);
   store->setScene("cave");
   EXPECT_EQ(store->getFloat("g"), 2.25f);
 }

@@ -1,49 +1,323 @@
 -- table.serialize and table.unserialize: the Lua text of a table that the
 -- save store keeps, and the table read back from it. The text comes from the
--- save file, so it is read as data: no globals, no string methods, and
+-- save file, so it is read as data: table.serialize's own text is parsed,
+-- never run; any other text runs with no globals, no string methods, and
 -- budgets of instructions and memory that grow with the text's length.
+
+local type, tostring, tonumber, pairs, ipairs, error, pcall = type, tostring, tonumber, pairs, ipairs, error, pcall
+local byte, char, find, format, gsub, sub = string.byte, string.char, string.find, string.format, string.gsub, string.sub
+local concat, sort = table.concat, table.sort
 
 -- A string literal of the bytes of text. Every control byte is written as a
 -- decimal escape, so the text never holds one: the save file ends a table's
 -- text at byte 5.
 local function quoted(text)
-  return '"' .. string.gsub(text, '[%c"\\]', function(byte)
-    if byte == '"' or byte == "\\" then return "\\" .. byte end
-    return string.format("\\%03d", string.byte(byte))
+  return '"' .. gsub(text, '[%c"\\]', function(letter)
+    if letter == '"' or letter == "\\" then return "\\" .. letter end
+    return format("\\%03d", byte(letter))
   end) .. '"'
 end
 
--- A number's text that reads back as the same double: 17 significant digits,
+-- How a string, number or boolean is written: a directive of string.format
+-- and the value it takes, so that one format makes a whole entry (in a large
+-- heap every string made costs the collector's time). A number reads back as
+-- the same double: integers as they are, others with 17 significant digits,
 -- and the infinities and NaN as the divisions that make them.
-local function number(value)
-  if value ~= value then return "(0/0)" end
-  if value == math.huge then return "(1/0)" end
-  if value == -math.huge then return "(-1/0)" end
-  return string.format("%.17g", value)
+local function scalarFormat(value, kind)
+  if kind == "number" then
+    if value % 1 == 0 and value > -2 ^ 53 and value < 2 ^ 53 and (value ~= 0 or 1 / value > 0) then
+      return "%d", value
+    end
+    if value ~= value then return "%s", "(0/0)" end
+    if value == math.huge then return "%s", "(1/0)" end
+    if value == -math.huge then return "%s", "(-1/0)" end
+    return "%.17g", value
+  end
+  if kind == "string" then
+    -- "%s" stops at byte 0, which only an escaped string is sure not to hold.
+    if not find(value, '[%c"\\]') then return '"%s"', value end
+    return "%s", quoted(value)
+  end
+  return "%s", tostring(value)
 end
 
--- Lua text that rebuilds a table of numbers, strings, booleans and tables;
--- keys in a fixed order, so the same table gives the same text.
+local function scalarText(value, kind)
+  return format(scalarFormat(value, kind))
+end
+
+-- The kinds of value the text holds.
+local holdable = {boolean = true, number = true, string = true, table = true}
+
+-- Where a value sits inside the table being written: ["bag"][2].
+local function pathTo(path, key)
+  return path .. "[" .. scalarText(key, type(key)) .. "]"
+end
+
+local function falseFirst(a, b)
+  return not a and b
+end
+
+-- The text being written, in pieces: each few thousand are joined as they
+-- come, so no list of a million small strings stays alive to slow the
+-- collector.
+local piecesPerBlock = 4096
+
+local function newText()
+  return {block = {}, count = 0, blocks = {}}
+end
+
+local function append(text, piece)
+  local count = text.count + 1
+  text.block[count] = piece
+  if count == piecesPerBlock then
+    text.blocks[#text.blocks + 1] = concat(text.block)
+    count = 0
+  end
+  text.count = count
+end
+
+local function joined(text)
+  text.blocks[#text.blocks + 1] = concat(text.block, "", 1, text.count)
+  return concat(text.blocks)
+end
+
+local writeTable
+
+local function writeEntry(text, separator, value, key, keyKind, path, open, leftOut)
+  local field = value[key]
+  local fieldKind = type(field)
+  local keyDirective, keyArgument = scalarFormat(key, keyKind)
+  if fieldKind == "table" then
+    append(text, format(separator .. "[" .. keyDirective .. "]=", keyArgument))
+    writeTable(field, text, pathTo(path, key), open, leftOut)
+  else
+    local fieldDirective, fieldArgument = scalarFormat(field, fieldKind)
+    append(text, format(separator .. "[" .. keyDirective .. "]=" .. fieldDirective, keyArgument, fieldArgument))
+  end
+end
+
+-- Appends the text of the table. Keys go in one order: booleans (false
+-- first), then numbers, then strings, each ascending. A key or value the
+-- text cannot hold is left out and noted in leftOut; a table met again
+-- inside itself raises.
+function writeTable(value, text, path, open, leftOut)
+  if open[value] then error("the table holds itself at " .. (path == "" and "its top" or path), 0) end
+  open[value] = true
+  -- The keys 1 to #value, when all of them hold a value, are not sorted: they
+  -- go in order among the other numbers.
+  local length, inSequence = #value, 0
+  local booleans, numbers, strings = {}, {}, {}
+  local keys = {boolean = booleans, number = numbers, string = strings}
+  for key, field in pairs(value) do
+    local keyKind = type(key)
+    local list = keys[keyKind]
+    if list == nil then
+      leftOut[#leftOut + 1] = "a " .. keyKind .. " key" .. (path == "" and "" or " in " .. path)
+    elseif not holdable[type(field)] then
+      leftOut[#leftOut + 1] = "the " .. type(field) .. " at " .. pathTo(path, key)
+    elseif keyKind == "number" and key >= 1 and key <= length and key % 1 == 0 then
+      inSequence = inSequence + 1
+    else
+      list[#list + 1] = key
+    end
+  end
+  if inSequence < length then
+    for i = 1, length do
+      if holdable[type(value[i])] then numbers[#numbers + 1] = i end
+    end
+    length = 0
+  end
+  sort(booleans, falseFirst)
+  sort(numbers)
+  sort(strings)
+  append(text, "{")
+  local separator = ""
+  for _, key in ipairs(booleans) do
+    writeEntry(text, separator, value, key, "boolean", path, open, leftOut)
+    separator = ","
+  end
+  local nextInSequence = 1
+  for _, key in ipairs(numbers) do
+    while nextInSequence <= length and nextInSequence < key do
+      writeEntry(text, separator, value, nextInSequence, "number", path, open, leftOut)
+      separator, nextInSequence = ",", nextInSequence + 1
+    end
+    writeEntry(text, separator, value, key, "number", path, open, leftOut)
+    separator = ","
+  end
+  for i = nextInSequence, length do
+    writeEntry(text, separator, value, i, "number", path, open, leftOut)
+    separator = ","
+  end
+  for _, key in ipairs(strings) do
+    writeEntry(text, separator, value, key, "string", path, open, leftOut)
+    separator = ","
+  end
+  append(text, "}")
+  open[value] = nil
+end
+
+-- Lua text that rebuilds a table of numbers, strings, booleans and tables,
+-- the same text for the same table, and the sorted list of what was left out
+-- (nil when nothing was). nil and why for a table that holds itself or a
+-- value the text cannot hold.
 function table.serialize(value)
   local kind = type(value)
-  if kind == "string" then return quoted(value) end
-  if kind == "number" then return number(value) end
-  if kind == "boolean" then return tostring(value) end
-  if kind ~= "table" then return "nil" end
-  local keys = {}
-  for key in pairs(value) do keys[#keys + 1] = key end
-  table.sort(keys, function(a, b)
-    if type(a) == type(b) then return a < b end
-    return type(a) < type(b)
-  end)
-  local parts = {}
-  for _, key in ipairs(keys) do
-    parts[#parts + 1] = "[" .. table.serialize(key) .. "]=" .. table.serialize(value[key])
+  if kind ~= "table" then
+    if holdable[kind] then return scalarText(value, kind) end
+    return nil, "a " .. kind .. " cannot be written"
   end
-  return "{" .. table.concat(parts, ",") .. "}"
+  local text, leftOut = newText(), {}
+  local written, problem = pcall(writeTable, value, text, "", {}, leftOut)
+  if not written then return nil, tostring(problem) end
+  if leftOut[1] == nil then return joined(text) end
+  sort(leftOut)
+  return joined(text), leftOut
 end
 
-local loadstring, setfenv, type, error = loadstring, setfenv, type, error
+local OPEN, CLOSE, BRACKET, CLOSE_BRACKET, COMMA, QUOTE, BACKSLASH = byte('{}[],"\\', 1, 7)
+local LINE_FEED, CARRIAGE_RETURN, EQUALS = byte("\n\r=", 1, 3)
+
+local escapes = {a = "\a", b = "\b", f = "\f", n = "\n", r = "\r", t = "\t", v = "\v"}
+
+-- The byte an escape stands for (the text behind the backslash at at) and
+-- where the escape ends; nil for one Lua refuses.
+local function escapeAt(text, at)
+  local _, last = find(text, "^%d%d?%d?", at)
+  if last ~= nil then
+    local code = tonumber(sub(text, at, last))
+    if code > 255 then return nil end
+    return char(code), last + 1
+  end
+  local c = byte(text, at)
+  if c == nil then return nil end
+  if c == LINE_FEED or c == CARRIAGE_RETURN then
+    -- A backslash before a line end keeps one line feed; "\r\n" and "\n\r"
+    -- are one line end.
+    local nextByte = byte(text, at + 1)
+    if (nextByte == LINE_FEED or nextByte == CARRIAGE_RETURN) and nextByte ~= c then return "\n", at + 2 end
+    return "\n", at + 1
+  end
+  local letter = char(c)
+  return escapes[letter] or letter, at + 1
+end
+
+-- The string literal whose opening quote is at at, and where it ends.
+local function stringAt(text, at)
+  local _, last, plain = find(text, '^"([^"\\\n\r]*)"', at)
+  if last ~= nil then return plain, last + 1 end
+  local pieces, from = {}, at + 1
+  while true do
+    local stop = find(text, '["\\\n\r]', from)
+    if stop == nil then return nil end
+    pieces[#pieces + 1] = sub(text, from, stop - 1)
+    local c = byte(text, stop)
+    if c == QUOTE then return concat(pieces), stop + 1 end
+    if c ~= BACKSLASH then return nil end
+    local piece
+    piece, from = escapeAt(text, stop + 1)
+    if piece == nil then return nil end
+    pieces[#pieces + 1] = piece
+  end
+end
+
+local words = {["true"] = true, ["false"] = false, ["(0/0)"] = 0 / 0, ["(1/0)"] = 1 / 0, ["(-1/0)"] = -1 / 0}
+
+-- A number, boolean or nil as the text writes it; ok is false for any other
+-- word.
+local function plainValue(word)
+  local value = tonumber(word)
+  if value ~= nil then return value, true end
+  value = words[word]
+  if value ~= nil then return value, true end
+  return nil, word == "nil"
+end
+
+-- Stands for a value that is a table, which opens where valueAt says.
+local nested = {}
+
+-- The value written at at and where it ends (nested for a table, which
+-- opens there); nothing when none is there.
+local function valueAt(text, at)
+  local c = byte(text, at)
+  if c == OPEN then return nested, at + 1 end
+  if c == QUOTE then return stringAt(text, at) end
+  local _, last, word = find(text, '^([^,{}"]+)', at)
+  if last == nil then return nil end
+  local value, ok = plainValue(word)
+  if not ok then return nil end
+  return value, last + 1
+end
+
+-- The entry "[key]=value" at at: its key, its value and where it ends;
+-- nothing when none is there. A key and a value that are neither strings
+-- nor tables are matched at once.
+local function entryAt(text, at)
+  local _, last, keyText, valueText = find(text, '^%[([^%]"]*)%]=([^,{}"]*)', at)
+  if last ~= nil then
+    local key, ok = plainValue(keyText)
+    if not ok then return nil end
+    if valueText == "" then return key, valueAt(text, last + 1) end
+    local value
+    value, ok = plainValue(valueText)
+    if not ok then return nil end
+    return key, value, last + 1
+  end
+  if byte(text, at) ~= BRACKET or byte(text, at + 1) ~= QUOTE then return nil end
+  local key, keyEnd = stringAt(text, at + 1)
+  if keyEnd == nil or byte(text, keyEnd) ~= CLOSE_BRACKET or byte(text, keyEnd + 1) ~= EQUALS then return nil end
+  return key, valueAt(text, keyEnd + 2)
+end
+
+-- An entry whose key cannot be a key (nil or NaN, as texts of older saves
+-- hold for keys they could not write) or whose value is nil is left out.
+local function setEntry(target, key, value)
+  if key ~= nil and key == key then target[key] = value end
+end
+
+-- Reads the text table.serialize writes: "{" entries "}", each entry
+-- "[" key "]=" value, separated by ",". Built without recursion and without
+-- compiling anything, so its time and memory grow linearly with the text and
+-- there is no bound on the entries (a compiled chunk holds at most 262,143
+-- constants). nil for a text of any other shape.
+local function readSerialized(text)
+  if byte(text, 1) ~= OPEN then return nil end
+  local open, keys, depth = {{}}, {}, 1
+  local at, afterValue, justOpened = 2, false, true
+  while true do
+    local c = byte(text, at)
+    if c == CLOSE and (afterValue or justOpened) then
+      local done = open[depth]
+      open[depth] = nil
+      depth = depth - 1
+      at = at + 1
+      if depth == 0 then
+        if at <= #text then return nil end
+        return done
+      end
+      setEntry(open[depth], keys[depth], done)
+      afterValue, justOpened = true, false
+    elseif afterValue then
+      if c ~= COMMA then return nil end
+      at, afterValue = at + 1, false
+    else
+      local key, value, after = entryAt(text, at)
+      if after == nil then return nil end
+      at = after
+      if value == nested then
+        keys[depth] = key
+        depth = depth + 1
+        open[depth] = {}
+        justOpened = true
+      else
+        setEntry(open[depth], key, value)
+        afterValue, justOpened = true, false
+      end
+    end
+  end
+end
+
+local loadstring, setfenv = loadstring, setfenv
 local create, resume, sethook = coroutine.create, coroutine.resume, debug.sethook
 local memoryInKilobytes = function() return collectgarbage("count") end
 local stringMeta = getmetatable("")
@@ -57,23 +331,21 @@ local instructionsPerByte = 4
 local baseMemoryInKilobytes = 16384
 local memoryBytesPerByte = 64
 
--- The chunk of a save text: a table constructor as table.serialize writes
--- it, or the "return {...}" the engine stores; nil and why for precompiled
--- code or text that does not compile.
+-- The chunk of a save text in another shape: a table constructor, or the
+-- "return {...}" the engine stores; nil and why for precompiled code or text
+-- that does not compile.
 local function compile(text)
-  if text:byte(1) == 27 then return nil, "precompiled code" end
+  if byte(text, 1) == 27 then return nil, "precompiled code" end
   local chunk, problem = loadstring("return " .. text, "=save table")
   if chunk ~= nil then return chunk end
   local whole, wholeProblem = loadstring(text, "=save table")
   if whole ~= nil then return whole end
-  if text:find("^%s*return") then return nil, wholeProblem end
+  if find(text, "^%s*return") then return nil, wholeProblem end
   return nil, problem
 end
 
--- The table that the text describes; nil and why for text that is not one,
--- that fails, or that runs past its budgets.
-function table.unserialize(text)
-  if type(text) ~= "string" then return nil, "the text is a " .. type(text) end
+-- Runs a save text of another shape with no globals and within its budgets.
+local function run(text)
   local chunk, problem = compile(text)
   if chunk == nil then return nil, problem end
   setfenv(chunk, {})
@@ -92,6 +364,20 @@ function table.unserialize(text)
   local ok, value = resume(reader)
   stringMeta.__index = methods
   if not ok then return nil, tostring(value) end
+  return value
+end
+
+-- The table that the text describes; nil and why for text that is not one,
+-- that fails, or that runs past its budgets.
+function table.unserialize(text)
+  if type(text) ~= "string" then return nil, "the text is a " .. type(text) end
+  local parsed, value = pcall(readSerialized, text)
+  if not parsed then return nil, tostring(value) end
+  if value == nil then
+    local problem
+    value, problem = run(text)
+    if problem ~= nil then return nil, problem end
+  end
   if type(value) ~= "table" then return nil, "the text gives a " .. type(value) .. ", not a table" end
   return value
 end

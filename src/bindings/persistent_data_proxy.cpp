@@ -1,0 +1,47 @@
+#include "bindings/persistent_data_proxy.h"
+
+#include <lua.hpp>
+
+#include <new>
+#include <string_view>
+
+#include "services/persistent_data.h"
+
+namespace Vesk::ScriptApi {
+
+namespace {
+
+std::string_view textAt(lua_State* state, int index) {
+  size_t length = 0;
+  const char* text = luaL_checklstring(state, index, &length);
+  return std::string_view(text, length);
+}
+
+// warn(scene, key, what): PersistentData::warnAboutTable.
+int warnAboutTable(lua_State* state) {
+  const std::string_view scene = textAt(state, 1);
+  const std::string_view key = textAt(state, 2);
+  const std::string_view what = textAt(state, 3);
+  const PersistentData* store = PersistentData::getSingleton();
+  if (store == nullptr) return 0;
+  bool outOfMemory = false;
+  try {
+    store->warnAboutTable(scene, key, what);
+  } catch (const std::bad_alloc&) {
+    outOfMemory = true;
+  }
+  if (outOfMemory) return luaL_error(state, "not enough memory");
+  return 0;
+}
+
+}  // namespace
+
+int runPersistentDataProxy(lua_State* state) {
+  const std::string_view text = PersistentData::proxyText();
+  if (luaL_loadbuffer(state, text.data(), text.size(), "persistence") != 0) return lua_error(state);
+  lua_pushcfunction(state, warnAboutTable);
+  lua_call(state, 1, 0);
+  return 0;
+}
+
+}  // namespace Vesk::ScriptApi

@@ -1,0 +1,15 @@
+// The save store's proxy text (PersistentData::proxyText), run by the binding
+// library so that it can hand the text the store's warning as its argument:
+// the warning then reaches the proxy and its sync, and no table scripts can
+// reach holds it. Installed as the unit "persistent_data_proxy", which the
+// store registers after publishing "persistence".
+#pragma once
+
+struct lua_State;
+
+namespace Vesk::ScriptApi {
+
+// Runs the proxy text in the state; a failure raises.
+int runPersistentDataProxy(lua_State* state);
+
+}  // namespace Vesk::ScriptApi
