@@ -270,9 +270,12 @@ void Mixer::take() {
     leaving_[static_cast<size_t>(leavingCount_)] = current_.voices[static_cast<size_t>(old)];
     leavingStates_[static_cast<size_t>(leavingCount_++)] = states_[static_cast<size_t>(old)];
   }
+  // The leaving voices still read the samples of the snapshot they came
+  // from, which need not be the one before this.
+  const uint64_t before = current_.serial;
   std::swap(current_, incoming_);
   states_.swap(merged_);
-  released_.store(leavingCount_ > 0 ? current_.serial - 1 : current_.serial, std::memory_order_release);
+  released_.store(leavingCount_ > 0 ? before : current_.serial, std::memory_order_release);
 }
 
 void Mixer::mix(float* out, int frames) {

@@ -298,25 +298,6 @@ TEST_F(MixTest, AnInstrumentEndsAtItsEndAndASustainPointHoldsItUntilKeyOff) {
   EXPECT_EQ(state, FMOD_STUDIO_PLAYBACK_PLAYING);  // the timeline goes on without it
 }
 
-// A device that takes only the frames the test grants it.
-class GrantedDevice final : public FMOD::MixOutput {
- public:
-  GrantedDevice() { samples.reserve(48000); }
-  bool clockDriven() const override { return false; }
-  int room() override { return granted.load(std::memory_order_acquire); }
-  void write(const float* frames, int count) override {
-    samples.insert(samples.end(), frames, frames + count * 2);
-    granted.fetch_sub(count, std::memory_order_release);
-  }
-  // Lets the mixer thread write frames more frames and waits until it has.
-  void take(int frames) {
-    granted.store(frames, std::memory_order_release);
-    while (granted.load(std::memory_order_acquire) > 0) std::this_thread::yield();
-  }
-  std::atomic<int> granted{0};
-  std::vector<float> samples;  // read by the test only between takes
-};
-
 TEST(DeviceMix, TheMixerThreadFeedsADeviceAndASuspendedMixerFeedsItSilence) {
   GrantedDevice device;
   RegisteredBanks banks;
