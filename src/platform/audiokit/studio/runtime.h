@@ -78,6 +78,7 @@ struct InstanceRecord {
   uint32_t serial = 0;
   FMOD_STUDIO_PLAYBACK_STATE state = FMOD_STUDIO_PLAYBACK_STOPPED;
   bool restarting = false;
+  uint64_t starts = 0;  // start() calls: the voices of an earlier start end
   TimelineCursor timeline;
   double fadeElapsedMs = 0.0;
   float volume = 1.0f;
@@ -234,6 +235,7 @@ class Runtime {
     size_t instrument = 0;
     std::shared_ptr<const FMOD::DecodedSample> sample;  // null: silent
     uint64_t lap = 0;  // the timeline's lap when last seen
+    uint64_t start = 0;  // the instance's start it sounds for
     double framesPlayed = 0.0;  // sample frames, as far as the clock tells
     bool fading = false;  // last handed out while its instance faded out
   };

@@ -119,6 +119,7 @@ void Runtime::mixVoices(double elapsedMs) {
 Runtime::VoiceFate Runtime::fateOf(const Voice& voice, const InstanceRecord& instance) const {
   const EventSpec& event = *descriptions.find(instance.description)->definition;
   if (voice.instrument >= event.instruments.size()) return VoiceFate::ends;  // the event was given a new definition
+  if (voice.start != instance.starts) return VoiceFate::ends;  // started again: it starts afresh
   if (!sounds(instance)) {
     return voice.fading && instance.state == FMOD_STUDIO_PLAYBACK_STOPPED ? VoiceFate::fadesOut : VoiceFate::ends;
   }
@@ -150,6 +151,7 @@ void Runtime::startVoices(EventInstance* handle, InstanceRecord& instance, const
     voice.instrument = i;
     voice.sample = reader_->waveSample(event.bank, instrument.waves[nextEntry(instance, i, instrument)]);
     voice.lap = lap;
+    voice.start = instance.starts;
     if (voice.sample) {
       // Entered part-way through an update: the sample starts as far in.
       voice.framesPlayed = (cursor - instrument.positionMs) / 1000.0 * voice.sample->rate *

@@ -697,5 +697,60 @@ TEST_F(MixTest, AStopWithTheEventsFadeOutFadesForItsTime) {
   EXPECT_TRUE(silentFrom(output, 1920));
 }
 
+// Starting an instance again starts its sound afresh, whatever it was doing:
+// one voice, from the start of its waveform, while the one it had leaves
+// over the mixer's ramp.
+TEST_F(MixTest, StartingAnInstanceAgainStartsItsSoundFromTheBeginning) {
+  std::vector<float> rising(48000);  // a one-shot whose every sample is its frame / 48000
+  for (size_t i = 0; i < rising.size(); ++i) rising[i] = static_cast<float>(i) / 48000.0f;
+  NamedEvent shot = eventNamed("event:/shot", 2000);
+  shot.definition.instruments = {single(wave("rising", rising))};
+  shot.definition.fadeOutMs = 15;
+  load({shot});
+  struct Case {
+    const char* name;
+    std::function<void(EventInstance*)> before;
+  };
+  const Case cases[] = {
+      {"while it plays", [](EventInstance*) {}},
+      {"part way through its fade-out",
+       [&](EventInstance* i) {
+         i->stop(FMOD_STUDIO_STOP_ALLOWFADEOUT);
+         mixFrames(480);
+       }},
+      {"in the update after its fade-out ended",
+       [&](EventInstance* i) {
+         i->stop(FMOD_STUDIO_STOP_ALLOWFADEOUT);
+         mixFrames(480);
+         mixFrames(480);
+         FMOD_STUDIO_PLAYBACK_STATE state;
+         i->getPlaybackState(&state);
+         EXPECT_EQ(state, FMOD_STUDIO_PLAYBACK_STOPPED);
+       }},
+      {"stopped at once just before", [](EventInstance* i) { i->stop(FMOD_STUDIO_STOP_IMMEDIATE); }},
+  };
+  const int ramp = Kit::Mixer::rampFrames;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    output.samples.clear();
+    EventInstance* instance = play("event:/shot");
+    for (int i = 0; i < 5; ++i) mixFrames(480);
+    c.before(instance);
+    ASSERT_EQ(instance->start(), FMOD_OK);
+    output.samples.clear();
+    for (int i = 0; i < 3; ++i) mixFrames(480);
+    // The voice it had (its samples under 0.08 by now) leaves as the new one enters.
+    for (int k = 0; k < ramp; ++k) {
+      const float leaving = 0.08f * (1.0f - static_cast<float>(k + 1) / static_cast<float>(ramp));
+      ASSERT_LE(std::fabs(output.left(static_cast<size_t>(k)) - rising[static_cast<size_t>(k)] * entered(static_cast<size_t>(k))),
+                leaving + 1e-6f)
+          << k;
+    }
+    for (size_t k = static_cast<size_t>(ramp); k < 1440; ++k) ASSERT_EQ(output.left(k), rising[k]) << k;
+    instance->release();
+    mixFrames(480);
+  }
+}
+
 }  // namespace
 }  // namespace FMOD::Studio
