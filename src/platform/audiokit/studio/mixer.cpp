@@ -163,9 +163,18 @@ void Mixer::stop() {
 
 void Mixer::chooseLoudest(const VoiceParams* voices, int count) {
   order_.resize(static_cast<size_t>(count));
+  loudness_.resize(static_cast<size_t>(count));
   std::iota(order_.begin(), order_.end(), 0);
+  // Both lists ascend by id.
+  size_t heard = 0;
+  for (int i = 0; i < count; ++i) {
+    const uint64_t id = voices[i].id;
+    while (heard < heard_.size() && heard_[heard] < id) ++heard;
+    const bool kept = heard < heard_.size() && heard_[heard] == id;
+    loudness_[static_cast<size_t>(i)] = loudness(voices[i]) * (kept ? keptMargin : 1.0f);
+  }
   auto louder = [&](int a, int b) {
-    const float x = loudness(voices[a]), y = loudness(voices[b]);
+    const float x = loudness_[static_cast<size_t>(a)], y = loudness_[static_cast<size_t>(b)];
     return x != y ? x > y : a < b;
   };
   std::nth_element(order_.begin(), order_.begin() + maxVoices, order_.end(), louder);
@@ -180,6 +189,8 @@ void Mixer::publish(const VoiceParams* voices, int count, int frames) {
     voices = chosen_.data();
     count = maxVoices;
   }
+  heard_.resize(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) heard_[static_cast<size_t>(i)] = voices[i].id;
   {
     const std::lock_guard<std::mutex> held(lock_);
     pending_.count = count;

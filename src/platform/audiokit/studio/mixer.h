@@ -46,6 +46,8 @@ class Mixer {
   // less than a full-scale 32 Hz sine steps.
   static constexpr int rampFrames = 240;
   static constexpr double maxStep = 64.0;
+  // 1 dB, as a factor of gain.
+  static constexpr float keptMargin = 1.12201845f;
 
   Mixer() = default;
   ~Mixer() { stop(); }
@@ -61,9 +63,11 @@ class Mixer {
 
   // The voices from now on. Of more than maxVoices, the loudest (by the
   // larger of their gains; of equal ones, the older) are mixed and the rest
-  // left out, to come back when they are among the loudest again. With a
-  // clock-driven output the mixer thread then mixes frames frames with them
-  // and publish returns once they are written.
+  // left out, to come back when they are among the loudest again. A voice
+  // mixed in the last snapshot keeps its place until one left out is louder
+  // by more than keptMargin, so that the choice changes only when loudness
+  // does. With a clock-driven output the mixer thread then mixes frames
+  // frames with them and publish returns once they are written.
   void publish(const VoiceParams* voices, int count, int frames);
   uint64_t publishedSerial() const { return published_; }
   // What the mixer has let go of: a sample that no snapshot from serial s on
@@ -103,8 +107,11 @@ class Mixer {
   Snapshot pending_;  // under lock_
   uint64_t published_ = 0;
   std::atomic<uint64_t> released_{0};
-  // The publisher's own: the loudest voices of a crowded publish.
+  // The publisher's own: the ids of the last snapshot (ascending), and the
+  // loudest voices of a crowded publish.
+  std::vector<uint64_t> heard_;
   std::vector<int> order_;
+  std::vector<float> loudness_;
   std::array<VoiceParams, maxVoices> chosen_;
 
   // The mixer thread's own.

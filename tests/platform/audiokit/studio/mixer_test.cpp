@@ -644,6 +644,63 @@ TEST_F(MixTest, OfMoreVoicesThanTheMixerMixesTheLoudestAreHeardAndTheRestKeepThe
   }
 }
 
+// Two voices trading the last place among the loudest: the one heard stays
+// until the other is louder by more than the margin, so that neither is
+// gated in and out update by update.
+TEST(MixerVoices, TheLastPlaceAmongTheLoudestChangesOnlyForAClearlyLouderVoice) {
+  DecodedSample silence, low, high;
+  silence.samples.assign(480, 0.0f);
+  low.samples.assign(480, 0.25f);
+  high.samples.assign(480, 0.5f);
+  struct Case {
+    const char* name;
+    float heardGain, otherGain;  // in turns: odd updates swap them
+    bool swapping;
+    float mix;  // what is heard once the choice has settled
+  };
+  const Case cases[] = {
+      {"trading places within 1 dB", 0.5f, 0.52f, true, -1.0f},
+      {"louder by 2 dB", 0.5f, 0.63f, false, 0.5f * 0.63f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Before them, the loudest voices but one, silent.
+    std::vector<Kit::VoiceParams> voices(Kit::Mixer::maxVoices + 1);
+    for (size_t i = 0; i < voices.size(); ++i) {
+      voices[i].id = i + 1;
+      voices[i].sample = &silence;
+      voices[i].gainLeft = voices[i].gainRight = 1.0f;
+      voices[i].looping = true;
+    }
+    Kit::VoiceParams& heard = voices[voices.size() - 2];
+    Kit::VoiceParams& other = voices.back();
+    heard.sample = &low;
+    other.sample = &high;
+    Kit::Mixer mixer;
+    std::vector<float> out(Kit::Mixer::blockFrames * 2);
+    heard.gainLeft = heard.gainRight = 1.0f;  // alone among the loudest at first
+    other.gainLeft = other.gainRight = 0.0f;
+    mixer.publish(voices.data(), static_cast<int>(voices.size()), 0);
+    mixer.mix(out.data(), Kit::Mixer::blockFrames);
+    for (int update = 0; update < 20; ++update) {
+      const bool turned = c.swapping && update % 2 == 1;
+      heard.gainLeft = heard.gainRight = turned ? c.otherGain : c.heardGain;
+      other.gainLeft = other.gainRight = turned ? c.heardGain : c.otherGain;
+      mixer.publish(voices.data(), static_cast<int>(voices.size()), 0);
+      mixer.mix(out.data(), Kit::Mixer::blockFrames);
+      if (update < 2) continue;  // the choice and the gains settle
+      for (float s : out) {
+        if (c.mix >= 0.0f) {
+          ASSERT_EQ(s, c.mix) << "update " << update;
+        } else {
+          ASSERT_GE(s, 0.25f * c.heardGain - 1e-6f) << "update " << update;  // the one heard, its gain gliding
+          ASSERT_LE(s, 0.25f * c.otherGain + 1e-6f) << "update " << update;
+        }
+      }
+    }
+  }
+}
+
 // Twenty instances of an event of a thousand instruments: every voice is
 // kept (the mix holds the 256 loudest), update after update.
 TEST_F(MixTest, TwentyInstancesOfAThousandInstrumentsPlayOn) {
