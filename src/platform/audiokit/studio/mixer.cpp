@@ -28,6 +28,9 @@ constexpr int positionBits = 32;
 constexpr double positionScale = 4294967296.0;
 constexpr uint32_t halfMask = 0xFFFF;
 constexpr float fractionScale = 1.0f / 65536.0f;
+// Gains closer than this to where their last snapshot led are the same
+// target: a glide under way goes on as it was.
+constexpr float sameGain = 1e-6f;
 
 // GCC makes the hot loops three times and picks one when the program
 // starts: for processors with AVX-512 (sixteen lanes), with AVX2 (eight) and
@@ -44,6 +47,8 @@ float clip(float sample) {
   if (std::isnan(sample)) return 0.0f;
   return sample > 1.0f ? 1.0f : (sample < -1.0f ? -1.0f : sample);
 }
+
+bool finite(float a, float b) { return std::isfinite(a) && std::isfinite(b); }
 
 // A run of frames of one voice in which every pair of neighbouring sample
 // frames lies inside the sample: the position starts a fraction past data
@@ -138,6 +143,13 @@ float loudness(const VoiceParams& voice) {
   if (voice.paused) return 0.0f;
   const float loud = std::max(std::fabs(voice.gainLeft), std::fabs(voice.gainRight));
   return std::isfinite(loud) ? loud : -1.0f;
+}
+
+// How far a fading voice's gains have fallen t frames after its snapshot
+// was taken: from 1 down to 0 at its fade's end.
+float fadeAt(const VoiceParams& voice, int t) {
+  if (voice.fadeFrames <= 0) return 1.0f;
+  return t >= voice.fadeFrames ? 0.0f : 1.0f - static_cast<float>(t) / static_cast<float>(voice.fadeFrames);
 }
 
 }  // namespace
@@ -264,29 +276,49 @@ void Mixer::take() {
   // Both lists ascend by id: voices that stay keep their state, new ones
   // enter where they are told, and the rest leave.
   int old = 0;
+  auto leave = [&] {
+    leaving_[static_cast<size_t>(leavingCount_)] = current_.voices[static_cast<size_t>(old)];
+    leavingStates_[static_cast<size_t>(leavingCount_++)] = states_[static_cast<size_t>(old++)];
+  };
   for (int i = 0; i < incoming_.count; ++i) {
     const VoiceParams& voice = incoming_.voices[static_cast<size_t>(i)];
-    while (old < current_.count && states_[static_cast<size_t>(old)].id < voice.id) {
-      leaving_[static_cast<size_t>(leavingCount_)] = current_.voices[static_cast<size_t>(old)];
-      leavingStates_[static_cast<size_t>(leavingCount_++)] = states_[static_cast<size_t>(old++)];
-    }
+    while (old < current_.count && states_[static_cast<size_t>(old)].id < voice.id) leave();
     VoiceState& state = merged_[static_cast<size_t>(i)];
     if (old < current_.count && states_[static_cast<size_t>(old)].id == voice.id) {
-      state = states_[static_cast<size_t>(old++)];
+      state = states_[static_cast<size_t>(old)];
+      stays(current_.voices[static_cast<size_t>(old++)], voice, state);
     } else {
       state = entering(voice);
     }
   }
-  for (; old < current_.count; ++old) {
-    leaving_[static_cast<size_t>(leavingCount_)] = current_.voices[static_cast<size_t>(old)];
-    leavingStates_[static_cast<size_t>(leavingCount_++)] = states_[static_cast<size_t>(old)];
-  }
+  while (old < current_.count) leave();
   // The leaving voices still read the samples of the snapshot they came
   // from, which need not be the one before this.
   const uint64_t before = current_.serial;
   std::swap(current_, incoming_);
   states_.swap(merged_);
   released_.store(leavingCount_ > 0 ? before : current_.serial, std::memory_order_release);
+}
+
+void Mixer::stays(const VoiceParams& before, const VoiceParams& voice, VoiceState& state) {
+  const int since = state.sinceTaken;
+  state.sinceTaken = 0;
+  if (!finite(voice.gainLeft, voice.gainRight)) return;  // silent; its gains glide once they are finite
+  // Where the last snapshot led the gains by now, against where this one
+  // starts them: the same target goes on gliding as it was, a new one
+  // glides over a whole ramp.
+  const float fall = fadeAt(before, since);
+  const bool sameTarget = finite(before.gainLeft, before.gainRight) &&
+                          std::fabs(before.gainLeft * fall - voice.gainLeft) <= sameGain &&
+                          std::fabs(before.gainRight * fall - voice.gainRight) <= sameGain;
+  const int left = state.glideFrames - since;
+  state.glideLeft = state.gainLeft - voice.gainLeft;
+  state.glideRight = state.gainRight - voice.gainRight;
+  if (state.glideLeft == 0.0f && state.glideRight == 0.0f) {
+    state.glideFrames = 0;
+  } else {
+    state.glideFrames = sameTarget && left > 0 ? left : rampFrames;
+  }
 }
 
 void Mixer::mix(float* out, int frames) {
@@ -313,85 +345,131 @@ void Mixer::mix(float* out, int frames) {
 
 bool Mixer::mixVoice(const VoiceParams& voice, VoiceState& state, float target, int frames) {
   const DecodedSample* sample = voice.sample;
-  if (state.ended || !sample || !sample->finite || !std::isfinite(voice.gainLeft) ||
-      !std::isfinite(voice.gainRight) || !std::isfinite(voice.step)) {
+  if (state.ended || !sample || !sample->finite || !finite(voice.gainLeft, voice.gainRight) ||
+      !std::isfinite(voice.step) || sample->frames() == 0) {
     return false;
   }
-  const uint32_t length = sample->frames();
-  if (length == 0) return false;
-  const int channels = sample->channels == 2 ? 2 : 1;
-  const float* data = sample->samples.data();
-  const uint64_t increment = incrementOf(voice.step);
-
-  // The gains glide from the last block's to this one's: g(f) = from + step * (f + 1).
-  const float leftFrom = state.gainLeft, rightFrom = state.gainRight;
-  const float leftStep = (voice.gainLeft - leftFrom) / static_cast<float>(frames);
-  const float rightStep = (voice.gainRight - rightFrom) / static_cast<float>(frames);
-  state.gainLeft = voice.gainLeft;
-  state.gainRight = voice.gainRight;
+  // The gains t frames after the snapshot was taken: the snapshot's, falling
+  // with its fade, and what is left of the glide to them.
+  const int glide = state.glideFrames;
+  auto gainsAt = [&](int t, float& left, float& right) {
+    const float fall = fadeAt(voice, t);
+    const float rest = t < glide ? static_cast<float>(glide - t) / static_cast<float>(glide) : 0.0f;
+    left = voice.gainLeft * fall + state.glideLeft * rest;
+    right = voice.gainRight * fall + state.glideRight * rest;
+  };
+  const int since = state.sinceTaken;
+  state.sinceTaken = std::min(since + frames, std::max(rampFrames, voice.fadeFrames));
 
   // The level moves by at most 1 / rampFrames a frame, reaching the target
-  // exactly: l(f) = level + levelStep * (f + 1) up to rampEnd, then target.
+  // exactly: l(f) = level + levelStep * (f + 1) up to levelEnd, then target.
   const float level = state.level;
-  if (level == 0.0f && target == 0.0f) return false;  // silent, holding its place
-  int rampEnd = 0;
+  int levelEnd = 0;
   float levelStep = 0.0f;
   if (level != target) {
     const int needed = std::max(1, static_cast<int>(std::ceil(std::fabs(target - level) * rampFrames)));
     levelStep = (target - level) / static_cast<float>(needed);
-    rampEnd = std::min(frames, needed);
+    levelEnd = std::min(frames, needed);
     state.level = needed <= frames ? target : level + levelStep * static_cast<float>(frames);
   }
+  if (level == 0.0f && target == 0.0f) {
+    gainsAt(state.sinceTaken, state.gainLeft, state.gainRight);
+    return false;  // silent, holding its place
+  }
 
-  // Frames from to to, the level at block frame f being levelBase + levelPerFrame * (f + 1).
-  uint64_t position = state.position;
+  // Block frame f is heard at t = since + f + 1. The level, the glide and the
+  // fade each change how they move once: the block is mixed in the
+  // stretches between those frames, every value moving steadily in each.
+  std::array<int, 5> edges;
+  int edgeCount = 0;
+  edges[static_cast<size_t>(edgeCount++)] = 0;
+  for (int edge : {levelEnd, glide - since, voice.fadeFrames - since}) {
+    if (edge <= 0 || edge >= frames) continue;
+    int at = edgeCount++;
+    for (; edges[static_cast<size_t>(at - 1)] > edge; --at) edges[static_cast<size_t>(at)] = edges[static_cast<size_t>(at - 1)];
+    edges[static_cast<size_t>(at)] = edge;
+  }
+  edges[static_cast<size_t>(edgeCount++)] = frames;
+  for (int e = 0; e + 1 < edgeCount; ++e) {
+    Stretch stretch;
+    stretch.from = edges[static_cast<size_t>(e)];
+    stretch.to = edges[static_cast<size_t>(e + 1)];
+    if (stretch.from == stretch.to) continue;
+    if (stretch.from < levelEnd) {
+      stretch.level = level + levelStep * static_cast<float>(stretch.from + 1);
+      stretch.levelStep = levelStep;
+    } else {
+      if (target == 0.0f) break;  // silent from here, holding its place
+      stretch.level = target;
+    }
+    const int t = since + stretch.from + 1;
+    gainsAt(t, stretch.gainLeft, stretch.gainRight);
+    if (t < glide || t < voice.fadeFrames) {
+      float nextLeft, nextRight;
+      gainsAt(t + 1, nextLeft, nextRight);
+      stretch.gainLeftStep = nextLeft - stretch.gainLeft;
+      stretch.gainRightStep = nextRight - stretch.gainRight;
+    }
+    if (!mixStretch(voice, state, stretch)) break;
+  }
+  gainsAt(since + frames, state.gainLeft, state.gainRight);
+  return !state.ended && state.level > 0.0f;
+}
+
+bool Mixer::mixStretch(const VoiceParams& voice, VoiceState& state, const Stretch& stretch) {
+  const DecodedSample& sample = *voice.sample;
+  const uint32_t length = sample.frames();
+  const int channels = sample.channels == 2 ? 2 : 1;
+  const float* data = sample.samples.data();
+  const uint64_t increment = incrementOf(voice.step);
   const uint64_t end = uint64_t{length} << positionBits;
   const uint64_t lastPair = uint64_t{length - 1} << positionBits;
-  auto run = [&](int from, int to, float levelBase, float levelPerFrame) {
-    const bool moving = levelPerFrame != 0.0f || leftStep != 0.0f || rightStep != 0.0f;
-    const Kernel kernel = channels == 2 ? (moving ? mixStereoMoving : mixStereo) : (moving ? mixMonoMoving : mixMono);
-    for (int f = from; f < to;) {
-      if (position >= end) {
-        if (!voice.looping) {
-          state.ended = true;
-          return;
-        }
-        position %= end;
+  const bool moving = stretch.levelStep != 0.0f || stretch.gainLeftStep != 0.0f || stretch.gainRightStep != 0.0f;
+  const Kernel kernel = channels == 2 ? (moving ? mixStereoMoving : mixStereo) : (moving ? mixMonoMoving : mixMono);
+  uint64_t position = state.position;
+  for (int f = stretch.from; f < stretch.to;) {
+    if (position >= end) {
+      if (!voice.looping) {
+        state.ended = true;
+        state.position = position;
+        return false;
       }
-      const uint64_t index = position >> positionBits;
-      const uint32_t fraction = static_cast<uint32_t>(position);
-      Span span;
-      span.fractionHigh = fraction >> 16;
-      span.fractionLow = fraction & halfMask;
-      span.stepHigh = static_cast<uint32_t>(increment >> 16);
-      span.stepLow = static_cast<uint32_t>(increment & halfMask);
-      span.gainLeft = leftFrom + leftStep * static_cast<float>(f + 1);
-      span.gainRight = rightFrom + rightStep * static_cast<float>(f + 1);
-      span.gainLeftStep = leftStep;
-      span.gainRightStep = rightStep;
-      span.level = levelBase + levelPerFrame * static_cast<float>(f + 1);
-      span.levelStep = levelPerFrame;
-      int n = 1;
-      if (position < lastPair) {
-        // Up to the frame whose pair would reach past the last sample frame.
-        const uint64_t fit = increment > 0 ? (lastPair - position + increment - 1) / increment : uint64_t(to - f);
-        n = static_cast<int>(std::min<uint64_t>(fit, static_cast<uint64_t>(to - f)));
-        span.data = data + index * static_cast<uint64_t>(channels);
-        kernel(span, sum_.data() + 2 * f, n);
-      } else {
-        // The last sample frame leads to the first again, or holds.
-        const float* at = data + index * static_cast<uint64_t>(channels);
-        const float t = static_cast<float>(static_cast<int32_t>(fraction >> 16)) * fractionScale;
-        mixFrame(at, voice.looping ? data : at, channels, t, span, sum_.data() + 2 * f);
-      }
-      position += static_cast<uint64_t>(n) * increment;
-      f += n;
+      position %= end;
     }
-  };
-  run(0, rampEnd, level, levelStep);
-  if (target > 0.0f && !state.ended) run(rampEnd, frames, target, 0.0f);
+    const uint64_t index = position >> positionBits;
+    const uint32_t fraction = static_cast<uint32_t>(position);
+    const float n = static_cast<float>(f - stretch.from);
+    Span span;
+    span.fractionHigh = fraction >> 16;
+    span.fractionLow = fraction & halfMask;
+    span.stepHigh = static_cast<uint32_t>(increment >> 16);
+    span.stepLow = static_cast<uint32_t>(increment & halfMask);
+    span.gainLeft = stretch.gainLeft + stretch.gainLeftStep * n;
+    span.gainRight = stretch.gainRight + stretch.gainRightStep * n;
+    span.gainLeftStep = stretch.gainLeftStep;
+    span.gainRightStep = stretch.gainRightStep;
+    span.level = stretch.level + stretch.levelStep * n;
+    span.levelStep = stretch.levelStep;
+    int frames = 1;
+    if (position < lastPair) {
+      // Up to the frame whose pair would reach past the last sample frame.
+      const uint64_t left = static_cast<uint64_t>(stretch.to - f);
+      const uint64_t room = lastPair - position;
+      const uint64_t fit = increment == 0 || left * increment < room ? left : (room + increment - 1) / increment;
+      frames = static_cast<int>(std::min(fit, left));
+      span.data = data + index * static_cast<uint64_t>(channels);
+      kernel(span, sum_.data() + 2 * f, frames);
+    } else {
+      // The last sample frame leads to the first again, or holds.
+      const float* at = data + index * static_cast<uint64_t>(channels);
+      const float t = static_cast<float>(static_cast<int32_t>(fraction >> 16)) * fractionScale;
+      mixFrame(at, voice.looping ? data : at, channels, t, span, sum_.data() + 2 * f);
+    }
+    position += static_cast<uint64_t>(frames) * increment;
+    f += frames;
+  }
   state.position = position;
-  return !state.ended && state.level > 0.0f;
+  return true;
 }
 
 }  // namespace FMOD::Studio::Kit

@@ -7,10 +7,12 @@
 // next by its id.
 //
 // No voice steps in or out: a voice that comes, goes, pauses or resumes
-// ramps its level over rampFrames, and a changed gain glides over a block.
-// A voice that leaves a snapshot fades out with what it had; until the
-// faded voices are done, newer snapshots wait. A voice whose numbers or
-// samples are not finite is silent, alone.
+// ramps its level over rampFrames, and a changed gain glides to its new
+// value over rampFrames too, whatever the size of the updates. A fading
+// voice falls to silence on its own over the frames its snapshot gives. A
+// voice that leaves a snapshot fades out with what it had; until the faded
+// voices are done, newer snapshots wait. A voice whose numbers or samples
+// are not finite is silent, alone.
 #pragma once
 
 #include <array>
@@ -32,10 +34,14 @@ struct VoiceParams {
   const DecodedSample* sample = nullptr;
   double startFrame = 0.0;  // where a new voice starts in its sample
   double step = 1.0;        // sample frames per output frame, held to [0, maxStep]
+  // The gains from the snapshot's first frame on.
   float gainLeft = 0.0f;
   float gainRight = 0.0f;
   bool looping = false;
   bool paused = false;  // holds its place, silent
+  // A fading voice's gains fall linearly from there to silence over this
+  // many frames; 0: they hold.
+  int fadeFrames = 0;
 };
 
 class Mixer {
@@ -89,19 +95,38 @@ class Mixer {
   struct VoiceState {
     uint64_t id = 0;
     uint64_t position = 0;  // in sample frames, with positionBits below the point
-    float gainLeft = 0.0f;  // the gains at the end of the last block
+    // The gains heard at the last frame mixed.
+    float gainLeft = 0.0f;
     float gainRight = 0.0f;
+    // What the gains differed from their snapshot's by when it was taken:
+    // it glides away over glideFrames from then (a new target's over
+    // rampFrames).
+    float glideLeft = 0.0f;
+    float glideRight = 0.0f;
+    int glideFrames = 0;
+    int sinceTaken = 0;  // frames mixed since its snapshot was taken, counted while anything moves
     float level = 0.0f;  // 0 silent to 1 whole: the ramp of entering and leaving
     bool ended = false;  // a one-shot played out, or a start that is not a number
+  };
+  // A stretch of a block in which the level and the gains change steadily.
+  struct Stretch {
+    int from = 0, to = 0;
+    float level = 0.0f, levelStep = 0.0f;
+    float gainLeft = 0.0f, gainRight = 0.0f;
+    float gainLeftStep = 0.0f, gainRightStep = 0.0f;
   };
 
   void run();
   void take();
   void chooseLoudest(const VoiceParams* voices, int count);
   static VoiceState entering(const VoiceParams& voice);
+  // A voice of the last snapshot (before) stays in the one taken (voice).
+  static void stays(const VoiceParams& before, const VoiceParams& voice, VoiceState& state);
   // Mixes the voice into sum_, its level moving to target. False once it is
   // silent for good.
   bool mixVoice(const VoiceParams& voice, VoiceState& state, float target, int frames);
+  // Mixes one stretch, across the sample's end; false once a one-shot ends.
+  bool mixStretch(const VoiceParams& voice, VoiceState& state, const Stretch& stretch);
 
   std::mutex lock_;
   Snapshot pending_;  // under lock_

@@ -252,11 +252,16 @@ class Runtime {
   void mixVoices(double elapsedMs);
   VoiceFate fateOf(const Voice& voice, const InstanceRecord& instance) const;
   void startVoices(EventInstance* handle, InstanceRecord& instance, const DescriptionRecord& event);
-  // The gains an instance gives each of its voices (left, right): its volume,
-  // buses, VCAs, fade-out and place.
-  std::pair<float, float> instanceGains(const InstanceRecord& instance, const EventSpec& event) const;
+  // The gains an instance gives each of its voices as this update's frames
+  // begin: its volume, buses, VCAs, fade-out and place; a fade-out falls on
+  // from there over fadeFrames.
+  struct InstanceGains {
+    float left = 0.0f, right = 0.0f;
+    int fadeFrames = 0;
+  };
+  InstanceGains instanceGains(const InstanceRecord& instance, const EventSpec& event, double elapsedMs) const;
   VoiceParams paramsOf(const Voice& voice, const InstanceRecord& instance, const EventSpec& event,
-                       std::pair<float, float> gains) const;
+                       const InstanceGains& gains) const;
   uint32_t nextEntry(InstanceRecord& instance, size_t index, const InstrumentSpec& instrument);
   // Samples the mixer has let go of leave.
   void dropReleasedSamples();

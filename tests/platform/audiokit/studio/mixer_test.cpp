@@ -734,8 +734,34 @@ TEST_F(MixTest, AWaveformIsDecodedWhenItsEventGetsAUserNotWhenItStarts) {
 }
 
 // A stop that allows the event's fade-out fades the voice over that time,
-// update by update, down to silence where the fade ends (no cut on the way).
+// down to silence where the fade ends (no cut on the way), whatever the
+// size of the updates that count the fade.
 TEST_F(MixTest, AStopWithTheEventsFadeOutFadesForItsTime) {
+  NamedEvent hum = eventNamed("event:/hum", 1000, true);
+  InstrumentSpec instrument = single(wave("hum", constant(480, 0.5f)));
+  instrument.looping = true;
+  hum.definition.instruments = {instrument};
+  hum.definition.fadeOutMs = 40;
+  load({hum});
+  for (int frames : {480, 64, 100, 800}) {
+    SCOPED_TRACE(frames);
+    EventInstance* instance = play("event:/hum");
+    mixFrames(480);
+    ASSERT_EQ(instance->stop(FMOD_STUDIO_STOP_ALLOWFADEOUT), FMOD_OK);
+    output.samples.clear();
+    while (output.frames() < 2400) mixFrames(frames);
+    // The gain falls frame by frame to 1 - elapsed / 40 ms.
+    for (size_t k = 0; k < 1920; ++k) {
+      ASSERT_NEAR(output.left(k), 0.5f * (1.0f - static_cast<float>(k + 1) / 1920.0f), 1e-5f) << k;
+    }
+    EXPECT_TRUE(silentFrom(output, 1920));
+    instance->release();
+  }
+}
+
+// A stop at once during a fade-out ends it there: the voice leaves over the
+// mixer's ramp.
+TEST_F(MixTest, AStopAtOnceDuringAFadeOutStopsItThere) {
   NamedEvent hum = eventNamed("event:/hum", 1000, true);
   InstrumentSpec instrument = single(wave("hum", constant(480, 0.5f)));
   instrument.looping = true;
@@ -745,13 +771,39 @@ TEST_F(MixTest, AStopWithTheEventsFadeOutFadesForItsTime) {
   EventInstance* instance = play("event:/hum");
   mixFrames(480);
   ASSERT_EQ(instance->stop(FMOD_STUDIO_STOP_ALLOWFADEOUT), FMOD_OK);
+  mixFrames(480);
+  mixFrames(480);  // half way
+  ASSERT_EQ(instance->stop(FMOD_STUDIO_STOP_IMMEDIATE), FMOD_OK);
   output.samples.clear();
-  for (int i = 0; i < 6; ++i) mixFrames(480);
-  // The gain glides within each 10 ms update to 1 - elapsed / 40 ms.
-  for (size_t k = 0; k < 1920; ++k) {
-    ASSERT_NEAR(output.left(k), 0.5f * (1.0f - static_cast<float>(k + 1) / 1920.0f), 1e-5f) << k;
+  mixFrames(480);
+  mixFrames(480);
+  EXPECT_NE(output.left(0), 0.0f);
+  EXPECT_TRUE(silentFrom(output, Kit::Mixer::rampFrames));
+}
+
+// A changed gain glides to its new value over the mixer's ramp, as a start
+// or a stop does, whatever the size of the updates.
+TEST_F(MixTest, AGainChangeGlidesOverTheRampWhateverTheUpdateSize) {
+  NamedEvent hum = eventNamed("event:/hum", 1000, true);
+  InstrumentSpec instrument = single(wave("hum", constant(480, 0.5f)));
+  instrument.looping = true;
+  hum.definition.instruments = {instrument};
+  load({hum});
+  const float ramp = static_cast<float>(Kit::Mixer::rampFrames);
+  for (int frames : {64, 100, 480, 800}) {
+    SCOPED_TRACE(frames);
+    EventInstance* instance = play("event:/hum");
+    mixFrames(480);  // in whole
+    ASSERT_EQ(instance->setVolume(0.5f), FMOD_OK);
+    output.samples.clear();
+    while (output.frames() < 480) mixFrames(frames);
+    for (size_t k = 0; k < 480; ++k) {
+      const float glided = std::min(static_cast<float>(k + 1), ramp) / ramp;
+      ASSERT_NEAR(output.left(k), 0.5f - 0.25f * glided, 1e-5f) << k;
+    }
+    instance->release();
+    mixFrames(480);  // it leaves
   }
-  EXPECT_TRUE(silentFrom(output, 1920));
 }
 
 // Starting an instance again starts its sound afresh, whatever it was doing:
