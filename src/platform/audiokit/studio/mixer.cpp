@@ -1,10 +1,8 @@
 #include "platform/audiokit/studio/mixer.h"
 
 #include <algorithm>
-#include <bit>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <numeric>
 
 #include "core/numeric.h"
@@ -18,119 +16,32 @@ constexpr int minDeviceFrames = 128;
 constexpr auto deviceWait = std::chrono::milliseconds(2);
 
 // Positions in a sample and steps are fixed point with 32 bits below the
-// point, so that a voice keeps time with the clock. In the loops a span's
-// positions count from its first frame's index in 32-bit lanes, 16 bits
-// below the point, each one exact to that: the high and low halves of the
-// first position's fraction and of the step are summed apart, and the low
-// sum's carry added (each sum stays under 2^31, as a span has at most
-// blockFrames frames of at most maxStep).
+// point, so that a voice keeps time with the clock; the loops take them in
+// 16-bit halves (mix_loops.h).
 constexpr int positionBits = 32;
 constexpr double positionScale = 4294967296.0;
-constexpr uint32_t halfMask = 0xFFFF;
-constexpr float fractionScale = 1.0f / 65536.0f;
 // Gains closer than this to where their last snapshot led are the same
 // target: a glide under way goes on as it was.
 constexpr float sameGain = 1e-6f;
 
-// GCC makes the hot loops three times and picks one when the program
-// starts: for processors with AVX-512 (sixteen lanes), with AVX2 (eight) and
-// for the baseline the build targets (four). The results are the same bits.
-// Not under ThreadSanitizer, which instruments the picking code GCC writes,
-// and that runs before the sanitizer's own start.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
-#define VESK_MIX_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
-#else
-#define VESK_MIX_CLONES
-#endif
-
+// Without a branch, so that it vectorises: a sum that is not a number is 0.
 float clip(float sample) {
-  if (std::isnan(sample)) return 0.0f;
-  return sample > 1.0f ? 1.0f : (sample < -1.0f ? -1.0f : sample);
+  const float held = sample > 1.0f ? 1.0f : (sample < -1.0f ? -1.0f : sample);
+  return sample == sample ? held : 0.0f;
 }
 
 bool finite(float a, float b) { return std::isfinite(a) && std::isfinite(b); }
 
-// A run of frames of one voice in which every pair of neighbouring sample
-// frames lies inside the sample: the position starts a fraction past data
-// and rises by the step a frame (both split in 16-bit halves); the gains and
-// the level change by their steps a frame.
-struct Span {
-  const float* data = nullptr;
-  uint32_t fractionHigh = 0, fractionLow = 0;
-  uint32_t stepHigh = 0, stepLow = 0;
-  float gainLeft = 0.0f, gainRight = 0.0f;
-  float gainLeftStep = 0.0f, gainRightStep = 0.0f;
-  float level = 1.0f, levelStep = 0.0f;
-};
-
-using Kernel = void (*)(Span span, float* __restrict sum, int frames);
-
-// Two floats side by side in one load: the loops gather these lane by lane,
-// one load for both frames an output frame lies between.
-inline __attribute__((always_inline)) void pairAt(const float* at, float& first, float& second) {
-  uint64_t bits;
-  std::memcpy(&bits, at, 8);
-  first = std::bit_cast<float>(static_cast<uint32_t>(bits));
-  second = std::bit_cast<float>(static_cast<uint32_t>(bits >> 32));
-}
-
-// The loop of a span: mono or stereo, gains steady or moving. Every value is
-// read once outside it and it holds no branch, so that it vectorises; the
-// position's halves are running sums.
-template <int Channels, bool Moving>
-inline __attribute__((always_inline)) void mixSpan(const Span& span, float* __restrict sum, int frames) {
-  const float* __restrict data = span.data;
-  const uint32_t stepHigh = span.stepHigh, stepLow = span.stepLow;
-  uint32_t high = span.fractionHigh, low = span.fractionLow;
-  const float left = span.gainLeft, right = span.gainRight, level = span.level;
-  const float leftStep = span.gainLeftStep, rightStep = span.gainRightStep, levelStep = span.levelStep;
-  const float steadyLeft = left * level, steadyRight = right * level;
-  for (int f = 0; f < frames; ++f) {
-    const uint32_t at = high + (low >> 16);
-    high += stepHigh;
-    low += stepLow;
-    const uint32_t i = at >> 16;
-    const float t = static_cast<float>(static_cast<int32_t>(at & halfMask)) * fractionScale;
-    float l0, l1, r0, r1;
-    if constexpr (Channels == 2) {
-      pairAt(data + 2 * i, l0, r0);
-      pairAt(data + 2 * i + 2, l1, r1);
-    } else {
-      pairAt(data + i, l0, l1);
-      r0 = l0;
-      r1 = l1;
-    }
-    const float heardLeft = l0 + (l1 - l0) * t;
-    const float heardRight = Channels == 2 ? r0 + (r1 - r0) * t : heardLeft;
-    if constexpr (Moving) {
-      const float n = static_cast<float>(f);
-      const float scale = level + levelStep * n;
-      sum[2 * f] += heardLeft * scale * (left + leftStep * n);
-      sum[2 * f + 1] += heardRight * scale * (right + rightStep * n);
-    } else {
-      sum[2 * f] += heardLeft * steadyLeft;
-      sum[2 * f + 1] += heardRight * steadyRight;
-    }
-  }
-}
-
-VESK_MIX_CLONES void mixMono(Span span, float* __restrict sum, int frames) { mixSpan<1, false>(span, sum, frames); }
-VESK_MIX_CLONES void mixMonoMoving(Span span, float* __restrict sum, int frames) { mixSpan<1, true>(span, sum, frames); }
-VESK_MIX_CLONES void mixStereo(Span span, float* __restrict sum, int frames) { mixSpan<2, false>(span, sum, frames); }
-VESK_MIX_CLONES void mixStereoMoving(Span span, float* __restrict sum, int frames) {
-  mixSpan<2, true>(span, sum, frames);
-}
-
 // One frame between this sample frame and next (which need not follow it:
-// the first frame again, past a looping sample's last), as the loops mix it.
-void mixFrame(const float* at, const float* next, int channels, float t, const Span& span, float* sum) {
+// the first frame again, past a looping sample's last).
+void mixFrame(const float* at, const float* next, int channels, float t, const Span& span, float* left, float* right) {
   const float scale = span.level;
   const float a = at[0];
-  const float left = a + (next[0] - a) * t;
+  const float heardLeft = a + (next[0] - a) * t;
   const float b = channels == 2 ? at[1] : a;
-  const float right = channels == 2 ? b + (next[1] - b) * t : left;
-  sum[0] += left * scale * span.gainLeft;
-  sum[1] += right * scale * span.gainRight;
+  const float heardRight = channels == 2 ? b + (next[1] - b) * t : heardLeft;
+  *left += heardLeft * scale * span.gainLeft;
+  *right += heardRight * scale * span.gainRight;
 }
 
 uint64_t incrementOf(double step) {
@@ -266,38 +177,38 @@ Mixer::VoiceState Mixer::entering(const VoiceParams& voice) {
 
 void Mixer::take() {
   if (leavingCount_ > 0) return;  // the last change fades out first
+  const Snapshot& current = current_->snapshot;
+  Snapshot& incoming = incoming_->snapshot;
   std::unique_lock<std::mutex> held(lock_, std::try_to_lock);
-  if (!held.owns_lock() || pending_.serial == current_.serial) return;
-  incoming_.count = pending_.count;
-  incoming_.serial = pending_.serial;
-  std::copy_n(pending_.voices.begin(), pending_.count, incoming_.voices.begin());
+  if (!held.owns_lock() || pending_.serial == current.serial) return;
+  incoming.count = pending_.count;
+  incoming.serial = pending_.serial;
+  std::copy_n(pending_.voices.begin(), pending_.count, incoming.voices.begin());
   held.unlock();
 
   // Both lists ascend by id: voices that stay keep their state, new ones
   // enter where they are told, and the rest leave.
+  const std::array<VoiceState, maxVoices>& states = current_->states;
   int old = 0;
   auto leave = [&] {
-    leaving_[static_cast<size_t>(leavingCount_)] = current_.voices[static_cast<size_t>(old)];
-    leavingStates_[static_cast<size_t>(leavingCount_++)] = states_[static_cast<size_t>(old++)];
+    leaving_[static_cast<size_t>(leavingCount_)] = current.voices[static_cast<size_t>(old)];
+    leavingStates_[static_cast<size_t>(leavingCount_++)] = states[static_cast<size_t>(old++)];
   };
-  for (int i = 0; i < incoming_.count; ++i) {
-    const VoiceParams& voice = incoming_.voices[static_cast<size_t>(i)];
-    while (old < current_.count && states_[static_cast<size_t>(old)].id < voice.id) leave();
-    VoiceState& state = merged_[static_cast<size_t>(i)];
-    if (old < current_.count && states_[static_cast<size_t>(old)].id == voice.id) {
-      state = states_[static_cast<size_t>(old)];
-      stays(current_.voices[static_cast<size_t>(old++)], voice, state);
+  for (int i = 0; i < incoming.count; ++i) {
+    const VoiceParams& voice = incoming.voices[static_cast<size_t>(i)];
+    while (old < current.count && states[static_cast<size_t>(old)].id < voice.id) leave();
+    VoiceState& state = incoming_->states[static_cast<size_t>(i)];
+    if (old < current.count && states[static_cast<size_t>(old)].id == voice.id) {
+      state = states[static_cast<size_t>(old)];
+      stays(current.voices[static_cast<size_t>(old++)], voice, state);
     } else {
       state = entering(voice);
     }
   }
-  while (old < current_.count) leave();
-  // The leaving voices still read the samples of the snapshot they came
-  // from, which need not be the one before this.
-  const uint64_t before = current_.serial;
+  while (old < current.count) leave();
+  // The leaving voices still read the samples of the snapshot they came from.
+  released_.store(leavingCount_ > 0 ? current.serial : incoming.serial, std::memory_order_release);
   std::swap(current_, incoming_);
-  states_.swap(merged_);
-  released_.store(leavingCount_ > 0 ? before : current_.serial, std::memory_order_release);
 }
 
 void Mixer::stays(const VoiceParams& before, const VoiceParams& voice, VoiceState& state) {
@@ -324,26 +235,32 @@ void Mixer::stays(const VoiceParams& before, const VoiceParams& voice, VoiceStat
 void Mixer::mix(float* out, int frames) {
   take();
   const int count = std::clamp(frames, 0, blockFrames);
-  std::fill_n(sum_.begin(), count * 2, 0.0f);
+  std::fill_n(sumLeft_.begin(), count, 0.0f);
+  std::fill_n(sumRight_.begin(), count, 0.0f);
   if (count > 0) {
-    for (int i = 0; i < current_.count; ++i) {
-      const VoiceParams& voice = current_.voices[static_cast<size_t>(i)];
-      mixVoice(voice, states_[static_cast<size_t>(i)], voice.paused ? 0.0f : 1.0f, count);
+    const MixLoops& loops = mixLoops();
+    const Snapshot& current = current_->snapshot;
+    for (int i = 0; i < current.count; ++i) {
+      const VoiceParams& voice = current.voices[static_cast<size_t>(i)];
+      mixVoice(voice, current_->states[static_cast<size_t>(i)], voice.paused ? 0.0f : 1.0f, count, loops);
     }
     int still = 0;
     for (int i = 0; i < leavingCount_; ++i) {
-      if (mixVoice(leaving_[static_cast<size_t>(i)], leavingStates_[static_cast<size_t>(i)], 0.0f, count)) {
+      if (mixVoice(leaving_[static_cast<size_t>(i)], leavingStates_[static_cast<size_t>(i)], 0.0f, count, loops)) {
         leaving_[static_cast<size_t>(still)] = leaving_[static_cast<size_t>(i)];
         leavingStates_[static_cast<size_t>(still++)] = leavingStates_[static_cast<size_t>(i)];
       }
     }
-    if (leavingCount_ > 0 && still == 0) released_.store(current_.serial, std::memory_order_release);
+    if (leavingCount_ > 0 && still == 0) released_.store(current.serial, std::memory_order_release);
     leavingCount_ = still;
   }
-  for (int s = 0; s < count * 2; ++s) out[s] = clip(sum_[static_cast<size_t>(s)]);
+  for (int s = 0; s < count; ++s) {
+    out[2 * s] = clip(sumLeft_[static_cast<size_t>(s)]);
+    out[2 * s + 1] = clip(sumRight_[static_cast<size_t>(s)]);
+  }
 }
 
-bool Mixer::mixVoice(const VoiceParams& voice, VoiceState& state, float target, int frames) {
+bool Mixer::mixVoice(const VoiceParams& voice, VoiceState& state, float target, int frames, const MixLoops& loops) {
   const DecodedSample* sample = voice.sample;
   if (state.ended || !sample || !sample->finite || !finite(voice.gainLeft, voice.gainRight) ||
       !std::isfinite(voice.step) || sample->frames() == 0) {
@@ -410,13 +327,13 @@ bool Mixer::mixVoice(const VoiceParams& voice, VoiceState& state, float target, 
       stretch.gainLeftStep = nextLeft - stretch.gainLeft;
       stretch.gainRightStep = nextRight - stretch.gainRight;
     }
-    if (!mixStretch(voice, state, stretch)) break;
+    if (!mixStretch(voice, state, stretch, loops)) break;
   }
   gainsAt(since + frames, state.gainLeft, state.gainRight);
   return !state.ended && state.level > 0.0f;
 }
 
-bool Mixer::mixStretch(const VoiceParams& voice, VoiceState& state, const Stretch& stretch) {
+bool Mixer::mixStretch(const VoiceParams& voice, VoiceState& state, const Stretch& stretch, const MixLoops& loops) {
   const DecodedSample& sample = *voice.sample;
   const uint32_t length = sample.frames();
   const int channels = sample.channels == 2 ? 2 : 1;
@@ -425,7 +342,7 @@ bool Mixer::mixStretch(const VoiceParams& voice, VoiceState& state, const Stretc
   const uint64_t end = uint64_t{length} << positionBits;
   const uint64_t lastPair = uint64_t{length - 1} << positionBits;
   const bool moving = stretch.levelStep != 0.0f || stretch.gainLeftStep != 0.0f || stretch.gainRightStep != 0.0f;
-  const Kernel kernel = channels == 2 ? (moving ? mixStereoMoving : mixStereo) : (moving ? mixMonoMoving : mixMono);
+  const SpanLoop loop = channels == 2 ? (moving ? loops.stereoMoving : loops.stereo) : (moving ? loops.monoMoving : loops.mono);
   uint64_t position = state.position;
   for (int f = stretch.from; f < stretch.to;) {
     if (position >= end) {
@@ -440,10 +357,11 @@ bool Mixer::mixStretch(const VoiceParams& voice, VoiceState& state, const Stretc
     const uint32_t fraction = static_cast<uint32_t>(position);
     const float n = static_cast<float>(f - stretch.from);
     Span span;
+    span.readable = static_cast<uint32_t>(length - index);
     span.fractionHigh = fraction >> 16;
-    span.fractionLow = fraction & halfMask;
+    span.fractionLow = fraction & Span::halfMask;
     span.stepHigh = static_cast<uint32_t>(increment >> 16);
-    span.stepLow = static_cast<uint32_t>(increment & halfMask);
+    span.stepLow = static_cast<uint32_t>(increment & Span::halfMask);
     span.gainLeft = stretch.gainLeft + stretch.gainLeftStep * n;
     span.gainRight = stretch.gainRight + stretch.gainRightStep * n;
     span.gainLeftStep = stretch.gainLeftStep;
@@ -458,12 +376,12 @@ bool Mixer::mixStretch(const VoiceParams& voice, VoiceState& state, const Stretc
       const uint64_t fit = increment == 0 || left * increment < room ? left : (room + increment - 1) / increment;
       frames = static_cast<int>(std::min(fit, left));
       span.data = data + index * static_cast<uint64_t>(channels);
-      kernel(span, sum_.data() + 2 * f, frames);
+      loop(span, sumLeft_.data() + f, sumRight_.data() + f, frames);
     } else {
       // The last sample frame leads to the first again, or holds.
       const float* at = data + index * static_cast<uint64_t>(channels);
-      const float t = static_cast<float>(static_cast<int32_t>(fraction >> 16)) * fractionScale;
-      mixFrame(at, voice.looping ? data : at, channels, t, span, sum_.data() + 2 * f);
+      const float t = static_cast<float>(static_cast<int32_t>(fraction >> 16)) * Span::fractionScale;
+      mixFrame(at, voice.looping ? data : at, channels, t, span, sumLeft_.data() + f, sumRight_.data() + f);
     }
     position += static_cast<uint64_t>(frames) * increment;
     f += frames;

@@ -23,6 +23,7 @@
 
 #include "platform/audiokit/decoded_sample.h"
 #include "platform/audiokit/mix_output.h"
+#include "platform/audiokit/studio/mix_loops.h"
 #include "platform/audiokit/thread.h"
 
 namespace FMOD::Studio::Kit {
@@ -122,11 +123,11 @@ class Mixer {
   static VoiceState entering(const VoiceParams& voice);
   // A voice of the last snapshot (before) stays in the one taken (voice).
   static void stays(const VoiceParams& before, const VoiceParams& voice, VoiceState& state);
-  // Mixes the voice into sum_, its level moving to target. False once it is
-  // silent for good.
-  bool mixVoice(const VoiceParams& voice, VoiceState& state, float target, int frames);
+  // Mixes the voice into the sums, its level moving to target. False once
+  // it is silent for good.
+  bool mixVoice(const VoiceParams& voice, VoiceState& state, float target, int frames, const MixLoops& loops);
   // Mixes one stretch, across the sample's end; false once a one-shot ends.
-  bool mixStretch(const VoiceParams& voice, VoiceState& state, const Stretch& stretch);
+  bool mixStretch(const VoiceParams& voice, VoiceState& state, const Stretch& stretch, const MixLoops& loops);
 
   std::mutex lock_;
   Snapshot pending_;  // under lock_
@@ -140,15 +141,21 @@ class Mixer {
   std::array<VoiceParams, maxVoices> chosen_;
 
   // The mixer thread's own.
-  Snapshot current_;
-  std::array<VoiceState, maxVoices> states_;
-  Snapshot incoming_;
-  std::array<VoiceState, maxVoices> merged_;
+  // The snapshot being mixed, with its voices' states, and the one the next
+  // take merges into, swapped by pointer.
+  struct Taken {
+    Snapshot snapshot;
+    std::array<VoiceState, maxVoices> states;
+  };
+  std::array<Taken, 2> taken_;
+  Taken* current_ = &taken_[0];
+  Taken* incoming_ = &taken_[1];
   // Voices the current snapshot no longer has, fading out.
   std::array<VoiceParams, maxVoices> leaving_;
   std::array<VoiceState, maxVoices> leavingStates_;
   int leavingCount_ = 0;
-  std::array<float, blockFrames * 2> sum_;
+  std::array<float, blockFrames> sumLeft_;
+  std::array<float, blockFrames> sumRight_;
   std::array<float, blockFrames * 2> block_;
 
   MixOutput* output_ = nullptr;
