@@ -153,6 +153,15 @@ class MixTest : public ::testing::Test {
     instrument.waves = {wave};
     return instrument;
   }
+  // An event of one instrument that loops the waveform on a looping timeline.
+  static NamedEvent loopingEvent(const std::string& path, const FMOD_GUID& wave, int fadeOutMs = 0) {
+    NamedEvent event = eventNamed(path, 1000, true);
+    InstrumentSpec instrument = single(wave);
+    instrument.looping = true;
+    event.definition.instruments = {instrument};
+    event.definition.fadeOutMs = fadeOutMs;
+    return event;
+  }
   // Loads a bank of the events, with the master bus, "bus:/SFX" routed to
   // it and "vca:/Effects" over "bus:/SFX".
   void load(std::vector<NamedEvent> events) {

@@ -737,12 +737,7 @@ TEST_F(MixTest, AWaveformIsDecodedWhenItsEventGetsAUserNotWhenItStarts) {
 // down to silence where the fade ends (no cut on the way), whatever the
 // size of the updates that count the fade.
 TEST_F(MixTest, AStopWithTheEventsFadeOutFadesForItsTime) {
-  NamedEvent hum = eventNamed("event:/hum", 1000, true);
-  InstrumentSpec instrument = single(wave("hum", constant(480, 0.5f)));
-  instrument.looping = true;
-  hum.definition.instruments = {instrument};
-  hum.definition.fadeOutMs = 40;
-  load({hum});
+  load({loopingEvent("event:/hum", wave("hum", constant(480, 0.5f)), 40)});
   for (int frames : {480, 64, 100, 800}) {
     SCOPED_TRACE(frames);
     EventInstance* instance = play("event:/hum");
@@ -762,12 +757,7 @@ TEST_F(MixTest, AStopWithTheEventsFadeOutFadesForItsTime) {
 // A stop at once during a fade-out ends it there: the voice leaves over the
 // mixer's ramp.
 TEST_F(MixTest, AStopAtOnceDuringAFadeOutStopsItThere) {
-  NamedEvent hum = eventNamed("event:/hum", 1000, true);
-  InstrumentSpec instrument = single(wave("hum", constant(480, 0.5f)));
-  instrument.looping = true;
-  hum.definition.instruments = {instrument};
-  hum.definition.fadeOutMs = 40;
-  load({hum});
+  load({loopingEvent("event:/hum", wave("hum", constant(480, 0.5f)), 40)});
   EventInstance* instance = play("event:/hum");
   mixFrames(480);
   ASSERT_EQ(instance->stop(FMOD_STUDIO_STOP_ALLOWFADEOUT), FMOD_OK);
@@ -784,11 +774,7 @@ TEST_F(MixTest, AStopAtOnceDuringAFadeOutStopsItThere) {
 // A changed gain glides to its new value over the mixer's ramp, as a start
 // or a stop does, whatever the size of the updates.
 TEST_F(MixTest, AGainChangeGlidesOverTheRampWhateverTheUpdateSize) {
-  NamedEvent hum = eventNamed("event:/hum", 1000, true);
-  InstrumentSpec instrument = single(wave("hum", constant(480, 0.5f)));
-  instrument.looping = true;
-  hum.definition.instruments = {instrument};
-  load({hum});
+  load({loopingEvent("event:/hum", wave("hum", constant(480, 0.5f)))});
   const float ramp = static_cast<float>(Kit::Mixer::rampFrames);
   for (int frames : {64, 100, 480, 800}) {
     SCOPED_TRACE(frames);

@@ -42,16 +42,8 @@ TEST(MixerRelease, ALeavingVoicesSampleIsHeldUntilItHasFaded) {
 // Headless: the unloaded bank's voice waits behind another's fade, then
 // fades out over its own ramp from its own samples.
 TEST_F(MixTest, AnUnloadedBanksVoiceFadesFromItsSampleBehindAnotherFade) {
-  NamedEvent first = eventNamed("event:/first", 1000, true);
-  InstrumentSpec high = single(wave("high", std::vector<float>(480, 0.25f)));
-  high.looping = true;
-  first.definition.instruments = {high};
-  load({first});
-  NamedEvent second = eventNamed("event:/second", 1000, true);
-  InstrumentSpec low = single(wave("low", std::vector<float>(480, 0.125f)));
-  low.looping = true;
-  second.definition.instruments = {low};
-  banks.add("second.bank", bankOf("second", {second}));
+  load({loopingEvent("event:/first", wave("high", std::vector<float>(480, 0.25f)))});
+  banks.add("second.bank", bankOf("second", {loopingEvent("event:/second", wave("low", std::vector<float>(480, 0.125f)))}));
   Bank* secondBank = nullptr;
   ASSERT_EQ(system->loadBankFile("second.bank", FMOD_STUDIO_LOAD_BANK_NORMAL, &secondBank), FMOD_OK);
   EventInstance* stopped = play("event:/first");
@@ -86,11 +78,7 @@ class DeviceMixTest : public MixTest {
 // switch's wait updates): a bank loaded, its looping tone played, and the
 // bank unloaded, thirty times over.
 TEST_F(DeviceMixTest, ABanksVoicesFadeFromTheirSamplesWhenUpdatesFallInsideABlock) {
-  NamedEvent tone = eventNamed("event:/tone", 1000, true);
-  InstrumentSpec steady = single(wave("tone", std::vector<float>(480, 0.25f)));
-  steady.looping = true;
-  tone.definition.instruments = {steady};
-  banks.add("tone.bank", bankOf("tone", {tone}));
+  banks.add("tone.bank", bankOf("tone", {loopingEvent("event:/tone", wave("tone", std::vector<float>(480, 0.25f)))}));
   auto updateFor30Ms = [&] {
     for (int update = 0; update < 60; ++update) {
       seconds += update % 2 == 0 ? 0.0 : 0.001;
