@@ -1,14 +1,19 @@
-// The audio kit's mixer, timed on a fixed work that OpenAL Soft's mixer is
-// timed on too, for comparison: N looping mono voices of one second of
-// 22050 Hz samples (voice v holds 0.1 sin(0.05 (v + 1) i)), voice v at pitch
-// 0.8 + 0.4 v / N, so that every one is resampled, with its own steady left
-// and right gains, mixed into 48 kHz stereo block by block as the kit's
-// mixer thread mixes it, and clipped. The samples and the snapshot are made,
-// and one second mixed, before the timed seconds.
-//   bench_mixer [--voices N] [--seconds S]   (defaults 64 and 5)
-// prints the time each timed second took, wall and this thread's processor
-// time, and then the line a comparing harness reads, in milliseconds per
-// second of audio:
+// The audio kit's mixer on the work of its OpenAL Soft peer: N looping mono
+// voices of one second of 22050 Hz samples (voice v holds
+// 0.1 sin(0.05 (v + 1) i)), voice v at pitch 0.8 + 0.4 v / N, so that every
+// one is resampled, with its own steady left and right gains, mixed into
+// 48 kHz stereo and clipped. The mixer is driven as a running kit drives it:
+// once a game frame (1/60 s) the kit's update hands it the voices' snapshot
+// (the voices' places as the clock tells, as the kit counts them), which it
+// takes and merges with its voices' states, gliding any changed gain, and
+// the frame's 800 frames are mixed in blocks of at most 512, as the mixer
+// thread mixes them for a clock-driven output. The samples are made, and
+// one second mixed, before the timed seconds.
+//   bench_mixer [--voices N] [--seconds S] [--loop avx512|avx2|baseline]
+// (defaults 64, 5 and the best loops this processor runs) prints the loops
+// it mixed with, the time each timed second took, wall and this thread's
+// processor time, and then the line the peer's harness reads, in
+// milliseconds per second of audio:
 //   RESULT wall best <ms> median <ms> cpu best <ms> median <ms>
 #include <time.h>
 
@@ -20,15 +25,18 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/audiokit/studio/mix_loops.h"
 #include "platform/audiokit/studio/mixer.h"
 
 namespace {
 
+using FMOD::Studio::Kit::LoopSet;
 using FMOD::Studio::Kit::Mixer;
 using FMOD::Studio::Kit::VoiceParams;
 
 constexpr int kRate = 22050;
 constexpr int kOutputRate = 48000;
+constexpr int kFrameFrames = kOutputRate / 60;  // a game frame's
 
 double threadMilliseconds() {
   timespec now{};
@@ -36,11 +44,16 @@ double threadMilliseconds() {
   return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-int option(int argc, char** argv, const char* name, int fallback) {
+const char* textOption(int argc, char** argv, const char* name) {
   for (int i = 1; i + 1 < argc; ++i) {
-    if (std::strcmp(argv[i], name) == 0) return std::max(1, std::atoi(argv[i + 1]));
+    if (std::strcmp(argv[i], name) == 0) return argv[i + 1];
   }
-  return fallback;
+  return nullptr;
+}
+
+int option(int argc, char** argv, const char* name, int fallback) {
+  const char* text = textOption(argc, argv, name);
+  return text ? std::max(1, std::atoi(text)) : fallback;
 }
 
 double median(std::vector<double> values) {
@@ -53,6 +66,14 @@ double median(std::vector<double> values) {
 int main(int argc, char** argv) {
   const int voiceCount = option(argc, argv, "--voices", 64);
   const int seconds = option(argc, argv, "--seconds", 5);
+  if (const char* loop = textOption(argc, argv, "--loop")) {
+    const auto names = std::begin(FMOD::Studio::Kit::loopSetNames), end = std::end(FMOD::Studio::Kit::loopSetNames);
+    const auto named = std::find_if(names, end, [&](const char* name) { return std::strcmp(name, loop) == 0; });
+    if (named == end || !FMOD::Studio::Kit::useLoopSet(static_cast<LoopSet>(named - names))) {
+      std::fprintf(stderr, "bench_mixer: no loops \"%s\" on this processor\n", loop);
+      return 2;
+    }
+  }
 
   std::vector<FMOD::DecodedSample> samples(static_cast<size_t>(voiceCount));
   std::vector<VoiceParams> voices(static_cast<size_t>(voiceCount));
@@ -72,13 +93,16 @@ int main(int argc, char** argv) {
     voice.looping = true;
   }
   Mixer mixer;
-  mixer.publish(voices.data(), voiceCount, 0);
   std::vector<float> out(Mixer::blockFrames * 2);
   double checksum = 0.0;
   auto mixSecond = [&] {
-    for (int done = 0; done < kOutputRate; done += Mixer::blockFrames) {
-      mixer.mix(out.data(), std::min(Mixer::blockFrames, kOutputRate - done));
-      checksum += out[0];
+    for (int frame = 0; frame < 60; ++frame) {
+      mixer.publish(voices.data(), voiceCount, 0);
+      for (VoiceParams& voice : voices) voice.startFrame += voice.step * kFrameFrames;
+      for (int done = 0; done < kFrameFrames; done += Mixer::blockFrames) {
+        mixer.mix(out.data(), std::min(Mixer::blockFrames, kFrameFrames - done));
+        checksum += out[0];
+      }
     }
   };
 
@@ -92,7 +116,8 @@ int main(int argc, char** argv) {
     wall.push_back(elapsed.count());
     processor.push_back(threadMilliseconds() - processorStart);
   }
-  std::printf("kit mixer | voices %d | checksum %g\nwall ms:", voiceCount, checksum);
+  std::printf("kit mixer | voices %d | loops %s | checksum %g\nwall ms:", voiceCount,
+              FMOD::Studio::Kit::loopSetNames[static_cast<size_t>(FMOD::Studio::Kit::loopSetInUse())], checksum);
   for (double ms : wall) std::printf(" %.3f", ms);
   std::printf("\ncpu ms: ");
   for (double ms : processor) std::printf(" %.3f", ms);

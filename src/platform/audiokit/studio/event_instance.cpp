@@ -79,6 +79,8 @@ FMOD_RESULT EventInstance::start() {
   if (!instance) return call(FMOD_ERR_INVALID_HANDLE);
   instance->restarting = instance->state != FMOD_STUDIO_PLAYBACK_STOPPED;
   instance->state = FMOD_STUDIO_PLAYBACK_STARTING;
+  ++instance->starts;
+  instance->plays.clear();
   instance->timeline = {};
   instance->fadeElapsedMs = 0.0;
   return call(FMOD_OK);

@@ -4,7 +4,8 @@
 //
 // Playback states: start() makes a stopped instance STARTING; the next update
 // makes it PLAYING (once its sample data have loaded) and runs its timeline
-// from 0. A one-shot stops at its timeline's end; a timeline holds at its
+// from 0. Started again, in any state, it starts afresh: its sounds play
+// from their beginnings and the ones it had leave. A one-shot stops at its timeline's end; a timeline holds at its
 // sustain point (SUSTAINING) until keyOff. stop(ALLOWFADEOUT) makes a started
 // instance (STARTING included) STOPPING for the event's fade-out time, counted
 // by later updates; stop(IMMEDIATE) stops it at once. getVolume and getPitch

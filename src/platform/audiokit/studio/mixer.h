@@ -7,10 +7,12 @@
 // next by its id.
 //
 // No voice steps in or out: a voice that comes, goes, pauses or resumes
-// ramps its level over rampFrames, and a changed gain glides over a block.
-// A voice that leaves a snapshot fades out with what it had; until the
-// faded voices are done, newer snapshots wait. A voice whose numbers or
-// samples are not finite is silent, alone.
+// ramps its level over rampFrames, and a changed gain glides to its new
+// value over rampFrames too, whatever the size of the updates. A fading
+// voice falls to silence on its own over the frames its snapshot gives. A
+// voice that leaves a snapshot fades out with what it had; until the faded
+// voices are done, newer snapshots wait. A voice whose numbers or samples
+// are not finite is silent, alone.
 #pragma once
 
 #include <array>
@@ -21,6 +23,7 @@
 
 #include "platform/audiokit/decoded_sample.h"
 #include "platform/audiokit/mix_output.h"
+#include "platform/audiokit/studio/mix_loops.h"
 #include "platform/audiokit/thread.h"
 
 namespace FMOD::Studio::Kit {
@@ -32,10 +35,14 @@ struct VoiceParams {
   const DecodedSample* sample = nullptr;
   double startFrame = 0.0;  // where a new voice starts in its sample
   double step = 1.0;        // sample frames per output frame, held to [0, maxStep]
+  // The gains from the snapshot's first frame on.
   float gainLeft = 0.0f;
   float gainRight = 0.0f;
   bool looping = false;
   bool paused = false;  // holds its place, silent
+  // A fading voice's gains fall linearly from there to silence over this
+  // many frames; 0: they hold.
+  int fadeFrames = 0;
 };
 
 class Mixer {
@@ -46,6 +53,8 @@ class Mixer {
   // less than a full-scale 32 Hz sine steps.
   static constexpr int rampFrames = 240;
   static constexpr double maxStep = 64.0;
+  // 1 dB, as a factor of gain.
+  static constexpr float keptMargin = 1.12201845f;
 
   Mixer() = default;
   ~Mixer() { stop(); }
@@ -61,9 +70,11 @@ class Mixer {
 
   // The voices from now on. Of more than maxVoices, the loudest (by the
   // larger of their gains; of equal ones, the older) are mixed and the rest
-  // left out, to come back when they are among the loudest again. With a
-  // clock-driven output the mixer thread then mixes frames frames with them
-  // and publish returns once they are written.
+  // left out, to come back when they are among the loudest again. A voice
+  // mixed in the last snapshot keeps its place until one left out is louder
+  // by more than keptMargin, so that the choice changes only when loudness
+  // does. With a clock-driven output the mixer thread then mixes frames
+  // frames with them and publish returns once they are written.
   void publish(const VoiceParams* voices, int count, int frames);
   uint64_t publishedSerial() const { return published_; }
   // What the mixer has let go of: a sample that no snapshot from serial s on
@@ -85,38 +96,66 @@ class Mixer {
   struct VoiceState {
     uint64_t id = 0;
     uint64_t position = 0;  // in sample frames, with positionBits below the point
-    float gainLeft = 0.0f;  // the gains at the end of the last block
+    // The gains heard at the last frame mixed.
+    float gainLeft = 0.0f;
     float gainRight = 0.0f;
+    // What the gains differed from their snapshot's by when it was taken:
+    // it glides away over glideFrames from then (a new target's over
+    // rampFrames).
+    float glideLeft = 0.0f;
+    float glideRight = 0.0f;
+    int glideFrames = 0;
+    int sinceTaken = 0;  // frames mixed since its snapshot was taken, counted while anything moves
     float level = 0.0f;  // 0 silent to 1 whole: the ramp of entering and leaving
     bool ended = false;  // a one-shot played out, or a start that is not a number
+  };
+  // A stretch of a block in which the level and the gains change steadily.
+  struct Stretch {
+    int from = 0, to = 0;
+    float level = 0.0f, levelStep = 0.0f;
+    float gainLeft = 0.0f, gainRight = 0.0f;
+    float gainLeftStep = 0.0f, gainRightStep = 0.0f;
   };
 
   void run();
   void take();
   void chooseLoudest(const VoiceParams* voices, int count);
   static VoiceState entering(const VoiceParams& voice);
-  // Mixes the voice into sum_, its level moving to target. False once it is
-  // silent for good.
-  bool mixVoice(const VoiceParams& voice, VoiceState& state, float target, int frames);
+  // A voice of the last snapshot (before) stays in the one taken (voice).
+  static void stays(const VoiceParams& before, const VoiceParams& voice, VoiceState& state);
+  // Mixes the voice into the sums, its level moving to target. False once
+  // it is silent for good.
+  bool mixVoice(const VoiceParams& voice, VoiceState& state, float target, int frames, const MixLoops& loops);
+  // Mixes one stretch, across the sample's end; false once a one-shot ends.
+  bool mixStretch(const VoiceParams& voice, VoiceState& state, const Stretch& stretch, const MixLoops& loops);
 
   std::mutex lock_;
   Snapshot pending_;  // under lock_
   uint64_t published_ = 0;
   std::atomic<uint64_t> released_{0};
-  // The publisher's own: the loudest voices of a crowded publish.
+  // The publisher's own: the ids of the last snapshot (ascending), and the
+  // loudest voices of a crowded publish.
+  std::vector<uint64_t> heard_;
   std::vector<int> order_;
+  std::vector<float> loudness_;
   std::array<VoiceParams, maxVoices> chosen_;
 
   // The mixer thread's own.
-  Snapshot current_;
-  std::array<VoiceState, maxVoices> states_;
-  Snapshot incoming_;
-  std::array<VoiceState, maxVoices> merged_;
+  // The snapshot being mixed, with its voices' states, and the one the next
+  // take merges into, swapped by pointer.
+  struct Taken {
+    Snapshot snapshot;
+    std::array<VoiceState, maxVoices> states;
+  };
+  std::array<Taken, 2> taken_;
+  Taken* current_ = &taken_[0];
+  Taken* incoming_ = &taken_[1];
   // Voices the current snapshot no longer has, fading out.
   std::array<VoiceParams, maxVoices> leaving_;
   std::array<VoiceState, maxVoices> leavingStates_;
   int leavingCount_ = 0;
-  std::array<float, blockFrames * 2> sum_;
+  std::array<float, blockFrames> sumLeft_;
+  std::array<float, blockFrames> sumRight_;
   std::array<float, blockFrames * 2> block_;
 
   MixOutput* output_ = nullptr;

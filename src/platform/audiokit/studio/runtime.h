@@ -78,6 +78,7 @@ struct InstanceRecord {
   uint32_t serial = 0;
   FMOD_STUDIO_PLAYBACK_STATE state = FMOD_STUDIO_PLAYBACK_STOPPED;
   bool restarting = false;
+  uint64_t starts = 0;  // start() calls: the voices of an earlier start end
   TimelineCursor timeline;
   double fadeElapsedMs = 0.0;
   float volume = 1.0f;
@@ -234,6 +235,7 @@ class Runtime {
     size_t instrument = 0;
     std::shared_ptr<const FMOD::DecodedSample> sample;  // null: silent
     uint64_t lap = 0;  // the timeline's lap when last seen
+    uint64_t start = 0;  // the instance's start it sounds for
     double framesPlayed = 0.0;  // sample frames, as far as the clock tells
     bool fading = false;  // last handed out while its instance faded out
   };
@@ -250,11 +252,16 @@ class Runtime {
   void mixVoices(double elapsedMs);
   VoiceFate fateOf(const Voice& voice, const InstanceRecord& instance) const;
   void startVoices(EventInstance* handle, InstanceRecord& instance, const DescriptionRecord& event);
-  // The gains an instance gives each of its voices (left, right): its volume,
-  // buses, VCAs, fade-out and place.
-  std::pair<float, float> instanceGains(const InstanceRecord& instance, const EventSpec& event) const;
+  // The gains an instance gives each of its voices as this update's frames
+  // begin: its volume, buses, VCAs, fade-out and place; a fade-out falls on
+  // from there over fadeFrames.
+  struct InstanceGains {
+    float left = 0.0f, right = 0.0f;
+    int fadeFrames = 0;
+  };
+  InstanceGains instanceGains(const InstanceRecord& instance, const EventSpec& event, double elapsedMs) const;
   VoiceParams paramsOf(const Voice& voice, const InstanceRecord& instance, const EventSpec& event,
-                       std::pair<float, float> gains) const;
+                       const InstanceGains& gains) const;
   uint32_t nextEntry(InstanceRecord& instance, size_t index, const InstrumentSpec& instrument);
   // Samples the mixer has let go of leave.
   void dropReleasedSamples();

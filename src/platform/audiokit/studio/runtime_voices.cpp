@@ -99,12 +99,12 @@ void Runtime::mixVoices(double elapsedMs) {
   // An instance's voices mostly follow each other: its gains are worked out
   // once for them.
   const InstanceRecord* last = nullptr;
-  std::pair<float, float> gains;
+  InstanceGains gains;
   for (Voice& voice : voices_) {
     const InstanceRecord& instance = *instances.find(voice.instance);
     const EventSpec& event = *descriptions.find(instance.description)->definition;
     if (&instance != last) {
-      gains = instanceGains(instance, event);
+      gains = instanceGains(instance, event, elapsedMs);
       last = &instance;
     }
     const VoiceParams params = paramsOf(voice, instance, event, gains);
@@ -119,8 +119,10 @@ void Runtime::mixVoices(double elapsedMs) {
 Runtime::VoiceFate Runtime::fateOf(const Voice& voice, const InstanceRecord& instance) const {
   const EventSpec& event = *descriptions.find(instance.description)->definition;
   if (voice.instrument >= event.instruments.size()) return VoiceFate::ends;  // the event was given a new definition
+  if (voice.start != instance.starts) return VoiceFate::ends;  // started again: it starts afresh
   if (!sounds(instance)) {
-    return voice.fading && instance.state == FMOD_STUDIO_PLAYBACK_STOPPED ? VoiceFate::fadesOut : VoiceFate::ends;
+    const bool fadeEnded = instance.state == FMOD_STUDIO_PLAYBACK_STOPPED && instance.fadeElapsedMs >= event.fadeOutMs;
+    return voice.fading && fadeEnded ? VoiceFate::fadesOut : VoiceFate::ends;
   }
   const InstrumentSpec& instrument = event.instruments[voice.instrument];
   if (!inside(instrument, instance)) return VoiceFate::ends;
@@ -150,6 +152,7 @@ void Runtime::startVoices(EventInstance* handle, InstanceRecord& instance, const
     voice.instrument = i;
     voice.sample = reader_->waveSample(event.bank, instrument.waves[nextEntry(instance, i, instrument)]);
     voice.lap = lap;
+    voice.start = instance.starts;
     if (voice.sample) {
       // Entered part-way through an update: the sample starts as far in.
       voice.framesPlayed = (cursor - instrument.positionMs) / 1000.0 * voice.sample->rate *
@@ -177,20 +180,34 @@ uint32_t Runtime::nextEntry(InstanceRecord& instance, size_t index, const Instru
   return entry;
 }
 
-std::pair<float, float> Runtime::instanceGains(const InstanceRecord& instance, const EventSpec& event) const {
+Runtime::InstanceGains Runtime::instanceGains(const InstanceRecord& instance, const EventSpec& event,
+                                              double elapsedMs) const {
+  InstanceGains gains;
   float gain = nonNegative(instance.volume) * busGain(event.bus);
-  if (instance.state == FMOD_STUDIO_PLAYBACK_STOPPING) {
-    gain *= event.fadeOutMs > 0 ? static_cast<float>(std::max(0.0, 1.0 - instance.fadeElapsedMs / event.fadeOutMs)) : 0.0f;
-  } else if (instance.state == FMOD_STUDIO_PLAYBACK_STOPPED) {
-    gain = 0.0f;  // the end of its fade-out
+  if (instance.state == FMOD_STUDIO_PLAYBACK_STOPPING || instance.state == FMOD_STUDIO_PLAYBACK_STOPPED) {
+    // Stopped, only the end of a fade-out is handed out: this update ran it
+    // to its end, as it runs a fade that goes on (unless paused).
+    const double fromMs = instance.paused ? instance.fadeElapsedMs : std::max(0.0, instance.fadeElapsedMs - elapsedMs);
+    if (fromMs < event.fadeOutMs) {
+      gain *= static_cast<float>(1.0 - fromMs / event.fadeOutMs);
+      if (!instance.paused) {
+        gains.fadeFrames = static_cast<int>(std::lround((event.fadeOutMs - fromMs) * FMOD::MixOutput::sampleRate / 1000.0));
+      }
+    } else {
+      gain = 0.0f;
+    }
   }
-  if (!event.is3D) return {gain, gain};
-  const auto [left, right] = spatialGains(instance, event);
-  return {gain * left, gain * right};
+  gains.left = gains.right = gain;
+  if (event.is3D) {
+    const auto [left, right] = spatialGains(instance, event);
+    gains.left *= left;
+    gains.right *= right;
+  }
+  return gains;
 }
 
 VoiceParams Runtime::paramsOf(const Voice& voice, const InstanceRecord& instance, const EventSpec& event,
-                              std::pair<float, float> gains) const {
+                              const InstanceGains& gains) const {
   const InstrumentSpec& instrument = event.instruments[voice.instrument];
   VoiceParams params;
   params.id = voice.id;
@@ -198,14 +215,15 @@ VoiceParams Runtime::paramsOf(const Voice& voice, const InstanceRecord& instance
   params.startFrame = voice.framesPlayed;
   params.looping = instrument.looping;
   params.paused = instance.paused;
+  params.fadeFrames = gains.fadeFrames;
   if (voice.sample) {
     const double step = static_cast<double>(voice.sample->rate) / FMOD::MixOutput::sampleRate * instance.pitch *
                         instrument.pitch;
     params.step = std::isfinite(step) ? std::clamp(step, 0.0, Mixer::maxStep) : 0.0;
   }
   const float volume = nonNegative(instrument.volume);
-  params.gainLeft = volume * gains.first;
-  params.gainRight = volume * gains.second;
+  params.gainLeft = volume * gains.left;
+  params.gainRight = volume * gains.right;
   if (!std::isfinite(params.gainLeft) || !std::isfinite(params.gainRight)) params.gainLeft = params.gainRight = 0.0f;
   return params;
 }

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/audiokit/codec.h"
@@ -33,6 +35,25 @@ class RecordedOutput final : public FMOD::MixOutput {
   float right(size_t frame) const { return samples.at(frame * 2 + 1); }
   size_t frames() const { return samples.size() / 2; }
   std::vector<float> samples;
+};
+
+// A device that takes only the frames the test grants it.
+class GrantedDevice final : public FMOD::MixOutput {
+ public:
+  GrantedDevice() { samples.reserve(48000); }
+  bool clockDriven() const override { return false; }
+  int room() override { return granted.load(std::memory_order_acquire); }
+  void write(const float* frames, int count) override {
+    samples.insert(samples.end(), frames, frames + count * 2);
+    granted.fetch_sub(count, std::memory_order_release);
+  }
+  // Lets the mixer thread write frames more frames and waits until it has.
+  void take(int frames) {
+    granted.store(frames, std::memory_order_release);
+    while (granted.load(std::memory_order_acquire) > 0) std::this_thread::yield();
+  }
+  std::atomic<int> granted{0};
+  std::vector<float> samples;  // read by the test only between takes
 };
 
 // Container of the test codec: "TPCM", channels, rate, then float samples.
@@ -88,7 +109,7 @@ class MixTest : public ::testing::Test {
     ASSERT_EQ(System::create(&system), FMOD_OK);
     system->setBankSource(&banks);
     system->setClock([this] { return seconds; });
-    ASSERT_EQ(system->setMixOutput(&output), FMOD_OK);
+    ASSERT_EQ(system->setMixOutput(&mixOutput()), FMOD_OK);
     system->getCoreSystem(&core);
     core->registerCodec(std::make_unique<TestPcmFactory>());
     ASSERT_EQ(system->initialize(64, FMOD_STUDIO_INIT_DEFERRED_CALLBACKS, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
@@ -97,6 +118,8 @@ class MixTest : public ::testing::Test {
     if (system) system->release();
     for (FMOD::Sound* sound : sounds_) sound->release();
   }
+  // Where the system mixes to: output, unless a fixture mixes to a device.
+  virtual FMOD::MixOutput& mixOutput() { return output; }
 
   // A waveform of the given samples (channels interleaved) under the name.
   FMOD_GUID wave(const std::string& name, const std::vector<float>& samples, int channels = 1, int rate = 48000) {
@@ -129,6 +152,15 @@ class MixTest : public ::testing::Test {
     instrument.lengthMs = lengthMs;
     instrument.waves = {wave};
     return instrument;
+  }
+  // An event of one instrument that loops the waveform on a looping timeline.
+  static NamedEvent loopingEvent(const std::string& path, const FMOD_GUID& wave, int fadeOutMs = 0) {
+    NamedEvent event = eventNamed(path, 1000, true);
+    InstrumentSpec instrument = single(wave);
+    instrument.looping = true;
+    event.definition.instruments = {instrument};
+    event.definition.fadeOutMs = fadeOutMs;
+    return event;
   }
   // Loads a bank of the events, with the master bus, "bus:/SFX" routed to
   // it and "vca:/Effects" over "bus:/SFX".

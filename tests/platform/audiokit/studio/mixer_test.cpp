@@ -298,25 +298,6 @@ TEST_F(MixTest, AnInstrumentEndsAtItsEndAndASustainPointHoldsItUntilKeyOff) {
   EXPECT_EQ(state, FMOD_STUDIO_PLAYBACK_PLAYING);  // the timeline goes on without it
 }
 
-// A device that takes only the frames the test grants it.
-class GrantedDevice final : public FMOD::MixOutput {
- public:
-  GrantedDevice() { samples.reserve(48000); }
-  bool clockDriven() const override { return false; }
-  int room() override { return granted.load(std::memory_order_acquire); }
-  void write(const float* frames, int count) override {
-    samples.insert(samples.end(), frames, frames + count * 2);
-    granted.fetch_sub(count, std::memory_order_release);
-  }
-  // Lets the mixer thread write frames more frames and waits until it has.
-  void take(int frames) {
-    granted.store(frames, std::memory_order_release);
-    while (granted.load(std::memory_order_acquire) > 0) std::this_thread::yield();
-  }
-  std::atomic<int> granted{0};
-  std::vector<float> samples;  // read by the test only between takes
-};
-
 TEST(DeviceMix, TheMixerThreadFeedsADeviceAndASuspendedMixerFeedsItSilence) {
   GrantedDevice device;
   RegisteredBanks banks;
@@ -663,6 +644,63 @@ TEST_F(MixTest, OfMoreVoicesThanTheMixerMixesTheLoudestAreHeardAndTheRestKeepThe
   }
 }
 
+// Two voices trading the last place among the loudest: the one heard stays
+// until the other is louder by more than the margin, so that neither is
+// gated in and out update by update.
+TEST(MixerVoices, TheLastPlaceAmongTheLoudestChangesOnlyForAClearlyLouderVoice) {
+  DecodedSample silence, low, high;
+  silence.samples.assign(480, 0.0f);
+  low.samples.assign(480, 0.25f);
+  high.samples.assign(480, 0.5f);
+  struct Case {
+    const char* name;
+    float heardGain, otherGain;  // in turns: odd updates swap them
+    bool swapping;
+    float mix;  // what is heard once the choice has settled
+  };
+  const Case cases[] = {
+      {"trading places within 1 dB", 0.5f, 0.52f, true, -1.0f},
+      {"louder by 2 dB", 0.5f, 0.63f, false, 0.5f * 0.63f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Before them, the loudest voices but one, silent.
+    std::vector<Kit::VoiceParams> voices(Kit::Mixer::maxVoices + 1);
+    for (size_t i = 0; i < voices.size(); ++i) {
+      voices[i].id = i + 1;
+      voices[i].sample = &silence;
+      voices[i].gainLeft = voices[i].gainRight = 1.0f;
+      voices[i].looping = true;
+    }
+    Kit::VoiceParams& heard = voices[voices.size() - 2];
+    Kit::VoiceParams& other = voices.back();
+    heard.sample = &low;
+    other.sample = &high;
+    Kit::Mixer mixer;
+    std::vector<float> out(Kit::Mixer::blockFrames * 2);
+    heard.gainLeft = heard.gainRight = 1.0f;  // alone among the loudest at first
+    other.gainLeft = other.gainRight = 0.0f;
+    mixer.publish(voices.data(), static_cast<int>(voices.size()), 0);
+    mixer.mix(out.data(), Kit::Mixer::blockFrames);
+    for (int update = 0; update < 20; ++update) {
+      const bool turned = c.swapping && update % 2 == 1;
+      heard.gainLeft = heard.gainRight = turned ? c.otherGain : c.heardGain;
+      other.gainLeft = other.gainRight = turned ? c.heardGain : c.otherGain;
+      mixer.publish(voices.data(), static_cast<int>(voices.size()), 0);
+      mixer.mix(out.data(), Kit::Mixer::blockFrames);
+      if (update < 2) continue;  // the choice and the gains settle
+      for (float s : out) {
+        if (c.mix >= 0.0f) {
+          ASSERT_EQ(s, c.mix) << "update " << update;
+        } else {
+          ASSERT_GE(s, 0.25f * c.heardGain - 1e-6f) << "update " << update;  // the one heard, its gain gliding
+          ASSERT_LE(s, 0.25f * c.otherGain + 1e-6f) << "update " << update;
+        }
+      }
+    }
+  }
+}
+
 // Twenty instances of an event of a thousand instruments: every voice is
 // kept (the mix holds the 256 loudest), update after update.
 TEST_F(MixTest, TwentyInstancesOfAThousandInstrumentsPlayOn) {
@@ -696,24 +734,117 @@ TEST_F(MixTest, AWaveformIsDecodedWhenItsEventGetsAUserNotWhenItStarts) {
 }
 
 // A stop that allows the event's fade-out fades the voice over that time,
-// update by update, down to silence where the fade ends (no cut on the way).
+// down to silence where the fade ends (no cut on the way), whatever the
+// size of the updates that count the fade.
 TEST_F(MixTest, AStopWithTheEventsFadeOutFadesForItsTime) {
-  NamedEvent hum = eventNamed("event:/hum", 1000, true);
-  InstrumentSpec instrument = single(wave("hum", constant(480, 0.5f)));
-  instrument.looping = true;
-  hum.definition.instruments = {instrument};
-  hum.definition.fadeOutMs = 40;
-  load({hum});
+  load({loopingEvent("event:/hum", wave("hum", constant(480, 0.5f)), 40)});
+  for (int frames : {480, 64, 100, 800}) {
+    SCOPED_TRACE(frames);
+    EventInstance* instance = play("event:/hum");
+    mixFrames(480);
+    ASSERT_EQ(instance->stop(FMOD_STUDIO_STOP_ALLOWFADEOUT), FMOD_OK);
+    output.samples.clear();
+    while (output.frames() < 2400) mixFrames(frames);
+    // The gain falls frame by frame to 1 - elapsed / 40 ms.
+    for (size_t k = 0; k < 1920; ++k) {
+      ASSERT_NEAR(output.left(k), 0.5f * (1.0f - static_cast<float>(k + 1) / 1920.0f), 1e-5f) << k;
+    }
+    EXPECT_TRUE(silentFrom(output, 1920));
+    instance->release();
+  }
+}
+
+// A stop at once during a fade-out ends it there: the voice leaves over the
+// mixer's ramp.
+TEST_F(MixTest, AStopAtOnceDuringAFadeOutStopsItThere) {
+  load({loopingEvent("event:/hum", wave("hum", constant(480, 0.5f)), 40)});
   EventInstance* instance = play("event:/hum");
   mixFrames(480);
   ASSERT_EQ(instance->stop(FMOD_STUDIO_STOP_ALLOWFADEOUT), FMOD_OK);
+  mixFrames(480);
+  mixFrames(480);  // half way
+  ASSERT_EQ(instance->stop(FMOD_STUDIO_STOP_IMMEDIATE), FMOD_OK);
   output.samples.clear();
-  for (int i = 0; i < 6; ++i) mixFrames(480);
-  // The gain glides within each 10 ms update to 1 - elapsed / 40 ms.
-  for (size_t k = 0; k < 1920; ++k) {
-    ASSERT_NEAR(output.left(k), 0.5f * (1.0f - static_cast<float>(k + 1) / 1920.0f), 1e-5f) << k;
+  mixFrames(480);
+  mixFrames(480);
+  EXPECT_NE(output.left(0), 0.0f);
+  EXPECT_TRUE(silentFrom(output, Kit::Mixer::rampFrames));
+}
+
+// A changed gain glides to its new value over the mixer's ramp, as a start
+// or a stop does, whatever the size of the updates.
+TEST_F(MixTest, AGainChangeGlidesOverTheRampWhateverTheUpdateSize) {
+  load({loopingEvent("event:/hum", wave("hum", constant(480, 0.5f)))});
+  const float ramp = static_cast<float>(Kit::Mixer::rampFrames);
+  for (int frames : {64, 100, 480, 800}) {
+    SCOPED_TRACE(frames);
+    EventInstance* instance = play("event:/hum");
+    mixFrames(480);  // in whole
+    ASSERT_EQ(instance->setVolume(0.5f), FMOD_OK);
+    output.samples.clear();
+    while (output.frames() < 480) mixFrames(frames);
+    for (size_t k = 0; k < 480; ++k) {
+      const float glided = std::min(static_cast<float>(k + 1), ramp) / ramp;
+      ASSERT_NEAR(output.left(k), 0.5f - 0.25f * glided, 1e-5f) << k;
+    }
+    instance->release();
+    mixFrames(480);  // it leaves
   }
-  EXPECT_TRUE(silentFrom(output, 1920));
+}
+
+// Starting an instance again starts its sound afresh, whatever it was doing:
+// one voice, from the start of its waveform, while the one it had leaves
+// over the mixer's ramp.
+TEST_F(MixTest, StartingAnInstanceAgainStartsItsSoundFromTheBeginning) {
+  std::vector<float> rising(48000);  // a one-shot whose every sample is its frame / 48000
+  for (size_t i = 0; i < rising.size(); ++i) rising[i] = static_cast<float>(i) / 48000.0f;
+  NamedEvent shot = eventNamed("event:/shot", 2000);
+  shot.definition.instruments = {single(wave("rising", rising))};
+  shot.definition.fadeOutMs = 15;
+  load({shot});
+  struct Case {
+    const char* name;
+    std::function<void(EventInstance*)> before;
+  };
+  const Case cases[] = {
+      {"while it plays", [](EventInstance*) {}},
+      {"part way through its fade-out",
+       [&](EventInstance* i) {
+         i->stop(FMOD_STUDIO_STOP_ALLOWFADEOUT);
+         mixFrames(480);
+       }},
+      {"in the update after its fade-out ended",
+       [&](EventInstance* i) {
+         i->stop(FMOD_STUDIO_STOP_ALLOWFADEOUT);
+         mixFrames(480);
+         mixFrames(480);
+         FMOD_STUDIO_PLAYBACK_STATE state;
+         i->getPlaybackState(&state);
+         EXPECT_EQ(state, FMOD_STUDIO_PLAYBACK_STOPPED);
+       }},
+      {"stopped at once just before", [](EventInstance* i) { i->stop(FMOD_STUDIO_STOP_IMMEDIATE); }},
+  };
+  const int ramp = Kit::Mixer::rampFrames;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    output.samples.clear();
+    EventInstance* instance = play("event:/shot");
+    for (int i = 0; i < 5; ++i) mixFrames(480);
+    c.before(instance);
+    ASSERT_EQ(instance->start(), FMOD_OK);
+    output.samples.clear();
+    for (int i = 0; i < 3; ++i) mixFrames(480);
+    // The voice it had (its samples under 0.08 by now) leaves as the new one enters.
+    for (int k = 0; k < ramp; ++k) {
+      const float leaving = 0.08f * (1.0f - static_cast<float>(k + 1) / static_cast<float>(ramp));
+      ASSERT_LE(std::fabs(output.left(static_cast<size_t>(k)) - rising[static_cast<size_t>(k)] * entered(static_cast<size_t>(k))),
+                leaving + 1e-6f)
+          << k;
+    }
+    for (size_t k = static_cast<size_t>(ramp); k < 1440; ++k) ASSERT_EQ(output.left(k), rising[k]) << k;
+    instance->release();
+    mixFrames(480);
+  }
 }
 
 }  // namespace
