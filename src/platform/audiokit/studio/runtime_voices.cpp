@@ -2,7 +2,9 @@
 // with what sample, gain, pan and rate, handed to the mixer at each update.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
+#include "core/numeric.h"
 #include "platform/audiokit/studio/runtime.h"
 
 namespace FMOD::Studio::Kit {
@@ -191,7 +193,9 @@ Runtime::InstanceGains Runtime::instanceGains(const InstanceRecord& instance, co
     if (fromMs < event.fadeOutMs) {
       gain *= static_cast<float>(1.0 - fromMs / event.fadeOutMs);
       if (!instance.paused) {
-        gains.fadeFrames = static_cast<int>(std::lround((event.fadeOutMs - fromMs) * FMOD::MixOutput::sampleRate / 1000.0));
+        // Held to half the int range, so the mixer's frame counts past it cannot overflow.
+        const double frames = (event.fadeOutMs - fromMs) * FMOD::MixOutput::sampleRate / 1000.0;
+        gains.fadeFrames = std::min(Vesk::truncateClamped<int>(std::round(frames)), std::numeric_limits<int>::max() / 2);
       }
     } else {
       gain = 0.0f;
