@@ -18,7 +18,7 @@
 #include "platform/gl/egl/egl_headless.h"
 #include "platform/host/fake/fake_host.h"
 #include "platform/host/fake/temporary_folder.h"
-#include "platform/social/main_queue.h"
+#include "platform/host/main_queue.h"
 
 namespace {
 

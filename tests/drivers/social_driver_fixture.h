@@ -13,7 +13,7 @@
 #include "drivers/social_driver.h"
 #include "platform/host/fake/fake_host.h"
 #include "platform/host/fake/temporary_folder.h"
-#include "platform/social/main_queue.h"
+#include "platform/host/main_queue.h"
 #include "platform/social/secure_store.h"
 #include "services/lua_manager.h"
 #include "services/persistent_data.h"

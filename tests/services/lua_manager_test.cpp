@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/host/fake/fake_host.h"
+#include "platform/host/fake/temporary_folder.h"
 #include "platform/host/host.h"
 #include "services/file_system.h"
 #include "lua_manager_fixture.h"
@@ -280,16 +281,10 @@ TEST_F(LuaManagerTest, GlobalsAndTableFields) {
 class LuaScriptFileTest : public LuaManagerTest {
  protected:
   LuaScriptFileTest() {
-    bundle = std::filesystem::temp_directory_path() /
-             ("lua_script_files_" + std::to_string(reinterpret_cast<uintptr_t>(this)));
-    std::filesystem::create_directories(bundle);
     host.setBundleFolder(bundle.string());
     Vesk::DriverFileSystem::initialise();
   }
-  ~LuaScriptFileTest() override {
-    Vesk::DriverFileSystem::shutdown();
-    std::filesystem::remove_all(bundle);
-  }
+  ~LuaScriptFileTest() override { Vesk::DriverFileSystem::shutdown(); }
 
   void write(const std::string& name, const std::string& bytes) {
     const std::filesystem::path path = bundle / name;
@@ -308,9 +303,10 @@ class LuaScriptFileTest : public LuaManagerTest {
     return chunk;
   }
 
+  const Vesk::Platform::TemporaryFolder temporary;
+  const std::filesystem::path bundle = temporary.path();
   Vesk::Platform::FakeHost host;
   Vesk::Platform::ScopedHost installed{host};
-  std::filesystem::path bundle;
 };
 
 TEST_F(LuaScriptFileTest, TextAndPrecompiledFilesRun) {

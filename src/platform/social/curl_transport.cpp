@@ -7,7 +7,7 @@
 #include <mutex>
 #include <utility>
 
-#include "platform/social/main_queue.h"
+#include "platform/host/main_queue.h"
 
 namespace Vesk::Platform {
 

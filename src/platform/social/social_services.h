@@ -4,9 +4,9 @@
 // file in the host's Documents folder, the process's main queue).
 #pragma once
 
+#include "platform/host/main_queue.h"
 #include "platform/social/account_store.h"
 #include "platform/social/http_transport.h"
-#include "platform/social/main_queue.h"
 #include "platform/social/secure_store.h"
 
 namespace Vesk::Platform {

@@ -8,7 +8,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
+
+#include "platform/host/fake/temporary_folder.h"
 
 namespace {
 
@@ -73,8 +74,8 @@ FMOD_RESULT cbSeek(void* handle, uint32_t position, void*) {
 }
 
 TEST(KitFile, EveryKindReadsSeeksAndEnds) {
-  const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("vesk_kit_file_" + std::to_string(getpid()) + ".bin");
+  const Vesk::Platform::TemporaryFolder folder;
+  const std::filesystem::path path = folder.pathOf("kit_file.bin");
   {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(kBytes.data()), static_cast<std::streamsize>(kBytes.size()));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/audiokit/wav_file_output.h"
+#include "platform/host/fake/temporary_folder.h"
 
 namespace FMOD {
 namespace {
@@ -26,14 +27,8 @@ int16_t sampleAt(const std::vector<uint8_t>& b, size_t index) {
 
 class WavFileOutputTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder = std::filesystem::temp_directory_path() /
-             ("vesk-wav-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(folder);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder); }
-  std::filesystem::path folder;
+  const Vesk::Platform::TemporaryFolder temporary;
+  const std::filesystem::path folder = temporary.path();
 };
 
 TEST_F(WavFileOutputTest, WritesA16BitStereoFileWithItsSizes) {

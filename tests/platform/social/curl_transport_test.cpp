@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "platform/host/fake/temporary_folder.h"
+#include "platform/host/main_queue.h"
 #include "platform/social/fake/local_https_server.h"
-#include "platform/social/main_queue.h"
 
 namespace {
 

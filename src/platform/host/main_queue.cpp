@@ -1,4 +1,4 @@
-#include "platform/social/main_queue.h"
+#include "platform/host/main_queue.h"
 
 #include <utility>
 

@@ -1,0 +1,2 @@
+// A header of the host, on the platform floor beside the kit's core.
+#pragma once
