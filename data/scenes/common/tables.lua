@@ -95,6 +95,18 @@ for i = 1, 1023 do
   laterKeys[i] = ",[" .. i .. "]="
 end
 
+-- Puts the pieces of a string behind block[at] and returns the index of the
+-- last one: the string itself between quotes, or its literal when a byte
+-- needs an escape.
+local function putString(at, text)
+  if find(text, '[%c"\\]') then
+    block[at + 1] = quoted(text)
+    return at + 1
+  end
+  block[at + 1], block[at + 2], block[at + 3] = '"', text, '"'
+  return at + 3
+end
+
 -- Where a value sits inside the table being written: the first count keys
 -- of the path, then key when one is given, as in ["bag"][2].
 local function pathTo(count, key)
@@ -110,8 +122,7 @@ local writeTable
 
 -- Puts the entry "[key]=value" of the table, with a comma before it unless
 -- it is the first, and answers true; a value the text cannot hold is noted
--- in leftOut instead, and the answer is false. Strings go in as they are,
--- between quotes, unless a byte needs an escape.
+-- in leftOut instead, and the answer is false.
 local function writeEntry(value, key, keyKind, first)
   -- The pieces count only once the value is known to be written.
   local at = pieceCount + 1
@@ -123,15 +134,11 @@ local function writeEntry(value, key, keyKind, first)
     if keyKind == "number" then
       at = at + 1
       block[at] = numberText(key)
-    elseif keyKind ~= "string" then
+    elseif keyKind == "string" then
+      at = putString(at, key)
+    else
       at = at + 1
       block[at] = tostring(key)
-    elseif find(key, '[%c"\\]') then
-      at = at + 1
-      block[at] = quoted(key)
-    else
-      block[at + 1], block[at + 2], block[at + 3] = '"', key, '"'
-      at = at + 3
     end
     at = at + 1
     block[at] = "]="
@@ -139,13 +146,7 @@ local function writeEntry(value, key, keyKind, first)
   local field = value[key]
   local fieldKind = type(field)
   if fieldKind == "string" then
-    if find(field, '[%c"\\]') then
-      at = at + 1
-      block[at] = quoted(field)
-    else
-      block[at + 1], block[at + 2], block[at + 3] = '"', field, '"'
-      at = at + 3
-    end
+    at = putString(at, field)
   elseif fieldKind == "number" then
     at = at + 1
     block[at] = smallIntegers[field] or numberText(field)
