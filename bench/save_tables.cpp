@@ -1,10 +1,10 @@
 // The demo bundle's table.serialize and table.unserialize (the text of a
 // table the save store keeps, and the table read back from it) over lists of
-// 100,000 and 1,000,000 entries, numbers (i / 7, 17 significant digits) or
-// strings ("item " .. i). Each iteration writes or reads the whole list once;
-// the figures are the time per entry, which stays the same from the short
-// list to the long one when the time grows linearly with the text, and the
-// text's length. Only the list measured and its text are alive, so the
+// 100,000 and 1,000,000 entries, numbers (i / 7, 17 significant digits),
+// strings ("item " .. i) or records ({i, "s" .. i, i % 2 == 0}). Each
+// iteration writes or reads the whole list once; the figures are the time per
+// entry, which stays the same from the short list to the long one when the
+// time grows linearly with the text, and the text's length. Only the list measured and its text are alive, so the
 // collector's work is that of the list alone. Each is the best of five runs.
 #include <benchmark/benchmark.h>
 
