@@ -27,8 +27,8 @@ float at(const std::vector<float>& samples, double position) {
   return samples[i] + (next - samples[i]) * static_cast<float>(fraction);
 }
 
-// Silent: under the least step of 24-bit audio (a fade's last gain may be
-// a rounding's width above zero when it glides to it).
+// Silent: under the least step of 24-bit audio (a ramp's last level may be
+// a rounding's width above zero).
 bool silentFrom(const RecordedOutput& output, size_t first) {
   for (size_t i = first * 2; i < output.samples.size(); ++i) {
     if (std::fabs(output.samples[i]) >= 0x1p-24f) return false;
@@ -761,8 +761,9 @@ TEST_F(MixTest, AStopWithTheEventsFadeOutFadesForItsTime) {
 // voice adds nothing at all.
 TEST_F(MixTest, EveryFadeOutIsItsOwnLineAtAnyUpdateSize) {
   const int fadesMs[] = {3, 10, 16, 33, 40};
+  const FMOD_GUID hum = wave("hum", constant(480, 0.5f));
   std::vector<NamedEvent> events;
-  for (int ms : fadesMs) events.push_back(loopingEvent("event:/fade" + std::to_string(ms), wave("hum", constant(480, 0.5f)), ms));
+  for (int ms : fadesMs) events.push_back(loopingEvent("event:/fade" + std::to_string(ms), hum, ms));
   load(events);
   struct Updates {
     const char* name;
