@@ -73,16 +73,16 @@ std::shared_ptr<const FMOD::DecodedSample> SampleLoader::decodedOf(const SampleD
   return decoded;
 }
 
-int32_t SampleLoader::loadedBytes() const {
+int64_t SampleLoader::loadedBytes() const {
   lock();
-  const int32_t bytes = loadedBytes_;
+  const int64_t bytes = loadedBytes_;
   unlock();
   return bytes;
 }
 
-int32_t SampleLoader::idleBytes() const {
+int64_t SampleLoader::idleBytes() const {
   lock();
-  const int32_t bytes = idleBytes_;
+  const int64_t bytes = idleBytes_;
   unlock();
   return bytes;
 }
