@@ -128,6 +128,8 @@ class SampleLoader {
   // Runs one pending batch; false when none was pending.
   bool takeBatch();
   void loadBankSamples(const BankModel* bank);
+  // A warning naming the bank (and the wave) whose sample data failed.
+  static void reportFailure(const BankModel* bank, const SampleDataResource* resource, FMOD_RESULT result);
   void destroyResource(SampleDataResource* resource);
   void trimIdlePool();
   // The lock is taken only when a thread shares the loader.

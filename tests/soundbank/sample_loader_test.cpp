@@ -1,6 +1,7 @@
 // The sample loader: batches per bank, resource states, the idle pool and its
 // budget, update-driven and threaded, with cancellation while a sound is
 // being created and shutdown with batches still waiting.
+#include "core/printed.h"
 #include "fixtures.h"
 #include "fsb_fixture.h"
 #include "loader_fixture.h"
@@ -95,14 +96,16 @@ TEST_F(SampleLoading, RequestsOfOneBankLoadInOneBatchWithOneOpenFile) {
   }
   EXPECT_EQ(loader.batches(), 1);
   const int opensBefore = bytes.opens();
-  loader.flush(false);
+  const std::string log = printed([&] { loader.flush(false); });
   EXPECT_EQ(bytes.opens() - opensBefore, 1);
   EXPECT_EQ(loader.batches(), 0);
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(resources[i]->state(), kSampleLoaded) << i;
     EXPECT_NE(resources[i]->sound(), nullptr) << i;
   }
-  // A failed creation fails only its own resource.
+  // A failed creation fails only its own resource, and a warning names it.
+  EXPECT_EQ(log, "Warning: Sample data of bank \"callback.bank\" not loaded (sample bank 0, sub-sound 9): "
+                 "An invalid parameter was passed to this function.\n");
   EXPECT_EQ(resources[3]->state(), kSampleFailed);
   EXPECT_NE(resources[3]->failure(), FMOD_OK);
   EXPECT_EQ(loader.loadedBytes(), 64 + 40 + 64);
@@ -230,7 +233,9 @@ TEST_F(SampleLoading, BankFileThatCannotBeOpenedFailsTheBatch) {
   SampleDataResource* b = resource(bank, 1);
   loader.requestResource(a);
   loader.requestResource(b);
-  loader.flush(false);
+  // One warning for the batch names the file.
+  EXPECT_EQ(printed([&] { loader.flush(false); }),
+            "Warning: Sample data of bank \"/nonexistent/Gone.bank\" not loaded: File not found.\n");
   EXPECT_EQ(a->state(), kSampleFailed);
   EXPECT_EQ(b->failure(), FMOD_ERR_FILE_NOTFOUND);
   loader.unloadResource(a, false);
@@ -341,9 +346,9 @@ TEST_F(SampleLoading, ThreadedLoadsDecodeTheirSoundsOnTheLoadThread) {
 
 // What a bank's sample banks claim is held to the bytes they have. A block
 // that claims more data than it holds is cut short: its waves fail with the
-// file layer's 16 and count nothing. A sample whose neighbour's offset lies
-// past the data counts no more than the data (52 bytes: 20, padded to 32,
-// then 20), the neighbour none.
+// file layer's 16, each with a warning naming the bank, and count nothing. A
+// sample whose neighbour's offset lies past the data counts no more than the
+// data (52 bytes: 20, padded to 32, then 20), the neighbour none.
 TEST_F(SampleLoading, SampleBanksThatClaimMoreThanTheyHoldCountOnlyTheirBytes) {
   BankWriter::Bytes cutShort = SoundBankFixtures::pcmFsbBlock();
   std::fill(cutShort.data.begin() + 20, cutShort.data.begin() + 24, uint8_t{0xFF});  // data bytes
@@ -366,7 +371,12 @@ TEST_F(SampleLoading, SampleBanksThatClaimMoreThanTheyHoldCountOnlyTheirBytes) {
     r.push_back(resource(bank, i));
     ASSERT_EQ(loader.requestResource(r.back()), FMOD_OK);
   }
-  loader.flush(true);
+  const std::string log = printed([&] { loader.flush(true); });
+  EXPECT_EQ(log,
+            "Warning: Sample data of bank \"callback.bank\" not loaded (sample bank 0, sub-sound 0): "
+            "End of file reached while trying to read data.\n"
+            "Warning: Sample data of bank \"callback.bank\" not loaded (sample bank 0, sub-sound 1): "
+            "End of file reached while trying to read data.\n");
   for (size_t i : {0, 1}) {
     EXPECT_EQ(r[i]->state(), kSampleFailed) << i;
     EXPECT_EQ(r[i]->failure(), FMOD_ERR_FILE_EOF) << i;
