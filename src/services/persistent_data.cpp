@@ -30,10 +30,12 @@ constexpr uint8_t kTableByte = 0x05;
 // Held tables live outside the proxies, so every read and write of a key goes
 // through the metamethods and reaches the store. Class members stay visible:
 // persistence:getString(k) is the method, never a stored key. The peer's
-// metatable carries sync, which the store's sync text calls. The text's one
-// argument is the store's warning about a table: warn(scene, key, what).
+// metatable carries the sync's two steps, queueHeld and storeNext, which the
+// store's sync texts call. The text's two arguments are the store's warning
+// about a table, warn(scene, key, what), and tablesQueued(count), which tells
+// the store how many held tables the sync has to store.
 constexpr const char* kProxyText = R"lua(
-local store, warnAboutTable = persistence, ...
+local store, warnAboutTable, tablesQueued = persistence, ...
 local PD = Vesk.PersistentData
 local setScene, hasScene = PD.setScene, PD.hasScene
 local getString, hasString = PD.getString, PD.hasString
@@ -144,22 +146,43 @@ local function storeHeld(proxy, key, value, persistent)
   if not stored then warn(proxy, key, "not stored: " .. tostring(problem)) end
 end
 
-local function sync()
+-- The held tables of the sync under way, in the order they are stored
+-- (scenes by name, each one's persistent tables, then its volatile ones),
+-- the next to store, and the one being stored.
+local queue, nextInQueue, storing = {}, 1, nil
+
+-- Queues every held table and tells the store how many there are.
+local function queueHeld()
   local names = {}
   for name, proxy in pairs(peer) do
     if held[proxy] ~= nil then names[#names + 1] = name end
   end
   sort(names, function(a, b) return tostring(a) < tostring(b) end)
+  queue, nextInQueue, storing = {}, 1, nil
   for _, name in ipairs(names) do
     local proxy = rawget(peer, name)
-    local volatileProxy = volatileOf[proxy]
-    for key, value in pairs(held[proxy]) do
-      if type(value) == "table" then storeHeld(proxy, key, value, true) end
-    end
-    for key, value in pairs(held[volatileProxy]) do
-      if type(value) == "table" then storeHeld(volatileProxy, key, value, false) end
+    for _, holder in ipairs({proxy, volatileOf[proxy]}) do
+      for key, value in pairs(held[holder]) do
+        if type(value) == "table" then queue[#queue + 1] = {holder, key, value} end
+      end
     end
   end
+  tablesQueued(#queue)
+end
+
+-- Stores the next queued table. The store runs each as a call of its own,
+-- so a table that runs past the call's time budget, which ends the call,
+-- costs no other: the next call finds it still being stored and refuses it.
+local function storeNext()
+  if storing ~= nil then
+    warn(storing[1], storing[2], "not stored: its text could not be written within the time budget of a call")
+    storing = nil
+  end
+  local entry = queue[nextInQueue]
+  if entry == nil then return end
+  queue[nextInQueue], nextInQueue, storing = nil, nextInQueue + 1, entry
+  storeHeld(entry[1], entry[2], entry[3], not rawget(entry[1], "isVolatile"))
+  storing = nil
 end
 
 setmetatable(peer, {
@@ -174,17 +197,23 @@ setmetatable(peer, {
     local scene = currentScene()
     if scene ~= nil then scene[name] = value end
   end,
-  sync = sync,
+  queueHeld = queueHeld,
+  storeNext = storeNext,
 })
 tolua.setpeer(store, peer)
 )lua";
 
-constexpr const char* kSyncText = R"lua(
+// The Lua text that runs one step of the sync, a function of the proxy's
+// peer's metatable: "queueHeld" or "storeNext".
+std::string syncStepText(const char* step) {
+  return std::string(R"lua(
 if type(persistence) ~= "userdata" then return end
 local peer = tolua.getpeer(persistence)
 local meta = peer and getmetatable(peer)
-if type(meta) == "table" and type(meta.sync) == "function" then meta.sync() end
+local step = type(meta) == "table" and rawget(meta, ")lua") + step + R"lua(")
+if type(step) == "function" then step() end
 )lua";
+}
 
 // "%f" of the value, in the C locale whatever the process locale is.
 std::string formatFloat(float value) {
@@ -378,6 +407,8 @@ bool PersistentData::hasFloat(const std::string& key) const { return hasKey(curr
 bool PersistentData::hasBool(const std::string& key) const { return hasKey(current->booleans, key); }
 bool PersistentData::hasTable(const std::string& key) const { return hasKey(current->tables, key); }
 
+void PersistentData::tablesQueued(std::size_t count) { tablesToStore = count; }
+
 void PersistentData::warnAboutTable(std::string_view scene, std::string_view key, std::string_view what) const {
   log(LOG_WARNING, "PersistentData: %s of scene %s %.*s\n", quotedKey(key).c_str(), quotedKey(scene).c_str(),
       static_cast<int>(what.size()), what.data());
@@ -412,7 +443,13 @@ void PersistentData::syncLuaTables() {
   if (!hasPreviousScene || !hasPreviousScene()) return;
   LuaManager* lua = LuaManager::getSingleton();
   if (lua == nullptr || lua->getState() == nullptr) return;
-  lua->executeString(kSyncText, "persistence sync");
+  tablesToStore = 0;
+  lua->executeString(syncStepText("queueHeld").c_str(), "persistence sync");
+  // A call a table, each with a time budget of its own; the one after the
+  // last reports the last when it ran out of time.
+  const std::string storeNext = syncStepText("storeNext");
+  const std::size_t calls = tablesToStore + 1;
+  for (std::size_t call = 0; call < calls; ++call) lua->executeString(storeNext.c_str(), "persistence sync");
 }
 
 void PersistentData::serialize(std::vector<uint8_t>& out) const {

@@ -8,6 +8,7 @@
 // Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -68,10 +69,13 @@ class PersistentData : public Singleton<PersistentData> {
   // in scene; what says what became of it ("not stored: ..."). The proxy
   // text reports through it.
   void warnAboutTable(std::string_view scene, std::string_view key, std::string_view what) const;
-  // The Lua text that makes "persistence" a table of scenes, run with one
-  // argument, a function that calls warnAboutTable(scene, key, what). The
-  // binding library runs it (the script API unit "persistent_data_proxy"),
-  // so that no table scripts reach holds the warning.
+  // The proxy text tells the store through it how many held tables a sync
+  // has queued.
+  void tablesQueued(std::size_t count);
+  // The Lua text that makes "persistence" a table of scenes, run with two
+  // arguments, functions that call warnAboutTable(scene, key, what) and
+  // tablesQueued(count). The binding library runs it (the script API unit
+  // "persistent_data_proxy"), so that no table scripts reach holds them.
   static std::string_view proxyText();
 
   void unset(const std::string& key);
@@ -84,11 +88,13 @@ class PersistentData : public Singleton<PersistentData> {
 
   // Stores the tables that scripts assigned through "persistence" (persistent
   // ones and those under "volatile"), serialised by the scripts' own
-  // table.serialize. A table that cannot be stored (a key that is no text, a
-  // table that holds itself, a serializer that raises) is refused with a
-  // warning naming its scene and key, and the others are stored all the same.
-  // Does nothing before the first scene switch (no previous scene name) or
-  // without a Lua state.
+  // table.serialize, each in a call of its own into Lua (so with a time
+  // budget of its own). A table that cannot be stored (a key that is no text,
+  // a table that holds itself, a serializer that raises or runs past the
+  // call's budget) is refused with a warning naming its scene and key, keeps
+  // what the store held, and the others are stored all the same. Does
+  // nothing before the first scene switch (no previous scene name) or without
+  // a Lua state.
   void syncLuaTables();
   // Whether the game has a previous scene name; the engine installs it and
   // removes it (empty) when it stops. Unset, there is none.
@@ -132,6 +138,8 @@ class PersistentData : public Singleton<PersistentData> {
   std::string currentName;
   Scene* current = nullptr;
   std::function<bool()> hasPreviousScene;
+  // Held tables the sync under way has queued.
+  std::size_t tablesToStore = 0;
   TConnection<PersistentData> luaLoadedConnection;
 };
 

@@ -8,7 +8,9 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/engine.h"
@@ -321,6 +323,67 @@ TEST_F(PersistenceTest, OneOddTableCostsNoOtherTable) {
               "20")
         << c.odd;
     EXPECT_EQ(eval(c.check), c.expected) << c.odd;
+  }
+}
+
+// A table whose text cannot be written within a call's time budget costs
+// only itself: it is refused with a warning naming its scene and key and
+// keeps the text the store held, and every other table, of its own scene and
+// of the scenes synced after it, is stored. The serializer of the tables
+// marked slow waits on the host's clock, which only waits move, for ever.
+TEST_F(PersistenceTest, ATableTooSlowToStoreCostsOnlyItself) {
+  static Vesk::Platform::FakeHost* clock = nullptr;
+  clock = &host;
+  lua_register(state(), "wait", [](lua_State* inner) {
+    clock->advance(luaL_checknumber(inner, 1));
+    return 0;
+  });
+  Vesk::LuaManager::getSingleton()->setCallBudget(1.0);
+  ASSERT_EQ(run("slow = {} local write = table.serialize\n"
+                "function table.serialize(value) while slow[value] do wait(0.01) end return write(value) end"),
+            "");
+  // Scene and key of each held table, in the order they are synced.
+  const std::pair<std::string, std::string> held[] = {
+      {"attic", "a"}, {"cave", "b"}, {"cave", "c"}, {"cave", "d"}, {"dell", "e"}};
+  const struct {
+    const char* slow;
+    std::set<std::string> refused;
+  } cases[] = {
+      {"persistence.cave.b", {"b"}},
+      {"persistence.dell.e", {"e"}},  // the last one synced
+      {"persistence.attic.a, persistence.cave.volatile.d", {"a", "d"}},
+  };
+  enterScene("cave");
+  for (const auto& c : cases) {
+    store->reset();
+    for (const auto& [scene, key] : held) {
+      store->setScene(scene);
+      store->setTable(key, "{[1]=\"old\"}", true);
+    }
+    ASSERT_EQ(run("persistence.attic.a = {'a'} persistence.cave.b = {'b'} persistence.cave.c = {'c'} "
+                  "persistence.cave.volatile.d = {'d'} persistence.dell.e = {'e'} "
+                  "slow = {} for _, t in ipairs({" + std::string(c.slow) + "}) do slow[t] = true end"),
+              "")
+        << c.slow;
+    testing::internal::CaptureStdout();
+    store->syncLuaTables();
+    const std::string log = testing::internal::GetCapturedStdout();
+    std::string warnings;
+    for (std::size_t at = log.find("Warning: "); at != std::string::npos; at = log.find("Warning: ", at + 1)) {
+      warnings += log.substr(at, log.find('\n', at) + 1 - at);
+    }
+    std::string expected;
+    for (const auto& [scene, key] : held) {
+      if (c.refused.count(key) == 0) continue;
+      expected += "Warning: PersistentData: \"" + key + "\" of scene \"" + scene +
+                  "\" not stored: its text could not be written within the time budget of a call\n";
+    }
+    EXPECT_EQ(warnings, expected) << c.slow << "\n" << log;
+    for (const auto& [scene, key] : held) {
+      store->setScene(scene);
+      EXPECT_EQ(store->getTable(key), "{[1]=\"" + (c.refused.count(key) != 0 ? "old" : key) + "\"}")
+          << c.slow << ": " << scene << "." << key;
+    }
   }
 }
 
