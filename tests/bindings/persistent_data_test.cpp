@@ -251,6 +251,71 @@ TEST_F(PersistenceTest, SavedTablesAreReadAsData) {
   EXPECT_EQ(eval("('ab'):rep(2)"), "abab");
 }
 
+// A save text of another shape that fills the heap (a comment, then a loop
+// that keeps making small tables) reads as nil with the warning naming its
+// key and scene, and leaves the heap as it found it (it used to stay full,
+// so no collection ran again): the script that read it goes on, with room
+// for what it makes next.
+TEST_F(PersistenceTest, ATextThatFillsTheHeapLeavesItAsItFoundIt) {
+  Vesk::LuaManager::getSingleton()->setMemoryBudget(size_t{32} << 20);
+  enterScene("cave");
+  store->setScene("cave");
+  store->setTable("bag", "--" + std::string(1 << 20, 'x') + "\nlocal list = {} while true do list[#list + 1] = {} end",
+                  true);
+  EXPECT_EQ(logged("collectgarbage() local before = collectgarbage('count')\n"
+                   "first = persistence.cave.bag\n"
+                   "grown = collectgarbage('count') - before\n"
+                   "made = #string.rep('x', 4 * 2^20)"),
+            "Warning: PersistentData: \"bag\" of scene \"cave\" could not be read back as a table: not enough memory\n");
+  // Kilobytes: the text the store handed the reader (1 MB) is left for the
+  // collector, as after any read.
+  EXPECT_EQ(eval("first, grown < 1024 + 64, made"), "nil, true, 4194304");
+  Vesk::LuaManager::getSingleton()->setMemoryBudget(Vesk::LuaManager::kDefaultMemoryBudget);
+}
+
+// A save text of another shape that never ends is refused within its
+// budgets, and the call that reads it goes on. The hook that checks them
+// looks every thousand instructions, not at each one (which made a looping
+// text of 50 MB run 43 s), and a look finds the text past its second of
+// processor time whatever its instructions cost. The reader is loaded here
+// with a processor clock that moves only as the hook looks.
+TEST_F(PersistenceTest, ASaveTextThatNeverEndsIsRefusedWithinItsBudgets) {
+  ASSERT_EQ(run("looks, seconds, secondsPerLook = 0, 0, 0\n"
+                "local realSethook, realClock = debug.sethook, os.clock\n"
+                "function debug.sethook(thread, hook, mask, count)\n"
+                "  return realSethook(thread, function(...)\n"
+                "    looks, seconds = looks + 1, seconds + secondsPerLook\n"
+                "    return hook(...)\n"
+                "  end, mask, count)\n"
+                "end\n"
+                "function os.clock() return seconds end\n"
+                "do\n" +
+                readDemoBundleFile("scenes/common/tables.lua") +
+                "\nend\n"
+                "debug.sethook, os.clock = realSethook, realClock"),
+            "");
+  const std::string text = "--" + std::string(100000, 'x') + "\nwhile true do end";
+  const std::size_t instructions = 200000 + 4 * text.size();
+  const struct {
+    double secondsPerLook;
+    std::size_t looks;  // the most
+  } cases[] = {{0.0, instructions / 1000 + 1}, {0.25, 5}};
+  enterScene("cave");
+  for (const auto& c : cases) {
+    store->setScene("cave");
+    store->setTable("bag", text, true);
+    ASSERT_EQ(run("persistence.cave.bag = nil looks, seconds, secondsPerLook = 0, 0, " + std::to_string(c.secondsPerLook)),
+              "");
+    store->setTable("bag", text, true);
+    EXPECT_EQ(logged("first = persistence.cave.bag after = 'went on'"),
+              "Warning: PersistentData: \"bag\" of scene \"cave\" could not be read back as a table: save table runs "
+              "too long\n")
+        << c.secondsPerLook;
+    EXPECT_EQ(eval("first, after"), "nil, went on");
+    EXPECT_LE(std::stoul(eval("looks")), c.looks) << c.secondsPerLook;
+  }
+}
+
 // What table.serialize writes, table.unserialize reads, through a save and
 // a load, however many entries it holds (a compiled chunk would take at
 // most 262,143 constants, some 175,000 numbers or 131,072 strings): the
@@ -282,6 +347,35 @@ TEST_F(PersistenceTest, BigTablesComeBackFromTheSaveFile) {
     EXPECT_EQ(testing::internal::GetCapturedStdout().find("PersistentData"), std::string::npos) << c.name;
     EXPECT_EQ(logged(std::string("result = {(function() ") + c.check + " end)()}"), "") << c.name;
     EXPECT_EQ(eval("unpack(result)"), c.expected) << c.name;
+  }
+}
+
+// What the serializer writes reads back in memory in proportion to its
+// text: an 8 MB string of every byte value (an eighth of them control bytes,
+// four bytes of text each) and 16 MB of '"' (32 MB of text; the reader kept
+// two list entries an escape, some 640 MB) come back through a save file and
+// a reload.
+TEST_F(PersistenceTest, LongBinaryStringsComeBackFromTheSaveFile) {
+  const struct {
+    const char* name;
+    const char* make;
+  } cases[] = {
+      {"every byte value",
+       "local bytes = {} for i = 0, 255 do bytes[#bytes + 1] = string.char(i) end "
+       "return string.rep(table.concat(bytes), 32768)"},
+      {"quotes", "return string.rep('\"', 16 * 2^20)"},
+  };
+  enterScene("cave");
+  for (const auto& c : cases) {
+    EXPECT_EQ(run(std::string("original = (function() ") + c.make + " end)() persistence.cave.bag = {original}"), "")
+        << c.name;
+    testing::internal::CaptureStdout();
+    store->syncLuaTables();
+    saveAndReload();
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find("PersistentData"), std::string::npos) << c.name;
+    EXPECT_EQ(logged("same = persistence.cave.bag[1] == original"), "") << c.name;
+    EXPECT_EQ(eval("same, #original"), "true, " + std::to_string(c.name[0] == 'e' ? 8 << 20 : 16 << 20)) << c.name;
+    ASSERT_EQ(run("original, same = nil, nil collectgarbage()"), "");
   }
 }
 
