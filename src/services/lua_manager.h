@@ -108,6 +108,7 @@ class LuaManager : public Singleton<LuaManager> {
   static constexpr size_t kSmallestMemoryBudget = size_t{16} << 20;
   static constexpr size_t kCollectionRoom = size_t{1} << 20;
   void setMemoryBudget(size_t bytes);
+  size_t getMemoryBudget() const { return memoryBudget; }
 
   // The longest a call from the engine into the state (a chunk, a function
   // call, a global lookup, a unit's registration) may run, in seconds of the

@@ -9,6 +9,7 @@
 #include "core/numeric.h"
 #include "services/event_manager.h"
 #include "services/lua_manager.h"
+#include "services/table_text.h"
 
 namespace Vesk {
 
@@ -249,46 +250,6 @@ bool refusedAsUnwritable(uint8_t kind, std::string_view scene, const std::string
 // ("(-1/0)"); tables nested up to this deep leave room for both.
 constexpr std::size_t kDeepestTable = 150;
 
-// Where the long bracket ("[[", "[=[", ...) that opens at `at` closes (the
-// end of the text when it does not); npos when none opens there.
-std::size_t longBracketEnd(std::string_view text, std::size_t at) {
-  if (at >= text.size() || text[at] != '[') return std::string_view::npos;
-  std::size_t inner = at + 1;
-  while (inner < text.size() && text[inner] == '=') ++inner;
-  if (inner >= text.size() || text[inner] != '[') return std::string_view::npos;
-  const std::string close = "]" + std::string(inner - at - 1, '=') + "]";
-  const std::size_t found = text.find(close, inner + 1);
-  return found == std::string_view::npos ? text.size() : found + close.size();
-}
-
-// The deepest nesting of table constructors in a Lua text: its braces, less
-// those inside strings and comments.
-std::size_t tableNesting(std::string_view text) {
-  std::size_t depth = 0;
-  std::size_t deepest = 0;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const char c = text[at];
-    if (c == '"' || c == '\'') {
-      for (++at; at < text.size() && text[at] != c && text[at] != '\n'; ++at) {
-        if (text[at] == '\\') ++at;
-      }
-      ++at;
-    } else if (c == '-' && at + 1 < text.size() && text[at + 1] == '-') {
-      std::size_t end = longBracketEnd(text, at + 2);
-      if (end == std::string_view::npos) end = text.find('\n', at + 2);
-      at = end == std::string_view::npos ? text.size() : end;
-    } else if (const std::size_t end = longBracketEnd(text, at); end != std::string_view::npos) {
-      at = end;
-    } else {
-      if (c == '{') deepest = std::max(deepest, ++depth);
-      if (c == '}' && depth > 0) --depth;
-      ++at;
-    }
-  }
-  return deepest;
-}
-
 void appendEntry(std::vector<uint8_t>& out, uint8_t kind, const std::string& key, std::string_view value) {
   out.push_back(kind);
   out.insert(out.end(), key.begin(), key.end());
@@ -368,10 +329,26 @@ void PersistentData::set(const std::string& key, bool value, bool persistent) {
 }
 
 void PersistentData::setTable(const std::string& key, const std::string& luaText, bool persistent) {
+  storeTable(key, luaText, persistent, TableSource::Scripts);
+}
+
+void PersistentData::storeTable(const std::string& key, const std::string& luaText, bool persistent,
+                                TableSource source) {
   if (persistent && refusedAsUnwritable(kTableByte, currentName, key, luaText)) return;
-  if (tableNesting(luaText) > kDeepestTable) {
+  const TableTextCost cost = tableTextCost(luaText);
+  if (cost.deepestNesting > kDeepestTable) {
     log(LOG_WARNING, "PersistentData: %s not stored, it could not be read back: its tables nest more than %zu deep\n",
         quotedKey(key).c_str(), kDeepestTable);
+    return;
+  }
+  const LuaManager* lua = LuaManager::getSingleton();
+  if (source == TableSource::Scripts && lua != nullptr && cost.readingBytes > lua->getMemoryBudget()) {
+    constexpr std::size_t kMegabyte = std::size_t{1} << 20;
+    const std::string why = "not stored: reading it back would take some " +
+                            std::to_string((cost.readingBytes + kMegabyte - 1) / kMegabyte) +
+                            " MB, more than the Lua heap's budget of " +
+                            std::to_string(lua->getMemoryBudget() / kMegabyte) + " MB";
+    warnAboutTable(currentName, key, why);
     return;
   }
   removeKey(key);
@@ -515,7 +492,7 @@ bool PersistentData::deserialize(const uint8_t* first, const uint8_t* end, std::
       case kStringByte: set(entry.key, entry.value, true); break;
       case kFloatByte: set(entry.key, atofFloat(entry.value.c_str()), true); break;
       case kBoolByte: set(entry.key, entry.value == "true", true); break;
-      default: setTable(entry.key, entry.value, true); break;
+      default: storeTable(entry.key, entry.value, true, TableSource::SaveFile); break;
     }
   }
   return true;

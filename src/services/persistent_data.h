@@ -49,7 +49,9 @@ class PersistentData : public Singleton<PersistentData> {
   void set(const std::string& key, bool value, bool persistent);
   // A table's text whose tables nest more than 150 deep, which Lua's parser
   // (and so table.unserialize) could not take, is refused with a warning
-  // naming the key, persistent or not; the store is then unchanged.
+  // naming the key, persistent or not; so is one that the bundle's reader
+  // would need more than the Lua heap's whole budget to read back (the
+  // warning names the scene too). The store is then unchanged.
   void setTable(const std::string& key, const std::string& luaText, bool persistent);
   // setTable with "return " put before the expression.
   void setTableExpression(const std::string& key, const std::string& expression, bool persistent);
@@ -133,6 +135,11 @@ class PersistentData : public Singleton<PersistentData> {
   void publish();
   // Removes the key from the current scene's four maps.
   void removeKey(const std::string& key);
+  // setTable's refusals, but for a table read from the save file, which is
+  // kept whatever reading it back would take: files written before read the
+  // same.
+  enum class TableSource { Scripts, SaveFile };
+  void storeTable(const std::string& key, const std::string& luaText, bool persistent, TableSource source);
 
   std::map<std::string, Scene> scenes;
   std::string currentName;
