@@ -62,7 +62,10 @@ std::size_t longBracketEnd(std::string_view text, std::size_t at) {
   std::size_t inner = at + 1;
   while (inner < text.size() && text[inner] == '=') ++inner;
   if (inner >= text.size() || text[inner] != '[') return std::string_view::npos;
-  const std::string close = "]" + std::string(inner - at - 1, '=') + "]";
+  // "]", as many "=" as the opening holds, "]".
+  std::string close(inner - at + 1, '=');
+  close.front() = ']';
+  close.back() = ']';
   const std::size_t found = text.find(close, inner + 1);
   return found == std::string_view::npos ? text.size() : found + close.size();
 }
