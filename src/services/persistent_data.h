@@ -135,9 +135,9 @@ class PersistentData : public Singleton<PersistentData> {
   void publish();
   // Removes the key from the current scene's four maps.
   void removeKey(const std::string& key);
-  // setTable's refusals, but for a table read from the save file, which is
-  // kept whatever reading it back would take: files written before read the
-  // same.
+  // Where a table's text comes from. One read from the save file is kept
+  // whatever reading it back would take, so files written before read the
+  // same; setTable's other refusals hold for both.
   enum class TableSource { Scripts, SaveFile };
   void storeTable(const std::string& key, const std::string& luaText, bool persistent, TableSource source);
 
