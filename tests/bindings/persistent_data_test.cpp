@@ -266,7 +266,8 @@ TEST_F(PersistenceTest, ATextThatFillsTheHeapLeavesItAsItFoundIt) {
                    "first = persistence.cave.bag\n"
                    "grown = collectgarbage('count') - before\n"
                    "made = #string.rep('x', 4 * 2^20)"),
-            "Warning: PersistentData: \"bag\" of scene \"cave\" could not be read back as a table: not enough memory\n");
+            "Warning: PersistentData: \"bag\" of scene \"cave\" could not be read back as a table: not enough "
+            "memory\n");
   // Kilobytes: the text the store handed the reader (1 MB) is left for the
   // collector, as after any read.
   EXPECT_EQ(eval("first, grown < 1024 + 64, made"), "nil, true, 4194304");
@@ -302,10 +303,10 @@ TEST_F(PersistenceTest, ASaveTextThatNeverEndsIsRefusedWithinItsBudgets) {
   } cases[] = {{0.0, instructions / 1000 + 1}, {0.25, 5}};
   enterScene("cave");
   for (const auto& c : cases) {
-    store->setScene("cave");
-    store->setTable("bag", text, true);
-    ASSERT_EQ(run("persistence.cave.bag = nil looks, seconds, secondsPerLook = 0, 0, " + std::to_string(c.secondsPerLook)),
+    ASSERT_EQ(run("persistence.cave.bag = nil looks, seconds = 0, 0 secondsPerLook = " +
+                  std::to_string(c.secondsPerLook)),
               "");
+    store->setScene("cave");
     store->setTable("bag", text, true);
     EXPECT_EQ(logged("first = persistence.cave.bag after = 'went on'"),
               "Warning: PersistentData: \"bag\" of scene \"cave\" could not be read back as a table: save table runs "

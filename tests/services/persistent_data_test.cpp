@@ -155,7 +155,8 @@ TEST_F(StoreTest, TablesTooLargeToReadBackAreRefusedWhenStored) {
   store->setScene("cave");
   EXPECT_EQ(store->getTable("bag"), quotes);
 
-  const std::string refused = "Warning: PersistentData: \"bag\" of scene \"cave\" not stored: reading it back would take";
+  const std::string refused =
+      "Warning: PersistentData: \"bag\" of scene \"cave\" not stored: reading it back would take";
   const struct {
     const std::string& text;
     bool persistent;
