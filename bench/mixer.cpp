@@ -1,19 +1,22 @@
-// The audio kit's mixer on the work of its OpenAL Soft peer: N looping mono
-// voices of one second of 22050 Hz samples (voice v holds
-// 0.1 sin(0.05 (v + 1) i)), voice v at pitch 0.8 + 0.4 v / N, so that every
-// one is resampled, with its own steady left and right gains, mixed into
-// 48 kHz stereo and clipped. The mixer is driven as a running kit drives it:
+// The audio kit's mixer on the work of its OpenAL Soft peer: N looping
+// voices of one second of samples, mono at 22050 Hz unless told otherwise
+// (voice v holds 0.1 sin(0.05 (v + 1) i) over its interleaved values, as the
+// peer's do), voice v at pitch 0.8 + 0.4 v / N, so that every one is
+// resampled, with its own steady left and right gains, mixed into 48 kHz
+// stereo and clipped. The mixer is driven as a running kit drives it:
 // once a game frame (1/60 s) the kit's update hands it the voices' snapshot
 // (the voices' places as the clock tells, as the kit counts them), which it
 // takes and merges with its voices' states, gliding any changed gain, and
 // the frame's 800 frames are mixed in blocks of at most 512, as the mixer
 // thread mixes them for a clock-driven output. The samples are made, and
 // one second mixed, before the timed seconds.
-//   bench_mixer [--voices N] [--seconds S] [--loop avx512|avx2|baseline]
-// (defaults 64, 5 and the best loops this processor runs) prints the loops
-// it mixed with, the time each timed second took, wall and this thread's
-// processor time, and then the line the peer's harness reads, in
-// milliseconds per second of audio:
+//   bench_mixer [--voices N] [--seconds S] [--rate HZ] [--channels 1|2]
+//               [--loop avx512|avx2|baseline]
+// (defaults 64, 5, 22050, 1 and the best loops this processor runs; the
+// peer takes the same rate and channels from PEER_RATE and PEER_CHANNELS)
+// prints the loops and the voices it mixed, the time each timed second took,
+// wall and this thread's processor time, and then the line the peer's
+// harness reads, in milliseconds per second of audio:
 //   RESULT wall best <ms> median <ms> cpu best <ms> median <ms>
 #include <time.h>
 
@@ -34,7 +37,6 @@ using FMOD::Studio::Kit::LoopSet;
 using FMOD::Studio::Kit::Mixer;
 using FMOD::Studio::Kit::VoiceParams;
 
-constexpr int kRate = 22050;
 constexpr int kOutputRate = 48000;
 constexpr int kFrameFrames = kOutputRate / 60;  // a game frame's
 
@@ -66,6 +68,12 @@ double median(std::vector<double> values) {
 int main(int argc, char** argv) {
   const int voiceCount = option(argc, argv, "--voices", 64);
   const int seconds = option(argc, argv, "--seconds", 5);
+  const int rate = option(argc, argv, "--rate", 22050);
+  const int channels = option(argc, argv, "--channels", 1);
+  if (channels > 2) {
+    std::fprintf(stderr, "bench_mixer: --channels is 1 or 2, not %d\n", channels);
+    return 2;
+  }
   if (const char* loop = textOption(argc, argv, "--loop")) {
     const auto names = std::begin(FMOD::Studio::Kit::loopSetNames), end = std::end(FMOD::Studio::Kit::loopSetNames);
     const auto named = std::find_if(names, end, [&](const char* name) { return std::strcmp(name, loop) == 0; });
@@ -79,15 +87,16 @@ int main(int argc, char** argv) {
   std::vector<VoiceParams> voices(static_cast<size_t>(voiceCount));
   for (int v = 0; v < voiceCount; ++v) {
     FMOD::DecodedSample& sample = samples[static_cast<size_t>(v)];
-    sample.rate = kRate;
-    sample.samples.resize(kRate);
-    for (int i = 0; i < kRate; ++i) {
-      sample.samples[static_cast<size_t>(i)] = 0.1f * std::sin(static_cast<float>(i) * 0.05f * static_cast<float>(v + 1));
+    sample.rate = rate;
+    sample.channels = channels;
+    sample.samples.resize(static_cast<size_t>(rate) * static_cast<size_t>(channels));
+    for (size_t i = 0; i < sample.samples.size(); ++i) {
+      sample.samples[i] = 0.1f * std::sin(static_cast<float>(i) * 0.05f * static_cast<float>(v + 1));
     }
     VoiceParams& voice = voices[static_cast<size_t>(v)];
     voice.id = static_cast<uint64_t>(v + 1);
     voice.sample = &sample;
-    voice.step = static_cast<double>(kRate) / kOutputRate * (0.8 + 0.4 * v / voiceCount);
+    voice.step = static_cast<double>(rate) / kOutputRate * (0.8 + 0.4 * v / voiceCount);
     voice.gainLeft = 0.2f + 0.01f * static_cast<float>(v);
     voice.gainRight = 0.9f - 0.01f * static_cast<float>(v);
     voice.looping = true;
@@ -116,8 +125,9 @@ int main(int argc, char** argv) {
     wall.push_back(elapsed.count());
     processor.push_back(threadMilliseconds() - processorStart);
   }
-  std::printf("kit mixer | voices %d | loops %s | checksum %g\nwall ms:", voiceCount,
-              FMOD::Studio::Kit::loopSetNames[static_cast<size_t>(FMOD::Studio::Kit::loopSetInUse())], checksum);
+  std::printf("kit mixer | voices %d of %d Hz, %d channel(s) | loops %s | checksum %g\nwall ms:", voiceCount, rate,
+              channels, FMOD::Studio::Kit::loopSetNames[static_cast<size_t>(FMOD::Studio::Kit::loopSetInUse())],
+              checksum);
   for (double ms : wall) std::printf(" %.3f", ms);
   std::printf("\ncpu ms: ");
   for (double ms : processor) std::printf(" %.3f", ms);

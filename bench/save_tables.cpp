@@ -6,6 +6,7 @@
 // entry, which stays the same from the short list to the long one when the
 // time grows linearly with the text, and the text's length. Only the list measured and its text are alive, so the
 // collector's work is that of the list alone. Each is the best of five runs.
+// Long texts of one value follow (RunLongText).
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -121,5 +122,49 @@ BENCHMARK_CAPTURE(Run, serialize_strings, "serialize", "strings")->Apply(configu
 BENCHMARK_CAPTURE(Run, unserialize_strings, "unserialize", "strings")->Apply(configure);
 BENCHMARK_CAPTURE(Records, serialize_records, "serializeRecords")->Apply(configure);
 BENCHMARK_CAPTURE(Records, unserialize_records, "unserializeRecords")->Apply(configure);
+
+// Two texts of one long value each: a table holding an 8 MB string of every
+// byte value (an eighth of them control bytes, each written as a four-byte
+// escape), written and read; and 50 MB of another shape that never ends (a
+// comment, then a loop), which table.unserialize refuses. text_MB is the
+// text's length.
+constexpr const char* kLongTextsScript = R"(
+local binary, binaryText, loopingText
+function makeBinary()
+  local bytes = {}
+  for i = 0, 255 do bytes[#bytes + 1] = string.char(i) end
+  binary = {string.rep(table.concat(bytes), 32768)}
+  binaryText = table.serialize(binary)
+  return #binaryText
+end
+function serializeBinary() assert(table.serialize(binary) == binaryText) end
+function unserializeBinary() assert(table.unserialize(binaryText)[1] == binary[1]) end
+function makeLooping()
+  loopingText = "--" .. string.rep("x", 50e6) .. "\nwhile true do end"
+  return #loopingText
+end
+function unserializeLooping() assert(table.unserialize(loopingText) == nil) end
+)";
+
+void RunLongText(benchmark::State& state, const char* make, const char* function) {
+  Tables::get();
+  LuaManager* lua = LuaManager::getSingleton();
+  static const bool loaded = (lua->executeString(kLongTextsScript, "bench long texts"), true);
+  static_cast<void>(loaded);
+  int32_t length = 0;
+  lua->callFunction(make, ">i", &length);
+  for (auto _ : state) lua->callFunction(function, "");
+  state.counters["text_MB"] = static_cast<double>(length) / 1e6;
+}
+
+void configureLongText(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->Iterations(1);
+  VeskBench::bestOfFive(b);
+}
+
+BENCHMARK_CAPTURE(RunLongText, serialize_binary_8MB, "makeBinary", "serializeBinary")->Apply(configureLongText);
+BENCHMARK_CAPTURE(RunLongText, unserialize_binary_8MB, "makeBinary", "unserializeBinary")->Apply(configureLongText);
+BENCHMARK_CAPTURE(RunLongText, unserialize_looping_50MB, "makeLooping", "unserializeLooping")
+    ->Apply(configureLongText);
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <lua.hpp>
 
+#include <cstddef>
 #include <new>
 #include <string_view>
 
+#include "core/numeric.h"
 #include "services/persistent_data.h"
 
 namespace Vesk::ScriptApi {
@@ -34,13 +36,21 @@ int warnAboutTable(lua_State* state) {
   return 0;
 }
 
+// tablesQueued(count): PersistentData::tablesQueued.
+int tablesQueued(lua_State* state) {
+  const lua_Number count = luaL_checknumber(state, 1);
+  if (PersistentData* store = PersistentData::getSingleton()) store->tablesQueued(truncateClamped<std::size_t>(count));
+  return 0;
+}
+
 }  // namespace
 
 int runPersistentDataProxy(lua_State* state) {
   const std::string_view text = PersistentData::proxyText();
   if (luaL_loadbuffer(state, text.data(), text.size(), "persistence") != 0) return lua_error(state);
   lua_pushcfunction(state, warnAboutTable);
-  lua_call(state, 1, 0);
+  lua_pushcfunction(state, tablesQueued);
+  lua_call(state, 2, 0);
   return 0;
 }
 

@@ -1,7 +1,7 @@
 // The save store's proxy text (PersistentData::proxyText), run by the binding
-// library so that it can hand the text the store's warning as its argument:
-// the warning then reaches the proxy and its sync, and no table scripts can
-// reach holds it. Installed as the unit "persistent_data_proxy", which the
+// library so that it can hand the text the store's warning and the count of
+// the tables a sync queued as its arguments: they then reach the proxy and
+// its sync, and no table scripts can reach holds them. Installed as the unit "persistent_data_proxy", which the
 // store registers after publishing "persistence".
 #pragma once
 

@@ -266,6 +266,7 @@ void LuaManager::closeState() {
   if (state != nullptr) lua_close(state);
   state = nullptr;
   detachThread = nullptr;
+  allocationRefused = false;
   resultTexts.clear();
 }
 
@@ -276,7 +277,9 @@ void* LuaManager::allocate(void* manager, void* block, size_t oldSize, size_t ne
     self->memoryUsed -= oldSize;
     return nullptr;
   }
-  if (newSize > oldSize && newSize - oldSize > self->memoryBudget - std::min(self->memoryUsed, self->memoryBudget)) {
+  const size_t limit = self->memoryBudget + self->collectionRoom;
+  if (newSize > oldSize && newSize - oldSize > limit - std::min(self->memoryUsed, limit)) {
+    self->allocationRefused = true;
     return nullptr;
   }
   void* moved = std::realloc(block, newSize);
@@ -313,6 +316,23 @@ LuaManager::BudgetedCall::~BudgetedCall() {
     lua_sethook(manager.state, checkCallBudget, LUA_MASKCOUNT, kInstructionsPerCheck);
   }
   manager.budgetSpent = false;
+  if (manager.allocationRefused) manager.collectAfterRefusal();
+}
+
+void LuaManager::collectAfterRefusal() {
+  allocationRefused = false;
+  if (state == nullptr) return;
+  // Protected, as finalizers run. The protected call needs a little memory
+  // before anything is freed, and finalizers may allocate: the collection
+  // has a room of its own past the budget.
+  auto collect = [](lua_State* inner) { lua_gc(inner, LUA_GCCOLLECT, 0); };
+  const int base = lua_gettop(state);
+  collectionRoom = kCollectionRoom;
+  if (runProtected(state, collect) != 0) {
+    log(LOG_ERROR, "LuaManager: collecting the heap failed: %s\n", errorText(state));
+  }
+  collectionRoom = 0;
+  lua_settop(state, base);
 }
 
 void LuaManager::checkCallBudget(lua_State* inner, lua_Debug* /*record*/) {

@@ -101,10 +101,14 @@ class LuaManager : public Singleton<LuaManager> {
   void detachObject(const void* object);
 
   // The most bytes the Lua heap may hold (at least kSmallestMemoryBudget);
-  // applies from the next allocation on.
+  // applies from the next allocation on. A call in which an allocation was
+  // refused collects the heap when it ends, and that collection alone may
+  // take kCollectionRoom more.
   static constexpr size_t kDefaultMemoryBudget = size_t{256} << 20;
   static constexpr size_t kSmallestMemoryBudget = size_t{16} << 20;
+  static constexpr size_t kCollectionRoom = size_t{1} << 20;
   void setMemoryBudget(size_t bytes);
+  size_t getMemoryBudget() const { return memoryBudget; }
 
   // The longest a call from the engine into the state (a chunk, a function
   // call, a global lookup, a unit's registration) may run, in seconds of the
@@ -167,6 +171,12 @@ class LuaManager : public Singleton<LuaManager> {
   // The count hook of every thread of the state: raises the budget error while
   // the outermost call is past its budget.
   static void checkCallBudget(lua_State* inner, lua_Debug* record);
+  // Lua 5.1 starts a collection only on an allocation that reaches the
+  // collector's threshold, which may lie past the budget: a heap filled to
+  // the budget would then never be collected again, and every later call
+  // would fail. So the outermost call in which an allocation was refused
+  // collects the whole heap when it ends.
+  void collectAfterRefusal();
 
   static inline WorkClock workClock = nullptr;
 
@@ -176,6 +186,10 @@ class LuaManager : public Singleton<LuaManager> {
   lua_State* detachThread = nullptr;
   size_t memoryBudget = kDefaultMemoryBudget;
   size_t memoryUsed = 0;
+  bool allocationRefused = false;
+  // Bytes the heap may hold past the budget: kCollectionRoom while
+  // collectAfterRefusal runs, else none.
+  size_t collectionRoom = 0;
   double callBudget = kDefaultCallBudget;
   int callDepth = 0;
   double callDeadline = 0.0;

@@ -9,6 +9,7 @@
 #include "core/numeric.h"
 #include "services/event_manager.h"
 #include "services/lua_manager.h"
+#include "services/table_text.h"
 
 namespace Vesk {
 
@@ -30,10 +31,12 @@ constexpr uint8_t kTableByte = 0x05;
 // Held tables live outside the proxies, so every read and write of a key goes
 // through the metamethods and reaches the store. Class members stay visible:
 // persistence:getString(k) is the method, never a stored key. The peer's
-// metatable carries sync, which the store's sync text calls. The text's one
-// argument is the store's warning about a table: warn(scene, key, what).
+// metatable carries the sync's two steps, queueHeld and storeNext, which the
+// store's sync texts call. The text's two arguments are the store's warning
+// about a table, warn(scene, key, what), and tablesQueued(count), which tells
+// the store how many held tables the sync has to store.
 constexpr const char* kProxyText = R"lua(
-local store, warnAboutTable = persistence, ...
+local store, warnAboutTable, tablesQueued = persistence, ...
 local PD = Vesk.PersistentData
 local setScene, hasScene = PD.setScene, PD.hasScene
 local getString, hasString = PD.getString, PD.hasString
@@ -144,22 +147,43 @@ local function storeHeld(proxy, key, value, persistent)
   if not stored then warn(proxy, key, "not stored: " .. tostring(problem)) end
 end
 
-local function sync()
+-- The held tables of the sync under way, in the order they are stored
+-- (scenes by name, each one's persistent tables, then its volatile ones),
+-- the next to store, and the one being stored.
+local queue, nextInQueue, storing = {}, 1, nil
+
+-- Queues every held table and tells the store how many there are.
+local function queueHeld()
   local names = {}
   for name, proxy in pairs(peer) do
     if held[proxy] ~= nil then names[#names + 1] = name end
   end
   sort(names, function(a, b) return tostring(a) < tostring(b) end)
+  queue, nextInQueue, storing = {}, 1, nil
   for _, name in ipairs(names) do
     local proxy = rawget(peer, name)
-    local volatileProxy = volatileOf[proxy]
-    for key, value in pairs(held[proxy]) do
-      if type(value) == "table" then storeHeld(proxy, key, value, true) end
-    end
-    for key, value in pairs(held[volatileProxy]) do
-      if type(value) == "table" then storeHeld(volatileProxy, key, value, false) end
+    for _, holder in ipairs({proxy, volatileOf[proxy]}) do
+      for key, value in pairs(held[holder]) do
+        if type(value) == "table" then queue[#queue + 1] = {holder, key, value} end
+      end
     end
   end
+  tablesQueued(#queue)
+end
+
+-- Stores the next queued table. The store runs each as a call of its own,
+-- so a table that runs past the call's time budget, which ends the call,
+-- costs no other: the next call finds it still being stored and refuses it.
+local function storeNext()
+  if storing ~= nil then
+    warn(storing[1], storing[2], "not stored: its text could not be written within the time budget of a call")
+    storing = nil
+  end
+  local entry = queue[nextInQueue]
+  if entry == nil then return end
+  queue[nextInQueue], nextInQueue, storing = nil, nextInQueue + 1, entry
+  storeHeld(entry[1], entry[2], entry[3], not rawget(entry[1], "isVolatile"))
+  storing = nil
 end
 
 setmetatable(peer, {
@@ -174,17 +198,23 @@ setmetatable(peer, {
     local scene = currentScene()
     if scene ~= nil then scene[name] = value end
   end,
-  sync = sync,
+  queueHeld = queueHeld,
+  storeNext = storeNext,
 })
 tolua.setpeer(store, peer)
 )lua";
 
-constexpr const char* kSyncText = R"lua(
+// The Lua text that runs one step of the sync, a function of the proxy's
+// peer's metatable: "queueHeld" or "storeNext".
+std::string syncStepText(const char* step) {
+  return std::string(R"lua(
 if type(persistence) ~= "userdata" then return end
 local peer = tolua.getpeer(persistence)
 local meta = peer and getmetatable(peer)
-if type(meta) == "table" and type(meta.sync) == "function" then meta.sync() end
+local step = type(meta) == "table" and rawget(meta, ")lua") + step + R"lua(")
+if type(step) == "function" then step() end
 )lua";
+}
 
 // "%f" of the value, in the C locale whatever the process locale is.
 std::string formatFloat(float value) {
@@ -219,46 +249,6 @@ bool refusedAsUnwritable(uint8_t kind, std::string_view scene, const std::string
 // under it, and a value in the innermost table takes up to three of its own
 // ("(-1/0)"); tables nested up to this deep leave room for both.
 constexpr std::size_t kDeepestTable = 150;
-
-// Where the long bracket ("[[", "[=[", ...) that opens at `at` closes (the
-// end of the text when it does not); npos when none opens there.
-std::size_t longBracketEnd(std::string_view text, std::size_t at) {
-  if (at >= text.size() || text[at] != '[') return std::string_view::npos;
-  std::size_t inner = at + 1;
-  while (inner < text.size() && text[inner] == '=') ++inner;
-  if (inner >= text.size() || text[inner] != '[') return std::string_view::npos;
-  const std::string close = "]" + std::string(inner - at - 1, '=') + "]";
-  const std::size_t found = text.find(close, inner + 1);
-  return found == std::string_view::npos ? text.size() : found + close.size();
-}
-
-// The deepest nesting of table constructors in a Lua text: its braces, less
-// those inside strings and comments.
-std::size_t tableNesting(std::string_view text) {
-  std::size_t depth = 0;
-  std::size_t deepest = 0;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const char c = text[at];
-    if (c == '"' || c == '\'') {
-      for (++at; at < text.size() && text[at] != c && text[at] != '\n'; ++at) {
-        if (text[at] == '\\') ++at;
-      }
-      ++at;
-    } else if (c == '-' && at + 1 < text.size() && text[at + 1] == '-') {
-      std::size_t end = longBracketEnd(text, at + 2);
-      if (end == std::string_view::npos) end = text.find('\n', at + 2);
-      at = end == std::string_view::npos ? text.size() : end;
-    } else if (const std::size_t end = longBracketEnd(text, at); end != std::string_view::npos) {
-      at = end;
-    } else {
-      if (c == '{') deepest = std::max(deepest, ++depth);
-      if (c == '}' && depth > 0) --depth;
-      ++at;
-    }
-  }
-  return deepest;
-}
 
 void appendEntry(std::vector<uint8_t>& out, uint8_t kind, const std::string& key, std::string_view value) {
   out.push_back(kind);
@@ -339,10 +329,26 @@ void PersistentData::set(const std::string& key, bool value, bool persistent) {
 }
 
 void PersistentData::setTable(const std::string& key, const std::string& luaText, bool persistent) {
+  storeTable(key, luaText, persistent, TableSource::Scripts);
+}
+
+void PersistentData::storeTable(const std::string& key, const std::string& luaText, bool persistent,
+                                TableSource source) {
   if (persistent && refusedAsUnwritable(kTableByte, currentName, key, luaText)) return;
-  if (tableNesting(luaText) > kDeepestTable) {
+  const TableTextCost cost = tableTextCost(luaText);
+  if (cost.deepestNesting > kDeepestTable) {
     log(LOG_WARNING, "PersistentData: %s not stored, it could not be read back: its tables nest more than %zu deep\n",
         quotedKey(key).c_str(), kDeepestTable);
+    return;
+  }
+  const LuaManager* lua = LuaManager::getSingleton();
+  if (source == TableSource::Scripts && lua != nullptr && cost.readingBytes > lua->getMemoryBudget()) {
+    constexpr std::size_t kMegabyte = std::size_t{1} << 20;
+    const std::string why = "not stored: reading it back would take some " +
+                            std::to_string((cost.readingBytes + kMegabyte - 1) / kMegabyte) +
+                            " MB, more than the Lua heap's budget of " +
+                            std::to_string(lua->getMemoryBudget() / kMegabyte) + " MB";
+    warnAboutTable(currentName, key, why);
     return;
   }
   removeKey(key);
@@ -378,6 +384,8 @@ bool PersistentData::hasFloat(const std::string& key) const { return hasKey(curr
 bool PersistentData::hasBool(const std::string& key) const { return hasKey(current->booleans, key); }
 bool PersistentData::hasTable(const std::string& key) const { return hasKey(current->tables, key); }
 
+void PersistentData::tablesQueued(std::size_t count) { tablesToStore = count; }
+
 void PersistentData::warnAboutTable(std::string_view scene, std::string_view key, std::string_view what) const {
   log(LOG_WARNING, "PersistentData: %s of scene %s %.*s\n", quotedKey(key).c_str(), quotedKey(scene).c_str(),
       static_cast<int>(what.size()), what.data());
@@ -412,7 +420,13 @@ void PersistentData::syncLuaTables() {
   if (!hasPreviousScene || !hasPreviousScene()) return;
   LuaManager* lua = LuaManager::getSingleton();
   if (lua == nullptr || lua->getState() == nullptr) return;
-  lua->executeString(kSyncText, "persistence sync");
+  tablesToStore = 0;
+  lua->executeString(syncStepText("queueHeld").c_str(), "persistence sync");
+  // A call a table, each with a time budget of its own; the one after the
+  // last reports the last when it ran out of time.
+  const std::string storeNext = syncStepText("storeNext");
+  const std::size_t calls = tablesToStore + 1;
+  for (std::size_t call = 0; call < calls; ++call) lua->executeString(storeNext.c_str(), "persistence sync");
 }
 
 void PersistentData::serialize(std::vector<uint8_t>& out) const {
@@ -478,7 +492,7 @@ bool PersistentData::deserialize(const uint8_t* first, const uint8_t* end, std::
       case kStringByte: set(entry.key, entry.value, true); break;
       case kFloatByte: set(entry.key, atofFloat(entry.value.c_str()), true); break;
       case kBoolByte: set(entry.key, entry.value == "true", true); break;
-      default: setTable(entry.key, entry.value, true); break;
+      default: storeTable(entry.key, entry.value, true, TableSource::SaveFile); break;
     }
   }
   return true;

@@ -8,6 +8,7 @@
 // Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -48,7 +49,9 @@ class PersistentData : public Singleton<PersistentData> {
   void set(const std::string& key, bool value, bool persistent);
   // A table's text whose tables nest more than 150 deep, which Lua's parser
   // (and so table.unserialize) could not take, is refused with a warning
-  // naming the key, persistent or not; the store is then unchanged.
+  // naming the key, persistent or not; so is one that the bundle's reader
+  // would need more than the Lua heap's whole budget to read back (the
+  // warning names the scene too). The store is then unchanged.
   void setTable(const std::string& key, const std::string& luaText, bool persistent);
   // setTable with "return " put before the expression.
   void setTableExpression(const std::string& key, const std::string& expression, bool persistent);
@@ -68,10 +71,13 @@ class PersistentData : public Singleton<PersistentData> {
   // in scene; what says what became of it ("not stored: ..."). The proxy
   // text reports through it.
   void warnAboutTable(std::string_view scene, std::string_view key, std::string_view what) const;
-  // The Lua text that makes "persistence" a table of scenes, run with one
-  // argument, a function that calls warnAboutTable(scene, key, what). The
-  // binding library runs it (the script API unit "persistent_data_proxy"),
-  // so that no table scripts reach holds the warning.
+  // The proxy text tells the store through it how many held tables a sync
+  // has queued.
+  void tablesQueued(std::size_t count);
+  // The Lua text that makes "persistence" a table of scenes, run with two
+  // arguments, functions that call warnAboutTable(scene, key, what) and
+  // tablesQueued(count). The binding library runs it (the script API unit
+  // "persistent_data_proxy"), so that no table scripts reach holds them.
   static std::string_view proxyText();
 
   void unset(const std::string& key);
@@ -84,11 +90,13 @@ class PersistentData : public Singleton<PersistentData> {
 
   // Stores the tables that scripts assigned through "persistence" (persistent
   // ones and those under "volatile"), serialised by the scripts' own
-  // table.serialize. A table that cannot be stored (a key that is no text, a
-  // table that holds itself, a serializer that raises) is refused with a
-  // warning naming its scene and key, and the others are stored all the same.
-  // Does nothing before the first scene switch (no previous scene name) or
-  // without a Lua state.
+  // table.serialize, each in a call of its own into Lua (so with a time
+  // budget of its own). A table that cannot be stored (a key that is no text,
+  // a table that holds itself, a serializer that raises or runs past the
+  // call's budget) is refused with a warning naming its scene and key, keeps
+  // what the store held, and the others are stored all the same. Does
+  // nothing before the first scene switch (no previous scene name) or without
+  // a Lua state.
   void syncLuaTables();
   // Whether the game has a previous scene name; the engine installs it and
   // removes it (empty) when it stops. Unset, there is none.
@@ -127,11 +135,18 @@ class PersistentData : public Singleton<PersistentData> {
   void publish();
   // Removes the key from the current scene's four maps.
   void removeKey(const std::string& key);
+  // Where a table's text comes from. One read from the save file is kept
+  // whatever reading it back would take, so files written before read the
+  // same; setTable's other refusals hold for both.
+  enum class TableSource { Scripts, SaveFile };
+  void storeTable(const std::string& key, const std::string& luaText, bool persistent, TableSource source);
 
   std::map<std::string, Scene> scenes;
   std::string currentName;
   Scene* current = nullptr;
   std::function<bool()> hasPreviousScene;
+  // Held tables the sync under way has queued.
+  std::size_t tablesToStore = 0;
   TConnection<PersistentData> luaLoadedConnection;
 };
 

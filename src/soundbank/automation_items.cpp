@@ -17,8 +17,7 @@ constexpr uint32_t kMaxParameterType = 9;
 FMOD_RESULT readParameter(Parameter& p, RiffReader& reader) {
   const uint32_t v = reader.version();
   RiffChunk item, body;
-  SOUNDBANK_TRY(reader.findChunk(item, ChunkKind::List, fourCC("PARM")));
-  SOUNDBANK_TRY(reader.findChunk(body, ChunkKind::Plain, fourCC("PRMB")));
+  SOUNDBANK_TRY(openItem(reader, item, body, fourCC("PARM"), fourCC("PRMB")));
   SOUNDBANK_TRY(reader.readGuid(p.guid));
   uint8_t byteA = 0, byteB = 0, byteC = 0;
   if (v >= 112) SOUNDBANK_TRY(reader.readUInt32(p.flags));
@@ -44,8 +43,7 @@ FMOD_RESULT readParameter(Parameter& p, RiffReader& reader) {
 
 FMOD_RESULT writeParameter(RiffWriter& writer, const Parameter& p) {
   RiffChunk item, body;
-  SOUNDBANK_TRY(writer.beginChunk(item, ChunkKind::List, 0, fourCC("PARM")));
-  SOUNDBANK_TRY(writer.beginChunk(body, ChunkKind::Plain, fourCC("PRMB")));
+  SOUNDBANK_TRY(beginItem(writer, item, body, fourCC("PARM"), fourCC("PRMB")));
   SOUNDBANK_TRY(writer.writeGuid(p.guid));
   SOUNDBANK_TRY(writer.writeUInt32(p.flags));
   SOUNDBANK_TRY(writer.writeUInt32(std::min<uint32_t>(p.parameterType, 10)));
@@ -63,8 +61,7 @@ FMOD_RESULT writeParameter(RiffWriter& writer, const Parameter& p) {
 FMOD_RESULT readParameterLayout(ParameterLayout& layout, RiffReader& reader) {
   const uint32_t v = reader.version();
   RiffChunk item, body;
-  SOUNDBANK_TRY(reader.findChunk(item, ChunkKind::List, fourCC("PMLO")));
-  SOUNDBANK_TRY(reader.findChunk(body, ChunkKind::Plain, fourCC("PMLB")));
+  SOUNDBANK_TRY(openItem(reader, item, body, fourCC("PMLO"), fourCC("PMLB")));
   SOUNDBANK_TRY(reader.readGuid(layout.guid));
   SOUNDBANK_TRY(reader.readGuid(layout.layoutGuid));
   if (v <= 108) {
@@ -103,8 +100,7 @@ FMOD_RESULT readParameterLayout(ParameterLayout& layout, RiffReader& reader) {
 
 FMOD_RESULT writeParameterLayout(RiffWriter& writer, const ParameterLayout& layout) {
   RiffChunk item, body;
-  SOUNDBANK_TRY(writer.beginChunk(item, ChunkKind::List, 0, fourCC("PMLO")));
-  SOUNDBANK_TRY(writer.beginChunk(body, ChunkKind::Plain, fourCC("PMLB")));
+  SOUNDBANK_TRY(beginItem(writer, item, body, fourCC("PMLO"), fourCC("PMLB")));
   SOUNDBANK_TRY(writer.writeGuid(layout.guid));
   SOUNDBANK_TRY(writer.writeGuid(layout.layoutGuid));
   SOUNDBANK_TRY(writer.writeGuidArray(layout.layoutList));

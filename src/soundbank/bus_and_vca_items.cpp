@@ -26,8 +26,7 @@ FMOD_RESULT writeStripRecord(RiffWriter& writer, const StripRecord& strip) {
 FMOD_RESULT readBus(Bus& bus, RiffReader& reader, const BusForm& form, bool hasRouting) {
   const uint32_t v = reader.version();
   RiffChunk item, body, fields;
-  SOUNDBANK_TRY(reader.findChunk(item, ChunkKind::List, form.item));
-  SOUNDBANK_TRY(reader.findChunk(body, ChunkKind::Plain, form.body));
+  SOUNDBANK_TRY(openItem(reader, item, body, form.item, form.body));
   SOUNDBANK_TRY(reader.readGuid(bus.guid));
   if (hasRouting) SOUNDBANK_TRY(readBusRoutingRecord(bus.routing, reader));
   SOUNDBANK_TRY(reader.closeChunk(body));
@@ -61,8 +60,7 @@ FMOD_RESULT readBus(Bus& bus, RiffReader& reader, const BusForm& form, bool hasR
 
 FMOD_RESULT writeBus(RiffWriter& writer, const Bus& bus, const BusForm& form) {
   RiffChunk item, body, fields;
-  SOUNDBANK_TRY(writer.beginChunk(item, ChunkKind::List, 0, form.item));
-  SOUNDBANK_TRY(writer.beginChunk(body, ChunkKind::Plain, form.body));
+  SOUNDBANK_TRY(beginItem(writer, item, body, form.item, form.body));
   SOUNDBANK_TRY(writer.writeGuid(bus.guid));
   SOUNDBANK_TRY(writeBusRoutingRecord(writer, bus.routing));
   SOUNDBANK_TRY(writer.endChunk(body));
@@ -89,8 +87,7 @@ FMOD_RESULT readVca(Vca& vca, RiffReader& reader) {
   const bool listForm = reader.version() >= 69;
   RiffChunk item, body;
   if (listForm) {
-    SOUNDBANK_TRY(reader.findChunk(item, ChunkKind::List, fourCC("VCA ")));
-    SOUNDBANK_TRY(reader.findChunk(body, ChunkKind::Plain, fourCC("VCAB")));
+    SOUNDBANK_TRY(openItem(reader, item, body, fourCC("VCA "), fourCC("VCAB")));
   } else {
     SOUNDBANK_TRY(reader.findChunk(body, ChunkKind::Plain, fourCC("VCA ")));
   }
@@ -108,8 +105,7 @@ FMOD_RESULT readVca(Vca& vca, RiffReader& reader) {
 
 FMOD_RESULT writeVca(RiffWriter& writer, const Vca& vca) {
   RiffChunk item, body;
-  SOUNDBANK_TRY(writer.beginChunk(item, ChunkKind::List, 0, fourCC("VCA ")));
-  SOUNDBANK_TRY(writer.beginChunk(body, ChunkKind::Plain, fourCC("VCAB")));
+  SOUNDBANK_TRY(beginItem(writer, item, body, fourCC("VCA "), fourCC("VCAB")));
   SOUNDBANK_TRY(writer.writeGuid(vca.guid));
   SOUNDBANK_TRY(writer.writeGuidArray(vca.vcaList));
   SOUNDBANK_TRY(writeStripRecord(writer, vca.strip));

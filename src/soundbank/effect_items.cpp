@@ -8,19 +8,6 @@ namespace {
 
 constexpr uint32_t kMaxDspType = 36;
 
-// Opens the item LIST and its body chunk.
-FMOD_RESULT openItem(RiffReader& reader, RiffChunk& item, RiffChunk& body, const char (&itemId)[5],
-                     const char (&bodyId)[5]) {
-  SOUNDBANK_TRY(reader.findChunk(item, ChunkKind::List, fourCC(itemId)));
-  return reader.findChunk(body, ChunkKind::Plain, fourCC(bodyId));
-}
-
-FMOD_RESULT beginItem(RiffWriter& writer, RiffChunk& item, RiffChunk& body, const char (&itemId)[5],
-                      const char (&bodyId)[5]) {
-  SOUNDBANK_TRY(writer.beginChunk(item, ChunkKind::List, 0, fourCC(itemId)));
-  return writer.beginChunk(body, ChunkKind::Plain, fourCC(bodyId));
-}
-
 FMOD_RESULT readEffectMode(uint32_t& mode, RiffReader& reader) {
   return reader.version() <= 90 ? reader.readLegacyEnum(mode) : FMOD_OK;
 }
@@ -29,7 +16,7 @@ FMOD_RESULT readEffectMode(uint32_t& mode, RiffReader& reader) {
 
 FMOD_RESULT readBuiltinEffect(BuiltinEffect& effect, RiffReader& reader) {
   RiffChunk item, body;
-  SOUNDBANK_TRY(openItem(reader, item, body, "BEFF", "BEFB"));
+  SOUNDBANK_TRY(openItem(reader, item, body, fourCC("BEFF"), fourCC("BEFB")));
   SOUNDBANK_TRY(reader.readGuid(effect.guid));
   SOUNDBANK_TRY(readEffectMode(effect.effectMode, reader));
   SOUNDBANK_TRY(reader.readUInt32(effect.dspType));
@@ -46,7 +33,7 @@ FMOD_RESULT readBuiltinEffect(BuiltinEffect& effect, RiffReader& reader) {
 
 FMOD_RESULT writeBuiltinEffect(RiffWriter& writer, const BuiltinEffect& effect) {
   RiffChunk item, body;
-  SOUNDBANK_TRY(beginItem(writer, item, body, "BEFF", "BEFB"));
+  SOUNDBANK_TRY(beginItem(writer, item, body, fourCC("BEFF"), fourCC("BEFB")));
   SOUNDBANK_TRY(writer.writeGuid(effect.guid));
   SOUNDBANK_TRY(writer.writeUInt32(effect.dspType >= 1 && effect.dspType <= kMaxDspType ? effect.dspType : 0));
   SOUNDBANK_TRY(writer.writeUInt8(effect.flagA != 0 ? 1 : 0));
@@ -57,7 +44,7 @@ FMOD_RESULT writeBuiltinEffect(RiffWriter& writer, const BuiltinEffect& effect) 
 
 FMOD_RESULT readPluginEffect(PluginEffect& effect, RiffReader& reader) {
   RiffChunk item, body;
-  SOUNDBANK_TRY(openItem(reader, item, body, "PEFF", "PEFB"));
+  SOUNDBANK_TRY(openItem(reader, item, body, fourCC("PEFF"), fourCC("PEFB")));
   SOUNDBANK_TRY(reader.readGuid(effect.guid));
   SOUNDBANK_TRY(readEffectMode(effect.effectMode, reader));
   SOUNDBANK_TRY(reader.readString(effect.firstText));
@@ -70,7 +57,7 @@ FMOD_RESULT readPluginEffect(PluginEffect& effect, RiffReader& reader) {
 
 FMOD_RESULT writePluginEffect(RiffWriter& writer, const PluginEffect& effect) {
   RiffChunk item, body;
-  SOUNDBANK_TRY(beginItem(writer, item, body, "PEFF", "PEFB"));
+  SOUNDBANK_TRY(beginItem(writer, item, body, fourCC("PEFF"), fourCC("PEFB")));
   SOUNDBANK_TRY(writer.writeGuid(effect.guid));
   SOUNDBANK_TRY(writer.writeString(effect.firstText));
   SOUNDBANK_TRY(writer.writeString(effect.secondText));
@@ -82,7 +69,7 @@ FMOD_RESULT writePluginEffect(RiffWriter& writer, const PluginEffect& effect) {
 
 FMOD_RESULT readSendEffect(SendEffect& effect, RiffReader& reader) {
   RiffChunk item, body;
-  SOUNDBANK_TRY(openItem(reader, item, body, "SEFF", "SEFB"));
+  SOUNDBANK_TRY(openItem(reader, item, body, fourCC("SEFF"), fourCC("SEFB")));
   SOUNDBANK_TRY(reader.readGuid(effect.guid));
   SOUNDBANK_TRY(readEffectMode(effect.effectMode, reader));
   SOUNDBANK_TRY(reader.readGuid(effect.sendGuid));
@@ -95,7 +82,7 @@ FMOD_RESULT readSendEffect(SendEffect& effect, RiffReader& reader) {
 
 FMOD_RESULT writeSendEffect(RiffWriter& writer, const SendEffect& effect) {
   RiffChunk item, body;
-  SOUNDBANK_TRY(beginItem(writer, item, body, "SEFF", "SEFB"));
+  SOUNDBANK_TRY(beginItem(writer, item, body, fourCC("SEFF"), fourCC("SEFB")));
   SOUNDBANK_TRY(writer.writeGuid(effect.guid));
   SOUNDBANK_TRY(writer.writeGuid(effect.sendGuid));
   SOUNDBANK_TRY(writer.writeFloat(effect.sendValue));
@@ -110,7 +97,7 @@ FMOD_RESULT readSidechainEffect(SidechainEffect& effect, RiffReader& reader) {
   const bool listForm = v >= 136;
   RiffChunk item, body;
   if (listForm) {
-    SOUNDBANK_TRY(openItem(reader, item, body, "SCFF", "SCEF"));
+    SOUNDBANK_TRY(openItem(reader, item, body, fourCC("SCFF"), fourCC("SCEF")));
   } else {
     SOUNDBANK_TRY(reader.findChunk(body, ChunkKind::Plain, fourCC("SCEF")));
   }
@@ -128,7 +115,7 @@ FMOD_RESULT readSidechainEffect(SidechainEffect& effect, RiffReader& reader) {
 
 FMOD_RESULT writeSidechainEffect(RiffWriter& writer, const SidechainEffect& effect) {
   RiffChunk item, body;
-  SOUNDBANK_TRY(beginItem(writer, item, body, "SCFF", "SCEF"));
+  SOUNDBANK_TRY(beginItem(writer, item, body, fourCC("SCFF"), fourCC("SCEF")));
   SOUNDBANK_TRY(writer.writeGuid(effect.guid));
   SOUNDBANK_TRY(writer.writeUInt8(effect.sidechainFlag != 0 ? 1 : 0));
   SOUNDBANK_TRY(writer.writeGuidArray(effect.firstList));

@@ -79,8 +79,7 @@ FMOD_RESULT readEvent(Event& event, RiffReader& reader) {
 
 FMOD_RESULT writeEvent(RiffWriter& writer, const Event& event) {
   RiffChunk item, body;
-  SOUNDBANK_TRY(writer.beginChunk(item, ChunkKind::List, 0, fourCC("EVNT")));
-  SOUNDBANK_TRY(writer.beginChunk(body, ChunkKind::Plain, fourCC("EVTB")));
+  SOUNDBANK_TRY(beginItem(writer, item, body, fourCC("EVNT"), fourCC("EVTB")));
   for (const Guid* g : {&event.guid, &event.guid2, &event.guid3, &event.guid4, &event.guid5}) {
     SOUNDBANK_TRY(writer.writeGuid(*g));
   }

@@ -42,9 +42,7 @@ FMOD_RESULT readFully(FMOD::File& file, uint32_t at, void* out, uint32_t size) {
   return got == size ? FMOD_OK : FMOD_ERR_FILE_EOF;
 }
 
-// namesRead: the name table is read (the open is not FMOD_LOWMEM), so it must
-// lie in the block too.
-FMOD_RESULT checkHeader(FMOD::File& file, bool namesRead, BlockHeader& h) {
+FMOD_RESULT checkHeader(FMOD::File& file, BlockHeader& h) {
   uint8_t b[kFsbHeaderBytes];
   if (FMOD_RESULT r = readFully(file, 0, b, sizeof b); r != FMOD_OK) return r;
   if (std::memcmp(b, "FSB5", 4) != 0) return std::memcmp(b, "FSB4", 4) == 0 ? FMOD_ERR_VERSION : FMOD_ERR_FORMAT;
@@ -60,15 +58,15 @@ FMOD_RESULT checkHeader(FMOD::File& file, bool namesRead, BlockHeader& h) {
   if (h.mode == 15 && modeVersion != 1) return FMOD_ERR_VERSION;
   if (h.flags & 2u) return FMOD_ERR_VERSION;
   if (FMOD_RESULT r = checkMode(h.mode); r != FMOD_OK) return r;
-  // The tables read at open must lie in the block: sizes beyond it fail as
-  // their read would, before anything is allocated for them. The data region
-  // is read only with its samples, which fail then; its start must still be
-  // a 32-bit offset.
+  // Every region the header names must lie in the block: a block that claims
+  // more bytes than it holds is cut short, and fails as reading it would,
+  // before anything is allocated for its tables or counted for its samples.
+  // Its data must still start at a 32-bit offset.
   uint32_t size = 0;
   if (FMOD_RESULT r = file.getSize(&size); r != FMOD_OK) return r;
   const uint64_t dataStart = uint64_t{kFsbHeaderBytes} + h.headerBytes + h.nameBytes;
-  if (uint64_t{kFsbHeaderBytes} + h.headerBytes + (namesRead ? h.nameBytes : 0) > size) return FMOD_ERR_FILE_EOF;
   if (dataStart > UINT32_MAX) return FMOD_ERR_FILE_BAD;
+  if (dataStart + h.dataBytes > size) return FMOD_ERR_FILE_EOF;
   if (uint64_t{h.sampleCount} * 8 > h.headerBytes) return FMOD_ERR_FILE_BAD;
   return FMOD_OK;
 }
@@ -177,7 +175,7 @@ FMOD_RESULT FsbCodec::open(FMOD::File& file, FMOD_MODE mode, FMOD_CREATESOUNDEXI
   }
   if (!header_) {
     BlockHeader h;
-    if (FMOD_RESULT r = checkHeader(file, (mode & FMOD_LOWMEM) == 0, h); r != FMOD_OK) return r;
+    if (FMOD_RESULT r = checkHeader(file, h); r != FMOD_OK) return r;
     if (isFsbHash(h.hash.data())) {
       FMOD::ScopedCriticalSection hold(factory_.lock_);
       header_ = factory_.findCached(h.hash.data());
@@ -306,8 +304,9 @@ FMOD_RESULT FsbCodec::sampleFormat(int index, FMOD::t_CodecWaveFormat& out, uint
   uint64_t next = h.dataBytes;
   if (sample + 1 < h.sampleCount) {
     const uint64_t nextWord = u64At(h.sampleHeaders.data() + h.headerOffsets[sample + 1]);
-    next = ((nextWord >> 7) & 0x7FFFFFFu) * 32;
+    next = std::min<uint64_t>(((nextWord >> 7) & 0x7FFFFFFu) * 32, h.dataBytes);
   }
+  // A sample's bytes end where the next one's begin, and never past the data.
   // Offsets out of order, or past the data, leave the sample no bytes: its
   // reads end at once.
   out.lengthbytes = static_cast<uint32_t>(next > offset ? next - offset : 0);

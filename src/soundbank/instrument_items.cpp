@@ -15,8 +15,7 @@ template <typename ReadFields>
 FMOD_RESULT readItem(Instrument& instrument, RiffReader& reader, const char (&itemId)[5], const char (&bodyId)[5],
                      Playlist* playlist, ReadFields readFields) {
   RiffChunk item, body;
-  SOUNDBANK_TRY(reader.findChunk(item, ChunkKind::List, fourCC(itemId)));
-  SOUNDBANK_TRY(reader.findChunk(body, ChunkKind::Plain, fourCC(bodyId)));
+  SOUNDBANK_TRY(openItem(reader, item, body, fourCC(itemId), fourCC(bodyId)));
   SOUNDBANK_TRY(reader.readGuid(instrument.guid));
   SOUNDBANK_TRY(readFields());
   SOUNDBANK_TRY(reader.closeChunk(body));
@@ -29,8 +28,7 @@ template <typename WriteFields>
 FMOD_RESULT writeItem(RiffWriter& writer, const Instrument& instrument, const char (&itemId)[5],
                       const char (&bodyId)[5], const Playlist* playlist, WriteFields writeFields) {
   RiffChunk item, body;
-  SOUNDBANK_TRY(writer.beginChunk(item, ChunkKind::List, 0, fourCC(itemId)));
-  SOUNDBANK_TRY(writer.beginChunk(body, ChunkKind::Plain, fourCC(bodyId)));
+  SOUNDBANK_TRY(beginItem(writer, item, body, fourCC(itemId), fourCC(bodyId)));
   SOUNDBANK_TRY(writer.writeGuid(instrument.guid));
   SOUNDBANK_TRY(writeFields());
   SOUNDBANK_TRY(writer.endChunk(body));

@@ -37,6 +37,16 @@ ShapePair shapeCoefficients(float shape) {
 
 namespace Serialization {
 
+FMOD_RESULT openItem(RiffReader& reader, RiffChunk& item, RiffChunk& body, uint32_t itemId, uint32_t bodyId) {
+  if (FMOD_RESULT r = reader.findChunk(item, ChunkKind::List, itemId); r != FMOD_OK) return r;
+  return reader.findChunk(body, ChunkKind::Plain, bodyId);
+}
+
+FMOD_RESULT beginItem(RiffWriter& writer, RiffChunk& item, RiffChunk& body, uint32_t itemId, uint32_t bodyId) {
+  if (FMOD_RESULT r = writer.beginChunk(item, ChunkKind::List, 0, itemId); r != FMOD_OK) return r;
+  return writer.beginChunk(body, ChunkKind::Plain, bodyId);
+}
+
 FMOD_RESULT readKindValue(KindValue& pair, RiffReader& reader) {
   if (FMOD_RESULT r = reader.readUInt32(pair.kind); r != FMOD_OK) return r;
   if (pair.kind > 2) return FMOD_ERR_FILE_BAD;

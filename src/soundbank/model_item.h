@@ -113,6 +113,11 @@ namespace Serialization {
 template <typename Item>
 FMOD_RESULT insertSortedByGuid(ModelArray<Item>& array, std::shared_ptr<Item> item);
 
+// An item's LIST and the plain body chunk it starts with: found in turn by
+// the reader, begun in turn by the writer. The caller closes or ends both.
+FMOD_RESULT openItem(RiffReader& reader, RiffChunk& item, RiffChunk& body, uint32_t itemId, uint32_t bodyId);
+FMOD_RESULT beginItem(RiffWriter& writer, RiffChunk& item, RiffChunk& body, uint32_t itemId, uint32_t bodyId);
+
 FMOD_RESULT readKindValue(KindValue& pair, RiffReader& reader);  // 13 for a kind above 2
 FMOD_RESULT writeKindValue(RiffWriter& writer, const KindValue& pair);
 // One u16-prefixed record: route GUID, route mode, route value.

@@ -1,6 +1,9 @@
 #include "soundbank/sample_loader.h"
 
 #include <algorithm>
+#include <string>
+
+#include "core/log.h"
 
 namespace Vesk::SoundBank {
 
@@ -73,16 +76,16 @@ std::shared_ptr<const FMOD::DecodedSample> SampleLoader::decodedOf(const SampleD
   return decoded;
 }
 
-int32_t SampleLoader::loadedBytes() const {
+int64_t SampleLoader::loadedBytes() const {
   lock();
-  const int32_t bytes = loadedBytes_;
+  const int64_t bytes = loadedBytes_;
   unlock();
   return bytes;
 }
 
-int32_t SampleLoader::idleBytes() const {
+int64_t SampleLoader::idleBytes() const {
   lock();
-  const int32_t bytes = idleBytes_;
+  const int64_t bytes = idleBytes_;
   unlock();
   return bytes;
 }
@@ -299,6 +302,7 @@ void SampleLoader::loadBankSamples(const BankModel* bank) {
       file = std::move(made);
     }
   }
+  if (opened != FMOD_OK) reportFailure(bank, nullptr, opened);
   lock();
   const size_t count = batchResources_.size();
   unlock();
@@ -335,10 +339,25 @@ void SampleLoader::loadBankSamples(const BankModel* bank) {
       if (sound) sound->release();
       resource->failure_ = created;
       resource->state_ = kSampleFailed;
+      // Under the lock: once it is left, the resource may be deleted.
+      if (opened == FMOD_OK) reportFailure(resource->owningBank(), resource, created);
     }
     unlock();
     if (cancelled) cancelled_.signal();
   }
+}
+
+void SampleLoader::reportFailure(const BankModel* bank, const SampleDataResource* resource, FMOD_RESULT result) {
+  const std::string name = bank && !bank->loadSource().path.empty() ? bank->loadSource().path : "(in memory)";
+  std::string wave;
+  if (resource && resource->wave_) {
+    wave = " (sample bank " + std::to_string(resource->wave_->sndhIndex) + ", sub-sound " +
+           std::to_string(resource->wave_->subSoundIndex) + ")";
+  } else if (resource && resource->looseWave_) {
+    wave = " (file \"" + resource->looseWave_->fileName + "\")";
+  }
+  Vesk::log(LOG_WARNING, "Sample data of bank \"%s\" not loaded%s: %s\n", name.c_str(), wave.c_str(),
+            FMOD_ErrorString(result));
 }
 
 void SampleLoader::cancelBank(const BankModel* bank) {

@@ -3,8 +3,9 @@
 // sample load thread" (or, update-driven, the kit's update) loads one batch
 // at a time, opening the bank file once and reading its FSB5 blocks in file
 // order, and decodes each created sound for the mixer before it counts as
-// loaded. Released sample data stay in an idle pool up to a byte budget, so
-// that an event played again soon does not load them again.
+// loaded; a wave whose sample data fail is named in a warning. Released
+// sample data stay in an idle pool up to a byte budget, so that an event
+// played again soon does not load them again.
 #pragma once
 
 #include "platform/audiokit/decoded_sample.h"
@@ -73,7 +74,7 @@ class SampleDataResource {
   std::atomic<FMOD_RESULT> failure_{FMOD_OK};
   std::shared_ptr<const FMOD::DecodedSample> decoded_;  // under the loader's lock, with the sound
   int32_t batchIndex_ = -1;
-  int32_t rawBytes_ = 0;
+  int32_t rawBytes_ = 0;  // its sound's raw size
   // The list it is in (a batch's or the idle pool) and its place there.
   std::list<SampleDataResource*>* list_ = nullptr;
   std::list<SampleDataResource*>::iterator link_;
@@ -113,8 +114,9 @@ class SampleLoader {
   std::shared_ptr<const FMOD::DecodedSample> decodedOf(const SampleDataResource& resource) const;
 
   int32_t batches() const { return batches_.load(); }
-  int32_t loadedBytes() const;
-  int32_t idleBytes() const;
+  // The raw sizes of the loaded and of the idle sounds, summed.
+  int64_t loadedBytes() const;
+  int64_t idleBytes() const;
   // Borrowed; lives as long as the loader.
   const FMOD::Thread& thread() const { return thread_; }
 
@@ -127,6 +129,8 @@ class SampleLoader {
   // Runs one pending batch; false when none was pending.
   bool takeBatch();
   void loadBankSamples(const BankModel* bank);
+  // A warning naming the bank (and the wave) whose sample data failed.
+  static void reportFailure(const BankModel* bank, const SampleDataResource* resource, FMOD_RESULT result);
   void destroyResource(SampleDataResource* resource);
   void trimIdlePool();
   // The lock is taken only when a thread shares the loader.
@@ -147,8 +151,9 @@ class SampleLoader {
   int32_t unsignalled_ = 0;
   bool waiting_ = false;
   std::atomic<int32_t> batches_{0};
-  int32_t loadedBytes_ = 0;
-  int32_t idleBytes_ = 0;
+  // Sums of many sounds of up to 2 GB each: wide enough never to overflow.
+  int64_t loadedBytes_ = 0;
+  int64_t idleBytes_ = 0;
   int32_t idleBudget_ = kDefaultIdleBudget;
 };
 

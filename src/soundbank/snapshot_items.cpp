@@ -118,8 +118,7 @@ FMOD_RESULT writeTyped(RiffWriter& writer, const Modulator& modulator) {
 
 FMOD_RESULT readSnapshot(Snapshot& snapshot, RiffReader& reader) {
   RiffChunk item, body;
-  SOUNDBANK_TRY(reader.findChunk(item, ChunkKind::List, fourCC("SNAP")));
-  SOUNDBANK_TRY(reader.findChunk(body, ChunkKind::Plain, fourCC("SNAB")));
+  SOUNDBANK_TRY(openItem(reader, item, body, fourCC("SNAP"), fourCC("SNAB")));
   SOUNDBANK_TRY(reader.readGuid(snapshot.guid));
   SOUNDBANK_TRY(reader.readUInt32(snapshot.valueA));
   SOUNDBANK_TRY(reader.readRecordArray([](uint32_t) { return FMOD_OK; },
@@ -145,8 +144,7 @@ FMOD_RESULT readSnapshot(Snapshot& snapshot, RiffReader& reader) {
 
 FMOD_RESULT writeSnapshot(RiffWriter& writer, const Snapshot& snapshot) {
   RiffChunk item, body;
-  SOUNDBANK_TRY(writer.beginChunk(item, ChunkKind::List, 0, fourCC("SNAP")));
-  SOUNDBANK_TRY(writer.beginChunk(body, ChunkKind::Plain, fourCC("SNAB")));
+  SOUNDBANK_TRY(beginItem(writer, item, body, fourCC("SNAP"), fourCC("SNAB")));
   SOUNDBANK_TRY(writer.writeGuid(snapshot.guid));
   SOUNDBANK_TRY(writer.writeUInt32(snapshot.valueA));
   SOUNDBANK_TRY(writeSnapshotEntries(writer, snapshot.entries));

@@ -21,8 +21,7 @@ FMOD_RESULT writeControllerOwners(RiffWriter& writer, const std::vector<Guid>& o
 FMOD_RESULT readTransition(Transition& t, RiffReader& reader) {
   const uint32_t v = reader.version();
   RiffChunk item, body;
-  SOUNDBANK_TRY(reader.findChunk(item, ChunkKind::List, fourCC("TRAN")));
-  SOUNDBANK_TRY(reader.findChunk(body, ChunkKind::Plain, fourCC("TRNB")));
+  SOUNDBANK_TRY(openItem(reader, item, body, fourCC("TRAN"), fourCC("TRNB")));
   SOUNDBANK_TRY(reader.readGuid(t.guid));
   SOUNDBANK_TRY(reader.readGuid(t.secondGuid));
   SOUNDBANK_TRY(reader.readUInt32(t.valueA));
@@ -73,8 +72,7 @@ FMOD_RESULT readTransitionList(std::list<Transition>& transitions, RiffReader& r
 FMOD_RESULT readTimeline(Timeline& timeline, RiffReader& reader) {
   const uint32_t v = reader.version();
   RiffChunk item, body;
-  SOUNDBANK_TRY(reader.findChunk(item, ChunkKind::List, fourCC("TMLN")));
-  SOUNDBANK_TRY(reader.findChunk(body, ChunkKind::Plain, fourCC("TLNB")));
+  SOUNDBANK_TRY(openItem(reader, item, body, fourCC("TMLN"), fourCC("TLNB")));
   SOUNDBANK_TRY(reader.readGuid(timeline.guid));
   if (v <= 108) {
     Guid dropped;
@@ -116,8 +114,7 @@ FMOD_RESULT readTimeline(Timeline& timeline, RiffReader& reader) {
 
 FMOD_RESULT writeTransition(RiffWriter& writer, const Transition& t) {
   RiffChunk item, body;
-  SOUNDBANK_TRY(writer.beginChunk(item, ChunkKind::List, 0, fourCC("TRAN")));
-  SOUNDBANK_TRY(writer.beginChunk(body, ChunkKind::Plain, fourCC("TRNB")));
+  SOUNDBANK_TRY(beginItem(writer, item, body, fourCC("TRAN"), fourCC("TRNB")));
   SOUNDBANK_TRY(writer.writeGuid(t.guid));
   SOUNDBANK_TRY(writer.writeGuid(t.secondGuid));
   SOUNDBANK_TRY(writer.writeUInt32(t.valueA));
@@ -133,8 +130,7 @@ FMOD_RESULT writeTransition(RiffWriter& writer, const Transition& t) {
 
 FMOD_RESULT writeTimeline(RiffWriter& writer, const Timeline& timeline) {
   RiffChunk item, body, list;
-  SOUNDBANK_TRY(writer.beginChunk(item, ChunkKind::List, 0, fourCC("TMLN")));
-  SOUNDBANK_TRY(writer.beginChunk(body, ChunkKind::Plain, fourCC("TLNB")));
+  SOUNDBANK_TRY(beginItem(writer, item, body, fourCC("TMLN"), fourCC("TLNB")));
   SOUNDBANK_TRY(writer.writeGuid(timeline.guid));
   SOUNDBANK_TRY(writeGuidRefArray(writer, timeline.firstRefs));
   SOUNDBANK_TRY(writeGuidRefArray(writer, timeline.secondRefs));

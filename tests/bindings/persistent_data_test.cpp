@@ -8,7 +8,9 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/engine.h"
@@ -249,6 +251,72 @@ TEST_F(PersistenceTest, SavedTablesAreReadAsData) {
   EXPECT_EQ(eval("('ab'):rep(2)"), "abab");
 }
 
+// A save text of another shape that fills the heap (a comment, then a loop
+// that keeps making small tables) reads as nil with the warning naming its
+// key and scene, and leaves the heap as it found it (it used to stay full,
+// so no collection ran again): the script that read it goes on, with room
+// for what it makes next.
+TEST_F(PersistenceTest, ATextThatFillsTheHeapLeavesItAsItFoundIt) {
+  Vesk::LuaManager::getSingleton()->setMemoryBudget(size_t{32} << 20);
+  enterScene("cave");
+  store->setScene("cave");
+  store->setTable("bag", "--" + std::string(1 << 20, 'x') + "\nlocal list = {} while true do list[#list + 1] = {} end",
+                  true);
+  EXPECT_EQ(logged("collectgarbage() local before = collectgarbage('count')\n"
+                   "first = persistence.cave.bag\n"
+                   "grown = collectgarbage('count') - before\n"
+                   "made = #string.rep('x', 4 * 2^20)"),
+            "Warning: PersistentData: \"bag\" of scene \"cave\" could not be read back as a table: not enough "
+            "memory\n");
+  // Kilobytes: the text the store handed the reader (1 MB) is left for the
+  // collector, as after any read.
+  EXPECT_EQ(eval("first, grown < 1024 + 64, made"), "nil, true, 4194304");
+  Vesk::LuaManager::getSingleton()->setMemoryBudget(Vesk::LuaManager::kDefaultMemoryBudget);
+}
+
+// A save text of another shape that never ends is refused within its
+// budgets, and the call that reads it goes on. The hook that checks them
+// looks every thousand instructions, not at each one (which made a looping
+// text of 50 MB run 43 s), and a look finds the text past its second of
+// processor time whatever its instructions cost. The reader is loaded here
+// with a processor clock that moves only as the hook looks.
+TEST_F(PersistenceTest, ASaveTextThatNeverEndsIsRefusedWithinItsBudgets) {
+  ASSERT_EQ(run("looks, seconds, secondsPerLook = 0, 0, 0\n"
+                "local realSethook, realClock = debug.sethook, os.clock\n"
+                "function debug.sethook(thread, hook, mask, count)\n"
+                "  return realSethook(thread, function(...)\n"
+                "    looks, seconds = looks + 1, seconds + secondsPerLook\n"
+                "    return hook(...)\n"
+                "  end, mask, count)\n"
+                "end\n"
+                "function os.clock() return seconds end\n"
+                "do\n" +
+                readDemoBundleFile("scenes/common/tables.lua") +
+                "\nend\n"
+                "debug.sethook, os.clock = realSethook, realClock"),
+            "");
+  const std::string text = "--" + std::string(100000, 'x') + "\nwhile true do end";
+  const std::size_t instructions = 200000 + 4 * text.size();
+  const struct {
+    double secondsPerLook;
+    std::size_t looks;  // the most
+  } cases[] = {{0.0, instructions / 1000 + 1}, {0.25, 5}};
+  enterScene("cave");
+  for (const auto& c : cases) {
+    ASSERT_EQ(run("persistence.cave.bag = nil looks, seconds = 0, 0 secondsPerLook = " +
+                  std::to_string(c.secondsPerLook)),
+              "");
+    store->setScene("cave");
+    store->setTable("bag", text, true);
+    EXPECT_EQ(logged("first = persistence.cave.bag after = 'went on'"),
+              "Warning: PersistentData: \"bag\" of scene \"cave\" could not be read back as a table: save table runs "
+              "too long\n")
+        << c.secondsPerLook;
+    EXPECT_EQ(eval("first, after"), "nil, went on");
+    EXPECT_LE(std::stoul(eval("looks")), c.looks) << c.secondsPerLook;
+  }
+}
+
 // What table.serialize writes, table.unserialize reads, through a save and
 // a load, however many entries it holds (a compiled chunk would take at
 // most 262,143 constants, some 175,000 numbers or 131,072 strings): the
@@ -280,6 +348,35 @@ TEST_F(PersistenceTest, BigTablesComeBackFromTheSaveFile) {
     EXPECT_EQ(testing::internal::GetCapturedStdout().find("PersistentData"), std::string::npos) << c.name;
     EXPECT_EQ(logged(std::string("result = {(function() ") + c.check + " end)()}"), "") << c.name;
     EXPECT_EQ(eval("unpack(result)"), c.expected) << c.name;
+  }
+}
+
+// What the serializer writes reads back in memory in proportion to its
+// text: an 8 MB string of every byte value (an eighth of them control bytes,
+// four bytes of text each) and 16 MB of '"' (32 MB of text; the reader kept
+// two list entries an escape, some 640 MB) come back through a save file and
+// a reload.
+TEST_F(PersistenceTest, LongBinaryStringsComeBackFromTheSaveFile) {
+  const struct {
+    const char* name;
+    const char* make;
+  } cases[] = {
+      {"every byte value",
+       "local bytes = {} for i = 0, 255 do bytes[#bytes + 1] = string.char(i) end "
+       "return string.rep(table.concat(bytes), 32768)"},
+      {"quotes", "return string.rep('\"', 16 * 2^20)"},
+  };
+  enterScene("cave");
+  for (const auto& c : cases) {
+    EXPECT_EQ(run(std::string("original = (function() ") + c.make + " end)() persistence.cave.bag = {original}"), "")
+        << c.name;
+    testing::internal::CaptureStdout();
+    store->syncLuaTables();
+    saveAndReload();
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find("PersistentData"), std::string::npos) << c.name;
+    EXPECT_EQ(logged("same = persistence.cave.bag[1] == original"), "") << c.name;
+    EXPECT_EQ(eval("same, #original"), "true, " + std::to_string(c.name[0] == 'e' ? 8 << 20 : 16 << 20)) << c.name;
+    ASSERT_EQ(run("original, same = nil, nil collectgarbage()"), "");
   }
 }
 
@@ -321,6 +418,67 @@ TEST_F(PersistenceTest, OneOddTableCostsNoOtherTable) {
               "20")
         << c.odd;
     EXPECT_EQ(eval(c.check), c.expected) << c.odd;
+  }
+}
+
+// A table whose text cannot be written within a call's time budget costs
+// only itself: it is refused with a warning naming its scene and key and
+// keeps the text the store held, and every other table, of its own scene and
+// of the scenes synced after it, is stored. The serializer of the tables
+// marked slow waits on the host's clock, which only waits move, for ever.
+TEST_F(PersistenceTest, ATableTooSlowToStoreCostsOnlyItself) {
+  static Vesk::Platform::FakeHost* clock = nullptr;
+  clock = &host;
+  lua_register(state(), "wait", [](lua_State* inner) {
+    clock->advance(luaL_checknumber(inner, 1));
+    return 0;
+  });
+  Vesk::LuaManager::getSingleton()->setCallBudget(1.0);
+  ASSERT_EQ(run("slow = {} local write = table.serialize\n"
+                "function table.serialize(value) while slow[value] do wait(0.01) end return write(value) end"),
+            "");
+  // Scene and key of each held table, in the order they are synced.
+  const std::pair<std::string, std::string> held[] = {
+      {"attic", "a"}, {"cave", "b"}, {"cave", "c"}, {"cave", "d"}, {"dell", "e"}};
+  const struct {
+    const char* slow;
+    std::set<std::string> refused;
+  } cases[] = {
+      {"persistence.cave.b", {"b"}},
+      {"persistence.dell.e", {"e"}},  // the last one synced
+      {"persistence.attic.a, persistence.cave.volatile.d", {"a", "d"}},
+  };
+  enterScene("cave");
+  for (const auto& c : cases) {
+    store->reset();
+    for (const auto& [scene, key] : held) {
+      store->setScene(scene);
+      store->setTable(key, "{[1]=\"old\"}", true);
+    }
+    ASSERT_EQ(run("persistence.attic.a = {'a'} persistence.cave.b = {'b'} persistence.cave.c = {'c'} "
+                  "persistence.cave.volatile.d = {'d'} persistence.dell.e = {'e'} "
+                  "slow = {} for _, t in ipairs({" + std::string(c.slow) + "}) do slow[t] = true end"),
+              "")
+        << c.slow;
+    testing::internal::CaptureStdout();
+    store->syncLuaTables();
+    const std::string log = testing::internal::GetCapturedStdout();
+    std::string warnings;
+    for (std::size_t at = log.find("Warning: "); at != std::string::npos; at = log.find("Warning: ", at + 1)) {
+      warnings += log.substr(at, log.find('\n', at) + 1 - at);
+    }
+    std::string expected;
+    for (const auto& [scene, key] : held) {
+      if (c.refused.count(key) == 0) continue;
+      expected += "Warning: PersistentData: \"" + key + "\" of scene \"" + scene +
+                  "\" not stored: its text could not be written within the time budget of a call\n";
+    }
+    EXPECT_EQ(warnings, expected) << c.slow << "\n" << log;
+    for (const auto& [scene, key] : held) {
+      store->setScene(scene);
+      EXPECT_EQ(store->getTable(key), "{[1]=\"" + (c.refused.count(key) != 0 ? "old" : key) + "\"}")
+          << c.slow << ": " << scene << "." << key;
+    }
   }
 }
 

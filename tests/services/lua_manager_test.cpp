@@ -211,6 +211,31 @@ TEST_F(LuaManagerTest, AScriptPastTheMemoryBudgetMeetsNotEnoughMemory) {
   EXPECT_LT(lua->getMemoryUsage(), 4 * 1024);  // kilobytes: the string is gone
 }
 
+// A script that filled the heap to its budget with what then became garbage
+// (the collector's next threshold lies past the budget, so no allocation
+// would ever start a collection again): the heap is collected when the call
+// ends, and every later call, of any kind, runs.
+TEST_F(LuaManagerTest, AHeapFilledToItsBudgetIsCollectedWhenTheCallEnds) {
+  lua->setMemoryBudget(LuaManager::kSmallestMemoryBudget);
+  lua->executeString("function fill() local hog = {} while true do hog[#hog + 1] = {} end end");
+  const struct {
+    const char* name;
+    std::function<void()> fill;
+  } cases[] = {
+      {"chunk", [&] { lua->executeString("pcall(fill)"); }},
+      {"function", [&] { lua->callFunction("fill", ""); }},
+      {"chunk that ends in the error", [&] { lua->executeString("fill()"); }},
+  };
+  for (const auto& c : cases) {
+    const std::string filled = logged(c.fill);
+    EXPECT_EQ(logged([&] { lua->executeString("after = 'ran'"); }), "") << c.name;
+    EXPECT_EQ(global("after"), "ran") << c.name;
+    EXPECT_EQ(logged([&] { lua->callFunction("tostring", "i>T", 7, nullptr); }), "") << c.name;
+    EXPECT_LT(lua->getMemoryUsage(), 4 * 1024) << c.name;  // kilobytes
+    lua->executeString("after = nil");
+  }
+}
+
 TEST_F(LuaManagerTest, ArgumentLettersPushTheirValues) {
   lua->executeString(
       "function record(...) local parts = {} for i = 1, select('#', ...) do "

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/host/fake/temporary_folder.h"
+#include "services/lua_manager.h"
 #include "services/save_buffer.h"
 #include "core/atof_cases.h"
 
@@ -125,6 +126,54 @@ TEST_F(StoreTest, TablesNestedDeeperThanTheReaderTakesAreRefused) {
     EXPECT_EQ(logged, c.stored ? "" : "Warning: PersistentData: \"bag\" not stored, it could not be read back: "
                                       "its tables nest more than 150 deep\n")
         << c.text.substr(0, 40);
+  }
+}
+
+// A table's text that the bundle's reader would need more than the Lua
+// heap's budget to read back is refused when it is stored, persistent or
+// not, with a warning naming its key and scene, and the store keeps what it
+// held; one read from the save file is kept whatever it takes, so files
+// written before read the same.
+TEST_F(StoreTest, TablesTooLargeToReadBackAreRefusedWhenStored) {
+  std::string quotes = "{[1]=\"";
+  for (int i = 0; i < (2 << 20); ++i) quotes += "\\\"";
+  quotes += "\"}";
+  const std::string letters = "{[1]=\"" + std::string(1 << 20, 'x') + "\"}";
+  store->setScene("cave");
+  store->setTable("bag", quotes, true);  // no Lua heap yet
+  const std::vector<uint8_t> bytes = saved();
+
+  // The Lua manager, with the smallest heap, from here to the test's end.
+  const struct SmallestHeap {
+    SmallestHeap() {
+      Vesk::LuaManager::initialise();
+      Vesk::LuaManager::getSingleton()->setMemoryBudget(Vesk::LuaManager::kSmallestMemoryBudget);
+    }
+    ~SmallestHeap() { Vesk::LuaManager::shutdown(); }
+  } heap;
+  ASSERT_EQ(load(bytes), kWhole);
+  store->setScene("cave");
+  EXPECT_EQ(store->getTable("bag"), quotes);
+
+  const std::string refused =
+      "Warning: PersistentData: \"bag\" of scene \"cave\" not stored: reading it back would take";
+  const struct {
+    const std::string& text;
+    bool persistent;
+    bool stored;
+  } cases[] = {{quotes, true, false}, {quotes, false, false}, {letters, true, true}};
+  for (const auto& c : cases) {
+    store->setTable("bag", "{0}", true);
+    testing::internal::CaptureStdout();
+    store->setTable("bag", c.text, c.persistent);
+    const std::string logged = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(store->getTable("bag"), c.stored ? c.text : "{0}") << c.text.size();
+    if (c.stored) {
+      EXPECT_EQ(logged, "");
+    } else {
+      EXPECT_EQ(logged.rfind(refused, 0), 0u) << logged;
+      EXPECT_TRUE(logged.ends_with(" MB, more than the Lua heap's budget of 16 MB\n")) << logged;
+    }
   }
 }
 

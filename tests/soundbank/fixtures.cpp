@@ -315,6 +315,16 @@ InstrumentItem instrument(const char* item, const char* body, uint32_t kind, uin
   return i;
 }
 
+// A float, an integer, a boolean and a data block.
+std::vector<EffectValue> valueOfEveryType() {
+  EffectValue boolean, data;
+  boolean.type = 2;
+  boolean.boolean = 1;
+  data.type = 3;
+  data.data = Bytes({1, 2, 3});
+  return {EffectValue::number(0.25f), EffectValue::integer(-3), boolean, data};
+}
+
 PlaylistItem playlist(uint32_t seed) {
   PlaylistItem p;
   p.mode = 2;
@@ -343,7 +353,7 @@ std::vector<ItemCase> itemOfEveryKind(uint32_t v, uint32_t seed) {
     b.firstValues = {9, 10};
     b.secondValues = {11};
     b.valueC = 12;
-    b.portType = kind == 30 ? 6 : 0;
+    b.portType = kind == 30 ? 6 : kind + 1;
     b.props = someProperties(seed);
     return b;
   };
@@ -357,12 +367,7 @@ std::vector<ItemCase> itemOfEveryKind(uint32_t v, uint32_t seed) {
   builtin.guid = seeded(4, seed);
   builtin.dspType = 12;
   builtin.flagA = 1;
-  EffectValue boolean, data;
-  boolean.type = 2;
-  boolean.boolean = 1;
-  data.type = 3;
-  data.data = Bytes({1, 2, 3});
-  builtin.values = {EffectValue::number(0.25f), EffectValue::integer(-3), boolean, data};
+  builtin.values = valueOfEveryType();
   builtin.flag = 1;
   builtin.props = someProperties(seed);
   out.push_back({"BEFX", "built-in effect", builtin.chunk(v)});
@@ -372,7 +377,8 @@ std::vector<ItemCase> itemOfEveryKind(uint32_t v, uint32_t seed) {
   plugin.firstText = "vesk.reverb";
   plugin.secondText = "hall";
   plugin.flagA = 1;
-  plugin.values = {EffectValue::number(2.0f)};
+  plugin.values = valueOfEveryType();
+  plugin.flag = 1;
   plugin.props = someProperties(seed);
   out.push_back({"PEFX", "plug-in effect", plugin.chunk(v)});
 
@@ -429,11 +435,11 @@ std::vector<ItemCase> itemOfEveryKind(uint32_t v, uint32_t seed) {
 
   TimelineItem timeline;
   timeline.guid = seeded(10, seed);
-  timeline.firstRefs = {Bytes().guid(seeded(10, seed, 1)).u32(0).u32(1000)};
+  timeline.firstRefs = {Bytes().guid(seeded(10, seed, 1)).u32(250).u32(1000)};
   timeline.secondRefs = {Bytes().guid(seeded(10, seed, 2)).u32(5).u32(6)};
   timeline.valueEntries = {{3, program({})}, {4, program(Bytes().u32(1))}};
   timeline.named = {{seeded(10, seed, 3), 250, "Intro", 1}, {seeded(10, seed, 4), 750, "Drop", 2}};
-  timeline.quads = {{seeded(10, seed, 5), {0, 0x42F00000u, 4, 4}}};
+  timeline.quads = {{seeded(10, seed, 5), {250, 0x42F00000u, 3, 4}}};
   TransitionItem transition;
   transition.guid = seeded(10, seed, 6);
   transition.secondGuid = seeded(10, seed, 7);
@@ -450,11 +456,13 @@ std::vector<ItemCase> itemOfEveryKind(uint32_t v, uint32_t seed) {
   for (uint32_t gate : {56u, 103u, 121u, 122u, 123u}) {
     if (v >= gate && v < 127) transition.flagBytes.push_back(gate == 103 ? 1 : 0);
   }
-  transition.timeline = Bytes().u32(1).raw(recordArray({}, true)).raw(recordArray({}, true)).raw(recordArray({}, true));
-  if (v >= 62) {
-    transition.timeline.u32(2).u32(3).raw(recordArray({}, true)).raw(recordArray({}, true)).guid(seeded(10, seed, 9));
-  }
-  if (v >= 126) transition.timeline.raw(recordArray({}, true));
+  auto guidPairs = [&](uint32_t n) {
+    return recordArray({Bytes().guid(seeded(10, seed, n)).guid(seeded(10, seed, n + 1))}, true);
+  };
+  auto guidRefs = [&](uint32_t n) { return recordArray({Bytes().guid(seeded(10, seed, n)).u32(n).u32(n + 1)}, true); };
+  transition.timeline = Bytes().u32(1).raw(guidPairs(11)).raw(guidRefs(13)).raw(guidRefs(14));
+  if (v >= 62) transition.timeline.u32(2).u32(3).raw(guidPairs(15)).raw(guidPairs(17)).guid(seeded(10, seed, 9));
+  if (v >= 126) transition.timeline.raw(guidPairs(19));
   TransitionItem empty = transition;
   // An empty "TRTL" is read as defaults from version 68 on.
   if (v >= 68) empty.timeline = {};
@@ -475,11 +483,11 @@ std::vector<ItemCase> itemOfEveryKind(uint32_t v, uint32_t seed) {
   parameter.guid = seeded(12, seed);
   parameter.flags = 0x21;
   parameter.byteA = 1;
-  parameter.type = 0;
+  parameter.type = 1;
   parameter.name = "Song";
-  parameter.minimum = 0;
+  parameter.minimum = -1;
   parameter.maximum = 47;
-  parameter.defaultValue = 0;
+  parameter.defaultValue = 12;
   parameter.valueX = 1;
   parameter.valueY = 2;
   parameter.valueZ = 3;
@@ -538,16 +546,42 @@ std::vector<ItemCase> itemOfEveryKind(uint32_t v, uint32_t seed) {
   snapshot.props = someProperties(seed);
   out.push_back({"SNAS", "snapshot", snapshot.chunk(v)});
 
-  ModulatorItem modulator;
-  modulator.guid = seeded(4, seed, 7);
-  modulator.secondGuid = seeded(4, seed, 8);
-  modulator.header = 1;
-  modulator.type = 0;
-  modulator.mode = 2;
-  modulator.fields = Bytes().u32(1).u32(2).u32(3).u32(4).u32(5).u32(6).f32(0.5f).f32(1.0f).f32(0.001f).f32(-2.0f);
-  if (v >= 116) modulator.fields.u32(7);
-  modulator.props = someProperties(seed);
-  out.push_back({"MODS", "modulator", modulator.chunk(v)});
+  out.push_back(modulatorOfEveryType(v, seed)[0]);
+  return out;
+}
+
+std::vector<ItemCase> modulatorOfEveryType(uint32_t v, uint32_t seed) {
+  std::vector<ItemCase> out;
+  for (uint32_t type = 0; type <= 3; ++type) {
+    ModulatorItem modulator;
+    modulator.guid = seeded(4, seed, 7 + 10 * type);
+    modulator.secondGuid = seeded(4, seed, 8 + 10 * type);
+    modulator.header = 1;
+    modulator.type = type;
+    modulator.mode = 2;
+    Bytes& f = modulator.fields;
+    switch (type) {
+      case 0:
+        f.u32(1).u32(2).u32(3).u32(4).u32(5).u32(6).f32(0.5f).f32(1.0f).f32(0.75f).f32(-2.0f);
+        if (v >= 116) f.u32(7);
+        break;
+      case 1:
+        if (v >= 85) f.u32(3);
+        else f.u32(1).u32(2);
+        break;
+      case 2:
+        if (v >= 85) f.u32(8);
+        else f.u32(1).u32(2);
+        f.u32(3).u32(4);
+        if (v >= 83) f.u32(6).u32(7);
+        else f.guid(seeded(4, seed, 9 + 10 * type));
+        if (v >= 125) f.u8(1);
+        break;
+      default: f.u32(1).u32(2).u32(3).u32(4).u32(5).u32(6); break;
+    }
+    modulator.props = someProperties(seed);
+    out.push_back({"MODS", "type-" + std::to_string(type) + " modulator", modulator.chunk(v)});
+  }
   return out;
 }
 

@@ -45,6 +45,8 @@ struct ItemCase {
 // One item of every kind at version v, every field that version holds set to
 // a value of its own (GUIDs made from seed, so that several sets differ).
 std::vector<ItemCase> itemOfEveryKind(uint32_t v, uint32_t seed = 1);
+// A modulator of each body type 0 to 3 likewise; itemOfEveryKind holds the first.
+std::vector<ItemCase> modulatorOfEveryType(uint32_t v, uint32_t seed = 1);
 // A bank at version v whose lists hold itemOfEveryKind(v), with a 16-bit PCM
 // sample bank for its wave, a string table and every trailing chunk.
 BankBuilder::Bank wholeBank(uint32_t v);

@@ -1,9 +1,11 @@
 // The sample loader: batches per bank, resource states, the idle pool and its
 // budget, update-driven and threaded, with cancellation while a sound is
 // being created and shutdown with batches still waiting.
+#include "core/printed.h"
 #include "fixtures.h"
 #include "fsb_fixture.h"
 #include "loader_fixture.h"
+#include "platform/audiokit/claim_codec.h"
 #include "soundbank/bank_loader.h"
 #include "soundbank/fsb_codec.h"
 #include "soundbank/sample_loader.h"
@@ -39,17 +41,23 @@ BankWriter::Bytes bigBlock(uint32_t frames) {
   return f.write();
 }
 
-// A bank of waves {SNDH index, sub-sound}: two PCM blocks of three samples
-// whose raw sizes are 64, 96 and 40 bytes (40, 80 and 40 bytes of data, each
-// but the last padded to 32 bytes), and a block of one large sample.
-std::vector<uint8_t> bankOfWaves(const std::vector<std::pair<uint32_t, uint32_t>>& waves) {
+// A bank of the waves {SNDH index, sub-sound} over the sample banks.
+std::vector<uint8_t> bankOfWaves(const std::vector<std::pair<uint32_t, uint32_t>>& waves,
+                                 std::vector<BankWriter::Bytes> sampleBanks) {
   BankBuilder::Bank bank;
   for (size_t i = 0; i < waves.size(); ++i) {
     bank.lists["WAVS"].push_back(
         BankBuilder::WaveItem{BankWriter::guid(static_cast<uint32_t>(i + 1) << 24), waves[i].first, waves[i].second, 1, {}}.chunk(142));
   }
-  bank.sampleBanks = {SoundBankFixtures::pcmFsbBlock(), SoundBankFixtures::pcmFsbBlock(), bigBlock(70000)};
+  bank.sampleBanks = std::move(sampleBanks);
   return bank.bytes();
+}
+
+// A bank of waves {SNDH index, sub-sound}: two PCM blocks of three samples
+// whose raw sizes are 64, 96 and 40 bytes (40, 80 and 40 bytes of data, each
+// but the last padded to 32 bytes), and a block of one large sample.
+std::vector<uint8_t> bankOfWaves(const std::vector<std::pair<uint32_t, uint32_t>>& waves) {
+  return bankOfWaves(waves, {SoundBankFixtures::pcmFsbBlock(), SoundBankFixtures::pcmFsbBlock(), bigBlock(70000)});
 }
 
 class SampleLoading : public testing::Test {
@@ -88,14 +96,16 @@ TEST_F(SampleLoading, RequestsOfOneBankLoadInOneBatchWithOneOpenFile) {
   }
   EXPECT_EQ(loader.batches(), 1);
   const int opensBefore = bytes.opens();
-  loader.flush(false);
+  const std::string log = printed([&] { loader.flush(false); });
   EXPECT_EQ(bytes.opens() - opensBefore, 1);
   EXPECT_EQ(loader.batches(), 0);
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(resources[i]->state(), kSampleLoaded) << i;
     EXPECT_NE(resources[i]->sound(), nullptr) << i;
   }
-  // A failed creation fails only its own resource.
+  // A failed creation fails only its own resource, and a warning names it.
+  EXPECT_EQ(log, "Warning: Sample data of bank \"callback.bank\" not loaded (sample bank 0, sub-sound 9): "
+                 "An invalid parameter was passed to this function.\n");
   EXPECT_EQ(resources[3]->state(), kSampleFailed);
   EXPECT_NE(resources[3]->failure(), FMOD_OK);
   EXPECT_EQ(loader.loadedBytes(), 64 + 40 + 64);
@@ -223,7 +233,9 @@ TEST_F(SampleLoading, BankFileThatCannotBeOpenedFailsTheBatch) {
   SampleDataResource* b = resource(bank, 1);
   loader.requestResource(a);
   loader.requestResource(b);
-  loader.flush(false);
+  // One warning for the batch names the file.
+  EXPECT_EQ(printed([&] { loader.flush(false); }),
+            "Warning: Sample data of bank \"/nonexistent/Gone.bank\" not loaded: File not found.\n");
   EXPECT_EQ(a->state(), kSampleFailed);
   EXPECT_EQ(b->failure(), FMOD_ERR_FILE_NOTFOUND);
   loader.unloadResource(a, false);
@@ -330,6 +342,104 @@ TEST_F(SampleLoading, ThreadedLoadsDecodeTheirSoundsOnTheLoadThread) {
   EXPECT_EQ(loader.decodedOf(*r), nullptr);
   loader.unloadResource(r, false);
   loader.shutdown();
+}
+
+// What a bank's sample banks claim is held to the bytes they have. A block
+// that claims more data than it holds is cut short: its waves fail with the
+// file layer's 16, each with a warning naming the bank, and count nothing. A
+// sample whose neighbour's offset lies past the data counts no more than the
+// data (52 bytes: 20, padded to 32, then 20), the neighbour none.
+TEST_F(SampleLoading, SampleBanksThatClaimMoreThanTheyHoldCountOnlyTheirBytes) {
+  BankWriter::Bytes cutShort = SoundBankFixtures::pcmFsbBlock();
+  std::fill(cutShort.data.begin() + 20, cutShort.data.begin() + 24, uint8_t{0xFF});  // data bytes
+  BankWriter::Fsb5 strayOffset;
+  strayOffset.hash[0] = 0x52;
+  for (int i = 0; i < 2; ++i) {
+    BankWriter::FsbSample s;
+    s.sampleCount = 10;
+    for (uint16_t k = 0; k < 10; ++k) s.data.u16(k);
+    strayOffset.samples.push_back(s);
+  }
+  strayOffset.samples[1].dataOffsetOverride = 0x7FFFFFF;
+  CallbackBank bytes(bankOfWaves({{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}},
+                                 {cutShort, strayOffset.write(), SoundBankFixtures::pcmFsbBlock()}));
+  BankModel& bank = loadBank(bytes);
+  SampleLoader loader;
+  ASSERT_EQ(loader.initialise(system, SampleLoader::kDefaultIdleBudget, false), FMOD_OK);
+  std::vector<SampleDataResource*> r;
+  for (size_t i = 0; i < 5; ++i) {
+    r.push_back(resource(bank, i));
+    ASSERT_EQ(loader.requestResource(r.back()), FMOD_OK);
+  }
+  const std::string log = printed([&] { loader.flush(true); });
+  EXPECT_EQ(log,
+            "Warning: Sample data of bank \"callback.bank\" not loaded (sample bank 0, sub-sound 0): "
+            "End of file reached while trying to read data.\n"
+            "Warning: Sample data of bank \"callback.bank\" not loaded (sample bank 0, sub-sound 1): "
+            "End of file reached while trying to read data.\n");
+  for (size_t i : {0, 1}) {
+    EXPECT_EQ(r[i]->state(), kSampleFailed) << i;
+    EXPECT_EQ(r[i]->failure(), FMOD_ERR_FILE_EOF) << i;
+  }
+  for (size_t i : {2, 3, 4}) EXPECT_EQ(r[i]->state(), kSampleLoaded) << i;
+  EXPECT_EQ(loader.loadedBytes(), 52 + 0 + 64);
+  for (SampleDataResource* each : r) loader.unloadResource(each, false);
+  EXPECT_EQ(loader.loadedBytes(), 0);
+}
+
+// A sample whose header claims a billion frames decodes the 20 its bytes
+// hold, into a buffer of those.
+TEST_F(SampleLoading, AWaveDecodesTheFramesItsBytesHoldNotThoseItClaims) {
+  BankWriter::Fsb5 block;
+  block.hash[0] = 0x53;
+  BankWriter::FsbSample s;
+  s.sampleCount = 0x3FFFFFFF;
+  for (uint16_t k = 0; k < 20; ++k) s.data.u16(static_cast<uint16_t>(k * 100));
+  block.samples.push_back(s);
+  CallbackBank bytes(bankOfWaves({{0, 0}}, {block.write()}));
+  BankModel& bank = loadBank(bytes);
+  SampleLoader loader;
+  ASSERT_EQ(loader.initialise(system, SampleLoader::kDefaultIdleBudget, false), FMOD_OK);
+  SampleDataResource* r = resource(bank, 0);
+  ASSERT_EQ(loader.requestResource(r), FMOD_OK);
+  loader.flush(true);
+  ASSERT_EQ(r->state(), kSampleLoaded);
+  const std::shared_ptr<const FMOD::DecodedSample> decoded = loader.decodedOf(*r);
+  ASSERT_NE(decoded, nullptr);
+  EXPECT_EQ(decoded->frames(), 20u);
+  EXPECT_EQ(decoded->samples.capacity(), 20u);
+  EXPECT_EQ(decoded->samples.back(), 1900.0f / 32768.0f);
+  EXPECT_EQ(loader.loadedBytes(), 40);
+  loader.unloadResource(r, false);
+}
+
+// Each sound's raw size may be up to 2 GB, and the totals of many stay
+// right: three sounds of a codec that says each holds 2 GB.
+TEST_F(SampleLoading, ByteTotalsOfManyLargeSoundsDoNotOverflow) {
+  CallbackBank bytes(bankOfWaves({{0, 0}, {0, 1}, {0, 2}}));
+  BankModel& bank = loadBank(bytes);
+  const AudioKitTest::Claim large{AudioKitTest::claimedFormat(FMOD_SOUND_FORMAT_PCM16, 1, 4, INT32_MAX), 4};
+  FMOD::System claims;
+  claims.registerCodec(std::make_unique<AudioKitTest::ClaimFactory>(large, FMOD_SOUND_TYPE_FSB));
+  SampleLoader loader;
+  ASSERT_EQ(loader.initialise(claims, INT32_MAX, false), FMOD_OK);
+  std::vector<SampleDataResource*> r;
+  for (size_t i = 0; i < 3; ++i) {
+    r.push_back(resource(bank, i));
+    ASSERT_EQ(loader.requestResource(r.back()), FMOD_OK);
+  }
+  loader.flush(true);
+  for (SampleDataResource* each : r) ASSERT_EQ(each->state(), kSampleLoaded);
+  EXPECT_EQ(loader.loadedBytes(), 3 * int64_t{INT32_MAX});
+  // Each fits the budget alone; two do not, so the older goes.
+  for (SampleDataResource* each : r) loader.unloadResource(each, true);
+  EXPECT_EQ(destroyed, 2);
+  EXPECT_EQ(loader.loadedBytes(), 0);
+  EXPECT_EQ(loader.idleBytes(), INT32_MAX);
+  EXPECT_EQ(r[2]->state(), kSampleIdle);
+  loader.cancelBank(&bank);
+  EXPECT_EQ(loader.idleBytes(), 0);
+  EXPECT_EQ(destroyed, 3);
 }
 
 }  // namespace

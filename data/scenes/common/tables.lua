@@ -300,10 +300,10 @@ local function escapeAt(text, at)
   return escapes[letter] or letter, at + 1
 end
 
--- The string literal whose opening quote is at at, and where it ends.
-local function stringAt(text, at)
-  local _, last, plain = find(text, '^"([^"\\\n\r]*)"', at)
-  if last ~= nil then return plain, last + 1 end
+-- The string literal whose opening quote is at at, and where it ends, read
+-- escape by escape: the way for literals that hold line ends, which only
+-- older saves write (a backslash before a line end).
+local function stringWithLineEndsAt(text, at)
   local pieces, from = {}, at + 1
   while true do
     local stop = find(text, '["\\\n\r]', from)
@@ -317,6 +317,52 @@ local function stringAt(text, at)
     if piece == nil then return nil end
     pieces[#pieces + 1] = piece
   end
+end
+
+-- What the escapes of a literal stand for, by the text behind the backslash
+-- as "\\(.%d?%d?)" takes it: the serializer's escapes are looked up, any
+-- other is worked out, and one Lua refuses (a code above 255) sets
+-- badEscape and stays as it is.
+local badEscape = false
+local escapeValues = setmetatable({['"'] = '"', ["\\"] = "\\"}, {
+  __index = function(_, escape)
+    if find(escape, "^%d") then
+      local code = tonumber(escape)
+      if code > 255 then
+        badEscape = true
+        return false
+      end
+      return char(code)
+    end
+    local letter = sub(escape, 1, 1)
+    return (escapes[letter] or letter) .. sub(escape, 2)
+  end,
+})
+for code = 0, 255 do escapeValues[format("%03d", code)] = char(code) end
+
+-- The text with every escape (a backslash and the byte after it) made two
+-- backslashes: its quotes are those that open and close literals, so a
+-- literal's end is found in one search however many escapes it holds. The
+-- text itself when it holds no backslash.
+local function escapesMasked(text)
+  if not find(text, "\\", 1, true) then return text end
+  return (gsub(text, "\\.", "\\\\"))
+end
+
+-- The string literal whose opening quote is at at, and where it ends. Its
+-- escapes are decoded by one gsub over the literal, in C, so the time and
+-- memory it takes grow with its length alone.
+local function stringAt(text, masked, at)
+  local _, last, plain = find(text, '^"([^"\\\n\r]*)"', at)
+  if last ~= nil then return plain, last + 1 end
+  local close = find(masked, '"', at + 1, true)
+  if close == nil then return nil end
+  local literal = sub(text, at + 1, close - 1)
+  if find(literal, "\n", 1, true) or find(literal, "\r", 1, true) then return stringWithLineEndsAt(text, at) end
+  badEscape = false
+  local decoded = gsub(literal, "\\(.%d?%d?)", escapeValues)
+  if badEscape then return nil end
+  return decoded, close + 1
 end
 
 local words = {["true"] = true, ["false"] = false, ["(0/0)"] = 0 / 0, ["(1/0)"] = 1 / 0, ["(-1/0)"] = -1 / 0}
@@ -336,10 +382,10 @@ local nested = {}
 
 -- The value written at at and where it ends (nested for a table, which
 -- opens there); nothing when none is there.
-local function valueAt(text, at)
+local function valueAt(text, masked, at)
   local c = byte(text, at)
   if c == OPEN then return nested, at + 1 end
-  if c == QUOTE then return stringAt(text, at) end
+  if c == QUOTE then return stringAt(text, masked, at) end
   local _, last, word = find(text, '^([^,{}"]+)', at)
   if last == nil then return nil end
   local value, ok = plainValue(word)
@@ -350,21 +396,21 @@ end
 -- The entry "[key]=value" at at: its key, its value and where it ends;
 -- nothing when none is there. A key and a value that are neither strings
 -- nor tables are matched at once.
-local function entryAt(text, at)
+local function entryAt(text, masked, at)
   local _, last, keyText, valueText = find(text, '^%[([^%]"]*)%]=([^,{}"]*)', at)
   if last ~= nil then
     local key, ok = plainValue(keyText)
     if not ok then return nil end
-    if valueText == "" then return key, valueAt(text, last + 1) end
+    if valueText == "" then return key, valueAt(text, masked, last + 1) end
     local value
     value, ok = plainValue(valueText)
     if not ok then return nil end
     return key, value, last + 1
   end
   if byte(text, at) ~= BRACKET or byte(text, at + 1) ~= QUOTE then return nil end
-  local key, keyEnd = stringAt(text, at + 1)
+  local key, keyEnd = stringAt(text, masked, at + 1)
   if keyEnd == nil or byte(text, keyEnd) ~= CLOSE_BRACKET or byte(text, keyEnd + 1) ~= EQUALS then return nil end
-  return key, valueAt(text, keyEnd + 2)
+  return key, valueAt(text, masked, keyEnd + 2)
 end
 
 -- An entry whose key cannot be a key (nil or NaN, as texts of older saves
@@ -380,6 +426,7 @@ end
 -- constants). nil for a text of any other shape.
 local function readSerialized(text)
   if byte(text, 1) ~= OPEN then return nil end
+  local masked = escapesMasked(text)
   local open, keys, depth = {{}}, {}, 1
   local at, afterValue, justOpened = 2, false, true
   while true do
@@ -399,7 +446,7 @@ local function readSerialized(text)
       if c ~= COMMA then return nil end
       at, afterValue = at + 1, false
     else
-      local key, value, after = entryAt(text, at)
+      local key, value, after = entryAt(text, masked, at)
       if after == nil then return nil end
       at = after
       if value == nested then
@@ -417,17 +464,25 @@ end
 
 local loadstring, setfenv = loadstring, setfenv
 local create, resume, sethook = coroutine.create, coroutine.resume, debug.sethook
-local memoryInKilobytes = function() return collectgarbage("count") end
+local clock, collect = os.clock, collectgarbage
+local memoryInKilobytes = function() return collect("count") end
 local stringMeta = getmetatable("")
 
 -- A table constructor of n bytes runs fewer than n instructions and makes
 -- fewer than 40 n bytes of tables (the most a byte: small tables in a list,
 -- "{{}}," five bytes for some 160); a text gets four instructions and 64
--- bytes a byte over what a short one gets.
+-- bytes a byte over what a short one gets. It runs for a second of processor
+-- time at most, whatever its instructions do, so that no text freezes the
+-- game for long: the hook that checks its budgets stands in for the
+-- engine's, which would end the whole call that reads it.
 local baseInstructions = 200000
 local instructionsPerByte = 4
 local baseMemoryInKilobytes = 16384
 local memoryBytesPerByte = 64
+local longestRunInSeconds = 1
+-- The hook looks every so many instructions: far fewer looks than
+-- instructions, and none lets a loop or a doubling string get far.
+local instructionsPerLook = 1000
 
 -- The chunk of a save text in another shape: a table constructor, or the
 -- "return {...}" the engine stores; nil and why for precompiled code or text
@@ -450,13 +505,13 @@ local function run(text)
   local reader = create(chunk)
   local instructionBudget = baseInstructions + instructionsPerByte * #text
   local memoryLimit = memoryInKilobytes() + baseMemoryInKilobytes + memoryBytesPerByte * #text / 1024
+  local deadline = clock() + longestRunInSeconds
   local steps = 0
-  -- Checked at every instruction, so no loop or doubling string gets far.
   sethook(reader, function()
-    steps = steps + 1
-    if steps > instructionBudget then error("save table runs too long", 0) end
+    steps = steps + instructionsPerLook
+    if steps > instructionBudget or clock() > deadline then error("save table runs too long", 0) end
     if memoryInKilobytes() > memoryLimit then error("save table is too large", 0) end
-  end, "", 1)
+  end, "", instructionsPerLook)
   local methods = stringMeta.__index
   stringMeta.__index = nil
   local ok, value = resume(reader)
@@ -465,17 +520,24 @@ local function run(text)
   return value
 end
 
+local function read(text)
+  local value = readSerialized(text)
+  if value ~= nil then return value end
+  return run(text)
+end
+
 -- The table that the text describes; nil and why for text that is not one,
--- that fails, or that runs past its budgets.
+-- that fails, or that runs past its budgets (the heap full included). A read
+-- that fails leaves the heap as it found it: what it made is collected at
+-- once, so the scripts go on with the room it took.
 function table.unserialize(text)
   if type(text) ~= "string" then return nil, "the text is a " .. type(text) end
-  local parsed, value = pcall(readSerialized, text)
-  if not parsed then return nil, tostring(value) end
-  if value == nil then
-    local problem
-    value, problem = run(text)
-    if problem ~= nil then return nil, problem end
+  local ran, value, problem = pcall(read, text)
+  if not ran then value, problem = nil, tostring(value) end
+  if type(value) ~= "table" then
+    pcall(collect, "collect")
+    if problem == nil then problem = "the text gives a " .. type(value) .. ", not a table" end
+    return nil, problem
   end
-  if type(value) ~= "table" then return nil, "the text gives a " .. type(value) .. ", not a table" end
   return value
 end

@@ -25,10 +25,19 @@ std::shared_ptr<const DecodedSample> decodeSample(Sound& whole) {
   const size_t kept = std::min<size_t>(channels, 2);
   const size_t bytesPerSample = isFloat ? 4 : 2;
   const size_t frameBytes = channels * bytesPerSample;
+  // The frame count is the header's claim, which the bytes may not back: the
+  // buffer is reserved for no more frames than the bytes hold as stored, and
+  // grows past that only with what the codec decodes (a compressed sample
+  // gives more). 16-bit PCM without blocks is stored as it reads, so its
+  // bytes bound the frames too.
+  const size_t storedFrames = format.lengthbytes / frameBytes;
+  const bool readAsStored = !isFloat && format.pcmblocksize == 0;
+  const size_t wanted = readAsStored ? std::min<size_t>(format.lengthpcm, storedFrames) : format.lengthpcm;
+  if (wanted == 0) return nullptr;
   try {
     auto decoded = std::make_shared<DecodedSample>();
     DecodedSample& out = *decoded;
-    out.samples.reserve(format.lengthpcm * kept);
+    out.samples.reserve(std::min(wanted, storedFrames) * kept);
     out.channels = static_cast<int>(kept);
     out.rate = format.frequency;
     if (sound.seekData(0) != FMOD_OK) return nullptr;
@@ -50,10 +59,12 @@ std::shared_ptr<const DecodedSample> decodeSample(Sound& whole) {
           }
         }
       }
-      if (r == FMOD_ERR_FILE_EOF || read == 0 || out.frames() >= format.lengthpcm) break;
+      if (r == FMOD_ERR_FILE_EOF || read == 0 || out.frames() >= wanted) break;
       if (r != FMOD_OK) return nullptr;
     }
     if (out.samples.empty()) return nullptr;
+    if (out.samples.size() > wanted * kept) out.samples.resize(wanted * kept);
+    out.samples.shrink_to_fit();  // what growing left over
     out.finite = std::all_of(out.samples.begin(), out.samples.end(), [](float value) { return std::isfinite(value); });
     return decoded;
   } catch (const std::bad_alloc&) {

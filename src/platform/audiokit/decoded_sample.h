@@ -23,8 +23,11 @@ struct DecodedSample {
 };
 
 // Reads the whole sound (a container's first sub-sound) from its start
-// through its codec, 16-bit or float PCM out. Null for a sound without
-// frames, channels or rate, one whose codec fails, or when memory runs out.
+// through its codec, 16-bit or float PCM out: no more frames than its header
+// claims, nor, for 16-bit PCM stored as it reads, than its bytes hold; the
+// memory taken follows the frames decoded, never the claim. Null for a sound
+// without frames, channels or rate, one whose codec fails, or when memory
+// runs out.
 std::shared_ptr<const DecodedSample> decodeSample(Sound& sound);
 
 }  // namespace FMOD

@@ -56,12 +56,16 @@ float loudness(const VoiceParams& voice) {
   return std::isfinite(loud) ? loud : -1.0f;
 }
 
-// How far a fading voice's gains have fallen t frames after its snapshot
-// was taken: from 1 down to 0 at its fade's end.
-float fadeAt(const VoiceParams& voice, int t) {
-  if (voice.fadeFrames <= 0) return 1.0f;
-  return t >= voice.fadeFrames ? 0.0f : 1.0f - static_cast<float>(t) / static_cast<float>(voice.fadeFrames);
+// Where a voice that enters fading, or starts to fade, is in its fade.
+int fadedAtFirst(const VoiceParams& voice) {
+  return voice.fadeFrames > 0 ? std::clamp(voice.fadedFrames, 0, voice.fadeFrames) : 0;
 }
+
+// A value that moves steadily over a stretch: at at its first frame, by
+// step a frame.
+struct Line {
+  float at = 0.0f, step = 0.0f;
+};
 
 }  // namespace
 
@@ -172,6 +176,7 @@ Mixer::VoiceState Mixer::entering(const VoiceParams& voice) {
     return state;
   }
   state.position = Vesk::truncateClamped<uint64_t>(start * positionScale);
+  state.faded = fadedAtFirst(voice);
   return state;
 }
 
@@ -212,16 +217,17 @@ void Mixer::take() {
 }
 
 void Mixer::stays(const VoiceParams& before, const VoiceParams& voice, VoiceState& state) {
+  // A fade under way goes on by the mixer's count, so that it keeps to one line.
+  if (voice.fadeFrames != before.fadeFrames) state.faded = fadedAtFirst(voice);
   const int since = state.sinceTaken;
   state.sinceTaken = 0;
   if (!finite(voice.gainLeft, voice.gainRight)) return;  // silent; its gains glide once they are finite
-  // Where the last snapshot led the gains by now, against where this one
-  // starts them: the same target goes on gliding as it was, a new one
-  // glides over a whole ramp.
-  const float fall = fadeAt(before, since);
+  // Where the last snapshot led the gains, against where this one starts
+  // them: the same target goes on gliding as it was, a new one glides over
+  // a whole ramp.
   const bool sameTarget = finite(before.gainLeft, before.gainRight) &&
-                          std::fabs(before.gainLeft * fall - voice.gainLeft) <= sameGain &&
-                          std::fabs(before.gainRight * fall - voice.gainRight) <= sameGain;
+                          std::fabs(before.gainLeft - voice.gainLeft) <= sameGain &&
+                          std::fabs(before.gainRight - voice.gainRight) <= sameGain;
   const int left = state.glideFrames - since;
   state.glideLeft = state.gainLeft - voice.gainLeft;
   state.glideRight = state.gainRight - voice.gainRight;
@@ -262,21 +268,28 @@ void Mixer::mix(float* out, int frames) {
 
 bool Mixer::mixVoice(const VoiceParams& voice, VoiceState& state, float target, int frames, const MixLoops& loops) {
   const DecodedSample* sample = voice.sample;
-  if (state.ended || !sample || !sample->finite || !finite(voice.gainLeft, voice.gainRight) ||
+  const int fade = voice.fadeFrames;
+  const int faded = state.faded;
+  // Block frame f is heard at (fade - faded - f - 1) / fade of its gains: a
+  // fade that has reached 0 is done.
+  const bool fadeDone = fade > 0 && faded >= fade - 1;
+  if (state.ended || fadeDone || !sample || !sample->finite || !finite(voice.gainLeft, voice.gainRight) ||
       !std::isfinite(voice.step) || sample->frames() == 0) {
     return false;
   }
-  // The gains t frames after the snapshot was taken: the snapshot's, falling
-  // with its fade, and what is left of the glide to them.
+  // The gains t frames after the snapshot was taken: the snapshot's, and
+  // what is left of the glide to them.
   const int glide = state.glideFrames;
   auto gainsAt = [&](int t, float& left, float& right) {
-    const float fall = fadeAt(voice, t);
     const float rest = t < glide ? static_cast<float>(glide - t) / static_cast<float>(glide) : 0.0f;
-    left = voice.gainLeft * fall + state.glideLeft * rest;
-    right = voice.gainRight * fall + state.glideRight * rest;
+    left = voice.gainLeft + state.glideLeft * rest;
+    right = voice.gainRight + state.glideRight * rest;
   };
   const int since = state.sinceTaken;
-  state.sinceTaken = std::min(since + frames, std::max(rampFrames, voice.fadeFrames));
+  state.sinceTaken = std::min(since + frames, rampFrames);
+  // A paused voice's fade holds where it is.
+  const bool fadeRuns = fade > 0 && !voice.paused;
+  if (fadeRuns) state.faded = std::min(fade, faded + frames);
 
   // The level moves by at most 1 / rampFrames a frame, reaching the target
   // exactly: l(f) = level + levelStep * (f + 1) up to levelEnd, then target.
@@ -293,44 +306,55 @@ bool Mixer::mixVoice(const VoiceParams& voice, VoiceState& state, float target, 
     gainsAt(state.sinceTaken, state.gainLeft, state.gainRight);
     return false;  // silent, holding its place
   }
+  auto levelAt = [&](int f) {
+    return f < levelEnd ? Line{level + levelStep * static_cast<float>(f + 1), levelStep} : Line{target, 0.0f};
+  };
+  const float fadeLength = static_cast<float>(fade);
+  auto fadeAt = [&](int f) {
+    if (!fadeRuns) return Line{static_cast<float>(fade - faded) / fadeLength, 0.0f};
+    return Line{static_cast<float>(fade - faded - f - 1) / fadeLength, -1.0f / fadeLength};
+  };
+  // From this frame on the fade has reached 0.
+  const int heard = fadeRuns ? std::min(frames, fade - faded - 1) : frames;
 
-  // Block frame f is heard at t = since + f + 1. The level, the glide and the
-  // fade each change how they move once: the block is mixed in the
-  // stretches between those frames, every value moving steadily in each.
-  std::array<int, 5> edges;
-  int edgeCount = 0;
-  edges[static_cast<size_t>(edgeCount++)] = 0;
-  for (int edge : {levelEnd, glide - since, voice.fadeFrames - since}) {
-    if (edge <= 0 || edge >= frames) continue;
-    int at = edgeCount++;
-    for (; edges[static_cast<size_t>(at - 1)] > edge; --at) edges[static_cast<size_t>(at)] = edges[static_cast<size_t>(at - 1)];
-    edges[static_cast<size_t>(at)] = edge;
-  }
-  edges[static_cast<size_t>(edgeCount++)] = frames;
-  for (int e = 0; e + 1 < edgeCount; ++e) {
-    Stretch stretch;
-    stretch.from = edges[static_cast<size_t>(e)];
-    stretch.to = edges[static_cast<size_t>(e + 1)];
-    if (stretch.from == stretch.to) continue;
-    if (stretch.from < levelEnd) {
-      stretch.level = level + levelStep * static_cast<float>(stretch.from + 1);
-      stretch.levelStep = levelStep;
-    } else {
-      if (target == 0.0f) break;  // silent from here, holding its place
-      stretch.level = target;
+  // Block frame f is heard at t = since + f + 1 of the glide. The voice is
+  // heard at the lower of its level and its fade, so that each keeps its own
+  // line. The block is mixed in stretches in which every value moves
+  // steadily: each ends where the level or the glide changes how it moves,
+  // or where the level and the fade cross.
+  for (int from = 0; from < heard;) {
+    int to = heard;
+    for (int edge : {levelEnd, glide - since}) {
+      if (edge > from && edge < to) to = edge;
     }
-    const int t = since + stretch.from + 1;
+    Line lower = levelAt(from);
+    if (fade > 0) {
+      Line higher = fadeAt(from);
+      if (higher.at < lower.at || (higher.at == lower.at && higher.step < lower.step)) std::swap(lower, higher);
+      if (lower.step > higher.step) {
+        const double crossing = std::floor((higher.at - lower.at) / (lower.step - higher.step)) + 1.0;
+        if (crossing < static_cast<double>(to - from)) to = from + std::max(1, static_cast<int>(crossing));
+      }
+    }
+    if (lower.at <= 0.0f && lower.step <= 0.0f) break;  // silent from here, holding its place
+    Stretch stretch;
+    stretch.from = from;
+    stretch.to = to;
+    stretch.level = lower.at;
+    stretch.levelStep = lower.step;
+    const int t = since + from + 1;
     gainsAt(t, stretch.gainLeft, stretch.gainRight);
-    if (t < glide || t < voice.fadeFrames) {
+    if (t < glide) {
       float nextLeft, nextRight;
       gainsAt(t + 1, nextLeft, nextRight);
       stretch.gainLeftStep = nextLeft - stretch.gainLeft;
       stretch.gainRightStep = nextRight - stretch.gainRight;
     }
     if (!mixStretch(voice, state, stretch, loops)) break;
+    from = to;
   }
   gainsAt(since + frames, state.gainLeft, state.gainRight);
-  return !state.ended && state.level > 0.0f;
+  return !state.ended && state.level > 0.0f && !(fadeRuns && state.faded >= fade - 1);
 }
 
 bool Mixer::mixStretch(const VoiceParams& voice, VoiceState& state, const Stretch& stretch, const MixLoops& loops) {

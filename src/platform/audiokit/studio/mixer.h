@@ -9,10 +9,12 @@
 // No voice steps in or out: a voice that comes, goes, pauses or resumes
 // ramps its level over rampFrames, and a changed gain glides to its new
 // value over rampFrames too, whatever the size of the updates. A fading
-// voice falls to silence on its own over the frames its snapshot gives. A
-// voice that leaves a snapshot fades out with what it had; until the faded
-// voices are done, newer snapshots wait. A voice whose numbers or samples
-// are not finite is silent, alone.
+// voice falls to silence along one straight line of the length its
+// snapshots give, counted by the mixer from the first frame it mixes the
+// voice fading, whatever the snapshots that follow; from the line's end on it
+// adds nothing. A voice that leaves a snapshot fades out with what it had;
+// until the faded voices are done, newer snapshots wait. A voice whose
+// numbers or samples are not finite is silent, alone.
 #pragma once
 
 #include <array>
@@ -35,14 +37,18 @@ struct VoiceParams {
   const DecodedSample* sample = nullptr;
   double startFrame = 0.0;  // where a new voice starts in its sample
   double step = 1.0;        // sample frames per output frame, held to [0, maxStep]
-  // The gains from the snapshot's first frame on.
+  // The gains from the snapshot's first frame on, before any fade.
   float gainLeft = 0.0f;
   float gainRight = 0.0f;
   bool looping = false;
-  bool paused = false;  // holds its place, silent
-  // A fading voice's gains fall linearly from there to silence over this
-  // many frames; 0: they hold.
+  bool paused = false;  // holds its place, silent, its fade held too
+  // A fading voice is heard at 1 - n / fadeFrames of its gains at the n-th
+  // frame of its fade, silent from n = fadeFrames on; 0: no fade. A voice
+  // that enters fading, or starts to fade with this snapshot, is
+  // fadedFrames into its fade at the snapshot's first frame; one that goes
+  // on fading keeps the mixer's own count.
   int fadeFrames = 0;
+  int fadedFrames = 0;
 };
 
 class Mixer {
@@ -107,9 +113,11 @@ class Mixer {
     int glideFrames = 0;
     int sinceTaken = 0;  // frames mixed since its snapshot was taken, counted while anything moves
     float level = 0.0f;  // 0 silent to 1 whole: the ramp of entering and leaving
+    int faded = 0;       // frames of its fade mixed
     bool ended = false;  // a one-shot played out, or a start that is not a number
   };
-  // A stretch of a block in which the level and the gains change steadily.
+  // A stretch of a block in which the level (or the fade, where it holds the
+  // voice lower) and the gains change steadily.
   struct Stretch {
     int from = 0, to = 0;
     float level = 0.0f, levelStep = 0.0f;

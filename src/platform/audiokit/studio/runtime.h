@@ -237,14 +237,17 @@ class Runtime {
     uint64_t lap = 0;  // the timeline's lap when last seen
     uint64_t start = 0;  // the instance's start it sounds for
     double framesPlayed = 0.0;  // sample frames, as far as the clock tells
-    bool fading = false;  // last handed out while its instance faded out
+    // Handed out once its instance's fade-out had ended: the mixer has the
+    // whole fade.
+    bool fadeHandedOut = false;
   };
   struct RetiredSample {
     uint64_t serial = 0;  // the first snapshot without it
     std::shared_ptr<const FMOD::DecodedSample> sample;
   };
-  // A voice whose instance's fade-out has just ended is handed out once more,
-  // silent, so that the fade reaches silence where it ends.
+  // A voice whose instance's fade-out has ended is handed out once more, so
+  // that the mixer draws its fade to silence, also when the stop and the
+  // fade's end fall in one update.
   enum class VoiceFate { playsOn, fadesOut, ends, playedOut };
 
   // Ends and starts voices as the instances' cursors and states say, then
@@ -253,11 +256,12 @@ class Runtime {
   VoiceFate fateOf(const Voice& voice, const InstanceRecord& instance) const;
   void startVoices(EventInstance* handle, InstanceRecord& instance, const DescriptionRecord& event);
   // The gains an instance gives each of its voices as this update's frames
-  // begin: its volume, buses, VCAs, fade-out and place; a fade-out falls on
-  // from there over fadeFrames.
+  // begin: its volume, buses, VCAs and place; and its fade-out, fadeFrames
+  // long and fadedFrames into it (see VoiceParams).
   struct InstanceGains {
     float left = 0.0f, right = 0.0f;
     int fadeFrames = 0;
+    int fadedFrames = 0;
   };
   InstanceGains instanceGains(const InstanceRecord& instance, const EventSpec& event, double elapsedMs) const;
   VoiceParams paramsOf(const Voice& voice, const InstanceRecord& instance, const EventSpec& event,

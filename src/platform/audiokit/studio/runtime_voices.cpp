@@ -45,6 +45,13 @@ bool inside(const InstrumentSpec& instrument, const InstanceRecord& instance) {
          (instrument.lengthMs <= 0 || cursorMs < static_cast<double>(instrument.positionMs) + instrument.lengthMs);
 }
 
+// Output frames of a time, held to half the int range so that the mixer's
+// frame counts past it cannot overflow.
+int framesOf(double ms) {
+  const double frames = std::round(ms * FMOD::MixOutput::sampleRate / 1000.0);
+  return std::min(Vesk::truncateClamped<int>(frames), std::numeric_limits<int>::max() / 2);
+}
+
 // A small generator of its own, so that the same run picks the same entries.
 uint32_t nextRandom(uint32_t& state) {
   state = state * 1664525u + 1013904223u;
@@ -111,7 +118,7 @@ void Runtime::mixVoices(double elapsedMs) {
     }
     const VoiceParams params = paramsOf(voice, instance, event, gains);
     voiceParams_.push_back(params);
-    voice.fading = instance.state == FMOD_STUDIO_PLAYBACK_STOPPING;
+    voice.fadeHandedOut = instance.state == FMOD_STUDIO_PLAYBACK_STOPPED;
     if (!params.paused) voice.framesPlayed += params.step * frames;
   }
   mixer_.publish(voiceParams_.data(), static_cast<int>(voiceParams_.size()), frames);
@@ -123,8 +130,10 @@ Runtime::VoiceFate Runtime::fateOf(const Voice& voice, const InstanceRecord& ins
   if (voice.instrument >= event.instruments.size()) return VoiceFate::ends;  // the event was given a new definition
   if (voice.start != instance.starts) return VoiceFate::ends;  // started again: it starts afresh
   if (!sounds(instance)) {
-    const bool fadeEnded = instance.state == FMOD_STUDIO_PLAYBACK_STOPPED && instance.fadeElapsedMs >= event.fadeOutMs;
-    return voice.fading && fadeEnded ? VoiceFate::fadesOut : VoiceFate::ends;
+    // Stopped by a fade-out that has ended, not at once nor at the timeline's end.
+    const bool fadeEnded = instance.state == FMOD_STUDIO_PLAYBACK_STOPPED && event.fadeOutMs > 0 &&
+                           instance.fadeElapsedMs >= event.fadeOutMs;
+    return fadeEnded && !voice.fadeHandedOut ? VoiceFate::fadesOut : VoiceFate::ends;
   }
   const InstrumentSpec& instrument = event.instruments[voice.instrument];
   if (!inside(instrument, instance)) return VoiceFate::ends;
@@ -185,21 +194,16 @@ uint32_t Runtime::nextEntry(InstanceRecord& instance, size_t index, const Instru
 Runtime::InstanceGains Runtime::instanceGains(const InstanceRecord& instance, const EventSpec& event,
                                               double elapsedMs) const {
   InstanceGains gains;
-  float gain = nonNegative(instance.volume) * busGain(event.bus);
-  if (instance.state == FMOD_STUDIO_PLAYBACK_STOPPING || instance.state == FMOD_STUDIO_PLAYBACK_STOPPED) {
-    // Stopped, only the end of a fade-out is handed out: this update ran it
-    // to its end, as it runs a fade that goes on (unless paused).
+  const float gain = nonNegative(instance.volume) * busGain(event.bus);
+  const bool fades = instance.state == FMOD_STUDIO_PLAYBACK_STOPPING || instance.state == FMOD_STUDIO_PLAYBACK_STOPPED;
+  if (fades && event.fadeOutMs > 0) {
+    // Stopped, only a fade-out is handed out (one that has ended, once): the
+    // mixer draws the whole fade from the frame it first mixes it. How far
+    // the fade had come when this update's frames began (this update ran it
+    // on, unless paused) tells a voice that enters fading where it is.
     const double fromMs = instance.paused ? instance.fadeElapsedMs : std::max(0.0, instance.fadeElapsedMs - elapsedMs);
-    if (fromMs < event.fadeOutMs) {
-      gain *= static_cast<float>(1.0 - fromMs / event.fadeOutMs);
-      if (!instance.paused) {
-        // Held to half the int range, so the mixer's frame counts past it cannot overflow.
-        const double frames = (event.fadeOutMs - fromMs) * FMOD::MixOutput::sampleRate / 1000.0;
-        gains.fadeFrames = std::min(Vesk::truncateClamped<int>(std::round(frames)), std::numeric_limits<int>::max() / 2);
-      }
-    } else {
-      gain = 0.0f;
-    }
+    gains.fadeFrames = std::max(1, framesOf(event.fadeOutMs));
+    gains.fadedFrames = std::min(framesOf(fromMs), gains.fadeFrames);
   }
   gains.left = gains.right = gain;
   if (event.is3D) {
@@ -220,6 +224,7 @@ VoiceParams Runtime::paramsOf(const Voice& voice, const InstanceRecord& instance
   params.looping = instrument.looping;
   params.paused = instance.paused;
   params.fadeFrames = gains.fadeFrames;
+  params.fadedFrames = gains.fadedFrames;
   if (voice.sample) {
     const double step = static_cast<double>(voice.sample->rate) / FMOD::MixOutput::sampleRate * instance.pitch *
                         instrument.pitch;

@@ -149,7 +149,7 @@ TEST_P(KitBankFiles, InstancesLoadTheirSampleDataOnTheSampleLoader) {
   EventInstance* instance = nullptr;
   ASSERT_EQ(tap->createInstance(&instance), FMOD_OK);
   EXPECT_EQ(sampleStateAfterLoading(tap), FMOD_STUDIO_LOADING_STATE_LOADED);
-  const int32_t loaded = reader.sampleLoader().loadedBytes();
+  const int64_t loaded = reader.sampleLoader().loadedBytes();
   EXPECT_GE(loaded, 1984 * 2);  // 90 ms of 16-bit samples at 22050 Hz, padded to 32 bytes
   ASSERT_EQ(instance->start(), FMOD_OK);
   ASSERT_EQ(system->update(), FMOD_OK);

@@ -27,8 +27,8 @@ float at(const std::vector<float>& samples, double position) {
   return samples[i] + (next - samples[i]) * static_cast<float>(fraction);
 }
 
-// Silent: under the least step of 24-bit audio (a fade's last gain may be
-// a rounding's width above zero when it glides to it).
+// Silent: under the least step of 24-bit audio (a ramp's last level may be
+// a rounding's width above zero).
 bool silentFrom(const RecordedOutput& output, size_t first) {
   for (size_t i = first * 2; i < output.samples.size(); ++i) {
     if (std::fabs(output.samples[i]) >= 0x1p-24f) return false;
@@ -751,6 +751,103 @@ TEST_F(MixTest, AStopWithTheEventsFadeOutFadesForItsTime) {
     }
     EXPECT_TRUE(silentFrom(output, 1920));
     instance->release();
+  }
+}
+
+// A stop that allows the fade-out fades along one straight line of the
+// event's fade-out time from the frame of the stop, whatever the sizes of
+// the updates, also when the stop and the fade's end fall in one update and
+// when the fade is shorter than the mixer's ramp; from the fade's end on the
+// voice adds nothing at all.
+TEST_F(MixTest, EveryFadeOutIsItsOwnLineAtAnyUpdateSize) {
+  const int fadesMs[] = {3, 10, 16, 33, 40};
+  const FMOD_GUID hum = wave("hum", constant(480, 0.5f));
+  std::vector<NamedEvent> events;
+  for (int ms : fadesMs) events.push_back(loopingEvent("event:/fade" + std::to_string(ms), hum, ms));
+  load(events);
+  struct Updates {
+    const char* name;
+    std::vector<int> sizes;  // taken in turn
+  };
+  const Updates updates[] = {
+      {"800", {800}}, {"480", {480}}, {"479", {479}}, {"100", {100}}, {"mixed", {800, 1, 333, 1600, 7}},
+  };
+  for (const Updates& u : updates) {
+    for (int ms : fadesMs) {
+      SCOPED_TRACE(std::string(u.name) + " frames an update, " + std::to_string(ms) + " ms");
+      const std::string path = "event:/fade" + std::to_string(ms);
+      EventInstance* instance = play(path.c_str());
+      mixFrames(480);  // in whole
+      ASSERT_EQ(instance->stop(FMOD_STUDIO_STOP_ALLOWFADEOUT), FMOD_OK);
+      output.samples.clear();
+      const size_t fade = static_cast<size_t>(ms) * 48;
+      for (size_t next = 0; output.frames() < fade + 2400; ++next) mixFrames(u.sizes[next % u.sizes.size()]);
+      // Frame k after the stop is heard at 1 - (k + 1) / fade of the gain.
+      for (size_t k = 0; k < output.frames(); ++k) {
+        const float line = 0.5f * std::max(0.0f, 1.0f - static_cast<float>(k + 1) / static_cast<float>(fade));
+        if (line == 0.0f) {
+          ASSERT_EQ(output.left(k), 0.0f) << k;
+          ASSERT_EQ(output.right(k), 0.0f) << k;
+        } else {
+          ASSERT_NEAR(output.left(k), line, 1e-4f) << k;
+          ASSERT_NEAR(output.right(k), line, 1e-4f) << k;
+        }
+      }
+      instance->release();
+    }
+  }
+}
+
+// A fade-out multiplies whatever the voice's gain does meanwhile: a volume
+// changed during it glides over the mixer's ramp and the fade still ends in
+// silence where it ends; a pause holds the fade where it is, and after the
+// resume it goes on from there. A voice is heard at the lower of its fade
+// and the ramp it leaves or comes back over.
+TEST_F(MixTest, AFadeOutKeepsItsLineThroughAVolumeChangeAndAPause) {
+  load({loopingEvent("event:/hum", wave("hum", constant(480, 0.5f)), 40)});
+  const float fade = 1920.0f, ramp = static_cast<float>(Kit::Mixer::rampFrames);
+  auto fadeAt = [&](float n) { return std::max(0.0f, 1.0f - n / fade); };  // n: frames of the fade heard
+  struct Case {
+    const char* name;
+    std::function<void(EventInstance*)> change, after;
+    // The output at frame k from the change, which comes 480 frames into the fade.
+    std::function<float(float)> heard;
+    float silentFrom;  // frames from the change
+  };
+  const Case cases[] = {
+      {"volume halved",
+       [](EventInstance* i) { i->setVolume(0.5f); }, [](EventInstance*) {},
+       [&](float k) { return 0.5f * (1.0f - 0.5f * std::min(k + 1.0f, ramp) / ramp) * fadeAt(480.0f + k + 1.0f); },
+       fade - 481.0f},
+      {"paused for 960 frames",
+       [](EventInstance* i) { i->setPaused(true); }, [](EventInstance* i) { i->setPaused(false); },
+       [&](float k) {
+         if (k < 960.0f) return 0.5f * std::min(std::max(0.0f, 1.0f - (k + 1.0f) / ramp), fadeAt(480.0f));
+         const float back = k - 960.0f + 1.0f;
+         return 0.5f * std::min(std::min(back / ramp, 1.0f), fadeAt(480.0f + back));
+       },
+       960.0f + fade - 481.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EventInstance* instance = play("event:/hum");
+    mixFrames(480);  // in whole
+    ASSERT_EQ(instance->stop(FMOD_STUDIO_STOP_ALLOWFADEOUT), FMOD_OK);
+    mixFrames(480);
+    c.change(instance);
+    output.samples.clear();
+    while (output.frames() < 960) mixFrames(96);
+    c.after(instance);
+    while (output.frames() < 4800) mixFrames(96);
+    for (size_t k = 0; k < output.frames(); ++k) {
+      if (static_cast<float>(k) >= c.silentFrom) {
+        ASSERT_EQ(output.left(k), 0.0f) << k;
+      } else {
+        ASSERT_NEAR(output.left(k), c.heard(static_cast<float>(k)), 1e-4f) << k;
+      }
+    }
+    instance->release();
+    mixFrames(480);
   }
 }
 
