@@ -4,9 +4,10 @@
 // strings ("item " .. i) or records ({i, "s" .. i, i % 2 == 0}). Each
 // iteration writes or reads the whole list once; the figures are the time per
 // entry, which stays the same from the short list to the long one when the
-// time grows linearly with the text, and the text's length. Only the list measured and its text are alive, so the
-// collector's work is that of the list alone. Each is the best of five runs.
-// Long texts of one value follow (RunLongText).
+// time grows linearly with the text, and the text's length. Only the list
+// measured and its text are alive, so the collector's work is that of the
+// list alone. Each is the best of five runs. Long texts of one value follow
+// (RunLongText).
 #include <benchmark/benchmark.h>
 
 #include <fstream>
