@@ -55,7 +55,9 @@ struct DamagedCopy {
 DamagedCopy keepDamagedCopy(DriverFileSystem& files, const std::string& path, const uint8_t* bytes,
                             std::size_t size) {
   for (unsigned number = 1;; ++number) {
-    const std::string name = path + ".damaged" + (number == 1 ? std::string() : "." + std::to_string(number));
+    std::string name = path + ".damaged";
+    // Appended, not "." + string&&: GCC 12 misreads that as an overlapping copy.
+    if (number > 1) name.append(".").append(std::to_string(number));
     if (const std::optional<std::vector<uint8_t>> held = files.readDocument(name)) {
       if (std::equal(held->begin(), held->end(), bytes, bytes + size)) return {DamagedCopy::Kept::AlreadyThere, name};
       continue;
