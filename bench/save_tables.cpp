@@ -28,7 +28,15 @@ function makeList(kind, count)
   list, text = nil, nil
   collectgarbage()
   list = {}
-  for i = 1, count do list[i] = kind == "numbers" and i / 7 or "item " .. i end
+  for i = 1, count do
+    if kind == "numbers" then
+      list[i] = i / 7
+    elseif kind == "records" then
+      list[i] = {i, "s" .. i, i % 2 == 0}
+    else
+      list[i] = "item " .. i
+    end
+  end
   text = table.serialize(list)
   collectgarbage()
   return #text
@@ -81,48 +89,12 @@ void configure(benchmark::internal::Benchmark* b) {
   VeskBench::bestOfFive(b);
 }
 
-// Lists of records {i, "s" .. i, i % 2 == 0}: a small table an entry, each
-// written and read as a nested table. The lists' cases keep their last list
-// alive, so it is dropped first, and the records are dropped after.
-constexpr const char* kRecordsScript = R"(
-local records, recordsText
-function makeRecords(count)
-  records, recordsText = nil, nil
-  collectgarbage()
-  records = {}
-  for i = 1, count do records[i] = {i, "s" .. i, i % 2 == 0} end
-  recordsText = table.serialize(records)
-  collectgarbage()
-  return #recordsText
-end
-function serializeRecords() assert(table.serialize(records)) end
-function unserializeRecords() assert(#assert(table.unserialize(recordsText)) == #records) end
-)";
-
-void Records(benchmark::State& state, const char* function) {
-  Tables::get();
-  LuaManager* lua = LuaManager::getSingleton();
-  static const bool loaded = (lua->executeString(kRecordsScript, "bench records"), true);
-  static_cast<void>(loaded);
-  int32_t length = 0;
-  lua->callFunction("makeList", "si>i", "numbers", 0, &length);
-  const auto entries = static_cast<int32_t>(state.range(0));
-  lua->callFunction("makeRecords", "i>i", entries, &length);
-  for (auto _ : state) lua->callFunction(function, "");
-  state.counters["per_entry"] =
-      benchmark::Counter(entries, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-  state.counters["text_MB"] = static_cast<double>(length) / 1e6;
-  state.SetLabel("per_entry: time per record");
-  int32_t dropped = 0;
-  lua->callFunction("makeRecords", "i>i", 0, &dropped);
-}
-
 BENCHMARK_CAPTURE(Run, serialize_numbers, "serialize", "numbers")->Apply(configure);
 BENCHMARK_CAPTURE(Run, unserialize_numbers, "unserialize", "numbers")->Apply(configure);
+BENCHMARK_CAPTURE(Run, serialize_records, "serialize", "records")->Apply(configure);
+BENCHMARK_CAPTURE(Run, unserialize_records, "unserialize", "records")->Apply(configure);
 BENCHMARK_CAPTURE(Run, serialize_strings, "serialize", "strings")->Apply(configure);
 BENCHMARK_CAPTURE(Run, unserialize_strings, "unserialize", "strings")->Apply(configure);
-BENCHMARK_CAPTURE(Records, serialize_records, "serializeRecords")->Apply(configure);
-BENCHMARK_CAPTURE(Records, unserialize_records, "unserializeRecords")->Apply(configure);
 
 // Two texts of one long value each: a table holding an 8 MB string of every
 // byte value (an eighth of them control bytes, each written as a four-byte
