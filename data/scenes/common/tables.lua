@@ -47,8 +47,8 @@ end
 
 -- The text goes in pieces: constant texts, the table's own strings, and a
 -- text made only for a number that is not a small integer, so that writing a
--- table makes next to no strings and no tables (in a large heap every one
--- made costs the collector's time). Each few thousand pieces are joined into
+-- table makes next to no strings, and no tables unless it has keys to sort
+-- (in a large heap every one made costs the collector's time). Each few thousand pieces are joined into
 -- a block as they come, so no list of a million pieces stays alive.
 local piecesPerBlock = 4096
 
