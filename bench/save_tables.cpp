@@ -1,12 +1,13 @@
 // The demo bundle's table.serialize and table.unserialize (the text of a
 // table the save store keeps, and the table read back from it) over lists of
-// 100,000 and 1,000,000 entries, numbers (i / 7, 17 significant digits) or
-// strings ("item " .. i). Each iteration writes or reads the whole list once;
-// the figures are the time per entry, which stays the same from the short
-// list to the long one when the time grows linearly with the text, and the
-// text's length. Only the list measured and its text are alive, so the
-// collector's work is that of the list alone. Each is the best of five runs.
-// Long texts of one value follow (RunLongText).
+// 100,000 and 1,000,000 entries, numbers (i / 7, 17 significant digits),
+// strings ("item " .. i) or records ({i, "s" .. i, i % 2 == 0}). Each
+// iteration writes or reads the whole list once; the figures are the time per
+// entry, which stays the same from the short list to the long one when the
+// time grows linearly with the text, and the text's length. Only the list
+// measured and its text are alive, so the collector's work is that of the
+// list alone. Each is the best of five runs. Long texts of one value follow
+// (RunLongText).
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -27,7 +28,15 @@ function makeList(kind, count)
   list, text = nil, nil
   collectgarbage()
   list = {}
-  for i = 1, count do list[i] = kind == "numbers" and i / 7 or "item " .. i end
+  for i = 1, count do
+    if kind == "numbers" then
+      list[i] = i / 7
+    elseif kind == "records" then
+      list[i] = {i, "s" .. i, i % 2 == 0}
+    else
+      list[i] = "item " .. i
+    end
+  end
   text = table.serialize(list)
   collectgarbage()
   return #text
@@ -82,6 +91,8 @@ void configure(benchmark::internal::Benchmark* b) {
 
 BENCHMARK_CAPTURE(Run, serialize_numbers, "serialize", "numbers")->Apply(configure);
 BENCHMARK_CAPTURE(Run, unserialize_numbers, "unserialize", "numbers")->Apply(configure);
+BENCHMARK_CAPTURE(Run, serialize_records, "serialize", "records")->Apply(configure);
+BENCHMARK_CAPTURE(Run, unserialize_records, "unserialize", "records")->Apply(configure);
 BENCHMARK_CAPTURE(Run, serialize_strings, "serialize", "strings")->Apply(configure);
 BENCHMARK_CAPTURE(Run, unserialize_strings, "unserialize", "strings")->Apply(configure);
 

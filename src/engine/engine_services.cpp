@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "components/moon_phase.h"
 #include "components/particle_system_component.h"
@@ -18,6 +21,7 @@
 #include "engine/engine.h"
 #include "platform/host/host.h"
 #include "services/bundle_names.h"
+#include "services/file_system.h"
 #include "services/save_buffer.h"
 #include "world/entity.h"
 
@@ -36,6 +40,34 @@ constexpr float kScreenWidth = 320.0f;
 constexpr float kScreenHeight = 480.0f;
 
 bool isTurned(float rotation) { return rotation == 90.0f; }
+
+// Where the bytes of a damaged save went: a copy written now, a copy that held
+// them already, or none (errno telling why).
+struct DamagedCopy {
+  enum class Kept { Written, AlreadyThere, Failed };
+  Kept kept;
+  std::string name;
+};
+
+// Keeps the bytes of a damaged save beside it in a copy of its own: the first
+// of "<path>.damaged", "<path>.damaged.2", "<path>.damaged.3" ... that is free,
+// unless one before it holds the same bytes already. A copy is never replaced.
+DamagedCopy keepDamagedCopy(DriverFileSystem& files, const std::string& path, const uint8_t* bytes,
+                            std::size_t size) {
+  for (unsigned number = 1;; ++number) {
+    std::string name = path + ".damaged";
+    // Appended, not "." + string&&: GCC 12 misreads that as an overlapping copy.
+    if (number > 1) name.append(".").append(std::to_string(number));
+    if (const std::optional<std::vector<uint8_t>> held = files.readDocument(name)) {
+      if (std::equal(held->begin(), held->end(), bytes, bytes + size)) return {DamagedCopy::Kept::AlreadyThere, name};
+      continue;
+    }
+    if (files.writeNewFile(name, bytes, size)) return {DamagedCopy::Kept::Written, name};
+    // A name taken by what cannot be read (a folder, a file without read
+    // permission) is passed by.
+    if (errno != EEXIST) return {DamagedCopy::Kept::Failed, name};
+  }
+}
 
 // Appends name=value, or ["name"]=value for a name that is no identifier.
 void appendField(LuaText& text, const std::string& name, float value) {
@@ -188,14 +220,22 @@ void Engine::loadGame(const std::string& path) {
   }
   // The next save replaces the file, so the progress in it is kept beside it.
   const std::string where = fileSystem->getDocumentPath(path);
-  const std::string kept = path + ".damaged";
-  if (fileSystem->writeFile(kept, entry->data, entry->size)) {
-    log(LOG_WARNING, "Save file \"%s\" %s; it is kept as \"%s\"\n", where.c_str(), what.c_str(),
-        fileSystem->getDocumentPath(kept).c_str());
-  } else {
-    const char* reason = std::strerror(errno);
-    log(LOG_WARNING, "Save file \"%s\" %s; it could not be kept as \"%s\": %s\n", where.c_str(), what.c_str(),
-        fileSystem->getDocumentPath(kept).c_str(), reason);
+  const DamagedCopy copy = keepDamagedCopy(*fileSystem, path, entry->data, entry->size);
+  const std::string kept = fileSystem->getDocumentPath(copy.name);
+  switch (copy.kept) {
+    case DamagedCopy::Kept::Written:
+      log(LOG_WARNING, "Save file \"%s\" %s; it is kept as \"%s\"\n", where.c_str(), what.c_str(), kept.c_str());
+      break;
+    case DamagedCopy::Kept::AlreadyThere:
+      log(LOG_WARNING, "Save file \"%s\" %s; it is already kept as \"%s\"\n", where.c_str(), what.c_str(),
+          kept.c_str());
+      break;
+    case DamagedCopy::Kept::Failed: {
+      const char* reason = std::strerror(errno);
+      log(LOG_WARNING, "Save file \"%s\" %s; it could not be kept as \"%s\": %s\n", where.c_str(), what.c_str(),
+          kept.c_str(), reason);
+      break;
+    }
   }
 }
 

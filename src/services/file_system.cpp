@@ -98,6 +98,19 @@ bool DriverFileSystem::writeFile(const std::string& name, const void* bytes, std
   return true;
 }
 
+bool DriverFileSystem::writeNewFile(const std::string& name, const void* bytes, std::size_t length) {
+  if (!isInsideFolder(name, "write")) {
+    errno = EINVAL;
+    return false;
+  }
+  return Platform::writeNewFileAtomically(getDocumentPath(name), bytes, length);
+}
+
+std::optional<std::vector<uint8_t>> DriverFileSystem::readDocument(const std::string& name) const {
+  if (!isInsideFolder(name, "open")) return std::nullopt;
+  return Platform::readWholeFile(getDocumentPath(name));
+}
+
 void DriverFileSystem::releaseAll() { cache.clear(); }
 
 void DriverFileSystem::listDirectory(const FilePath& folder, std::vector<FilePath>& out) const {

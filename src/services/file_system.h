@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -78,6 +79,13 @@ class DriverFileSystem : public Singleton<DriverFileSystem> {
   // successful write drops the cached entry of that name, so the next load
   // reads the new contents.
   bool writeFile(const std::string& name, const void* bytes, std::size_t length);
+  // Writes the bytes to a new Documents file of that name, atomically, never
+  // replacing one: false when it cannot be written, errno telling why (EEXIST
+  // when something has that name already).
+  bool writeNewFile(const std::string& name, const void* bytes, std::size_t length);
+  // The whole Documents file of that name, read past the cache; nothing when
+  // it is missing or cannot be read.
+  std::optional<std::vector<uint8_t>> readDocument(const std::string& name) const;
   // Frees every cached file; every entry pointer handed out ends here.
   void releaseAll();
 

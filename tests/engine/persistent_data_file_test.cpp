@@ -6,10 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/engine.h"
+#include "services/file_system.h"
 #include "services/persistent_data.h"
 #include "services/save_buffer.h"
 #include "engine_fixture.h"
@@ -116,7 +119,53 @@ TEST_F(SaveFileTest, ADamagedSaveIsKeptBesideTheNextOne) {
     engine()->saveGame("savedata.bin", "cave");
     EXPECT_EQ(root.read("documents/savedata.bin.damaged"), c.bytes) << c.damage;
     EXPECT_TRUE(readBack("savedata.bin", *store)) << c.damage;
+    // Each case starts with no copy kept.
+    std::filesystem::remove(root.pathOf("documents/savedata.bin.damaged"));
   }
+}
+
+// Every damaged save gets a copy of its own, and no copy is ever replaced: a
+// second damaged save leaves the copy of the first (its player "Ada") as it
+// was. A save whose bytes a copy holds already is not copied again, and the
+// warning names that copy.
+TEST_F(SaveFileTest, EveryDamagedSaveKeepsACopyOfItsOwn) {
+  const auto cutSaveOf = [&](const std::string& player) {
+    store->reset();
+    store->setScene("title");
+    store->set("name", player, true);
+    engine()->saveGame("savedata.bin", "title");
+    const std::string whole = root.read("documents/savedata.bin");
+    return whole.substr(0, whole.size() - 1);
+  };
+  const std::string ada = cutSaveOf("Ada"), bo = cutSaveOf("Bo"), cy = cutSaveOf("Cy");
+  const std::string copy = root.pathOf("documents/savedata.bin.damaged");
+  const struct {
+    const std::string& bytes;
+    std::string kept;
+  } loads[] = {
+      {ada, "it is kept as \"" + copy + "\""},
+      {bo, "it is kept as \"" + copy + ".2\""},
+      {bo, "it is already kept as \"" + copy + ".2\""},
+      {ada, "it is already kept as \"" + copy + "\""},
+      {cy, "it is kept as \"" + copy + ".3\""},
+  };
+  for (const auto& load : loads) {
+    root.write("documents/savedata.bin", load.bytes);
+    Vesk::DriverFileSystem::getSingleton()->releaseAll();
+    testing::internal::CaptureStdout();
+    engine()->loadGame("savedata.bin");
+    const std::string logged = testing::internal::GetCapturedStdout();
+    EXPECT_NE(logged.find("; " + load.kept + "\n"), std::string::npos) << load.kept << "\n" << logged;
+  }
+  EXPECT_EQ(root.read("documents/savedata.bin.damaged"), ada);
+  EXPECT_EQ(root.read("documents/savedata.bin.damaged.2"), bo);
+  EXPECT_EQ(root.read("documents/savedata.bin.damaged.3"), cy);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(root.pathOf("documents")))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"savedata.bin", "savedata.bin.damaged", "savedata.bin.damaged.2",
+                                             "savedata.bin.damaged.3"}));
 }
 
 // The reader does not look at the magic: a file whose entries are whole but

@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -138,6 +140,33 @@ TEST_F(FileSystem, WritingASaveReplacesItAndDropsItsCachedEntry) {
   ASSERT_TRUE(files->writeFile("savedata.bin", second.data(), second.size()));
   EXPECT_EQ(root.read("documents/savedata.bin"), second);
   EXPECT_EQ(textOf(files->loadFile("savedata.bin", true)), second);
+}
+
+// A new Documents file never replaces one, and a Documents file is read as
+// it is on disk, whatever the cache holds.
+TEST_F(FileSystem, NewDocumentsFilesNeverReplaceOnesThatAreThere) {
+  documentsFile("savedata.bin.damaged", "first copy");
+  ASSERT_EQ(textOf(files->loadFile("savedata.bin.damaged", true)), "first copy");
+  errno = 0;
+  EXPECT_FALSE(files->writeNewFile("savedata.bin.damaged", "second", 6));
+  EXPECT_EQ(errno, EEXIST);
+  ASSERT_TRUE(files->writeNewFile("savedata.bin.damaged.2", "second", 6));
+  EXPECT_EQ(root.read("documents/savedata.bin.damaged"), "first copy");
+  EXPECT_EQ(root.read("documents/savedata.bin.damaged.2"), "second");
+
+  documentsFile("savedata.bin.damaged", "changed on disk");
+  const std::optional<std::vector<uint8_t>> read = files->readDocument("savedata.bin.damaged");
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(std::string(read->begin(), read->end()), "changed on disk");
+  EXPECT_FALSE(files->readDocument("savedata.bin.damaged.3").has_value());
+
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(files->writeNewFile("../outside.txt", "lost", 4));
+  EXPECT_FALSE(files->readDocument("../documents/savedata.bin.damaged").has_value());
+  const std::string logged = testing::internal::GetCapturedStdout();
+  EXPECT_NE(logged.find("refused to write \"../outside.txt\""), std::string::npos) << logged;
+  EXPECT_NE(logged.find("refused to open \"../documents/savedata.bin.damaged\""), std::string::npos) << logged;
+  EXPECT_FALSE(std::filesystem::exists(root.pathOf("outside.txt")));
 }
 
 // Saves killed in the middle leave ".savedata.bin.XXXXXX" files; start-up

@@ -18,143 +18,242 @@ local function quoted(text)
   end) .. '"'
 end
 
--- How a string, number or boolean is written: a directive of string.format
--- and the value it takes, so that one format makes a whole entry (in a large
--- heap every string made costs the collector's time). A number reads back as
--- the same double: integers as they are, others with 17 significant digits,
--- and the infinities and NaN as the divisions that make them.
-local function scalarFormat(value, kind)
-  if kind == "number" then
-    if value % 1 == 0 and value > -2 ^ 53 and value < 2 ^ 53 and (value ~= 0 or 1 / value > 0) then
-      return "%d", value
-    end
-    if value ~= value then return "%s", "(0/0)" end
-    if value == math.huge then return "%s", "(1/0)" end
-    if value == -math.huge then return "%s", "(-1/0)" end
-    return "%.17g", value
+-- The text of a number, which reads back as the same double: integers as
+-- they are, others with 17 significant digits, and the infinities and NaN as
+-- the divisions that make them.
+local function numberText(value)
+  if value % 1 == 0 and value > -2 ^ 53 and value < 2 ^ 53 and (value ~= 0 or 1 / value > 0) then
+    return format("%d", value)
   end
-  if kind == "string" then
-    -- "%s" stops at byte 0, which only an escaped string is sure not to hold.
-    if not find(value, '[%c"\\]') then return '"%s"', value end
-    return "%s", quoted(value)
-  end
-  return "%s", tostring(value)
+  if value ~= value then return "(0/0)" end
+  if value == math.huge then return "(1/0)" end
+  if value == -math.huge then return "(-1/0)" end
+  return format("%.17g", value)
 end
 
+-- The text of a string, number or boolean.
 local function scalarText(value, kind)
-  return format(scalarFormat(value, kind))
+  if kind == "number" then return numberText(value) end
+  if kind == "string" then return quoted(value) end
+  return value and "true" or "false"
 end
 
 -- The kinds of value the text holds.
 local holdable = {boolean = true, number = true, string = true, table = true}
 
--- Where a value sits inside the table being written: ["bag"][2].
-local function pathTo(path, key)
-  return path .. "[" .. scalarText(key, type(key)) .. "]"
-end
-
 local function falseFirst(a, b)
   return not a and b
 end
 
--- The text being written, in pieces: each few thousand are joined as they
--- come, so no list of a million small strings stays alive to slow the
--- collector.
+-- The text goes in pieces: constant texts, the table's own strings, and a
+-- text made only for a number that is not a small integer, so that writing a
+-- table makes next to no strings, and no tables unless it has keys to sort
+-- (in a large heap every one made costs the collector's time). Each few thousand pieces are joined into
+-- a block as they come, so no list of a million pieces stays alive.
 local piecesPerBlock = 4096
 
-local function newText()
-  return {block = {}, count = 0, blocks = {}}
+-- The texts of the small integers, and the pieces that open the entries of
+-- such keys: the keys of lists and records take them again and again.
+local smallIntegers, firstKeys, laterKeys = {}, {}, {}
+for i = 1, 1023 do
+  smallIntegers[i] = format("%d", i)
+  firstKeys[i] = "[" .. i .. "]="
+  laterKeys[i] = ",[" .. i .. "]="
 end
 
-local function append(text, piece)
-  local count = text.count + 1
-  text.block[count] = piece
-  if count == piecesPerBlock then
-    text.blocks[#text.blocks + 1] = concat(text.block)
-    count = 0
+-- The blocks joined into one text, each let go from the list as soon as it
+-- is joined. table.concat copies a long text many times over as it grows,
+-- and every copy is garbage for the collector; one concatenation of many
+-- strings copies each byte once. So the blocks are joined sixteen at a time,
+-- then those joins, until one is left.
+local function joined(list)
+  local count = #list
+  while count > 1 do
+    local joins = {}
+    for pad = count + 1, count + 15 do list[pad] = "" end
+    for i = 1, count, 16 do
+      joins[#joins + 1] = list[i] .. list[i + 1] .. list[i + 2] .. list[i + 3] .. list[i + 4] .. list[i + 5]
+        .. list[i + 6] .. list[i + 7] .. list[i + 8] .. list[i + 9] .. list[i + 10] .. list[i + 11]
+        .. list[i + 12] .. list[i + 13] .. list[i + 14] .. list[i + 15]
+      for done = i, i + 15 do list[done] = nil end
+    end
+    list, count = joins, #joins
   end
-  text.count = count
+  return list[1]
 end
 
-local function joined(text)
-  text.blocks[#text.blocks + 1] = concat(text.block, "", 1, text.count)
-  return concat(text.blocks)
-end
+-- The text of the table and the list of what it left out. What the writer
+-- holds lives in the closures made here for this table alone: the pieces,
+-- open (which marks the tables around the one being written) and
+-- pathKeys[1] to pathKeys[depth] (the keys that lead to it, from which a
+-- path is made only when a note or an error needs one).
+local function writeText(top)
+  local block, pieceCount, blocks = {"{"}, 1, {}
+  local open, pathKeys, depth, leftOut = {}, {}, 0, {}
 
-local writeTable
-
-local function writeEntry(text, separator, value, key, keyKind, path, open, leftOut)
-  local field = value[key]
-  local fieldKind = type(field)
-  local keyDirective, keyArgument = scalarFormat(key, keyKind)
-  if fieldKind == "table" then
-    append(text, format(separator .. "[" .. keyDirective .. "]=", keyArgument))
-    writeTable(field, text, pathTo(path, key), open, leftOut)
-  else
-    local fieldDirective, fieldArgument = scalarFormat(field, fieldKind)
-    append(text, format(separator .. "[" .. keyDirective .. "]=" .. fieldDirective, keyArgument, fieldArgument))
+  -- Joins the pieces so far into one block of text.
+  local function flush()
+    blocks[#blocks + 1] = concat(block, "", 1, pieceCount)
+    pieceCount = 0
   end
-end
 
--- Appends the text of the table. Keys go in one order: booleans (false
--- first), then numbers, then strings, each ascending. A key or value the
--- text cannot hold is left out and noted in leftOut; a table met again
--- inside itself raises.
-function writeTable(value, text, path, open, leftOut)
-  if open[value] then error("the table holds itself at " .. (path == "" and "its top" or path), 0) end
-  open[value] = true
-  -- The keys 1 to #value, when all of them hold a value, are not sorted: they
-  -- go in order among the other numbers.
-  local length, inSequence = #value, 0
-  local booleans, numbers, strings = {}, {}, {}
-  local keys = {boolean = booleans, number = numbers, string = strings}
-  for key, field in pairs(value) do
-    local keyKind = type(key)
-    local list = keys[keyKind]
-    if list == nil then
-      leftOut[#leftOut + 1] = "a " .. keyKind .. " key" .. (path == "" and "" or " in " .. path)
-    elseif not holdable[type(field)] then
-      leftOut[#leftOut + 1] = "the " .. type(field) .. " at " .. pathTo(path, key)
-    elseif keyKind == "number" and key >= 1 and key <= length and key % 1 == 0 then
-      inSequence = inSequence + 1
+  -- Puts the pieces of a string behind block[at] and returns the index of
+  -- the last one: the string itself between quotes, or its literal when a
+  -- byte needs an escape.
+  local function putString(at, text)
+    if find(text, '[%c"\\]') then
+      block[at + 1] = quoted(text)
+      return at + 1
+    end
+    block[at + 1], block[at + 2], block[at + 3] = '"', text, '"'
+    return at + 3
+  end
+
+  -- Where a value sits inside the table being written: the first count keys
+  -- of the path, then key when one is given, as in ["bag"][2].
+  local function pathTo(count, key)
+    local steps = {}
+    for step = 1, count do
+      steps[step] = "[" .. scalarText(pathKeys[step], type(pathKeys[step])) .. "]"
+    end
+    if key ~= nil then steps[count + 1] = "[" .. scalarText(key, type(key)) .. "]" end
+    return concat(steps)
+  end
+
+  local writeTable
+
+  -- Puts the entry "[key]=value" of the table, with a comma before it unless
+  -- it is the first, and answers true; a value the text cannot hold is
+  -- noted in leftOut instead, and the answer is false.
+  local function writeEntry(value, key, keyKind, first)
+    -- The pieces count only once the value is known to be written.
+    local at = pieceCount + 1
+    local opening = keyKind == "number" and (first and firstKeys or laterKeys)[key]
+    if opening then
+      block[at] = opening
     else
-      list[#list + 1] = key
+      block[at] = first and "[" or ",["
+      if keyKind == "number" then
+        at = at + 1
+        block[at] = numberText(key)
+      elseif keyKind == "string" then
+        at = putString(at, key)
+      else
+        at = at + 1
+        block[at] = key and "true" or "false"
+      end
+      at = at + 1
+      block[at] = "]="
     end
-  end
-  if inSequence < length then
-    for i = 1, length do
-      if holdable[type(value[i])] then numbers[#numbers + 1] = i end
+    local field = value[key]
+    local fieldKind = type(field)
+    if fieldKind == "string" then
+      at = putString(at, field)
+    elseif fieldKind == "number" then
+      at = at + 1
+      block[at] = smallIntegers[field] or numberText(field)
+    elseif fieldKind == "boolean" then
+      at = at + 1
+      block[at] = field and "true" or "false"
+    elseif fieldKind == "table" then
+      -- A table is marked open only once a table inside it is written, so
+      -- the many that hold none cost no mark.
+      open[value] = true
+      block[at + 1] = "{"
+      pieceCount = at + 1
+      depth = depth + 1
+      pathKeys[depth] = key
+      writeTable(field)
+      depth = depth - 1
+      return true
+    else
+      leftOut[#leftOut + 1] = "the " .. fieldKind .. " at " .. pathTo(depth, key)
+      return false
     end
-    length = 0
+    pieceCount = at
+    if at >= piecesPerBlock then flush() end
+    return true
   end
-  sort(booleans, falseFirst)
-  sort(numbers)
-  sort(strings)
-  append(text, "{")
-  local separator = ""
-  for _, key in ipairs(booleans) do
-    writeEntry(text, separator, value, key, "boolean", path, open, leftOut)
-    separator = ","
-  end
-  local nextInSequence = 1
-  for _, key in ipairs(numbers) do
-    while nextInSequence <= length and nextInSequence < key do
-      writeEntry(text, separator, value, nextInSequence, "number", path, open, leftOut)
-      separator, nextInSequence = ",", nextInSequence + 1
+
+  -- Puts the entries of the table and its closing brace (its opening one
+  -- goes with its key). Keys go in one order: booleans (false first), then
+  -- numbers, then strings, each ascending. A key or value the text cannot
+  -- hold is left out and noted in leftOut; a table met again inside itself
+  -- raises.
+  function writeTable(value)
+    if open[value] then error("the table holds itself at " .. pathTo(depth), 0) end
+    -- The keys 1 to #value, when all of them are there, need no sorting:
+    -- they go in order among the other numbers. Most come first and in order
+    -- from pairs, and are only counted. A list of the other keys of a kind
+    -- is made only for a table that has one.
+    local length, inOrder, inSequence = #value, 1, 0
+    local booleans, numbers, strings
+    for key in pairs(value) do
+      if key == inOrder and key <= length then
+        inOrder = inOrder + 1
+      else
+        local keyKind = type(key)
+        if keyKind == "number" then
+          if key >= 1 and key <= length and key % 1 == 0 then
+            inSequence = inSequence + 1
+          elseif numbers == nil then
+            numbers = {key}
+          else
+            numbers[#numbers + 1] = key
+          end
+        elseif keyKind == "string" then
+          if strings == nil then strings = {key} else strings[#strings + 1] = key end
+        elseif keyKind == "boolean" then
+          if booleans == nil then booleans = {key} else booleans[#booleans + 1] = key end
+        else
+          leftOut[#leftOut + 1] = "a " .. keyKind .. " key" .. (depth == 0 and "" or " in " .. pathTo(depth))
+        end
+      end
     end
-    writeEntry(text, separator, value, key, "number", path, open, leftOut)
-    separator = ","
+    if inSequence + inOrder - 1 < length then
+      numbers = numbers or {}
+      for i = 1, length do
+        if value[i] ~= nil then numbers[#numbers + 1] = i end
+      end
+      length = 0
+    end
+    local first = true
+    if booleans ~= nil then
+      sort(booleans, falseFirst)
+      for i = 1, #booleans do
+        if writeEntry(value, booleans[i], "boolean", first) then first = false end
+      end
+    end
+    local nextInSequence = 1
+    if numbers ~= nil then
+      sort(numbers)
+      for i = 1, #numbers do
+        local key = numbers[i]
+        while nextInSequence <= length and nextInSequence < key do
+          if writeEntry(value, nextInSequence, "number", first) then first = false end
+          nextInSequence = nextInSequence + 1
+        end
+        if writeEntry(value, key, "number", first) then first = false end
+      end
+    end
+    for i = nextInSequence, length do
+      if writeEntry(value, i, "number", first) then first = false end
+    end
+    if strings ~= nil then
+      sort(strings)
+      for i = 1, #strings do
+        if writeEntry(value, strings[i], "string", first) then first = false end
+      end
+    end
+    pieceCount = pieceCount + 1
+    block[pieceCount] = "}"
+    if pieceCount >= piecesPerBlock then flush() end
+    if open[value] then open[value] = nil end
   end
-  for i = nextInSequence, length do
-    writeEntry(text, separator, value, i, "number", path, open, leftOut)
-    separator = ","
-  end
-  for _, key in ipairs(strings) do
-    writeEntry(text, separator, value, key, "string", path, open, leftOut)
-    separator = ","
-  end
-  append(text, "}")
-  open[value] = nil
+
+  writeTable(top)
+  flush()
+  return joined(blocks), leftOut
 end
 
 -- Lua text that rebuilds a table of numbers, strings, booleans and tables,
@@ -167,12 +266,11 @@ function table.serialize(value)
     if holdable[kind] then return scalarText(value, kind) end
     return nil, "a " .. kind .. " cannot be written"
   end
-  local text, leftOut = newText(), {}
-  local written, problem = pcall(writeTable, value, text, "", {}, leftOut)
-  if not written then return nil, tostring(problem) end
-  if leftOut[1] == nil then return joined(text) end
+  local written, text, leftOut = pcall(writeText, value)
+  if not written then return nil, tostring(text) end
+  if leftOut[1] == nil then return text end
   sort(leftOut)
-  return joined(text), leftOut
+  return text, leftOut
 end
 
 local OPEN, CLOSE, BRACKET, CLOSE_BRACKET, COMMA, QUOTE, BACKSLASH = byte('{}[],"\\', 1, 7)

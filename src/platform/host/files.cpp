@@ -75,6 +75,45 @@ std::string temporaryPrefix(const std::string& path) {
   return prefix;
 }
 
+// Renames from to to unless something is at to (then false, errno EEXIST).
+// A file system that cannot rename so takes a new link, which fails on an
+// existing name as well.
+bool moveWithoutReplacing(const char* from, const char* to) {
+  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL || ::link(from, to) != 0) return false;
+  ::unlink(from);
+  return true;
+}
+
+// The bytes go to a temporary file beside path, synced, then moved to path
+// (over what is there only when replace is true), then the folder is synced.
+bool writeThroughTemporaryFile(const std::string& path, const void* bytes, std::size_t length, bool replace) {
+  if (bytes == nullptr && length > 0) {
+    errno = EINVAL;
+    return false;
+  }
+  const std::string folder = folderOf(path);
+  std::string temporary = folder + "/" + temporaryPrefix(path) + "XXXXXX";
+  FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
+  if (!file.valid()) return false;
+
+  const bool written = writeAll(file.get(), static_cast<const uint8_t*>(bytes), length) &&
+                       ::fsync(file.get()) == 0 && file.close();
+  if (!written || !(replace ? std::rename(temporary.c_str(), path.c_str()) == 0
+                            : moveWithoutReplacing(temporary.c_str(), path.c_str()))) {
+    const int cause = errno;
+    ::unlink(temporary.c_str());
+    errno = cause;
+    return false;
+  }
+
+  // The move is the commit: the new contents are in place whatever the
+  // folder sync answers, so its failure only weakens durability.
+  FileDescriptor folderHandle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folderHandle.valid()) ::fsync(folderHandle.get());
+  return true;
+}
+
 }  // namespace
 
 std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path) {
@@ -113,29 +152,11 @@ std::vector<std::string> listFolder(const std::string& path) {
 }
 
 bool writeFileAtomically(const std::string& path, const void* bytes, std::size_t length) {
-  if (bytes == nullptr && length > 0) {
-    errno = EINVAL;
-    return false;
-  }
-  const std::string folder = folderOf(path);
-  std::string temporary = folder + "/" + temporaryPrefix(path) + "XXXXXX";
-  FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
-  if (!file.valid()) return false;
+  return writeThroughTemporaryFile(path, bytes, length, true);
+}
 
-  const bool written = writeAll(file.get(), static_cast<const uint8_t*>(bytes), length) &&
-                       ::fsync(file.get()) == 0 && file.close();
-  if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int cause = errno;
-    ::unlink(temporary.c_str());
-    errno = cause;
-    return false;
-  }
-
-  // The rename is the commit: the new contents are in place whatever the
-  // folder sync answers, so its failure only weakens durability.
-  FileDescriptor folderHandle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folderHandle.valid()) ::fsync(folderHandle.get());
-  return true;
+bool writeNewFileAtomically(const std::string& path, const void* bytes, std::size_t length) {
+  return writeThroughTemporaryFile(path, bytes, length, false);
 }
 
 int removeLeftoverTemporaryFiles(const std::string& path) {

@@ -1,5 +1,6 @@
 // The host's file services under the file-system driver: whole-file reads,
-// sorted folder listings, atomic writes and the directory test. Plain POSIX;
+// sorted folder listings, atomic writes (of new files too) and the directory
+// test. Plain POSIX;
 // paths are used as given (callers build them from the host's folders).
 #pragma once
 
@@ -25,6 +26,11 @@ std::vector<std::string> listFolder(const std::string& path);
 // file stays as it was, the temporary file is removed and the answer is false,
 // with errno telling why. bytes may be null only when length is 0.
 bool writeFileAtomically(const std::string& path, const void* bytes, std::size_t length);
+
+// Writes the bytes to a new file at path as writeFileAtomically does, but never
+// replaces anything at path: when a file (or a folder) is there, the answer is
+// false with errno EEXIST, and it stays as it was.
+bool writeNewFileAtomically(const std::string& path, const void* bytes, std::size_t length);
 
 // Removes the temporary files that atomic writes of path left behind when the
 // process died in the middle ("." + name + ".XXXXXX" beside it); returns how

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -125,6 +126,30 @@ TEST(HostFiles, FailedAtomicWriteKeepsTheOldFile) {
 
   EXPECT_EQ(folder.read("docs/save.bin"), "old");
   EXPECT_EQ(namesIn(folder.pathOf("docs")), (std::vector<std::string>{"folder.bin", "save.bin"}));
+}
+
+// A new file never takes the place of anything: a second write of the name,
+// or one over a folder, is refused with EEXIST and leaves what was there and
+// no temporary file.
+TEST(HostFiles, NewFileWriteNeverReplacesAnything) {
+  TemporaryFolder folder;
+  folder.makeFolder("docs/folder.bin");
+  const std::string path = folder.pathOf("docs/copy.bin");
+  const std::string first("first\0copy", 10);
+  ASSERT_TRUE(Vesk::Platform::writeNewFileAtomically(path, first.data(), first.size()));
+  EXPECT_EQ(folder.read("docs/copy.bin"), first);
+  EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+  for (const char* name : {"docs/copy.bin", "docs/folder.bin"}) {
+    errno = 0;
+    EXPECT_FALSE(Vesk::Platform::writeNewFileAtomically(folder.pathOf(name), "second", 6)) << name;
+    EXPECT_EQ(errno, EEXIST) << name;
+  }
+  EXPECT_EQ(folder.read("docs/copy.bin"), first);
+  EXPECT_TRUE(std::filesystem::is_directory(folder.pathOf("docs/folder.bin")));
+  EXPECT_EQ(namesIn(folder.pathOf("docs")), (std::vector<std::string>{"copy.bin", "folder.bin"}));
+  EXPECT_FALSE(Vesk::Platform::writeNewFileAtomically(folder.pathOf("missing/copy.bin"), "x", 1));
 }
 
 }  // namespace

@@ -1,0 +1,103 @@
+// The demo bundle's table.serialize, which writes the text of every table the
+// save store keeps: the text of each kind of key and value, and what it
+// writes and notes however deep and long the table.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "lua_manager_fixture.h"
+#include "source_folder.h"
+
+namespace {
+
+class TableSerializeTest : public LuaManagerTest {
+ protected:
+  TableSerializeTest() {
+    EXPECT_EQ(logged([&] { lua->executeString(readDemoBundleFile("scenes/common/tables.lua").c_str(), "tables"); }),
+              "");
+  }
+
+  // table.serialize's text of the table the expression makes, then what it
+  // left out, or why it wrote nothing.
+  std::string serialized(const std::string& table) {
+    const std::string out = logged([&] {
+      lua->executeString(("local text, note = table.serialize(" + table +
+                          ") result = tostring(text) .. ' | ' .. (type(note) == 'table' and table.concat(note, '; ') "
+                          "or tostring(note))")
+                             .c_str());
+    });
+    return out.empty() ? global("result") : out;
+  }
+};
+
+// The text is the save format, so it stays what it was: numbers as integers
+// up to 2^53 and with 17 digits past it, strings quoted with every control
+// byte, quote and backslash escaped, the sequence in order among the other
+// numbers, and every key kind by kind.
+TEST_F(TableSerializeTest, EveryKindOfKeyAndValueIsWrittenAsTheSaveFormatHasIt) {
+  const struct {
+    const char* table;
+    const char* expected;
+  } cases[] = {
+      {"{1023, 1024, 0, -1 / math.huge, -7, 0.5, 2^53 - 1, 2^53, -2^53 + 1, 1e15, 1/0, -1/0, 0/0}",
+       "{[1]=1023,[2]=1024,[3]=0,[4]=-0,[5]=-7,[6]=0.5,[7]=9007199254740991,[8]=9007199254740992,"
+       "[9]=-9007199254740991,[10]=1000000000000000,[11]=(1/0),[12]=(-1/0),[13]=(0/0)} | nil"},
+      {"{[1023] = 'a', [1024] = 'b', [0] = 'c', [-1] = 'd', [2.5] = 'e', [2^60] = 'f', [-1/0] = 'g'}",
+       "{[(-1/0)]=\"g\",[-1]=\"d\",[0]=\"c\",[2.5]=\"e\",[1023]=\"a\",[1024]=\"b\","
+       "[1.152921504606847e+18]=\"f\"} | nil"},
+      {"{'plain', 'a\"b', 'back\\\\slash', 'nul\\0and\\5five', '\\n\\127'}",
+       "{[1]=\"plain\",[2]=\"a\\\"b\",[3]=\"back\\\\slash\",[4]=\"nul\\000and\\005five\",[5]=\"\\010\\127\"} | nil"},
+      {"{['a\"key'] = 1, ['\\1'] = 2, [''] = 3, [true] = 4, [false] = 5}",
+       "{[false]=5,[true]=4,[\"\"]=3,[\"\\001\"]=2,[\"a\\\"key\"]=1} | nil"},
+      {"{10, 20, 30, [2.5] = 25, [0] = 0, [5] = 50, x = {true, {}}}",
+       "{[0]=0,[1]=10,[2]=20,[2.5]=25,[3]=30,[5]=50,[\"x\"]={[1]=true,[2]={}}} | nil"},
+      {"{1, print, 3, {4, print}, [print] = 5}",
+       "{[1]=1,[3]=3,[4]={[1]=4}} | a function key; the function at [2]; the function at [4][2]"},
+      {"{}", "{} | nil"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(serialized(c.table), c.expected) << c.table;
+}
+
+// A key's path is made only for a note or an error: a table nested 2,000
+// deep under keys of 1,000 bytes is a text of 2 MB, while the paths of all
+// its levels would take 2 GB. Where a note or an error needs the path, it
+// names every key on the way.
+TEST_F(TableSerializeTest, DeepTablesWithLongKeysAreWrittenInMemoryInProportionToTheirText) {
+  lua->executeString(R"(
+key = string.rep("k", 1000)
+function nested(bottom)
+  local top = bottom
+  for i = 1, 2000 do top = {[key] = top} end
+  return top
+end
+opening, closing, path = string.rep('{["' .. key .. '"]=', 2000), string.rep("}", 2000), string.rep('["' .. key .. '"]', 2000)
+function check(value, expected)
+  local text, note = table.serialize(value)
+  if text ~= expected[1] then return "text " .. (text and #text or tostring(note)) end
+  if type(note) == "table" then note = note[1] end
+  if note ~= expected[2] then return "note " .. #tostring(note) end
+  return "as expected"
+end
+)");
+  const struct {
+    const char* bottom;
+    const char* expected;
+  } cases[] = {
+      {"{}", "{opening .. '{}' .. closing}"},
+      {"{1, print}", "{opening .. '{[1]=1}' .. closing, 'the function at ' .. path .. '[2]'}"},
+  };
+  for (const auto& c : cases) {
+    lua->executeString((std::string("result = check(nested(") + c.bottom + "), " + c.expected + ")").c_str());
+    EXPECT_EQ(global("result"), "as expected") << c.bottom;
+  }
+  lua->executeString(R"(
+local bottom = {}
+local top = nested(bottom)
+bottom.up = top
+local text, problem = table.serialize(top)
+result = text == nil and problem == "the table holds itself at " .. path .. '["up"]' and "refused" or tostring(problem)
+)");
+  EXPECT_EQ(global("result"), "refused");
+}
+
+}  // namespace
