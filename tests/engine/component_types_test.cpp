@@ -63,7 +63,7 @@ TEST(ComponentTypes, EveryNameMakesItsClassInTheTablesOrder) {
 // The one list of the types outside the factory's table, which the tests
 // above read: the table holds exactly these, in this order, so content that
 // relies on a place in it finds the same type there.
-TEST(ComponentTypes, TheTableHoldsTheFiftyTypesInTheirFixedOrder) {
+TEST(ComponentTypes, TheTableHoldsEveryTypeInItsFixedOrder) {
   const std::vector<std::string> expected = {
       "Sprite", "EventListener", "Camera", "Follow", "VanishPoint", "RenderPrimitives", "NodeWalker",
       "RotationFollower", "RangeListener", "Text", "TextBox", "TextField", "Editable", "ParticleSystem", "Moon",

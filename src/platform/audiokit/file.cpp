@@ -32,9 +32,29 @@ void File::countReadsAs(FileUsageCategory category, std::shared_ptr<FileUsage> u
 
 namespace {
 
-class DiskFile final : public File {
+// What the files below share: the size they report and a position that a seek
+// only sets, read and moved by each file's own reads.
+class SizedFile : public File {
  public:
-  DiskFile(std::FILE* handle, uint32_t size) : handle_(handle), size_(size) {}
+  explicit SizedFile(uint32_t size) : size_(size) {}
+
+  FMOD_RESULT seek(uint32_t position) final { position_ = position; return FMOD_OK; }
+  FMOD_RESULT tell(uint32_t* position) final { *position = position_; return FMOD_OK; }
+  FMOD_RESULT getSize(uint32_t* size) final { *size = size_; return FMOD_OK; }
+
+ protected:
+  // The bytes from the position to the end; 0 at or past it.
+  uint32_t remaining() const { return position_ < size_ ? size_ - position_ : 0; }
+  // Whether the next count bytes lie inside the file.
+  bool holds(uint32_t count) const { return position_ <= size_ && count <= size_ - position_; }
+
+  const uint32_t size_;
+  uint32_t position_ = 0;
+};
+
+class DiskFile final : public SizedFile {
+ public:
+  DiskFile(std::FILE* handle, uint32_t size) : SizedFile(size), handle_(handle) {}
   ~DiskFile() override { std::fclose(handle_); }
 
   FMOD_RESULT readBytes(void* buffer, uint32_t size, uint32_t* bytesRead) override {
@@ -47,46 +67,32 @@ class DiskFile final : public File {
     if (got == size) return FMOD_OK;
     return std::ferror(handle_) ? FMOD_ERR_FILE_BAD : FMOD_ERR_FILE_EOF;
   }
-  FMOD_RESULT seek(uint32_t position) override { position_ = position; return FMOD_OK; }
-  FMOD_RESULT tell(uint32_t* position) override { *position = position_; return FMOD_OK; }
-  FMOD_RESULT getSize(uint32_t* size) override { *size = size_; return FMOD_OK; }
 
  private:
   std::FILE* handle_;
-  uint32_t size_;
-  uint32_t position_ = 0;
 };
 
-class MemoryFile final : public File {
+class MemoryFile final : public SizedFile {
  public:
-  MemoryFile(const void* data, uint32_t length) : data_(static_cast<const uint8_t*>(data)), length_(length) {}
+  MemoryFile(const void* data, uint32_t length) : SizedFile(length), data_(static_cast<const uint8_t*>(data)) {}
 
   FMOD_RESULT readBytes(void* buffer, uint32_t size, uint32_t* bytesRead) override {
-    const uint32_t available = position_ < length_ ? length_ - position_ : 0;
-    const uint32_t n = std::min(size, available);
+    const uint32_t n = std::min(size, remaining());
     if (n > 0) std::memcpy(buffer, data_ + position_, n);
     position_ += n;
     *bytesRead = n;
     return n == size ? FMOD_OK : FMOD_ERR_FILE_EOF;
   }
-  FMOD_RESULT seek(uint32_t position) override { position_ = position; return FMOD_OK; }
-  FMOD_RESULT tell(uint32_t* position) override { *position = position_; return FMOD_OK; }
-  FMOD_RESULT getSize(uint32_t* size) override { *size = length_; return FMOD_OK; }
-  const uint8_t* peek(uint32_t size) override {
-    if (position_ > length_ || size > length_ - position_) return nullptr;
-    return data_ + position_;
-  }
+  const uint8_t* peek(uint32_t size) override { return holds(size) ? data_ + position_ : nullptr; }
 
  private:
   const uint8_t* data_;
-  uint32_t length_;
-  uint32_t position_ = 0;
 };
 
-class CallbackFile final : public File {
+class CallbackFile final : public SizedFile {
  public:
   CallbackFile(const t_FileCallbacks& callbacks, void* handle, uint32_t size)
-      : callbacks_(callbacks), handle_(handle), size_(size) {}
+      : SizedFile(size), callbacks_(callbacks), handle_(handle) {}
   ~CallbackFile() override {
     if (callbacks_.close) callbacks_.close(handle_, callbacks_.userData);
   }
@@ -108,27 +114,21 @@ class CallbackFile final : public File {
     if (r != FMOD_OK) return r;
     return got == size ? FMOD_OK : FMOD_ERR_FILE_EOF;
   }
-  FMOD_RESULT seek(uint32_t position) override { position_ = position; return FMOD_OK; }
-  FMOD_RESULT tell(uint32_t* position) override { *position = position_; return FMOD_OK; }
-  FMOD_RESULT getSize(uint32_t* size) override { *size = size_; return FMOD_OK; }
 
  private:
   t_FileCallbacks callbacks_;
   void* handle_;
-  uint32_t size_;
-  uint32_t position_ = 0;
   uint32_t known_ = 0;
 };
 
-class FileWindow final : public File {
+class FileWindow final : public SizedFile {
  public:
   FileWindow(std::unique_ptr<File> base, uint32_t offset, uint32_t length)
-      : base_(std::move(base)), offset_(offset), length_(length) {}
+      : SizedFile(length), base_(std::move(base)), offset_(offset) {}
 
   FMOD_RESULT readBytes(void* buffer, uint32_t size, uint32_t* bytesRead) override {
     *bytesRead = 0;
-    const uint32_t available = position_ < length_ ? length_ - position_ : 0;
-    const uint32_t n = std::min(size, available);
+    const uint32_t n = std::min(size, remaining());
     if (n > 0) {
       if (FMOD_RESULT r = base_->seek(offset_ + position_); r != FMOD_OK) return r;
       const FMOD_RESULT r = base_->read(buffer, n, bytesRead);
@@ -137,20 +137,14 @@ class FileWindow final : public File {
     }
     return n == size ? FMOD_OK : FMOD_ERR_FILE_EOF;
   }
-  FMOD_RESULT seek(uint32_t position) override { position_ = position; return FMOD_OK; }
-  FMOD_RESULT tell(uint32_t* position) override { *position = position_; return FMOD_OK; }
-  FMOD_RESULT getSize(uint32_t* size) override { *size = length_; return FMOD_OK; }
   const uint8_t* peek(uint32_t size) override {
-    if (position_ > length_ || size > length_ - position_) return nullptr;
-    if (base_->seek(offset_ + position_) != FMOD_OK) return nullptr;
+    if (!holds(size) || base_->seek(offset_ + position_) != FMOD_OK) return nullptr;
     return base_->peek(size);
   }
 
  private:
   std::unique_ptr<File> base_;
   uint32_t offset_;
-  uint32_t length_;
-  uint32_t position_ = 0;
 };
 
 }  // namespace
