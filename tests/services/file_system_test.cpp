@@ -47,6 +47,14 @@ class FileSystem : public testing::Test {
   void documentsFile(const std::string& name, const std::string& contents) {
     root.write("documents/" + name, contents);
   }
+  // The names in the Documents folder, sorted.
+  std::vector<std::string> documentsNames() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(root.pathOf("documents")))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 
   Vesk::Platform::TemporaryFolder root;
   Vesk::Platform::FakeHost host;
@@ -214,17 +222,12 @@ TEST_F(FileSystem, StartUpRemovesTheTemporaryFilesOfUnfinishedCopies) {
   testing::internal::CaptureStdout();
   ASSERT_EQ(DriverFileSystem::initialise(), 0);
   const std::string logged = testing::internal::GetCapturedStdout();
-  EXPECT_NE(logged.find("Warning: Removed 4 unfinished save file(s) beside \"" + root.pathOf("documents/savedata.bin")),
-            std::string::npos)
-      << logged;
-  std::vector<std::string> left;
-  for (const auto& entry : std::filesystem::directory_iterator(root.pathOf("documents")))
-    left.push_back(entry.path().filename().string());
-  std::sort(left.begin(), left.end());
+  const std::string removal = "Warning: Removed 4 unfinished save file(s) beside \"" + root.pathOf("documents/savedata.bin");
+  EXPECT_NE(logged.find(removal), std::string::npos) << logged;
   std::vector<std::string> expected = kept;
   expected.insert(expected.end(), {".savedata.bin.damaged.folder", ".savedata.bin.damaged.link00"});
   std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(left, expected);
+  EXPECT_EQ(documentsNames(), expected);
   EXPECT_EQ(root.read("documents/savedata.bin.damaged"), "x");
 }
 
