@@ -41,32 +41,26 @@ constexpr float kScreenHeight = 480.0f;
 
 bool isTurned(float rotation) { return rotation == 90.0f; }
 
-// Where the bytes of a damaged save went: a copy written now, a copy that held
-// them already, or none (errno telling why).
-struct DamagedCopy {
-  enum class Kept { Written, AlreadyThere, Failed };
-  Kept kept;
-  std::string name;
-};
-
-// Keeps the bytes of a damaged save beside it in a copy of its own: the first
-// of "<path>.damaged", "<path>.damaged.2", "<path>.damaged.3" ... that is free,
-// unless one before it holds the same bytes already. A copy is never replaced.
-DamagedCopy keepDamagedCopy(DriverFileSystem& files, const std::string& path, const uint8_t* bytes,
-                            std::size_t size) {
-  for (unsigned number = 1;; ++number) {
-    std::string name = path + ".damaged";
-    // Appended, not "." + string&&: GCC 12 misreads that as an overlapping copy.
-    if (number > 1) name.append(".").append(std::to_string(number));
-    if (const std::optional<std::vector<uint8_t>> held = files.readDocument(name)) {
-      if (std::equal(held->begin(), held->end(), bytes, bytes + size)) return {DamagedCopy::Kept::AlreadyThere, name};
-      continue;
-    }
-    if (files.writeNewFile(name, bytes, size)) return {DamagedCopy::Kept::Written, name};
-    // A name taken by what cannot be read (a folder, a file without read
-    // permission) is passed by.
-    if (errno != EEXIST) return {DamagedCopy::Kept::Failed, name};
+// Empty when the Documents file at path may be replaced; otherwise why not:
+// it holds the only copy of a damaged save's bytes. A copy it owes is made
+// first where it can be.
+std::string whyNotReplaceable(DriverFileSystem& files, const std::string& path) {
+  const std::optional<DriverFileSystem::DamagedCopy> owed = files.keepOwedCopy(path);
+  if (!owed) return {};
+  const std::string where = files.getDocumentPath(path);
+  const std::string kept = files.getDocumentPath(owed->name);
+  switch (owed->kept) {
+    case DriverFileSystem::DamagedCopy::Kept::Written:
+      log(LOG_WARNING, "Damaged save file \"%s\" is now kept as \"%s\"\n", where.c_str(), kept.c_str());
+      return {};
+    case DriverFileSystem::DamagedCopy::Kept::AlreadyThere:
+      log(LOG_WARNING, "Damaged save file \"%s\" is already kept as \"%s\"\n", where.c_str(), kept.c_str());
+      return {};
+    case DriverFileSystem::DamagedCopy::Kept::Failed:
+      break;
   }
+  return "it holds the only copy of a damaged save, which could not be kept as \"" + kept +
+         "\": " + std::strerror(owed->error);
 }
 
 // Appends name=value, or ["name"]=value for a name that is no identifier.
@@ -192,6 +186,11 @@ void Engine::saveGame(const std::string& path, const char* scene) {
 
   if (path == kSaveFile && (!autoSaving || !configFile.get("demo", "").empty())) return;
   if (fileSystem == nullptr) return;
+  if (const std::string why = whyNotReplaceable(*fileSystem, path); !why.empty()) {
+    log(LOG_ERROR, "Progress is not being saved to \"%s\": %s\n", fileSystem->getDocumentPath(path).c_str(),
+        why.c_str());
+    return;
+  }
   SaveBuffer buffer;
   buffer.beginWrite();
   buffer.writeFrom(*persistentData);
@@ -218,24 +217,25 @@ void Engine::loadGame(const std::string& path) {
     log(LOG_WARNING, "Save file \"%s\" %s\n", fileSystem->getResourcePath(path).c_str(), what.c_str());
     return;
   }
-  // The next save replaces the file, so the progress in it is kept beside it.
+  // The next save replaces the file, so the progress in it is kept beside it;
+  // where it cannot be, the file is not replaced.
   const std::string where = fileSystem->getDocumentPath(path);
-  const DamagedCopy copy = keepDamagedCopy(*fileSystem, path, entry->data, entry->size);
+  const DriverFileSystem::DamagedCopy copy = fileSystem->keepDamagedCopy(path, entry->data, entry->size);
   const std::string kept = fileSystem->getDocumentPath(copy.name);
   switch (copy.kept) {
-    case DamagedCopy::Kept::Written:
+    case DriverFileSystem::DamagedCopy::Kept::Written:
       log(LOG_WARNING, "Save file \"%s\" %s; it is kept as \"%s\"\n", where.c_str(), what.c_str(), kept.c_str());
       break;
-    case DamagedCopy::Kept::AlreadyThere:
+    case DriverFileSystem::DamagedCopy::Kept::AlreadyThere:
       log(LOG_WARNING, "Save file \"%s\" %s; it is already kept as \"%s\"\n", where.c_str(), what.c_str(),
           kept.c_str());
       break;
-    case DamagedCopy::Kept::Failed: {
-      const char* reason = std::strerror(errno);
-      log(LOG_WARNING, "Save file \"%s\" %s; it could not be kept as \"%s\": %s\n", where.c_str(), what.c_str(),
-          kept.c_str(), reason);
+    case DriverFileSystem::DamagedCopy::Kept::Failed:
+      log(LOG_WARNING,
+          "Save file \"%s\" %s; it could not be kept as \"%s\": %s, so progress is not being saved while it "
+          "is the only copy of that save\n",
+          where.c_str(), what.c_str(), kept.c_str(), std::strerror(copy.error));
       break;
-    }
   }
 }
 
@@ -253,6 +253,11 @@ void Engine::restoreGame(const std::string& path) {
 
 void Engine::deleteSave() {
   if (fileSystem == nullptr) return;
+  if (const std::string why = whyNotReplaceable(*fileSystem, kSaveFile); !why.empty()) {
+    log(LOG_ERROR, "The save \"%s\" is not deleted: %s\n", fileSystem->getDocumentPath(kSaveFile).c_str(),
+        why.c_str());
+    return;
+  }
   if (!fileSystem->writeFile(kSaveFile, " ", 1)) {
     const char* reason = std::strerror(errno);
     log(LOG_ERROR, "The save \"%s\" could not be deleted: %s\n", fileSystem->getDocumentPath(kSaveFile).c_str(),

@@ -2,9 +2,12 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <string_view>
 #include <type_traits>
@@ -22,6 +25,29 @@ static_assert(std::is_same_v<decltype(&DriverFileSystem::pngReadCallback), png_r
 namespace {
 
 constexpr std::string_view kSaveFilePrefix = "savedata.bin";
+
+// The name of a damaged file's copy: "<name>.damaged" for the first,
+// "<name>.damaged.<number>" for the others.
+std::string damagedCopyName(std::string_view name, unsigned number) {
+  std::string copy(name);
+  copy += ".damaged";
+  // Appended, not "." + string&&: GCC 12 misreads that as an overlapping copy.
+  if (number > 1) copy.append(".").append(std::to_string(number));
+  return copy;
+}
+
+// Whether the name is the save file's or one of its damaged copies'.
+bool isSaveFileOrItsCopy(std::string_view name) {
+  if (name == kSaveFilePrefix) return true;
+  const std::string first = damagedCopyName(kSaveFilePrefix, 1);
+  if (name == first) return true;
+  if (!name.starts_with(first) || name.size() < first.size() + 2 || name[first.size()] != '.') return false;
+  const std::string_view digits = name.substr(first.size() + 1);
+  unsigned number = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  return error == std::errc() && end == digits.data() + digits.size() && number > 1 &&
+         damagedCopyName(kSaveFilePrefix, number) == name;
+}
 
 // Names reach the driver from files and scripts; none may lead outside the
 // bundle or the Documents folder.
@@ -46,9 +72,12 @@ bool FilePath::isDirectory() const {
 
 int32_t DriverFileSystem::initialise() {
   create();
-  // Saves killed in the middle leave their temporary files.
+  // Saves and copies of damaged saves killed in the middle leave their
+  // temporary files.
   const std::string saveFile = getSingleton()->getDocumentPath(std::string(kSaveFilePrefix));
-  if (const int removed = Platform::removeLeftoverTemporaryFiles(saveFile); removed > 0) {
+  if (const int removed =
+          Platform::removeLeftoverTemporaryFiles(Platform::host().documentsFolder(), isSaveFileOrItsCopy);
+      removed > 0) {
     log(LOG_WARNING, "Removed %d unfinished save file(s) beside \"%s\"\n", removed, saveFile.c_str());
   }
   log(LOG_DEBUG, "Vesk::DriverFileSystem::initialise() OK!\n");
@@ -109,6 +138,59 @@ bool DriverFileSystem::writeNewFile(const std::string& name, const void* bytes, 
 std::optional<std::vector<uint8_t>> DriverFileSystem::readDocument(const std::string& name) const {
   if (!isInsideFolder(name, "open")) return std::nullopt;
   return Platform::readWholeFile(getDocumentPath(name));
+}
+
+DriverFileSystem::DamagedCopy DriverFileSystem::keepDamagedCopy(const std::string& name, const uint8_t* bytes,
+                                                               std::size_t size) {
+  DamagedCopy copy = copyDamaged(name, bytes, size);
+  if (copy.kept == DamagedCopy::Kept::Failed) {
+    owedCopies[name] = fingerprintOf(bytes, size);
+  } else {
+    owedCopies.erase(name);
+  }
+  return copy;
+}
+
+DriverFileSystem::Fingerprint DriverFileSystem::fingerprintOf(const uint8_t* bytes, std::size_t size) {
+  return {size, std::hash<std::string_view>()({reinterpret_cast<const char*>(bytes), size})};
+}
+
+DriverFileSystem::DamagedCopy DriverFileSystem::copyDamaged(const std::string& name, const uint8_t* bytes,
+                                                           std::size_t size) {
+  for (unsigned number = 1;; ++number) {
+    std::string copy = damagedCopyName(name, number);
+    if (const std::optional<std::vector<uint8_t>> held = readDocument(copy)) {
+      if (std::equal(held->begin(), held->end(), bytes, bytes + size))
+        return {DamagedCopy::Kept::AlreadyThere, std::move(copy)};
+      continue;
+    }
+    if (writeNewFile(copy, bytes, size)) return {DamagedCopy::Kept::Written, std::move(copy)};
+    // A name taken by what cannot be read (a folder, a file without read
+    // permission) is passed by.
+    if (errno != EEXIST) return {DamagedCopy::Kept::Failed, std::move(copy), errno};
+  }
+}
+
+std::optional<DriverFileSystem::DamagedCopy> DriverFileSystem::keepOwedCopy(const std::string& name) {
+  const auto owed = owedCopies.find(name);
+  if (owed == owedCopies.end()) return std::nullopt;
+  const std::optional<std::vector<uint8_t>> held = readDocument(name);
+  if (!held) {
+    if (errno == ENOENT) {
+      owedCopies.erase(owed);
+      return std::nullopt;
+    }
+    // Bytes that cannot be read cannot be copied, and may still be the
+    // damaged ones.
+    return DamagedCopy{DamagedCopy::Kept::Failed, damagedCopyName(name, 1), errno};
+  }
+  // Other bytes that happen to share the fingerprint are copied as well, so
+  // none are lost either way.
+  if (fingerprintOf(held->data(), held->size()) != owed->second) {
+    owedCopies.erase(owed);
+    return std::nullopt;
+  }
+  return keepDamagedCopy(name, held->data(), held->size());
 }
 
 void DriverFileSystem::releaseAll() { cache.clear(); }

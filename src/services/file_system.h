@@ -61,7 +61,8 @@ class FilePath {
 class DriverFileSystem : public Singleton<DriverFileSystem> {
  public:
   // Makes the driver with an empty cache (replacing an earlier one), removes
-  // the temporary files of save writes that never finished, and returns 0.
+  // the temporary files of writes of the save and of its damaged copies that
+  // never finished, and returns 0.
   // The folders come from the installed Platform::Host.
   static int32_t initialise();
 
@@ -84,8 +85,30 @@ class DriverFileSystem : public Singleton<DriverFileSystem> {
   // when something has that name already).
   bool writeNewFile(const std::string& name, const void* bytes, std::size_t length);
   // The whole Documents file of that name, read past the cache; nothing when
-  // it is missing or cannot be read.
+  // it is missing or cannot be read, errno telling why.
   std::optional<std::vector<uint8_t>> readDocument(const std::string& name) const;
+
+  // Where the bytes of a damaged Documents file went: a copy written now, a
+  // copy that held them already, or none, error telling why (name is then the
+  // copy that could not be written).
+  struct DamagedCopy {
+    enum class Kept { Written, AlreadyThere, Failed };
+    Kept kept = Kept::Failed;
+    std::string name;
+    int error = 0;
+  };
+  // Keeps the bytes of the damaged Documents file of that name beside it in a
+  // copy of its own that is never replaced: the first of "<name>.damaged",
+  // "<name>.damaged.2", "<name>.damaged.3" ... that is free, unless one before
+  // it holds the same bytes already. When no copy can be made, the file owes
+  // one (see keepOwedCopy).
+  DamagedCopy keepDamagedCopy(const std::string& name, const uint8_t* bytes, std::size_t size);
+  // Makes the copy that the Documents file of that name owes, when it can be
+  // made now. Nothing when none is owed: every damaged file of that name was
+  // kept, or the file is gone or holds other bytes now (and then it owes none
+  // any more). While the answer is Failed, the file holds the only copy of
+  // its bytes and must not be replaced.
+  std::optional<DamagedCopy> keepOwedCopy(const std::string& name);
   // Frees every cached file; every entry pointer handed out ends here.
   void releaseAll();
 
@@ -123,9 +146,21 @@ class DriverFileSystem : public Singleton<DriverFileSystem> {
     std::vector<uint8_t> bytes;
   };
 
+  // What tells a file's bytes apart: a file holding other bytes almost
+  // always differs in one of the two.
+  struct Fingerprint {
+    std::size_t size = 0;
+    std::size_t hash = 0;
+    bool operator==(const Fingerprint&) const = default;
+  };
+
   const t_FileEntry* load(const char* name, bool binary, bool fromDocuments);
+  DamagedCopy copyDamaged(const std::string& name, const uint8_t* bytes, std::size_t size);
+  static Fingerprint fingerprintOf(const uint8_t* bytes, std::size_t size);
 
   std::map<std::string, CachedFile, std::less<>> cache;
+  // Documents files that hold the only copy of a damaged save's bytes.
+  std::map<std::string, Fingerprint> owedCopies;
 };
 
 }  // namespace Vesk

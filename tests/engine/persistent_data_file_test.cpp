@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/engine.h"
+#include "platform/host/fake/fake_file_calls.h"
 #include "services/file_system.h"
 #include "services/persistent_data.h"
 #include "services/save_buffer.h"
@@ -166,6 +168,91 @@ TEST_F(SaveFileTest, EveryDamagedSaveKeepsACopyOfItsOwn) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"savedata.bin", "savedata.bin.damaged", "savedata.bin.damaged.2",
                                              "savedata.bin.damaged.3"}));
+}
+
+// Where no copy of a damaged save can be made (the disk is full), the save
+// file holds the only copy of its bytes, so nothing replaces it and each save
+// says why progress is not saved. Saving works again once a copy is made or
+// found, or once the file is gone or holds other bytes.
+TEST_F(SaveFileTest, ADamagedSaveThatCannotBeCopiedIsNotReplaced) {
+  store->setScene("cave");
+  store->set("torch", true, true);
+  engine()->saveGame("savedata.bin", "cave");
+  const std::string whole = root.read("documents/savedata.bin");
+  const std::string damaged = whole.substr(0, whole.size() - 1);
+  const std::string file = root.pathOf("documents/savedata.bin");
+  const std::string copy = file + ".damaged";
+  const std::string cannotBeCopied =
+      "it holds the only copy of a damaged save, which could not be kept as \"" + copy + "\": No space left on device\n";
+  const struct {
+    const char* then;
+    void (*change)(const Vesk::Platform::TemporaryFolder& root, const std::string& damaged);
+    const char* logged;  // after the file's name
+    bool copied;
+  } cases[] = {
+      {"the disk has room again", [](const Vesk::Platform::TemporaryFolder&, const std::string&) {},
+       "\" is now kept as \"", true},
+      {"a copy is made by hand",
+       [](const Vesk::Platform::TemporaryFolder& r, const std::string& d) { r.write("documents/savedata.bin.damaged", d); },
+       "\" is already kept as \"", true},
+      {"the file is replaced",
+       [](const Vesk::Platform::TemporaryFolder& r, const std::string&) { r.write("documents/savedata.bin", "other"); },
+       nullptr, false},
+      {"the file is gone",
+       [](const Vesk::Platform::TemporaryFolder& r, const std::string&) {
+         std::filesystem::remove(r.pathOf("documents/savedata.bin"));
+       },
+       nullptr, false},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(copy);
+    root.write("documents/savedata.bin", damaged);
+    Vesk::DriverFileSystem::getSingleton()->releaseAll();
+    Vesk::Platform::FakeFileCalls calls;
+    const Vesk::Platform::ScopedFileCalls fullDisk(calls);
+    calls.fail(Vesk::Platform::FakeFileCalls::Call::Write, ENOSPC);
+
+    testing::internal::CaptureStdout();
+    engine()->loadGame("savedata.bin");
+    engine()->saveGame("savedata.bin", "cave");
+    engine()->deleteSave();
+    std::string logged = testing::internal::GetCapturedStdout();
+    EXPECT_NE(logged.find("Warning: Save file \"" + file + "\" ignored: "), std::string::npos) << c.then << logged;
+    EXPECT_NE(logged.find("; it could not be kept as \"" + copy +
+                          "\": No space left on device, so progress is not being saved while it is the only copy "
+                          "of that save\n"),
+              std::string::npos)
+        << c.then << logged;
+    EXPECT_NE(logged.find("Error: Progress is not being saved to \"" + file + "\": " + cannotBeCopied),
+              std::string::npos)
+        << c.then << logged;
+    EXPECT_NE(logged.find("Error: The save \"" + file + "\" is not deleted: " + cannotBeCopied), std::string::npos)
+        << c.then << logged;
+    EXPECT_EQ(root.read("documents/savedata.bin"), damaged) << c.then;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(root.pathOf("documents")))
+      names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"savedata.bin"}) << c.then;
+
+    c.change(root, damaged);
+    calls.fail(Vesk::Platform::FakeFileCalls::Call::Write, 0);
+    testing::internal::CaptureStdout();
+    engine()->saveGame("savedata.bin", "cave");
+    logged = testing::internal::GetCapturedStdout();
+    if (c.logged != nullptr) {
+      EXPECT_EQ(logged, "Warning: Damaged save file \"" + file + c.logged + copy + "\"\n") << c.then;
+    } else {
+      EXPECT_EQ(logged, "") << c.then;
+    }
+    EXPECT_EQ(std::filesystem::exists(copy), c.copied) << c.then;
+    if (c.copied) {
+      EXPECT_EQ(root.read("documents/savedata.bin.damaged"), damaged) << c.then;
+    }
+    EXPECT_FALSE(std::filesystem::exists(copy + ".2")) << c.then;
+    ASSERT_TRUE(readBack("savedata.bin", *store)) << c.then;
+    store->setScene("cave");
+    EXPECT_TRUE(store->getBool("torch")) << c.then;
+  }
 }
 
 // The reader does not look at the magic: a file whose entries are whole but

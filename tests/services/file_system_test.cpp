@@ -47,6 +47,14 @@ class FileSystem : public testing::Test {
   void documentsFile(const std::string& name, const std::string& contents) {
     root.write("documents/" + name, contents);
   }
+  // The names in the Documents folder, sorted.
+  std::vector<std::string> documentsNames() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(root.pathOf("documents")))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 
   Vesk::Platform::TemporaryFolder root;
   Vesk::Platform::FakeHost host;
@@ -189,6 +197,38 @@ TEST_F(FileSystem, StartUpRemovesTheTemporaryFilesOfUnfinishedSaves) {
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{".other.bin.a1B2c3", ".savedata.bin.", ".savedata.bin.folder",
                                             ".savedata.bin.toolong", "savedata.bin"}));
+}
+
+// Copies of damaged saves are written through ".savedata.bin.damaged.XXXXXX"
+// and ".savedata.bin.damaged.N.XXXXXX"; start-up removes those of copies that
+// were never finished, and leaves the copies, the save and names that only
+// look like such temporary files.
+TEST_F(FileSystem, StartUpRemovesTheTemporaryFilesOfUnfinishedCopies) {
+  DriverFileSystem::shutdown();
+  const std::vector<std::string> removed = {".savedata.bin.damaged.a1B2c3", ".savedata.bin.damaged.2.ZZZZZZ",
+                                            ".savedata.bin.damaged.17.q9Q9q9", ".savedata.bin.000000"};
+  const std::vector<std::string> kept = {
+      "savedata.bin", "savedata.bin.damaged", "savedata.bin.damaged.2", "savedata.bin.damaged.17",
+      "savedata.bin.damaged.a1B2c3", ".savedata.bin.damaged", ".savedata.bin.damaged.1.a1B2c3",
+      ".savedata.bin.damaged.02.a1B2c3", ".savedata.bin.damaged.x.a1B2c3", ".savedata.bin.damaged..a1B2c3",
+      ".savedata.bin.damaged.-2.a1B2c3", ".savedata.bin.damaged.2.a1B2c", ".savedata.bin.damaged.2.a1B2c3d",
+      ".savedata.bin.damaged.2.a1-2c3", ".savedata.bin.damagedX.a1B2c3", ".savedata.bin.damaged.toolong",
+      ".savedata.binx.damaged.a1B2c3", ".other.bin.damaged.a1B2c3", ".savedata.bin.damaged.99999999999.a1B2c3"};
+  for (const std::vector<std::string>* names : {&removed, &kept})
+    for (const std::string& name : *names) documentsFile(name, "x");
+  root.makeFolder("documents/.savedata.bin.damaged.folder");
+  std::filesystem::create_symlink(root.pathOf("documents/savedata.bin.damaged"),
+                                  root.pathOf("documents/.savedata.bin.damaged.link00"));
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(DriverFileSystem::initialise(), 0);
+  const std::string logged = testing::internal::GetCapturedStdout();
+  const std::string removal = "Warning: Removed 4 unfinished save file(s) beside \"" + root.pathOf("documents/savedata.bin");
+  EXPECT_NE(logged.find(removal), std::string::npos) << logged;
+  std::vector<std::string> expected = kept;
+  expected.insert(expected.end(), {".savedata.bin.damaged.folder", ".savedata.bin.damaged.link00"});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(documentsNames(), expected);
+  EXPECT_EQ(root.read("documents/savedata.bin.damaged"), "x");
 }
 
 // Names from files and scripts never reach outside the bundle or Documents.

@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/host/file_calls.h"
 
 namespace Vesk::Platform {
 
@@ -40,7 +43,7 @@ class FileDescriptor {
 
 bool writeAll(int fd, const uint8_t* bytes, std::size_t length) {
   while (length > 0) {
-    const ssize_t written = ::write(fd, bytes, length);
+    const ssize_t written = fileCalls().write(fd, bytes, length);
     if (written < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -64,7 +67,7 @@ std::string nameOf(const std::string& path) {
 }
 
 // The temporary file of an atomic write is "." + name + "." and six letters
-// that mkostemp picks.
+// or digits that mkostemp picks.
 constexpr std::size_t kTemporarySuffixLength = 6;
 
 std::string temporaryPrefix(const std::string& path) {
@@ -75,14 +78,41 @@ std::string temporaryPrefix(const std::string& path) {
   return prefix;
 }
 
-// Renames from to to unless something is at to (then false, errno EEXIST).
-// A file system that cannot rename so takes a new link, which fails on an
-// existing name as well.
+// The name whose atomic write made the temporary file of this name, or
+// nothing when it cannot be one.
+std::optional<std::string_view> writtenNameOf(std::string_view temporary) {
+  if (temporary.size() < kTemporarySuffixLength + 3 || temporary.front() != '.') return std::nullopt;
+  const std::size_t dot = temporary.size() - kTemporarySuffixLength - 1;
+  if (temporary[dot] != '.') return std::nullopt;
+  const std::string_view suffix = temporary.substr(dot + 1);
+  const auto isLetterOrDigit = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+  if (!std::all_of(suffix.begin(), suffix.end(), isLetterOrDigit)) return std::nullopt;
+  return temporary.substr(1, dot - 1);
+}
+
+// Moves from to to unless something is at to (then false, errno EEXIST), on
+// any file system. Where the rename that never replaces cannot serve, a new
+// link takes its place; where that cannot either, an empty file made
+// exclusively at to claims the name and the rename replaces only that (one
+// process writes these files). Whatever moment a kill comes at, to holds
+// nothing, or nothing but the whole of from.
 bool moveWithoutReplacing(const char* from, const char* to) {
-  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL || ::link(from, to) != 0) return false;
-  ::unlink(from);
-  return true;
+  FileCalls& calls = fileCalls();
+  if (calls.renameWithoutReplacing(from, to) == 0) return true;
+  if (errno == EEXIST) return false;
+  if (calls.link(from, to) == 0) {
+    calls.unlink(from);
+    return true;
+  }
+  if (errno == EEXIST) return false;
+  FileDescriptor claim(calls.openFile(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  if (!claim.valid()) return false;
+  claim.close();
+  if (calls.rename(from, to) == 0) return true;
+  const int cause = errno;
+  calls.unlink(to);
+  errno = cause;
+  return false;
 }
 
 // The bytes go to a temporary file beside path, synced, then moved to path
@@ -92,25 +122,26 @@ bool writeThroughTemporaryFile(const std::string& path, const void* bytes, std::
     errno = EINVAL;
     return false;
   }
+  FileCalls& calls = fileCalls();
   const std::string folder = folderOf(path);
   std::string temporary = folder + "/" + temporaryPrefix(path) + "XXXXXX";
-  FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
+  FileDescriptor file(calls.makeTemporary(temporary.data(), O_CLOEXEC));
   if (!file.valid()) return false;
 
   const bool written = writeAll(file.get(), static_cast<const uint8_t*>(bytes), length) &&
-                       ::fsync(file.get()) == 0 && file.close();
-  if (!written || !(replace ? std::rename(temporary.c_str(), path.c_str()) == 0
+                       calls.sync(file.get()) == 0 && file.close();
+  if (!written || !(replace ? calls.rename(temporary.c_str(), path.c_str()) == 0
                             : moveWithoutReplacing(temporary.c_str(), path.c_str()))) {
     const int cause = errno;
-    ::unlink(temporary.c_str());
+    calls.unlink(temporary.c_str());
     errno = cause;
     return false;
   }
 
   // The move is the commit: the new contents are in place whatever the
   // folder sync answers, so its failure only weakens durability.
-  FileDescriptor folderHandle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folderHandle.valid()) ::fsync(folderHandle.get());
+  FileDescriptor folderHandle(calls.openFile(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+  if (folderHandle.valid()) calls.sync(folderHandle.get());
   return true;
 }
 
@@ -121,7 +152,11 @@ std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path) {
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!file.valid()) return std::nullopt;
   struct stat info {};
-  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  if (::fstat(file.get(), &info) != 0) return std::nullopt;
+  if (!S_ISREG(info.st_mode)) {
+    errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    return std::nullopt;
+  }
 
   std::vector<uint8_t> bytes;
   bytes.reserve(static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)));
@@ -159,15 +194,16 @@ bool writeNewFileAtomically(const std::string& path, const void* bytes, std::siz
   return writeThroughTemporaryFile(path, bytes, length, false);
 }
 
-int removeLeftoverTemporaryFiles(const std::string& path) {
-  const std::string folder = folderOf(path);
-  const std::string prefix = temporaryPrefix(path);
+int removeLeftoverTemporaryFiles(const std::string& folder,
+                                 const std::function<bool(std::string_view name)>& isWritten) {
   int removed = 0;
   for (const std::string& name : listFolder(folder)) {
-    if (name.size() != prefix.size() + kTemporarySuffixLength || !name.starts_with(prefix)) continue;
+    const std::optional<std::string_view> written = writtenNameOf(name);
+    if (!written || !isWritten(*written)) continue;
     const std::string leftover = folder + "/" + name;
     struct stat info {};
-    if (::lstat(leftover.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::unlink(leftover.c_str()) == 0) ++removed;
+    if (::lstat(leftover.c_str(), &info) == 0 && S_ISREG(info.st_mode) && fileCalls().unlink(leftover.c_str()) == 0)
+      ++removed;
   }
   return removed;
 }

@@ -1,19 +1,22 @@
 // The host's file services under the file-system driver: whole-file reads,
 // sorted folder listings, atomic writes (of new files too) and the directory
-// test. Plain POSIX;
-// paths are used as given (callers build them from the host's folders).
+// test. Plain POSIX, the writes through the seam of file_calls.h; paths are
+// used as given (callers build them from the host's folders).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Vesk::Platform {
 
 // The whole contents of a regular file; nothing when it is missing, unreadable
-// or not a regular file (a folder, a device).
+// or not a regular file (a folder, a device), with errno telling why (ENOENT
+// when nothing is at the path).
 std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path);
 
 // Names of the folder's entries (files and folders, hidden ones included, no
@@ -28,14 +31,18 @@ std::vector<std::string> listFolder(const std::string& path);
 bool writeFileAtomically(const std::string& path, const void* bytes, std::size_t length);
 
 // Writes the bytes to a new file at path as writeFileAtomically does, but never
-// replaces anything at path: when a file (or a folder) is there, the answer is
-// false with errno EEXIST, and it stays as it was.
+// replaces anything at path, on any file system: when a file (or a folder) is
+// there, the answer is false with errno EEXIST, and it stays as it was. A
+// process killed in the middle leaves at path nothing, an empty file or the
+// whole new file, never a part of it.
 bool writeNewFileAtomically(const std::string& path, const void* bytes, std::size_t length);
 
-// Removes the temporary files that atomic writes of path left behind when the
-// process died in the middle ("." + name + ".XXXXXX" beside it); returns how
-// many went. Only one process may write the file.
-int removeLeftoverTemporaryFiles(const std::string& path);
+// Removes from the folder the temporary files that atomic writes left behind
+// when the process died in the middle: "." + name + ".XXXXXX" for every name
+// that isWritten accepts. Returns how many went. Only one process may write
+// those files.
+int removeLeftoverTemporaryFiles(const std::string& folder,
+                                 const std::function<bool(std::string_view name)>& isWritten);
 
 // True when an existing folder (or a link to one) is at the path.
 bool isDirectory(const std::string& path);

@@ -3,19 +3,24 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/host/fake/fake_file_calls.h"
 #include "platform/host/fake/temporary_folder.h"
 
 namespace {
 
+using Vesk::Platform::FakeFileCalls;
 using Vesk::Platform::TemporaryFolder;
 
 std::vector<uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
@@ -150,6 +155,105 @@ TEST(HostFiles, NewFileWriteNeverReplacesAnything) {
   EXPECT_TRUE(std::filesystem::is_directory(folder.pathOf("docs/folder.bin")));
   EXPECT_EQ(namesIn(folder.pathOf("docs")), (std::vector<std::string>{"copy.bin", "folder.bin"}));
   EXPECT_FALSE(Vesk::Platform::writeNewFileAtomically(folder.pathOf("missing/copy.bin"), "x", 1));
+}
+
+// File systems that cannot rename without replacing (an old kernel, a file
+// system without that rename), and some without hard links as well.
+struct MissingCalls {
+  const char* what;
+  int renameError;
+  int linkError;
+};
+constexpr MissingCalls kMissingCalls[] = {
+    {"every call there", 0, 0},
+    {"no renameat2 in the kernel", ENOSYS, 0},
+    {"no renameat2 in the file system", EINVAL, 0},
+    {"no renameat2, no hard links", ENOSYS, EPERM},
+    {"neither in the file system", EINVAL, EPERM},
+    {"neither supported", EOPNOTSUPP, EOPNOTSUPP},
+};
+
+void install(FakeFileCalls& calls, const MissingCalls& missing) {
+  calls.fail(FakeFileCalls::Call::RenameWithoutReplacing, missing.renameError);
+  calls.fail(FakeFileCalls::Call::Link, missing.linkError);
+}
+
+// Whichever calls the file system lacks, a new file is written whole and
+// never takes the place of anything.
+TEST(HostFiles, NewFileWriteNeverReplacesOnAnyFileSystem) {
+  for (const MissingCalls& missing : kMissingCalls) {
+    TemporaryFolder folder;
+    folder.makeFolder("folder.bin");
+    FakeFileCalls calls;
+    install(calls, missing);
+    const Vesk::Platform::ScopedFileCalls installed(calls);
+
+    const std::string first("first\0copy", 10);
+    ASSERT_TRUE(Vesk::Platform::writeNewFileAtomically(folder.pathOf("copy.bin"), first.data(), first.size()))
+        << missing.what << ": " << std::strerror(errno);
+    EXPECT_EQ(folder.read("copy.bin"), first) << missing.what;
+    EXPECT_EQ(std::filesystem::status(folder.pathOf("copy.bin")).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+        << missing.what;
+    for (const char* name : {"copy.bin", "folder.bin"}) {
+      errno = 0;
+      EXPECT_FALSE(Vesk::Platform::writeNewFileAtomically(folder.pathOf(name), "second", 6)) << missing.what;
+      EXPECT_EQ(errno, EEXIST) << missing.what << ", " << name;
+    }
+    EXPECT_EQ(folder.read("copy.bin"), first) << missing.what;
+    EXPECT_TRUE(std::filesystem::is_directory(folder.pathOf("folder.bin"))) << missing.what;
+    EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"copy.bin", "folder.bin"})) << missing.what;
+  }
+}
+
+// A child writes a new file with every write cut short and is killed before
+// its first call, then before its second, and on until it finishes. Wherever
+// the kill comes, the file's name holds nothing, nothing but a claim on the
+// name (an empty file) or the whole file, never a part of it; everything else
+// left is a temporary file that the clean-up removes.
+TEST(HostFiles, NewFileWriteKilledAnywhereLeavesNoPartOfTheFile) {
+  constexpr int kKilled = 3;
+  const std::string bytes = "0123456789abcdef";
+  for (const MissingCalls& missing : kMissingCalls) {
+    TemporaryFolder folder;
+    const std::string path = folder.pathOf("copy.bin");
+    bool finished = false;
+    for (int killedAt = 1; !finished && killedAt < 100; ++killedAt) {
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        FakeFileCalls calls;
+        install(calls, missing);
+        calls.setLongestWrite(3);
+        int made = 0;
+        calls.beforeEachCall = [&](FakeFileCalls::Call) {
+          if (++made == killedAt) ::_exit(kKilled);
+        };
+        const Vesk::Platform::ScopedFileCalls installed(calls);
+        ::_exit(Vesk::Platform::writeNewFileAtomically(path, bytes.data(), bytes.size()) ? 0 : 1);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status)) << missing.what;
+      ASSERT_NE(WEXITSTATUS(status), 1) << missing.what << ", killed at call " << killedAt;
+      finished = WEXITSTATUS(status) == 0;
+
+      const bool named = std::filesystem::exists(path);
+      if (named) {
+        const std::string held = folder.read("copy.bin");
+        EXPECT_TRUE(held == bytes || held.empty()) << missing.what << ", killed at call " << killedAt << ": " << held;
+      }
+      if (finished) {
+        EXPECT_EQ(folder.read("copy.bin"), bytes) << missing.what;
+      }
+      Vesk::Platform::removeLeftoverTemporaryFiles(folder.path(),
+                                                   [](std::string_view name) { return name == "copy.bin"; });
+      EXPECT_EQ(namesIn(folder.path()), named ? std::vector<std::string>{"copy.bin"} : std::vector<std::string>{})
+          << missing.what << ", killed at call " << killedAt;
+      std::filesystem::remove(path);
+    }
+    EXPECT_TRUE(finished) << missing.what;
+  }
 }
 
 }  // namespace
