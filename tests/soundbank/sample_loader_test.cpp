@@ -586,7 +586,8 @@ TEST_F(SampleLoading, SamplesThatDecodeToNothingFailEachNamedInAWarning) {
       EXPECT_EQ(r[i]->state(), kSampleLoaded) << i;
       continue;
     }
-    warnings += std::string("Warning: Sample data of bank \"callback.bank\" not loaded (") + e.sample + "): " + e.message + "\n";
+    warnings += std::string("Warning: Sample data of bank \"callback.bank\" not loaded (") + e.sample + "): " +
+                e.message + "\n";
     EXPECT_EQ(r[i]->state(), kSampleFailed) << i;
     EXPECT_EQ(r[i]->failure(), e.failure) << i;
     EXPECT_EQ(r[i]->sound(), nullptr) << i;

@@ -1,9 +1,9 @@
 // The kit's core system: registered codecs and createSound, and the settings
 // a Studio system's core has: output format, 3-D settings, listener count,
 // the mixer's suspension, the bytes read from the files it counts, and how
-// large a sound may grow decoded. A Studio system owns one (reached with FMOD::Studio::System::getCoreSystem),
-// which lives as long as that one; a system made on its own serves sound
-// creation. A suspended mixer holds the Studio timelines still and mixes
+// large a sound may grow decoded. A Studio system owns one (reached with
+// FMOD::Studio::System::getCoreSystem), which lives as long as that one; a
+// system made on its own serves sound creation. A suspended mixer holds the Studio timelines still and mixes
 // nothing. The format is fixed once the owning Studio system is
 // initialised.
 #pragma once
