@@ -3,9 +3,9 @@
 // the mixer's suspension, the bytes read from the files it counts, and how
 // large a sound may grow decoded. A Studio system owns one (reached with
 // FMOD::Studio::System::getCoreSystem), which lives as long as that one; a
-// system made on its own serves sound creation. A suspended mixer holds the Studio timelines still and mixes
-// nothing. The format is fixed once the owning Studio system is
-// initialised.
+// system made on its own serves sound creation. A suspended mixer holds the
+// Studio timelines still and mixes nothing. The format is fixed once the
+// owning Studio system is initialised.
 #pragma once
 
 #include "platform/audiokit/codec.h"
