@@ -60,12 +60,10 @@ FMOD_RESULT checkHeader(FMOD::File& file, BlockHeader& h) {
   if (FMOD_RESULT r = checkMode(h.mode); r != FMOD_OK) return r;
   // The header tables must lie in the block: a block whose sample headers or
   // names run past its bytes, however far, is cut short and fails as reading
-  // it would, before anything is allocated for its tables. Its data must
-  // still start at a 32-bit offset.
+  // it would, before anything is allocated for its tables.
   uint32_t size = 0;
   if (FMOD_RESULT r = file.getSize(&size); r != FMOD_OK) return r;
   const uint64_t dataStart = uint64_t{kFsbHeaderBytes} + h.headerBytes + h.nameBytes;
-  if (dataStart > UINT32_MAX) return FMOD_ERR_FILE_BAD;
   if (dataStart > size) return FMOD_ERR_FILE_EOF;
   if (uint64_t{h.sampleCount} * 8 > h.headerBytes) return FMOD_ERR_FILE_BAD;
   // A data region that runs past the block holds the bytes there are: the

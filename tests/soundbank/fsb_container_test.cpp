@@ -55,8 +55,11 @@ TEST(FsbContainer, HeaderMutationsAgainstResults) {
       {"mode 16", [](Fsb5& f) { f.mode = 16; }, FMOD_OK},
       {"sample count past the header table", [](Fsb5& f) { f.sampleCountOverride = 1000; }, FMOD_ERR_FILE_BAD},
       {"sample count 0x7FFFFFFF", [](Fsb5& f) { f.sampleCountOverride = 0x7FFFFFFF; }, FMOD_ERR_FILE_BAD},
+      // Header tables past the block are cut short, however far past they run.
       {"header bytes past the block", [](Fsb5& f) { f.headerBytesOverride = 0x10000000; }, FMOD_ERR_FILE_EOF},
+      {"header bytes past 32-bit offsets", [](Fsb5& f) { f.headerBytesOverride = 0xFFFFFFF8; }, FMOD_ERR_FILE_EOF},
       {"name bytes past the block", [](Fsb5& f) { f.nameBytesOverride = 0x10000000; }, FMOD_ERR_FILE_EOF},
+      {"name bytes past 32-bit offsets", [](Fsb5& f) { f.nameBytesOverride = 0xFFFFFFF0; }, FMOD_ERR_FILE_EOF},
       // A data region past the block opens: its samples hold the bytes there are.
       {"data bytes past the block", [](Fsb5& f) { f.dataBytesOverride = 0xFFFFFFF0; }, FMOD_OK},
       {"data bytes one past the block", [](Fsb5& f) { f.dataBytesOverride = 85; }, FMOD_OK},
@@ -92,7 +95,7 @@ TEST(FsbContainer, HeaderMutationsAgainstResults) {
 
 // A low-memory open reads no names, but the name table still stands between
 // the sample headers and the data, so its size is held to the block as the
-// others are; the data start must still be a 32-bit offset.
+// others are.
 TEST(FsbContainer, LowMemoryOpensReadNoNamesButHoldTheirTableToTheBlock) {
   struct Case {
     const char* name;
@@ -101,7 +104,7 @@ TEST(FsbContainer, LowMemoryOpensReadNoNamesButHoldTheirTableToTheBlock) {
   } cases[] = {
       {"good", [](Fsb5&) {}, FMOD_OK},
       {"name bytes past the block", [](Fsb5& f) { f.nameBytesOverride = 0x10000000; }, FMOD_ERR_FILE_EOF},
-      {"name bytes past 32-bit offsets", [](Fsb5& f) { f.nameBytesOverride = 0xFFFFFFF0; }, FMOD_ERR_FILE_BAD},
+      {"name bytes past 32-bit offsets", [](Fsb5& f) { f.nameBytesOverride = 0xFFFFFFF0; }, FMOD_ERR_FILE_EOF},
       {"header bytes past the block", [](Fsb5& f) { f.headerBytesOverride = 0x10000000; }, FMOD_ERR_FILE_EOF},
   };
   for (const Case& c : cases) {
