@@ -58,16 +58,17 @@ FMOD_RESULT checkHeader(FMOD::File& file, BlockHeader& h) {
   if (h.mode == 15 && modeVersion != 1) return FMOD_ERR_VERSION;
   if (h.flags & 2u) return FMOD_ERR_VERSION;
   if (FMOD_RESULT r = checkMode(h.mode); r != FMOD_OK) return r;
-  // Every region the header names must lie in the block: a block that claims
-  // more bytes than it holds is cut short, and fails as reading it would,
-  // before anything is allocated for its tables or counted for its samples.
-  // Its data must still start at a 32-bit offset.
+  // The header tables must lie in the block: a block whose sample headers or
+  // names run past its bytes, however far, is cut short and fails as reading
+  // it would, before anything is allocated for its tables.
   uint32_t size = 0;
   if (FMOD_RESULT r = file.getSize(&size); r != FMOD_OK) return r;
   const uint64_t dataStart = uint64_t{kFsbHeaderBytes} + h.headerBytes + h.nameBytes;
-  if (dataStart > UINT32_MAX) return FMOD_ERR_FILE_BAD;
-  if (dataStart + h.dataBytes > size) return FMOD_ERR_FILE_EOF;
+  if (dataStart > size) return FMOD_ERR_FILE_EOF;
   if (uint64_t{h.sampleCount} * 8 > h.headerBytes) return FMOD_ERR_FILE_BAD;
+  // A data region that runs past the block holds the bytes there are: the
+  // samples are held to those, and only those cut short fail when read.
+  h.dataBytes = static_cast<uint32_t>(std::min<uint64_t>(h.dataBytes, size - dataStart));
   return FMOD_OK;
 }
 
