@@ -345,14 +345,15 @@ TEST_F(SampleLoading, ThreadedLoadsDecodeTheirSoundsOnTheLoadThread) {
 }
 
 // What a bank's sample banks claim is held to the bytes they have. A block
-// that claims more data than it holds is cut short: its waves fail with the
-// file layer's 16, each with a warning naming the bank, and count nothing. A
-// sample whose neighbour's offset lies past the data counts no more than the
-// data (52 bytes: 20, padded to 32, then 20); the neighbour, left no bytes,
-// fails with 16 as they do.
+// whose data-bytes field claims 4 GB while every sample's bytes are there
+// plays every sample, each counting its bytes up to the next one's (64, 96)
+// and the last only the data there are (40). A sample whose neighbour's
+// offset lies past the data counts no more than the data (52 bytes: 20,
+// padded to 32, then 20); the neighbour, left no bytes, fails with the file
+// layer's 16, named in a warning, and counts nothing.
 TEST_F(SampleLoading, SampleBanksThatClaimMoreThanTheyHoldCountOnlyTheirBytes) {
-  BankWriter::Bytes cutShort = SoundBankFixtures::pcmFsbBlock();
-  std::fill(cutShort.data.begin() + 20, cutShort.data.begin() + 24, uint8_t{0xFF});  // data bytes
+  BankWriter::Bytes overclaims = SoundBankFixtures::pcmFsbBlock();
+  std::fill(overclaims.data.begin() + 20, overclaims.data.begin() + 24, uint8_t{0xFF});  // data bytes
   BankWriter::Fsb5 strayOffset;
   strayOffset.hash[0] = 0x52;
   for (int i = 0; i < 2; ++i) {
@@ -362,30 +363,24 @@ TEST_F(SampleLoading, SampleBanksThatClaimMoreThanTheyHoldCountOnlyTheirBytes) {
     strayOffset.samples.push_back(s);
   }
   strayOffset.samples[1].dataOffsetOverride = 0x7FFFFFF;
-  CallbackBank bytes(bankOfWaves({{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}},
-                                 {cutShort, strayOffset.write(), SoundBankFixtures::pcmFsbBlock()}));
+  CallbackBank bytes(bankOfWaves({{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}, {2, 0}},
+                                 {overclaims, strayOffset.write(), SoundBankFixtures::pcmFsbBlock()}));
   BankModel& bank = loadBank(bytes);
   SampleLoader loader;
   ASSERT_EQ(loader.initialise(system, SampleLoader::kDefaultIdleBudget, false), FMOD_OK);
   std::vector<SampleDataResource*> r;
-  for (size_t i = 0; i < 5; ++i) {
+  for (size_t i = 0; i < 6; ++i) {
     r.push_back(resource(bank, i));
     ASSERT_EQ(loader.requestResource(r.back()), FMOD_OK);
   }
   const std::string log = printed([&] { loader.flush(true); });
   EXPECT_EQ(log,
-            "Warning: Sample data of bank \"callback.bank\" not loaded (sample bank 0, sub-sound 0): "
-            "End of file reached while trying to read data.\n"
-            "Warning: Sample data of bank \"callback.bank\" not loaded (sample bank 0, sub-sound 1): "
-            "End of file reached while trying to read data.\n"
             "Warning: Sample data of bank \"callback.bank\" not loaded (sample bank 1, sub-sound 1): "
             "End of file reached while trying to read data.\n");
-  for (size_t i : {0, 1, 3}) {
-    EXPECT_EQ(r[i]->state(), kSampleFailed) << i;
-    EXPECT_EQ(r[i]->failure(), FMOD_ERR_FILE_EOF) << i;
-  }
-  for (size_t i : {2, 4}) EXPECT_EQ(r[i]->state(), kSampleLoaded) << i;
-  EXPECT_EQ(loader.loadedBytes(), 52 + 64);
+  EXPECT_EQ(r[4]->state(), kSampleFailed);
+  EXPECT_EQ(r[4]->failure(), FMOD_ERR_FILE_EOF);
+  for (size_t i : {0, 1, 2, 3, 5}) EXPECT_EQ(r[i]->state(), kSampleLoaded) << i;
+  EXPECT_EQ(loader.loadedBytes(), 64 + 96 + 40 + 52 + 64);
   for (SampleDataResource* each : r) loader.unloadResource(each, false);
   EXPECT_EQ(loader.loadedBytes(), 0);
 }
@@ -596,6 +591,61 @@ TEST_F(SampleLoading, SamplesThatDecodeToNothingFailEachNamedInAWarning) {
   EXPECT_EQ(loader.loadedBytes(), 20);
   for (SampleDataResource* each : r) loader.unloadResource(each, false);
   EXPECT_EQ(destroyed, 6);
+}
+
+// A block whose end cuts the bytes of some of its samples: those fail, each
+// named once, and count nothing; the others load whole. A 16-bit sample is
+// cut when the bytes of its frames are, so a last sample whose 20 bytes hold
+// twice its 5 frames loads from the 14 left; a Vorbis sample, when any of its
+// bytes are.
+TEST_F(SampleLoading, SamplesTheBlocksEndCutsFailEachNamedAndTheRestLoad) {
+  const BankWriter::VorbisStream& stream = SoundBankFixtures::smallVorbisStream();
+  auto cut = [](BankWriter::Fsb5 block, uint8_t hash) {
+    block.hash[0] = hash;
+    BankWriter::Bytes bytes = block.write();
+    bytes.data.resize(bytes.size() - 6);
+    return bytes;
+  };
+  BankWriter::Fsb5 lastCut;
+  lastCut.samples = {tenFrames(), tenFrames(), tenFrames()};
+  BankWriter::Fsb5 framesThere;
+  framesThere.samples = {tenFrames(), tenFrames()};
+  framesThere.samples[1].sampleCount = 5;
+  BankWriter::Fsb5 vorbisCut;
+  vorbisCut.mode = 15;
+  vorbisCut.samples = {stream.fsbSample(1), stream.fsbSample(1)};
+  CallbackBank bytes(bankOfWaves({{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}, {2, 0}, {2, 1}},
+                                 {cut(lastCut, 0x5A), cut(framesThere, 0x5B), cut(vorbisCut, 0x5C)}));
+  BankModel& bank = loadBank(bytes);
+  FMOD::System kit;
+  SoundBankFixtures::registerFsbCodecWithSetups(kit, stream);
+  SampleLoader loader;
+  ASSERT_EQ(loader.initialise(kit, SampleLoader::kDefaultIdleBudget, false), FMOD_OK);
+  std::vector<SampleDataResource*> r;
+  for (size_t i = 0; i < 7; ++i) {
+    r.push_back(resource(bank, i));
+    ASSERT_EQ(loader.requestResource(r.back()), FMOD_OK);
+  }
+  const std::string log = printed([&] { loader.flush(true); });
+  EXPECT_EQ(log,
+            "Warning: Sample data of bank \"callback.bank\" not loaded (sample bank 0, sub-sound 2): "
+            "End of file reached while trying to read data.\n"
+            "Warning: Sample data of bank \"callback.bank\" not loaded (sample bank 2, sub-sound 1): "
+            "End of file reached while trying to read data.\n");
+  const uint32_t frames[] = {10, 10, 0, 10, 5, stream.frames, 0};  // 0: cut
+  for (size_t i = 0; i < r.size(); ++i) {
+    if (frames[i] == 0) {
+      EXPECT_EQ(r[i]->state(), kSampleFailed) << i;
+      EXPECT_EQ(r[i]->failure(), FMOD_ERR_FILE_EOF) << i;
+      EXPECT_EQ(loader.decodedOf(*r[i]), nullptr) << i;
+      continue;
+    }
+    ASSERT_EQ(r[i]->state(), kSampleLoaded) << i;
+    EXPECT_EQ(loader.decodedOf(*r[i])->frames(), frames[i]) << i;
+  }
+  const int64_t firstVorbis = static_cast<int64_t>((stream.fsbSample(1).data.size() + 31) / 32 * 32);
+  EXPECT_EQ(loader.loadedBytes(), 32 + 32 + 32 + 14 + firstVorbis);
+  for (SampleDataResource* each : r) loader.unloadResource(each, false);
 }
 
 }  // namespace

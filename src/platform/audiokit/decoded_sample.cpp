@@ -25,6 +25,8 @@ FMOD_RESULT decodeInto(Sound& whole, std::shared_ptr<const DecodedSample>& resul
   if ((!isFloat && format.format != FMOD_SOUND_FORMAT_PCM16) || format.channels <= 0 || format.frequency <= 0) {
     return FMOD_ERR_FORMAT;
   }
+  // Its reads would end at the file's end, which is not the end of its data.
+  if (format.truncated) return FMOD_ERR_FILE_EOF;
   if (format.lengthpcm == 0) return FMOD_OK;
   const size_t channels = static_cast<size_t>(format.channels);
   const size_t kept = std::min<size_t>(channels, 2);

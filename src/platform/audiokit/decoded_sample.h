@@ -30,7 +30,8 @@ struct DecodedSample {
 // sound that claims no frames (result 0), and when it does not decode, with
 // result (when given) saying why: FMOD_ERR_FORMAT for a sound without
 // channels or rate or in another format, FMOD_ERR_FILE_EOF for one that
-// claims frames and gives none, the codec's error, or FMOD_ERR_MEMORY when
+// claims frames and gives none or whose file ends inside its data
+// (t_CodecWaveFormat::truncated), the codec's error, or FMOD_ERR_MEMORY when
 // memory runs out or its samples would take more than the limit (refused
 // before the buffer grows past it).
 std::shared_ptr<const DecodedSample> decodeSample(Sound& sound, FMOD_RESULT* result = nullptr);

@@ -149,4 +149,17 @@ TEST(DecodedSample, ASoundThatDoesNotDecodeSaysWhy) {
   }
 }
 
+// A sound whose file ends inside its data reads what is there and then the
+// end of the file, which is not the end of its data: it does not decode,
+// however many frames those reads give.
+TEST(DecodedSample, ASoundWhoseFileEndsInsideItsDataDoesNotDecode) {
+  for (FMOD_SOUND_FORMAT format : {FMOD_SOUND_FORMAT_PCM16, FMOD_SOUND_FORMAT_PCMFLOAT}) {
+    Claim claim{claimedFormat(format, 1, 100, 40), 20};
+    claim.format.truncated = true;
+    FMOD_RESULT result = FMOD_ERR_INTERNAL;
+    EXPECT_EQ(decodeClaim(claim, FMOD::System::defaultDecodedSampleLimit, &result), nullptr) << format;
+    EXPECT_EQ(result, FMOD_ERR_FILE_EOF) << format;
+  }
+}
+
 }  // namespace
