@@ -76,6 +76,15 @@ class SampleLoading : public testing::Test {
   SampleDataResource* resource(const BankModel& bank, size_t wave) {
     return new CountedResource(*bank.waves.at(wave), destroyed);
   }
+  // Requests resources of the bank's first count waves.
+  std::vector<SampleDataResource*> requestWaves(SampleLoader& loader, const BankModel& bank, size_t count) {
+    std::vector<SampleDataResource*> requested;
+    for (size_t i = 0; i < count; ++i) {
+      requested.push_back(resource(bank, i));
+      EXPECT_EQ(loader.requestResource(requested.back()), FMOD_OK) << i;
+    }
+    return requested;
+  }
 
   FMOD::System system;
   std::vector<std::unique_ptr<BankModel>> banks;
@@ -368,11 +377,7 @@ TEST_F(SampleLoading, SampleBanksThatClaimMoreThanTheyHoldCountOnlyTheirBytes) {
   BankModel& bank = loadBank(bytes);
   SampleLoader loader;
   ASSERT_EQ(loader.initialise(system, SampleLoader::kDefaultIdleBudget, false), FMOD_OK);
-  std::vector<SampleDataResource*> r;
-  for (size_t i = 0; i < 6; ++i) {
-    r.push_back(resource(bank, i));
-    ASSERT_EQ(loader.requestResource(r.back()), FMOD_OK);
-  }
+  const std::vector<SampleDataResource*> r = requestWaves(loader, bank, 6);
   const std::string log = printed([&] { loader.flush(true); });
   EXPECT_EQ(log,
             "Warning: Sample data of bank \"callback.bank\" not loaded (sample bank 1, sub-sound 1): "
@@ -621,11 +626,7 @@ TEST_F(SampleLoading, SamplesTheBlocksEndCutsFailEachNamedAndTheRestLoad) {
   SoundBankFixtures::registerFsbCodecWithSetups(kit, stream);
   SampleLoader loader;
   ASSERT_EQ(loader.initialise(kit, SampleLoader::kDefaultIdleBudget, false), FMOD_OK);
-  std::vector<SampleDataResource*> r;
-  for (size_t i = 0; i < 7; ++i) {
-    r.push_back(resource(bank, i));
-    ASSERT_EQ(loader.requestResource(r.back()), FMOD_OK);
-  }
+  const std::vector<SampleDataResource*> r = requestWaves(loader, bank, 7);
   const std::string log = printed([&] { loader.flush(true); });
   EXPECT_EQ(log,
             "Warning: Sample data of bank \"callback.bank\" not loaded (sample bank 0, sub-sound 2): "
