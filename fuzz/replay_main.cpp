@@ -1,10 +1,13 @@
 // The standalone driver of a fuzz target: runs LLVMFuzzerTestOneInput once
 // over every file named on the command line and every file under every
 // folder named there (in name order), so a target's seed corpus and its
-// regression inputs run in the normal test suite without libFuzzer. A crash
-// is a crash of this program; the readers' own log lines go to /dev/null.
+// regression inputs run in the normal test suite without libFuzzer. A file
+// whose name ends in ".gz" is unpacked first (an input past libFuzzer's
+// 1 MB is kept packed). A crash is a crash of this program; the readers' own
+// log lines go to /dev/null.
 //   <target>_replay CORPUS_DIR... [FILE...]
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -16,6 +19,11 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+// Built with AddressSanitizer, a replay stops at an allocation of more than
+// 2 GB, as scripts/fuzz stops libFuzzer's runs (-malloc_limit_mb=2048): an
+// input that asked for one fails here too. ASAN_OPTIONS may say otherwise.
+extern "C" const char* __asan_default_options() { return "max_allocation_size_mb=2048"; }
 
 namespace {
 
@@ -30,6 +38,26 @@ std::vector<std::filesystem::path> inputsOf(const std::filesystem::path& path) {
     inputs.push_back(path);
   }
   return inputs;
+}
+
+// The input's bytes, in a buffer of their size: a read past their end is
+// one past its heap block.
+bool readInput(const std::filesystem::path& input, std::vector<uint8_t>& bytes) {
+  bool read = true;
+  if (input.extension() != ".gz") {
+    std::ifstream in(input, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    read = !in.bad();
+  } else {
+    gzFile in = gzopen(input.c_str(), "rb");
+    if (!in) return false;
+    uint8_t part[65536];
+    int got = 0;
+    while ((got = gzread(in, part, sizeof part)) > 0) bytes.insert(bytes.end(), part, part + got);
+    read = gzclose(in) == Z_OK && got == 0;
+  }
+  bytes.shrink_to_fit();
+  return read;
 }
 
 }  // namespace
@@ -55,8 +83,11 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   if (std::freopen("/dev/null", "w", stdout) == nullptr) return 2;
   for (const std::filesystem::path& input : inputs) {
-    std::ifstream in(input, std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<uint8_t> bytes;
+    if (!readInput(input, bytes)) {
+      std::fprintf(stderr, "Error: cannot read %s\n", input.c_str());
+      return 2;
+    }
     std::fprintf(stderr, "%s\n", input.c_str());
     LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
   }

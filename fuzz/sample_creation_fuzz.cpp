@@ -7,7 +7,11 @@
 // embedded wave the one sub-sound its inclusion list opens), then released,
 // kept idle or requested again, so that later sounds of a block find its
 // header through the hash slot. The loader's counts must come back to zero.
+// Decoded samples are held to 1 MB, so that inputs of a few kilobytes reach
+// the limit (Vorbis packets of three bytes each give hundreds of frames) and
+// no input takes long.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +27,7 @@ namespace {
 using namespace Vesk::SoundBank;
 
 constexpr size_t kMostWaves = 32;
+constexpr unsigned int kDecodedSampleLimit = 1u << 20;
 
 // A resource that empties its slot when the loader deletes it.
 class TrackedResource final : public SampleDataResource {
@@ -65,12 +70,14 @@ void play(FMOD::Sound* sound) {
   }
 }
 
-void requireSettled(const std::vector<SampleDataResource*>& resources) {
+void requireSettled(const SampleLoader& loader, const std::vector<SampleDataResource*>& resources) {
   for (SampleDataResource* r : resources) {
     if (!r) continue;
     const int32_t state = r->state();
     require(state == kSampleLoaded || state == kSampleFailed || state == kSampleIdle);
     require((r->sound() != nullptr) == (state != kSampleFailed));
+    const std::shared_ptr<const FMOD::DecodedSample> decoded = loader.decodedOf(*r);
+    require(!decoded || decoded->samples.size() * sizeof(float) <= kDecodedSampleLimit);
     if (state == kSampleLoaded) play(r->sound());
   }
 }
@@ -85,6 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   FMOD::System system;
   SoundBankFixtures::registerFsbCodecWithSetups(system, SoundBankFixtures::smallVorbisStream());
+  require(system.setDecodedSampleLimit(kDecodedSampleLimit) == FMOD_OK);
   BankModel bank;
   LoadSource source;
   switch (options & 3) {
@@ -129,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   loader.flush(true);
   require(loader.batches() == 0);
-  requireSettled(resources);
+  requireSettled(loader, resources);
 
   // Half are let go (kept idle when they fit the budget), the rest are
   // loaded again; then every other idle one is asked for once more.
@@ -142,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   loader.flush(true);
   require(loader.batches() == 0);
-  requireSettled(resources);
+  requireSettled(loader, resources);
 
   for (size_t i = 0; i < count; ++i) {
     if (resources[i]) loader.unloadResource(resources[i], false);

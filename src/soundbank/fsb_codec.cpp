@@ -21,7 +21,8 @@ struct BlockHeader {
   uint32_t sampleCount = 0;
   uint32_t headerBytes = 0;
   uint32_t nameBytes = 0;
-  uint32_t dataBytes = 0;
+  uint32_t dataBytes = 0;  // held to the bytes the block holds
+  uint32_t claimedDataBytes = 0;  // as the header says
   uint32_t mode = 0;
   uint32_t flags = 0;
   std::array<uint8_t, 16> hash{};
@@ -50,7 +51,7 @@ FMOD_RESULT checkHeader(FMOD::File& file, BlockHeader& h) {
   h.sampleCount = u32At(b + 8);
   h.headerBytes = u32At(b + 12);
   h.nameBytes = u32At(b + 16);
-  h.dataBytes = u32At(b + 20);
+  h.claimedDataBytes = u32At(b + 20);
   h.mode = u32At(b + 24);
   const uint32_t modeVersion = u32At(b + 28);
   h.flags = u32At(b + 32);
@@ -58,16 +59,17 @@ FMOD_RESULT checkHeader(FMOD::File& file, BlockHeader& h) {
   if (h.mode == 15 && modeVersion != 1) return FMOD_ERR_VERSION;
   if (h.flags & 2u) return FMOD_ERR_VERSION;
   if (FMOD_RESULT r = checkMode(h.mode); r != FMOD_OK) return r;
-  // Every region the header names must lie in the block: a block that claims
-  // more bytes than it holds is cut short, and fails as reading it would,
-  // before anything is allocated for its tables or counted for its samples.
-  // Its data must still start at a 32-bit offset.
+  // The header tables must lie in the block: a block whose sample headers or
+  // names run past its bytes, however far, is cut short and fails as reading
+  // it would, before anything is allocated for its tables.
   uint32_t size = 0;
   if (FMOD_RESULT r = file.getSize(&size); r != FMOD_OK) return r;
   const uint64_t dataStart = uint64_t{kFsbHeaderBytes} + h.headerBytes + h.nameBytes;
-  if (dataStart > UINT32_MAX) return FMOD_ERR_FILE_BAD;
-  if (dataStart + h.dataBytes > size) return FMOD_ERR_FILE_EOF;
+  if (dataStart > size) return FMOD_ERR_FILE_EOF;
   if (uint64_t{h.sampleCount} * 8 > h.headerBytes) return FMOD_ERR_FILE_BAD;
+  // A data region that runs past the block holds the bytes there are: the
+  // samples are held to those, and only those cut short fail.
+  h.dataBytes = static_cast<uint32_t>(std::min<uint64_t>(h.claimedDataBytes, size - dataStart));
   return FMOD_OK;
 }
 
@@ -204,6 +206,7 @@ FMOD_RESULT FsbCodec::open(FMOD::File& file, FMOD_MODE mode, FMOD_CREATESOUNDEXI
       entry->dataStart = kFsbHeaderBytes + h.headerBytes + h.nameBytes;
       entry->sampleCount = h.sampleCount;
       entry->dataBytes = h.dataBytes;
+      entry->claimedDataBytes = h.claimedDataBytes;
       entry->references = 1;
       header_ = entry.get();
       if (h.mode == 15) {
@@ -301,15 +304,21 @@ FMOD_RESULT FsbCodec::sampleFormat(int index, FMOD::t_CodecWaveFormat& out, uint
   // count the kit cannot hold, leaves the sample unusable.
   if (out.frequency <= 0 || out.channels < 1 || out.channels > kMaxChannels) return FMOD_ERR_FILE_BAD;
   const uint64_t offset = ((word >> 7) & 0x7FFFFFFu) * 32;
-  uint64_t next = h.dataBytes;
+  uint64_t claimedNext = h.claimedDataBytes;
   if (sample + 1 < h.sampleCount) {
     const uint64_t nextWord = u64At(h.sampleHeaders.data() + h.headerOffsets[sample + 1]);
-    next = std::min<uint64_t>(((nextWord >> 7) & 0x7FFFFFFu) * 32, h.dataBytes);
+    claimedNext = ((nextWord >> 7) & 0x7FFFFFFu) * 32;
   }
   // A sample's bytes end where the next one's begin, and never past the data.
   // Offsets out of order, or past the data, leave the sample no bytes: its
   // reads end at once.
+  const uint64_t next = std::min<uint64_t>(claimedNext, h.dataBytes);
   out.lengthbytes = static_cast<uint32_t>(next > offset ? next - offset : 0);
+  // It is cut when the block ends inside the bytes it needs: all it claims,
+  // or for 16-bit PCM those of its frames.
+  const uint64_t claimed = claimedNext > offset ? claimedNext - offset : 0;
+  const uint64_t needed = h.mode == 2 ? std::min(claimed, uint64_t{out.lengthpcm} * out.channels * 2) : claimed;
+  out.truncated = needed > 0 && offset + needed > h.dataBytes;
   switch (h.mode) {
     case 7: out.pcmblocksize = 64; break;
     case 11: out.pcmblocksize = 1152; break;

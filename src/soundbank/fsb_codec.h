@@ -30,7 +30,8 @@ struct FsbSharedHeaderCache {
   bool bigEndian = false;
   uint32_t mode = 0;
   uint32_t dataStart = 0;
-  uint32_t dataBytes = 0;
+  uint32_t dataBytes = 0;  // held to the bytes the block holds
+  uint32_t claimedDataBytes = 0;  // as the header says, past dataBytes in a cut block
   std::vector<uint8_t> sampleHeaders;  // type-6 chunks already in host order
   std::vector<uint32_t> headerOffsets;  // per sample, into sampleHeaders
   std::vector<uint8_t> nameTable;      // empty when not loaded

@@ -59,7 +59,9 @@ FMOD_RESULT FsbVorbisDecoder::readPacketBytes(const uint8_t** packet, uint32_t* 
   uint16_t length = 0;
   uint32_t got = 0;
   if (FMOD_RESULT r = file_->readValues(&length, 2, 2, &got); r != FMOD_OK) return r;
-  if (filePosition_ + 2 + length > dataBytes) return FMOD_ERR_FILE_EOF;
+  // The packets end with the sample's bytes, or at a zero-length packet: the
+  // padding that aligns the next sample.
+  if (length == 0 || filePosition_ + 2 + length > dataBytes) return FMOD_ERR_FILE_EOF;
   *size = length;
   const uint32_t wanted = std::min<uint32_t>(length, bytesWanted);
   if (const uint8_t* inPlace = file_->peek(wanted); inPlace && wanted == length) {

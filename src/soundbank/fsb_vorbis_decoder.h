@@ -1,6 +1,8 @@
 // Decodes the Vorbis packets of one FSB5 mode-15 sample: u16-prefixed audio
-// packets back to back, decoded with libvorbis against the shared setup, and
-// seeks that start from the sample's seek table and skim packet block sizes.
+// packets back to back, up to the end of its bytes or a zero-length packet
+// (what follows, such as the padding before the next sample, is none of its
+// packets), decoded with libvorbis against the shared setup, and seeks that
+// start from the sample's seek table and skim packet block sizes.
 #pragma once
 
 #include "platform/audiokit/file.h"
@@ -33,7 +35,8 @@ class FsbVorbisDecoder {
   // Binds to the cached setup of the sample's key (28 when it is not cached)
   // and positions at sample 0. setups and file are borrowed for the decoder's life.
   FMOD_RESULT initialise(FsbVorbisSetups& setups, FMOD::File& file, const FsbVorbisSample& sample);
-  // Up to frames interleaved float frames; stops at the sample count.
+  // Up to frames interleaved float frames; stops at the sample count, and at
+  // the end of the packets with FMOD_ERR_FILE_EOF.
   FMOD_RESULT read(float* out, uint32_t frames, uint32_t* got);
   // Positions at a PCM sample, exactly as a decode from the start would be.
   FMOD_RESULT seek(uint32_t target);

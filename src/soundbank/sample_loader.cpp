@@ -319,9 +319,11 @@ void SampleLoader::loadBankSamples(const BankModel* bank) {
     unlock();
 
     FMOD::Sound* sound = nullptr;
-    const FMOD_RESULT created = opened != FMOD_OK ? opened : resource->createSound(*system_, file, &sound);
+    FMOD_RESULT result = opened != FMOD_OK ? opened : resource->createSound(*system_, file, &sound);
+    // A sound that does not decode, or gives no frames while it claims some,
+    // fails as one that is not created.
     std::shared_ptr<const FMOD::DecodedSample> decoded;
-    if (created == FMOD_OK && sound) decoded = FMOD::decodeSample(*sound);
+    if (result == FMOD_OK && sound) decoded = FMOD::decodeSample(*sound, &result);
 
     lock();
     bool cancelled = false;
@@ -329,7 +331,7 @@ void SampleLoader::loadBankSamples(const BankModel* bank) {
       if (sound) sound->release();
       resource->state_ = kSampleUnloaded;
       cancelled = true;
-    } else if (created == FMOD_OK) {
+    } else if (result == FMOD_OK) {
       resource->rawBytes_ = rawBytesOf(sound);
       loadedBytes_ += resource->rawBytes_;
       resource->decoded_ = std::move(decoded);
@@ -337,10 +339,10 @@ void SampleLoader::loadBankSamples(const BankModel* bank) {
       resource->state_ = kSampleLoaded;
     } else {
       if (sound) sound->release();
-      resource->failure_ = created;
+      resource->failure_ = result;
       resource->state_ = kSampleFailed;
       // Under the lock: once it is left, the resource may be deleted.
-      if (opened == FMOD_OK) reportFailure(resource->owningBank(), resource, created);
+      if (opened == FMOD_OK) reportFailure(resource->owningBank(), resource, result);
     }
     unlock();
     if (cancelled) cancelled_.signal();

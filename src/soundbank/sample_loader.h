@@ -3,7 +3,8 @@
 // sample load thread" (or, update-driven, the kit's update) loads one batch
 // at a time, opening the bank file once and reading its FSB5 blocks in file
 // order, and decodes each created sound for the mixer before it counts as
-// loaded; a wave whose sample data fail is named in a warning. Released
+// loaded. A wave whose sound is not created, does not decode, or decodes to
+// no frames while it claims some, fails, named in a warning. Released
 // sample data stay in an idle pool up to a byte budget, so that an event
 // played again soon does not load them again.
 #pragma once

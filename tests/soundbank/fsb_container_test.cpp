@@ -55,12 +55,15 @@ TEST(FsbContainer, HeaderMutationsAgainstResults) {
       {"mode 16", [](Fsb5& f) { f.mode = 16; }, FMOD_OK},
       {"sample count past the header table", [](Fsb5& f) { f.sampleCountOverride = 1000; }, FMOD_ERR_FILE_BAD},
       {"sample count 0x7FFFFFFF", [](Fsb5& f) { f.sampleCountOverride = 0x7FFFFFFF; }, FMOD_ERR_FILE_BAD},
+      // Header tables past the block are cut short, however far past they run.
       {"header bytes past the block", [](Fsb5& f) { f.headerBytesOverride = 0x10000000; }, FMOD_ERR_FILE_EOF},
-      // A block that claims more data than it holds is cut short.
-      {"data bytes past the block", [](Fsb5& f) { f.dataBytesOverride = 0xFFFFFFF0; }, FMOD_ERR_FILE_EOF},
-      {"data bytes one past the block", [](Fsb5& f) { f.dataBytesOverride = 85; }, FMOD_ERR_FILE_EOF},
-      {"data bytes short of the block", [](Fsb5& f) { f.dataBytesOverride = 83; }, FMOD_OK},
+      {"header bytes past 32-bit offsets", [](Fsb5& f) { f.headerBytesOverride = 0xFFFFFFF8; }, FMOD_ERR_FILE_EOF},
       {"name bytes past the block", [](Fsb5& f) { f.nameBytesOverride = 0x10000000; }, FMOD_ERR_FILE_EOF},
+      {"name bytes past 32-bit offsets", [](Fsb5& f) { f.nameBytesOverride = 0xFFFFFFF0; }, FMOD_ERR_FILE_EOF},
+      // A data region past the block opens: its samples hold the bytes there are.
+      {"data bytes past the block", [](Fsb5& f) { f.dataBytesOverride = 0xFFFFFFF0; }, FMOD_OK},
+      {"data bytes one past the block", [](Fsb5& f) { f.dataBytesOverride = 85; }, FMOD_OK},
+      {"data bytes short of the block", [](Fsb5& f) { f.dataBytesOverride = 83; }, FMOD_OK},
       {"chunk larger than the table", [](Fsb5& f) { f.samples[0].chunks.push_back({2, Bytes().u32(8000)}); f.headerBytesOverride = 8 * 3 + 6; },
        FMOD_ERR_FILE_BAD},
       {"data offset past the data", [](Fsb5& f) { f.samples[2].dataOffsetOverride = 1000; }, FMOD_OK},
@@ -79,10 +82,9 @@ TEST(FsbContainer, HeaderMutationsAgainstResults) {
     EXPECT_EQ(kit.open(block.write(), sound), c.result) << c.name;
     EXPECT_EQ(kit.fsb.cachedHeaders(), c.result == FMOD_OK ? 1u : 0u) << c.name << ": a failed open leaves no entry";
   }
-  // A block cut anywhere, in its header tables or its data, fails with the
-  // file layer's 16.
+  // A block cut anywhere in its header tables fails with the file layer's 16.
   Bytes whole = pcmBlock(3).write();
-  for (size_t cut : {size_t{10}, size_t{59}, size_t{70}, whole.size() - 1}) {
+  for (size_t cut : {size_t{10}, size_t{59}, size_t{70}}) {
     Bytes part = whole;
     part.data.resize(cut);
     FsbKit kit;
@@ -93,7 +95,7 @@ TEST(FsbContainer, HeaderMutationsAgainstResults) {
 
 // A low-memory open reads no names, but the name table still stands between
 // the sample headers and the data, so its size is held to the block as the
-// others are; the data start must still be a 32-bit offset.
+// others are.
 TEST(FsbContainer, LowMemoryOpensReadNoNamesButHoldTheirTableToTheBlock) {
   struct Case {
     const char* name;
@@ -102,7 +104,7 @@ TEST(FsbContainer, LowMemoryOpensReadNoNamesButHoldTheirTableToTheBlock) {
   } cases[] = {
       {"good", [](Fsb5&) {}, FMOD_OK},
       {"name bytes past the block", [](Fsb5& f) { f.nameBytesOverride = 0x10000000; }, FMOD_ERR_FILE_EOF},
-      {"name bytes past 32-bit offsets", [](Fsb5& f) { f.nameBytesOverride = 0xFFFFFFF0; }, FMOD_ERR_FILE_BAD},
+      {"name bytes past 32-bit offsets", [](Fsb5& f) { f.nameBytesOverride = 0xFFFFFFF0; }, FMOD_ERR_FILE_EOF},
       {"header bytes past the block", [](Fsb5& f) { f.headerBytesOverride = 0x10000000; }, FMOD_ERR_FILE_EOF},
   };
   for (const Case& c : cases) {
@@ -120,34 +122,45 @@ TEST(FsbContainer, LowMemoryOpensReadNoNamesButHoldTheirTableToTheBlock) {
   }
 }
 
-// Faults of a sample's place in the data region do not stop the open: the
-// sample they touch has no bytes and fails when it is read (16 from the file
-// layer, never a read past the block), and the others read whole. A sample's
-// raw size ends where the next one starts and never past the data: the 84
-// data bytes hold 16, 18 and 20 bytes at offsets 0, 32 and 64.
+// Faults of the data region do not stop the open: the sample they touch fails
+// when it is read (16 from the file layer, never a read past the block), and
+// the others read whole. A sample's raw size ends where the next one starts
+// and never past the data there are: the 84 data bytes hold 16, 18 and 20
+// bytes at offsets 0, 32 and 64.
 TEST(FsbContainer, DataRegionFaultsFailOnlyTheSampleThatIsRead) {
   struct Case {
     const char* name;
     void (*mutate)(Fsb5&);
+    size_t cut;  // bytes cut off the block's end
     FMOD_RESULT reads[3];
     uint32_t lengthbytes[3];
   } cases[] = {
-      {"good", [](Fsb5&) {}, {FMOD_OK, FMOD_OK, FMOD_OK}, {32, 32, 20}},
-      {"data offset past the data", [](Fsb5& f) { f.samples[2].dataOffsetOverride = 1000; },
+      {"good", [](Fsb5&) {}, 0, {FMOD_OK, FMOD_OK, FMOD_OK}, {32, 32, 20}},
+      {"data region cut short", [](Fsb5&) {}, 1, {FMOD_OK, FMOD_OK, FMOD_ERR_FILE_EOF}, {32, 32, 19}},
+      {"data region cut inside the second sample", [](Fsb5&) {}, 44,
+       {FMOD_OK, FMOD_ERR_FILE_EOF, FMOD_ERR_FILE_EOF}, {32, 8, 0}},
+      {"data region cut away", [](Fsb5&) {}, 84, {FMOD_ERR_FILE_EOF, FMOD_ERR_FILE_EOF, FMOD_ERR_FILE_EOF}, {0, 0, 0}},
+      {"data bytes past the block", [](Fsb5& f) { f.dataBytesOverride = 0xFFFFFFF0; }, 0, {FMOD_OK, FMOD_OK, FMOD_OK},
+       {32, 32, 20}},
+      {"data bytes past a cut block", [](Fsb5& f) { f.dataBytesOverride = 0xFFFFFFF0; }, 1,
+       {FMOD_OK, FMOD_OK, FMOD_ERR_FILE_EOF}, {32, 32, 19}},
+      {"data offset past the data", [](Fsb5& f) { f.samples[2].dataOffsetOverride = 1000; }, 0,
        {FMOD_OK, FMOD_OK, FMOD_ERR_FILE_EOF}, {32, 84 - 32, 0}},
-      {"data offset past any block", [](Fsb5& f) { f.samples[2].dataOffsetOverride = 0x7FFFFFF; },
+      {"data offset past any block", [](Fsb5& f) { f.samples[2].dataOffsetOverride = 0x7FFFFFF; }, 0,
        {FMOD_OK, FMOD_OK, FMOD_ERR_FILE_EOF}, {32, 84 - 32, 0}},
-      {"a middle offset past any block", [](Fsb5& f) { f.samples[1].dataOffsetOverride = 0x7FFFFFF; },
+      {"a middle offset past any block", [](Fsb5& f) { f.samples[1].dataOffsetOverride = 0x7FFFFFF; }, 0,
        {FMOD_OK, FMOD_ERR_FILE_EOF, FMOD_OK}, {84, 0, 20}},
-      {"data offsets descending", [](Fsb5& f) { f.samples[0].dataOffsetOverride = 2; },
+      {"data offsets descending", [](Fsb5& f) { f.samples[0].dataOffsetOverride = 2; }, 0,
        {FMOD_ERR_FILE_EOF, FMOD_OK, FMOD_OK}, {0, 32, 20}},
   };
   for (const Case& c : cases) {
     Fsb5 block = pcmBlock(3);
     c.mutate(block);
+    Bytes bytes = block.write();
+    bytes.data.resize(bytes.size() - c.cut);
     FsbKit kit;
     SoundPtr sound;
-    ASSERT_EQ(kit.open(block.write(), sound), FMOD_OK) << c.name;
+    ASSERT_EQ(kit.open(bytes, sound), FMOD_OK) << c.name;
     for (int i = 0; i < 3; ++i) {
       FMOD::Sound* sub = subSound(sound, i);
       uint32_t raw = 0;
@@ -157,6 +170,7 @@ TEST(FsbContainer, DataRegionFaultsFailOnlyTheSampleThatIsRead) {
       std::vector<int16_t> pcm(frames);
       uint32_t read = 0;
       EXPECT_EQ(sub->readData(pcm.data(), frames * 2, &read), c.reads[i]) << c.name << " sample " << i;
+      EXPECT_EQ(read, std::min(frames * 2, c.lengthbytes[i] / 2 * 2)) << c.name << " sample " << i << ": the bytes it holds";
       if (c.reads[i] == FMOD_OK) {
         EXPECT_EQ(pcm.back(), static_cast<int16_t>((frames - 1) * 3 + 1)) << c.name << " " << i;
       }
@@ -164,8 +178,8 @@ TEST(FsbContainer, DataRegionFaultsFailOnlyTheSampleThatIsRead) {
   }
 
   // Inside a bank the bytes after a block belong to others: a sample whose
-  // count runs past its block reads none of them, and a block whose data
-  // would run on into them is cut short.
+  // count runs past its block reads none of them, nor does one of a block
+  // whose data would run on into them.
   for (const bool claimsMore : {false, true}) {
     Fsb5 block = pcmBlock(3);
     block.samples[2].sampleCount = 100;
@@ -181,16 +195,15 @@ TEST(FsbContainer, DataRegionFaultsFailOnlyTheSampleThatIsRead) {
     const FMOD_RESULT opened = kit.system.createSound(reinterpret_cast<const char*>(bank.data()),
                                                       FMOD_CREATESAMPLE | FMOD_OPENMEMORY, &info, &made);
     SoundPtr sound(made);
-    if (claimsMore) {
-      EXPECT_EQ(opened, FMOD_ERR_FILE_EOF);
-      continue;
-    }
-    ASSERT_EQ(opened, FMOD_OK);
+    ASSERT_EQ(opened, FMOD_OK) << claimsMore;
+    uint32_t raw = 0;
+    ASSERT_EQ(subSound(sound, 2)->getLength(&raw, FMOD_TIMEUNIT_RAWBYTES), FMOD_OK);
+    EXPECT_EQ(raw, 20u) << claimsMore;
     std::vector<uint8_t> pcm(200, 0);
     uint32_t read = 0;
-    EXPECT_EQ(subSound(sound, 2)->readData(pcm.data(), 200, &read), FMOD_ERR_FILE_EOF);
+    EXPECT_EQ(subSound(sound, 2)->readData(pcm.data(), 200, &read), FMOD_ERR_FILE_EOF) << claimsMore;
     EXPECT_EQ(read, 20u) << "its 10 stored frames";
-    EXPECT_EQ(std::count(pcm.begin(), pcm.end(), 0xAB), 0);
+    EXPECT_EQ(std::count(pcm.begin(), pcm.end(), 0xAB), 0) << claimsMore;
   }
 }
 

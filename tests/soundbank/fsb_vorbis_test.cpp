@@ -328,4 +328,36 @@ TEST(FsbVorbis, SampleWithoutCodecDataAndBadPackets) {
   EXPECT_NE(r, FMOD_OK);
 }
 
+// A sample's packets end where its bytes end, or at a zero-length packet. A
+// sample that claims more frames than its packets give reads all they give,
+// then the end of its data: the zeros that align the next sample are no
+// packet of it, nor is what lies past the block's data.
+TEST(FsbVorbis, PacketsEndWithTheSampleBytesOrAtAZeroLengthPacket) {
+  const VorbisStream& s = SoundBankFixtures::smallVorbisStream();
+  BankWriter::FsbSample claims = s.fsbSample(1);
+  claims.sampleCount = 0x3FFFFFFF;
+  if (claims.data.size() % 32 == 0) claims.data.u16(0);  // the padding after it, whatever its packets' length
+  Fsb5 block;
+  block.mode = 15;
+  block.hash[0] = 4;
+  block.samples = {claims, claims};  // the first is followed by padding, the last by the end of the data
+  FsbKit kit;
+  kit.fsb.vorbisSetups().setTable({SoundBankFixtures::setupEntryOf(s)});
+  SoundPtr sound;
+  ASSERT_EQ(kit.open(block.write(), sound), FMOD_OK);
+  // The small stream's blocks are all of one size: each packet after the
+  // first gives half a block.
+  ASSERT_EQ(s.blockSizeExponents[0], s.blockSizeExponents[1]);
+  const size_t given = (s.packets.size() - 1) << (s.blockSizeExponents[0] - 1);
+  const std::vector<float>& ref = reference(s);
+  ASSERT_GT(given, ref.size());
+  for (int sub : {0, 1}) {
+    FMOD_RESULT r = FMOD_OK;
+    const std::vector<float> all = readToEnd(subSound(sound, sub), 1, 1000, &r);
+    EXPECT_EQ(r, FMOD_ERR_FILE_EOF) << sub;
+    ASSERT_EQ(all.size(), given) << sub;
+    EXPECT_TRUE(sameBits(all.data(), ref.data(), ref.size())) << sub;
+  }
+}
+
 }  // namespace

@@ -76,6 +76,15 @@ class SampleLoading : public testing::Test {
   SampleDataResource* resource(const BankModel& bank, size_t wave) {
     return new CountedResource(*bank.waves.at(wave), destroyed);
   }
+  // Requests resources of the bank's first count waves.
+  std::vector<SampleDataResource*> requestWaves(SampleLoader& loader, const BankModel& bank, size_t count) {
+    std::vector<SampleDataResource*> requested;
+    for (size_t i = 0; i < count; ++i) {
+      requested.push_back(resource(bank, i));
+      EXPECT_EQ(loader.requestResource(requested.back()), FMOD_OK) << i;
+    }
+    return requested;
+  }
 
   FMOD::System system;
   std::vector<std::unique_ptr<BankModel>> banks;
@@ -345,13 +354,15 @@ TEST_F(SampleLoading, ThreadedLoadsDecodeTheirSoundsOnTheLoadThread) {
 }
 
 // What a bank's sample banks claim is held to the bytes they have. A block
-// that claims more data than it holds is cut short: its waves fail with the
-// file layer's 16, each with a warning naming the bank, and count nothing. A
-// sample whose neighbour's offset lies past the data counts no more than the
-// data (52 bytes: 20, padded to 32, then 20), the neighbour none.
+// whose data-bytes field claims 4 GB while every sample's bytes are there
+// plays every sample, each counting its bytes up to the next one's (64, 96)
+// and the last only the data there are (40). A sample whose neighbour's
+// offset lies past the data counts no more than the data (52 bytes: 20,
+// padded to 32, then 20); the neighbour, left no bytes, fails with the file
+// layer's 16, named in a warning, and counts nothing.
 TEST_F(SampleLoading, SampleBanksThatClaimMoreThanTheyHoldCountOnlyTheirBytes) {
-  BankWriter::Bytes cutShort = SoundBankFixtures::pcmFsbBlock();
-  std::fill(cutShort.data.begin() + 20, cutShort.data.begin() + 24, uint8_t{0xFF});  // data bytes
+  BankWriter::Bytes overclaims = SoundBankFixtures::pcmFsbBlock();
+  std::fill(overclaims.data.begin() + 20, overclaims.data.begin() + 24, uint8_t{0xFF});  // data bytes
   BankWriter::Fsb5 strayOffset;
   strayOffset.hash[0] = 0x52;
   for (int i = 0; i < 2; ++i) {
@@ -361,28 +372,20 @@ TEST_F(SampleLoading, SampleBanksThatClaimMoreThanTheyHoldCountOnlyTheirBytes) {
     strayOffset.samples.push_back(s);
   }
   strayOffset.samples[1].dataOffsetOverride = 0x7FFFFFF;
-  CallbackBank bytes(bankOfWaves({{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}},
-                                 {cutShort, strayOffset.write(), SoundBankFixtures::pcmFsbBlock()}));
+  CallbackBank bytes(bankOfWaves({{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}, {2, 0}},
+                                 {overclaims, strayOffset.write(), SoundBankFixtures::pcmFsbBlock()}));
   BankModel& bank = loadBank(bytes);
   SampleLoader loader;
   ASSERT_EQ(loader.initialise(system, SampleLoader::kDefaultIdleBudget, false), FMOD_OK);
-  std::vector<SampleDataResource*> r;
-  for (size_t i = 0; i < 5; ++i) {
-    r.push_back(resource(bank, i));
-    ASSERT_EQ(loader.requestResource(r.back()), FMOD_OK);
-  }
+  const std::vector<SampleDataResource*> r = requestWaves(loader, bank, 6);
   const std::string log = printed([&] { loader.flush(true); });
   EXPECT_EQ(log,
-            "Warning: Sample data of bank \"callback.bank\" not loaded (sample bank 0, sub-sound 0): "
-            "End of file reached while trying to read data.\n"
-            "Warning: Sample data of bank \"callback.bank\" not loaded (sample bank 0, sub-sound 1): "
+            "Warning: Sample data of bank \"callback.bank\" not loaded (sample bank 1, sub-sound 1): "
             "End of file reached while trying to read data.\n");
-  for (size_t i : {0, 1}) {
-    EXPECT_EQ(r[i]->state(), kSampleFailed) << i;
-    EXPECT_EQ(r[i]->failure(), FMOD_ERR_FILE_EOF) << i;
-  }
-  for (size_t i : {2, 3, 4}) EXPECT_EQ(r[i]->state(), kSampleLoaded) << i;
-  EXPECT_EQ(loader.loadedBytes(), 52 + 0 + 64);
+  EXPECT_EQ(r[4]->state(), kSampleFailed);
+  EXPECT_EQ(r[4]->failure(), FMOD_ERR_FILE_EOF);
+  for (size_t i : {0, 1, 2, 3, 5}) EXPECT_EQ(r[i]->state(), kSampleLoaded) << i;
+  EXPECT_EQ(loader.loadedBytes(), 64 + 96 + 40 + 52 + 64);
   for (SampleDataResource* each : r) loader.unloadResource(each, false);
   EXPECT_EQ(loader.loadedBytes(), 0);
 }
@@ -440,6 +443,210 @@ TEST_F(SampleLoading, ByteTotalsOfManyLargeSoundsDoNotOverflow) {
   loader.cancelBank(&bank);
   EXPECT_EQ(loader.idleBytes(), 0);
   EXPECT_EQ(destroyed, 3);
+}
+
+// A PCM sample of ten mono frames (20 bytes).
+BankWriter::FsbSample tenFrames() {
+  BankWriter::FsbSample s;
+  s.sampleCount = 10;
+  for (uint16_t k = 0; k < 10; ++k) s.data.u16(static_cast<uint16_t>(k * 100));
+  return s;
+}
+
+// A mode-15 block of the samples, of the small stream's setup.
+BankWriter::Bytes vorbisBlock(std::vector<BankWriter::FsbSample> samples, uint8_t hash) {
+  BankWriter::Fsb5 f;
+  f.mode = 15;
+  f.hash[0] = hash;
+  f.samples = std::move(samples);
+  return f.write();
+}
+
+// A sample that claims a billion frames decodes to what its packets give,
+// and the memory that takes is held to the system's decoded-sample limit:
+// packets of one byte each give a hundred frames and more, so a sample of
+// a thousand of them (3 KB) would take megabytes. It fails with the memory
+// error, named in a warning, and the rest of its batch loads.
+TEST_F(SampleLoading, ASampleThatDecodesPastTheLimitFailsWithTheMemoryError) {
+  BankWriter::FsbSample tiny = SoundBankFixtures::smallVorbisStream().fsbSample(1);
+  tiny.sampleCount = 0x3FFFFFFF;
+  tiny.data = BankWriter::Bytes();
+  for (int i = 0; i < 1000; ++i) tiny.data.u16(1).u8(0);
+  CallbackBank bytes(bankOfWaves({{0, 0}, {1, 0}}, {vorbisBlock({tiny}, 0x54), SoundBankFixtures::pcmFsbBlock()}));
+  BankModel& bank = loadBank(bytes);
+  FMOD::System limited;
+  SoundBankFixtures::registerFsbCodecWithSetups(limited, SoundBankFixtures::smallVorbisStream());
+  ASSERT_EQ(limited.setDecodedSampleLimit(65536), FMOD_OK);
+  SampleLoader loader;
+  ASSERT_EQ(loader.initialise(limited, SampleLoader::kDefaultIdleBudget, false), FMOD_OK);
+  SampleDataResource* r[] = {resource(bank, 0), resource(bank, 1)};
+  for (SampleDataResource* each : r) ASSERT_EQ(loader.requestResource(each), FMOD_OK);
+  EXPECT_EQ(printed([&] { loader.flush(true); }),
+            "Warning: Sample data of bank \"callback.bank\" not loaded (sample bank 0, sub-sound 0): "
+            "Not enough memory or resources.\n");
+  EXPECT_EQ(r[0]->state(), kSampleFailed);
+  EXPECT_EQ(r[0]->failure(), FMOD_ERR_MEMORY);
+  EXPECT_EQ(r[0]->sound(), nullptr);
+  EXPECT_EQ(loader.decodedOf(*r[0]), nullptr);
+  ASSERT_EQ(r[1]->state(), kSampleLoaded);
+  EXPECT_EQ(loader.decodedOf(*r[1])->frames(), 20u);
+  EXPECT_EQ(loader.loadedBytes(), 64);
+  for (SampleDataResource* each : r) loader.unloadResource(each, false);
+}
+
+// A Vorbis sample whose claim runs past its packets loads every frame they
+// give, whether the padding before the next sample or the end of the block's
+// data follows them.
+TEST_F(SampleLoading, AVorbisSampleThatClaimsMoreThanItsPacketsGiveLoadsWhatTheyGive) {
+  const BankWriter::VorbisStream& stream = SoundBankFixtures::smallVorbisStream();
+  BankWriter::FsbSample claims = stream.fsbSample(1);
+  claims.sampleCount = 0x3FFFFFFF;
+  if (claims.data.size() % 32 == 0) claims.data.u16(0);  // the padding after it, whatever its packets' length
+  CallbackBank bytes(bankOfWaves({{0, 0}, {0, 1}}, {vorbisBlock({claims, claims}, 0x55)}));
+  BankModel& bank = loadBank(bytes);
+  FMOD::System kit;
+  SoundBankFixtures::registerFsbCodecWithSetups(kit, stream);
+  SampleLoader loader;
+  ASSERT_EQ(loader.initialise(kit, SampleLoader::kDefaultIdleBudget, false), FMOD_OK);
+  SampleDataResource* r[] = {resource(bank, 0), resource(bank, 1)};
+  for (SampleDataResource* each : r) ASSERT_EQ(loader.requestResource(each), FMOD_OK);
+  EXPECT_EQ(printed([&] { loader.flush(true); }), "");
+  // The small stream's blocks are all of one size: each packet after the
+  // first gives half a block.
+  ASSERT_EQ(stream.blockSizeExponents[0], stream.blockSizeExponents[1]);
+  const uint32_t given = static_cast<uint32_t>(stream.packets.size() - 1) << (stream.blockSizeExponents[0] - 1);
+  const std::vector<float> reference = stream.decodeWithLibvorbis();
+  for (SampleDataResource* each : r) {
+    ASSERT_EQ(each->state(), kSampleLoaded);
+    const std::shared_ptr<const FMOD::DecodedSample> decoded = loader.decodedOf(*each);
+    ASSERT_NE(decoded, nullptr);
+    ASSERT_EQ(decoded->frames(), given);
+    EXPECT_EQ(decoded->samples[1000], reference[1000]);
+    loader.unloadResource(each, false);
+  }
+}
+
+// Every sample whose sound decodes to nothing while it claims frames, or
+// does not decode, fails to load as one whose sound is not created: its
+// state says so, a warning names it once, and it counts no bytes. So do a
+// block whose data region is empty, a sample whose offset is the next one's,
+// a Vorbis sample without packets or with one the decoder refuses, and an
+// ADPCM sample, whose data the kit does not decode.
+TEST_F(SampleLoading, SamplesThatDecodeToNothingFailEachNamedInAWarning) {
+  const BankWriter::VorbisStream& stream = SoundBankFixtures::smallVorbisStream();
+  BankWriter::Fsb5 noData;
+  noData.hash[0] = 0x56;
+  noData.samples = {tenFrames()};
+  noData.dataBytesOverride = 0;
+  BankWriter::Fsb5 sharedOffset;
+  sharedOffset.hash[0] = 0x57;
+  sharedOffset.samples = {tenFrames(), tenFrames()};
+  sharedOffset.samples[0].dataOffsetOverride = 1;  // where the second starts, 32 bytes in
+  BankWriter::FsbSample noPackets = stream.fsbSample(1);
+  noPackets.data = BankWriter::Bytes();
+  BankWriter::FsbSample refused = stream.fsbSample(1);
+  const std::vector<uint8_t>& first = stream.packets.front();
+  refused.data = BankWriter::Bytes().u16(static_cast<uint16_t>(first.size())).raw(first.data(), first.size());
+  refused.data.u16(4).u32(0xFFFFFFFF);  // no audio packet
+  BankWriter::Fsb5 adpcm;
+  adpcm.mode = 7;
+  adpcm.hash[0] = 0x58;
+  adpcm.samples = {tenFrames()};
+  CallbackBank bytes(bankOfWaves({{0, 0}, {1, 0}, {1, 1}, {2, 0}, {2, 1}, {3, 0}},
+                                 {noData.write(), sharedOffset.write(), vorbisBlock({noPackets, refused}, 0x59),
+                                  adpcm.write()}));
+  BankModel& bank = loadBank(bytes);
+  FMOD::System kit;
+  SoundBankFixtures::registerFsbCodecWithSetups(kit, stream);
+  SampleLoader loader;
+  ASSERT_EQ(loader.initialise(kit, SampleLoader::kDefaultIdleBudget, false), FMOD_OK);
+  std::vector<SampleDataResource*> r;
+  for (size_t i = 0; i < 6; ++i) {
+    r.push_back(resource(bank, i));
+    ASSERT_EQ(loader.requestResource(r.back()), FMOD_OK);
+  }
+  const std::string log = printed([&] { loader.flush(true); });
+  const char* eof = "End of file reached while trying to read data.";
+  struct Expected {
+    const char* sample;
+    FMOD_RESULT failure;
+    const char* message;
+  } expected[] = {
+      {"sample bank 0, sub-sound 0", FMOD_ERR_FILE_EOF, eof},
+      {"sample bank 1, sub-sound 0", FMOD_ERR_FILE_EOF, eof},
+      {nullptr, FMOD_OK, nullptr},  // the second sample of that block, its 20 bytes whole
+      {"sample bank 2, sub-sound 0", FMOD_ERR_FILE_EOF, eof},
+      {"sample bank 2, sub-sound 1", FMOD_ERR_FILE_BAD, "Error loading file."},
+      {"sample bank 3, sub-sound 0", FMOD_ERR_UNSUPPORTED, "The operation is not supported here."},
+  };
+  std::string warnings;
+  for (size_t i = 0; i < r.size(); ++i) {
+    const Expected& e = expected[i];
+    if (!e.sample) {
+      EXPECT_EQ(r[i]->state(), kSampleLoaded) << i;
+      continue;
+    }
+    warnings += std::string("Warning: Sample data of bank \"callback.bank\" not loaded (") + e.sample + "): " +
+                e.message + "\n";
+    EXPECT_EQ(r[i]->state(), kSampleFailed) << i;
+    EXPECT_EQ(r[i]->failure(), e.failure) << i;
+    EXPECT_EQ(r[i]->sound(), nullptr) << i;
+  }
+  EXPECT_EQ(log, warnings);
+  EXPECT_EQ(loader.loadedBytes(), 20);
+  for (SampleDataResource* each : r) loader.unloadResource(each, false);
+  EXPECT_EQ(destroyed, 6);
+}
+
+// A block whose end cuts the bytes of some of its samples: those fail, each
+// named once, and count nothing; the others load whole. A 16-bit sample is
+// cut when the bytes of its frames are, so a last sample whose 20 bytes hold
+// twice its 5 frames loads from the 14 left; a Vorbis sample, when any of its
+// bytes are.
+TEST_F(SampleLoading, SamplesTheBlocksEndCutsFailEachNamedAndTheRestLoad) {
+  const BankWriter::VorbisStream& stream = SoundBankFixtures::smallVorbisStream();
+  auto cut = [](BankWriter::Fsb5 block, uint8_t hash) {
+    block.hash[0] = hash;
+    BankWriter::Bytes bytes = block.write();
+    bytes.data.resize(bytes.size() - 6);
+    return bytes;
+  };
+  BankWriter::Fsb5 lastCut;
+  lastCut.samples = {tenFrames(), tenFrames(), tenFrames()};
+  BankWriter::Fsb5 framesThere;
+  framesThere.samples = {tenFrames(), tenFrames()};
+  framesThere.samples[1].sampleCount = 5;
+  BankWriter::Fsb5 vorbisCut;
+  vorbisCut.mode = 15;
+  vorbisCut.samples = {stream.fsbSample(1), stream.fsbSample(1)};
+  CallbackBank bytes(bankOfWaves({{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}, {2, 0}, {2, 1}},
+                                 {cut(lastCut, 0x5A), cut(framesThere, 0x5B), cut(vorbisCut, 0x5C)}));
+  BankModel& bank = loadBank(bytes);
+  FMOD::System kit;
+  SoundBankFixtures::registerFsbCodecWithSetups(kit, stream);
+  SampleLoader loader;
+  ASSERT_EQ(loader.initialise(kit, SampleLoader::kDefaultIdleBudget, false), FMOD_OK);
+  const std::vector<SampleDataResource*> r = requestWaves(loader, bank, 7);
+  const std::string log = printed([&] { loader.flush(true); });
+  EXPECT_EQ(log,
+            "Warning: Sample data of bank \"callback.bank\" not loaded (sample bank 0, sub-sound 2): "
+            "End of file reached while trying to read data.\n"
+            "Warning: Sample data of bank \"callback.bank\" not loaded (sample bank 2, sub-sound 1): "
+            "End of file reached while trying to read data.\n");
+  const uint32_t frames[] = {10, 10, 0, 10, 5, stream.frames, 0};  // 0: cut
+  for (size_t i = 0; i < r.size(); ++i) {
+    if (frames[i] == 0) {
+      EXPECT_EQ(r[i]->state(), kSampleFailed) << i;
+      EXPECT_EQ(r[i]->failure(), FMOD_ERR_FILE_EOF) << i;
+      EXPECT_EQ(loader.decodedOf(*r[i]), nullptr) << i;
+      continue;
+    }
+    ASSERT_EQ(r[i]->state(), kSampleLoaded) << i;
+    EXPECT_EQ(loader.decodedOf(*r[i])->frames(), frames[i]) << i;
+  }
+  const int64_t firstVorbis = static_cast<int64_t>((stream.fsbSample(1).data.size() + 31) / 32 * 32);
+  EXPECT_EQ(loader.loadedBytes(), 32 + 32 + 32 + 14 + firstVorbis);
+  for (SampleDataResource* each : r) loader.unloadResource(each, false);
 }
 
 }  // namespace

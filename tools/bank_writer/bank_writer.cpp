@@ -307,6 +307,15 @@ VorbisStream VorbisStream::encode(int channels, int rate, uint32_t frames, float
   // The identification header holds both exponents in one byte at offset 28.
   s.blockSizeExponents[0] = id.packet[28] & 15;
   s.blockSizeExponents[1] = id.packet[28] >> 4;
+  // Block sizes come from a decoder's view of the headers, read before the
+  // encoder frees them as it takes the first audio.
+  vorbis_info di;
+  vorbis_comment dc;
+  vorbis_info_init(&di);
+  vorbis_comment_init(&dc);
+  for (ogg_packet* header : {&id, &comment, &setup}) {
+    if (vorbis_synthesis_headerin(&di, &dc, header) != 0) throw std::runtime_error("vorbis_synthesis_headerin");
+  }
 
   auto drain = [&] {
     while (vorbis_analysis_blockout(&vd, &vb) == 1) {
@@ -331,14 +340,6 @@ VorbisStream VorbisStream::encode(int channels, int rate, uint32_t frames, float
   vorbis_analysis_wrote(&vd, 0);
   drain();
 
-  // Block sizes come from a decoder's view of the headers.
-  vorbis_info di;
-  vorbis_comment dc;
-  vorbis_info_init(&di);
-  vorbis_comment_init(&dc);
-  vorbis_synthesis_headerin(&di, &dc, &id);
-  vorbis_synthesis_headerin(&di, &dc, &comment);
-  vorbis_synthesis_headerin(&di, &dc, &setup);
   uint32_t position = 0;
   int previous = 0;
   for (auto& packet : s.packets) {

@@ -26,6 +26,9 @@ struct t_CodecWaveFormat {
   uint32_t channelmask = 0;
   FMOD_CHANNELORDER channelorder = FMOD_CHANNELORDER_DEFAULT;
   float peakvolume = 0;
+  // The file ends before the bytes the data need: reads give what there is
+  // and end with FMOD_ERR_FILE_EOF early, so the data cannot be decoded whole.
+  bool truncated = false;
 };
 
 struct t_SyncPoint {

@@ -9,18 +9,25 @@
 
 namespace FMOD {
 
-std::shared_ptr<const DecodedSample> decodeSample(Sound& whole) {
+namespace {
+
+FMOD_RESULT decodeInto(Sound& whole, std::shared_ptr<const DecodedSample>& result) {
   Sound* first = nullptr;
   int count = 0;
   whole.getNumSubSounds(&count);
-  if (count > 0 && (whole.getSubSound(0, &first) != FMOD_OK || !first)) return nullptr;
+  if (count > 0) {
+    if (FMOD_RESULT r = whole.getSubSound(0, &first); r != FMOD_OK) return r;
+    if (!first) return FMOD_ERR_INTERNAL;
+  }
   Sound& sound = first ? *first : whole;
   const t_CodecWaveFormat& format = sound.waveFormat();
   const bool isFloat = format.format == FMOD_SOUND_FORMAT_PCMFLOAT;
-  if ((!isFloat && format.format != FMOD_SOUND_FORMAT_PCM16) || format.channels <= 0 || format.frequency <= 0 ||
-      format.lengthpcm == 0) {
-    return nullptr;
+  if ((!isFloat && format.format != FMOD_SOUND_FORMAT_PCM16) || format.channels <= 0 || format.frequency <= 0) {
+    return FMOD_ERR_FORMAT;
   }
+  // Its reads would end at the file's end, which is not the end of its data.
+  if (format.truncated) return FMOD_ERR_FILE_EOF;
+  if (format.lengthpcm == 0) return FMOD_OK;
   const size_t channels = static_cast<size_t>(format.channels);
   const size_t kept = std::min<size_t>(channels, 2);
   const size_t bytesPerSample = isFloat ? 4 : 2;
@@ -29,47 +36,64 @@ std::shared_ptr<const DecodedSample> decodeSample(Sound& whole) {
   // buffer is reserved for no more frames than the bytes hold as stored, and
   // grows past that only with what the codec decodes (a compressed sample
   // gives more). 16-bit PCM without blocks is stored as it reads, so its
-  // bytes bound the frames too.
+  // bytes bound the frames too. Neither bounds a compressed sample, whose
+  // packets of a few bytes may each give hundreds of frames: the limit does.
   const size_t storedFrames = format.lengthbytes / frameBytes;
   const bool readAsStored = !isFloat && format.pcmblocksize == 0;
   const size_t wanted = readAsStored ? std::min<size_t>(format.lengthpcm, storedFrames) : format.lengthpcm;
-  if (wanted == 0) return nullptr;
+  if (wanted == 0) return FMOD_ERR_FILE_EOF;
+  const size_t mostSamples = sound.decodedSampleLimit() / sizeof(float) / kept * kept;
   try {
     auto decoded = std::make_shared<DecodedSample>();
     DecodedSample& out = *decoded;
-    out.samples.reserve(std::min(wanted, storedFrames) * kept);
+    std::vector<float>& samples = out.samples;
+    samples.reserve(std::min(std::min(wanted, storedFrames) * kept, mostSamples));
     out.channels = static_cast<int>(kept);
     out.rate = format.frequency;
-    if (sound.seekData(0) != FMOD_OK) return nullptr;
+    if (FMOD_RESULT r = sound.seekData(0); r != FMOD_OK) return r;
     std::vector<uint8_t> block(4096 * frameBytes);
     for (;;) {
       uint32_t read = 0;
       const FMOD_RESULT r = sound.readData(block.data(), static_cast<uint32_t>(block.size()), &read);
-      for (size_t at = 0; at + frameBytes <= read; at += frameBytes) {
+      const size_t frames = std::min<size_t>(read / frameBytes, wanted - samples.size() / kept);
+      const size_t needed = samples.size() + frames * kept;
+      if (needed > mostSamples) return FMOD_ERR_MEMORY;
+      // Grows as a vector would, but never past the limit.
+      if (needed > samples.capacity()) samples.reserve(std::min(std::max(needed, 2 * samples.capacity()), mostSamples));
+      for (size_t at = 0; at < frames * frameBytes; at += frameBytes) {
         for (size_t c = 0; c < kept; ++c) {
           const uint8_t* sample = block.data() + at + c * bytesPerSample;
           if (isFloat) {
             float value;
             std::memcpy(&value, sample, 4);
-            out.samples.push_back(value);
+            samples.push_back(value);
           } else {
             int16_t value;
             std::memcpy(&value, sample, 2);
-            out.samples.push_back(static_cast<float>(value) / 32768.0f);
+            samples.push_back(static_cast<float>(value) / 32768.0f);
           }
         }
       }
-      if (r == FMOD_ERR_FILE_EOF || read == 0 || out.frames() >= wanted) break;
-      if (r != FMOD_OK) return nullptr;
+      if (r != FMOD_OK && r != FMOD_ERR_FILE_EOF) return r;
+      if (r == FMOD_ERR_FILE_EOF || read == 0 || samples.size() >= wanted * kept) break;
     }
-    if (out.samples.empty()) return nullptr;
-    if (out.samples.size() > wanted * kept) out.samples.resize(wanted * kept);
-    out.samples.shrink_to_fit();  // what growing left over
-    out.finite = std::all_of(out.samples.begin(), out.samples.end(), [](float value) { return std::isfinite(value); });
-    return decoded;
+    if (samples.empty()) return FMOD_ERR_FILE_EOF;
+    samples.shrink_to_fit();  // what growing left over
+    out.finite = std::all_of(samples.begin(), samples.end(), [](float value) { return std::isfinite(value); });
+    result = std::move(decoded);
+    return FMOD_OK;
   } catch (const std::bad_alloc&) {
-    return nullptr;
+    return FMOD_ERR_MEMORY;
   }
+}
+
+}  // namespace
+
+std::shared_ptr<const DecodedSample> decodeSample(Sound& sound, FMOD_RESULT* result) {
+  std::shared_ptr<const DecodedSample> decoded;
+  const FMOD_RESULT r = decodeInto(sound, decoded);
+  if (result) *result = r;
+  return decoded;
 }
 
 }  // namespace FMOD

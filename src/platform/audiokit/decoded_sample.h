@@ -25,9 +25,15 @@ struct DecodedSample {
 // Reads the whole sound (a container's first sub-sound) from its start
 // through its codec, 16-bit or float PCM out: no more frames than its header
 // claims, nor, for 16-bit PCM stored as it reads, than its bytes hold; the
-// memory taken follows the frames decoded, never the claim. Null for a sound
-// without frames, channels or rate, one whose codec fails, or when memory
-// runs out.
-std::shared_ptr<const DecodedSample> decodeSample(Sound& sound);
+// memory taken follows the frames decoded, never the claim, and stays within
+// the sound's decoded-sample limit (Sound::decodedSampleLimit). Null for a
+// sound that claims no frames (result 0), and when it does not decode, with
+// result (when given) saying why: FMOD_ERR_FORMAT for a sound without
+// channels or rate or in another format, FMOD_ERR_FILE_EOF for one that
+// claims frames and gives none or whose file ends inside its data
+// (t_CodecWaveFormat::truncated), the codec's error, or FMOD_ERR_MEMORY when
+// memory runs out or its samples would take more than the limit (refused
+// before the buffer grows past it).
+std::shared_ptr<const DecodedSample> decodeSample(Sound& sound, FMOD_RESULT* result = nullptr);
 
 }  // namespace FMOD

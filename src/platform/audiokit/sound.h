@@ -28,6 +28,9 @@ class Sound {
   FMOD_RESULT getSyncPoint(int index, const char** name, uint32_t* offset) const;
   // The whole wave format of a sub-sound. Borrowed; valid while the sound lives.
   const t_CodecWaveFormat& waveFormat() const { return format_; }
+  // The most bytes its samples may take decoded: its system's limit when it
+  // was made (System::setDecodedSampleLimit).
+  unsigned int decodedSampleLimit() const { return shared_->decodedSampleLimit; }
 
   // Decoded data of a sub-sound in its format; FMOD_ERR_FILE_EOF with the
   // bytes read when the data end first.
@@ -43,6 +46,7 @@ class Sound {
     // Non-blocking: the system's update count when it was made.
     std::shared_ptr<const std::atomic<uint32_t>> updates;
     uint32_t openedAt = 0;
+    unsigned int decodedSampleLimit = 0;
   };
 
   Sound() = default;

@@ -83,6 +83,7 @@ FMOD_RESULT System::createSound(const char* name, FMOD_MODE mode, const FMOD_CRE
 
     made.reset(new Sound());
     made->shared_ = std::make_shared<Sound::Shared>();
+    made->shared_->decodedSampleLimit = decodedSampleLimit_;
     made->shared_->file = std::move(file);
     made->shared_->codec = std::move(codec);
     if (mode & FMOD_NONBLOCKING) {
@@ -108,6 +109,20 @@ FMOD_RESULT System::createSound(const char* name, FMOD_MODE mode, const FMOD_CRE
     return FMOD_ERR_MEMORY;
   }
   *sound = made.release();
+  return FMOD_OK;
+}
+
+// Here, not with the settings of studio/system_settings.cpp: code on the
+// kit's core alone (the bank reader's) sets and reads it too.
+FMOD_RESULT System::setDecodedSampleLimit(unsigned int bytes) {
+  if (bytes == 0) return FMOD_ERR_INVALID_PARAM;
+  decodedSampleLimit_ = bytes;
+  return FMOD_OK;
+}
+
+FMOD_RESULT System::getDecodedSampleLimit(unsigned int* bytes) const {
+  if (!bytes) return FMOD_ERR_INVALID_PARAM;
+  *bytes = decodedSampleLimit_;
   return FMOD_OK;
 }
 

@@ -1,11 +1,11 @@
 // The kit's core system: registered codecs and createSound, and the settings
 // a Studio system's core has: output format, 3-D settings, listener count,
-// the mixer's suspension, and the bytes read from the files it counts. A
-// Studio system owns one (reached with FMOD::Studio::System::getCoreSystem),
-// which lives as long as that one; a system made on its own serves sound
-// creation. A suspended mixer holds the Studio timelines still and mixes
-// nothing. The format is fixed once the owning Studio system is
-// initialised.
+// the mixer's suspension, the bytes read from the files it counts, and how
+// large a sound may grow decoded. A Studio system owns one (reached with
+// FMOD::Studio::System::getCoreSystem), which lives as long as that one; a
+// system made on its own serves sound creation. A suspended mixer holds the
+// Studio timelines still and mixes nothing. The format is fixed once the
+// owning Studio system is initialised.
 #pragma once
 
 #include "platform/audiokit/codec.h"
@@ -26,6 +26,7 @@ class Runtime;
 class System {
  public:
   static constexpr int maxListeners = 8;
+  static constexpr unsigned int defaultDecodedSampleLimit = 256u << 20;
 
   System() = default;
   System(const System&) = delete;
@@ -63,6 +64,11 @@ class System {
   FMOD_RESULT get3DNumListeners(int* numListeners) const;
   FMOD_RESULT mixerSuspend();
   FMOD_RESULT mixerResume();
+  // The most bytes the samples of one sound may take decoded (decodeSample):
+  // a sound made afterwards that decodes to more is refused. Not 0; default
+  // defaultDecodedSampleLimit (256 MB).
+  FMOD_RESULT setDecodedSampleLimit(unsigned int bytes);
+  FMOD_RESULT getDecodedSampleLimit(unsigned int* bytes) const;
 
  private:
   friend class Studio::Kit::Runtime;
@@ -82,6 +88,7 @@ class System {
   float rolloffScale_ = 1.0f;
   int numListeners_ = 1;
   bool mixerSuspended_ = false;
+  unsigned int decodedSampleLimit_ = defaultDecodedSampleLimit;
 };
 
 // Bytes the kit's records take now and at most so far, over every system.

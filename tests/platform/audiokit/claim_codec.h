@@ -16,6 +16,8 @@ namespace AudioKitTest {
 struct Claim {
   FMOD::t_CodecWaveFormat format;
   uint32_t frames = 0;  // decoded before the end of the data
+  FMOD_RESULT end = FMOD_ERR_FILE_EOF;  // what the read that reaches that end answers
+  uint32_t* given = nullptr;  // when set, counts the frames handed out
 };
 
 inline FMOD::t_CodecWaveFormat claimedFormat(FMOD_SOUND_FORMAT format, int channels, uint32_t lengthpcm,
@@ -51,8 +53,9 @@ class ClaimCodec final : public FMOD::Codec {
     const uint32_t given = std::min(wanted, claim_.frames - std::min(position_, claim_.frames));
     std::memset(buffer, 0, size_t{given} * frameBytes);
     position_ += given;
+    if (claim_.given) *claim_.given += given;
     *bytesRead = given * frameBytes;
-    return given < wanted ? FMOD_ERR_FILE_EOF : FMOD_OK;
+    return given < wanted ? claim_.end : FMOD_OK;
   }
   FMOD_RESULT reset() override { return FMOD_OK; }
 
