@@ -598,7 +598,7 @@ TEST_F(PersistenceTest, ASyncHoldsTheSwitchForAboutOneCallBudgetInAll) {
     std::set<std::string> refused;
   } cases[] = {
       {"tables that take their time",
-       "slow[persistence.attic.larger], slow[persistence.attic.large], slow[persistence.dell.small] = 5, 5, 1.5",
+       "slow[persistence.attic.larger], slow[persistence.attic.large], slow[persistence.dell.small] = 4.5, 4.5, 2.5",
        {"larger"}},
       {"tables that take for ever",
        "for _, t in ipairs({persistence.attic.larger, persistence.attic.large, persistence.cave.tiny, "
