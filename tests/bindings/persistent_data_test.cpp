@@ -8,6 +8,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <utility>
@@ -79,6 +80,26 @@ class PersistenceTest : public ::testing::Test {
     buffer.assign(bytes.data(), bytes.size());
     std::string error;
     EXPECT_EQ(buffer.readInto(*store, error), Vesk::SaveBuffer::ReadResult::Whole) << error;
+  }
+
+  // Gives the scripts wait(seconds), which moves the host's clock, the clock
+  // of the time budgets; nothing else moves it.
+  void registerWait() {
+    static Vesk::Platform::FakeHost* clock = nullptr;
+    clock = &host;
+    lua_register(state(), "wait", [](lua_State* inner) {
+      clock->advance(luaL_checknumber(inner, 1));
+      return 0;
+    });
+  }
+
+  // The warning lines of what was logged.
+  static std::string warningsIn(const std::string& log) {
+    std::string warnings;
+    for (std::size_t at = log.find("Warning: "); at != std::string::npos; at = log.find("Warning: ", at + 1)) {
+      warnings += log.substr(at, log.find('\n', at) + 1 - at);
+    }
+    return warnings;
   }
 
   Vesk::Platform::TemporaryFolder root;
@@ -575,12 +596,7 @@ TEST_F(PersistenceTest, ATableStoredWithoutAWordReadsBackInTheSceneThatStoredIt)
 // serializer of the tables marked slow waits on the host's clock, which only
 // waits move, for their time or for ever.
 TEST_F(PersistenceTest, ASyncHoldsTheSwitchForAboutOneCallBudgetInAll) {
-  static Vesk::Platform::FakeHost* clock = nullptr;
-  clock = &host;
-  lua_register(state(), "wait", [](lua_State* inner) {
-    clock->advance(luaL_checknumber(inner, 1));
-    return 0;
-  });
+  registerWait();
   ASSERT_EQ(run("slow = {} local write = table.serialize\n"
                 "function table.serialize(value)\n"
                 "  local seconds = slow[value]\n"
@@ -595,15 +611,15 @@ TEST_F(PersistenceTest, ASyncHoldsTheSwitchForAboutOneCallBudgetInAll) {
   const struct {
     const char* what;
     const char* slow;
-    std::set<std::string> refused;
+    std::vector<std::pair<std::string, std::string>> refused;  // in the order they are stored
   } cases[] = {
       {"tables that take their time",
        "slow[persistence.attic.larger], slow[persistence.attic.large], slow[persistence.dell.small] = 4.5, 4.5, 2.5",
-       {"larger"}},
+       {{"attic", "larger"}}},
       {"tables that take for ever",
        "for _, t in ipairs({persistence.attic.larger, persistence.attic.large, persistence.cave.tiny, "
        "persistence.dell.small}) do slow[t] = 'for ever' end",
-       {"larger", "large", "tiny", "small"}},
+       {{"cave", "tiny"}, {"dell", "small"}, {"attic", "large"}, {"attic", "larger"}}},
   };
   enterScene("cave");
   for (const auto& c : cases) {
@@ -626,20 +642,16 @@ TEST_F(PersistenceTest, ASyncHoldsTheSwitchForAboutOneCallBudgetInAll) {
     const double seconds = host.now() - start;
     EXPECT_GE(seconds, 9.9) << c.what;
     EXPECT_LT(seconds, 10.2) << c.what;
-    std::set<std::string> warnings;
-    for (std::size_t at = log.find("Warning: "); at != std::string::npos; at = log.find("Warning: ", at + 1)) {
-      warnings.insert(log.substr(at, log.find('\n', at) + 1 - at));
+    std::string expected;
+    for (const auto& [scene, key] : c.refused) {
+      expected += "Warning: PersistentData: \"" + key + "\" of scene \"" + scene +
+                  "\" not stored: its text could not be written within the time budget of a call\n";
     }
-    std::set<std::string> expected;
-    for (const auto& [scene, key] : held) {
-      if (c.refused.count(key) == 0) continue;
-      expected.insert("Warning: PersistentData: \"" + key + "\" of scene \"" + scene +
-                      "\" not stored: its text could not be written within the time budget of a call\n");
-    }
-    EXPECT_EQ(warnings, expected) << c.what << "\n" << log;
-    for (const auto& [scene, key] : held) {
-      store->setScene(scene);
-      EXPECT_EQ(store->getTable(key) == "{[1]=\"old\"}", c.refused.count(key) != 0) << c.what << ": " << key;
+    EXPECT_EQ(warningsIn(log), expected) << c.what << "\n" << log;
+    for (const auto& table : held) {
+      store->setScene(table.first);
+      const bool refused = std::find(c.refused.begin(), c.refused.end(), table) != c.refused.end();
+      EXPECT_EQ(store->getTable(table.second) == "{[1]=\"old\"}", refused) << c.what << ": " << table.second;
     }
   }
 }
@@ -652,12 +664,7 @@ TEST_F(PersistenceTest, ASyncHoldsTheSwitchForAboutOneCallBudgetInAll) {
 // taken for the time budget too). The table that fills the heap fills it to
 // its last few bytes as it is written, with strings of ever fewer bytes.
 TEST_F(PersistenceTest, ARefusalNamesWhatHappened) {
-  static Vesk::Platform::FakeHost* clock = nullptr;
-  clock = &host;
-  lua_register(state(), "wait", [](lua_State* inner) {
-    clock->advance(luaL_checknumber(inner, 1));
-    return 0;
-  });
+  registerWait();
   ASSERT_EQ(run(R"lua(
 local write, rep = table.serialize, string.rep
 function table.serialize(value)
@@ -702,14 +709,10 @@ end)lua"),
     store->syncLuaTables();
     const std::string log = testing::internal::GetCapturedStdout();
     ASSERT_EQ(run("table, filling, endless = library, nil, nil"), "");
-    std::string warnings;
-    for (std::size_t at = log.find("Warning: "); at != std::string::npos; at = log.find("Warning: ", at + 1)) {
-      warnings += log.substr(at, log.find('\n', at) + 1 - at);
-    }
     const std::string expected =
         c.warning != nullptr ? "Warning: PersistentData: \"bag\" of scene \"cave\" " + std::string(c.warning) + "\n"
                              : "";
-    EXPECT_EQ(warnings, expected) << c.what << "\n" << log;
+    EXPECT_EQ(warningsIn(log), expected) << c.what << "\n" << log;
     store->setScene("cave");
     EXPECT_EQ(store->getTable("bag"), c.warning != nullptr ? "{[1]=\"old\"}" : "{[1]=\"rope\"}") << c.what;
     EXPECT_EQ(store->getTable("other"), "{[1]=1}") << c.what;
