@@ -133,12 +133,21 @@ class LuaManager : public Singleton<LuaManager> {
   static constexpr double kDefaultCallBudget = 10.0;
   void setCallBudget(double seconds);
 
+  // The outermost call has run past its budget (until it ends).
+  bool isCallBudgetSpent() const { return budgetSpent; }
+  // Seconds on the host's work clock (only differences count). The platform
+  // driver installs its own when it is made and removes it (null) when it is
+  // destroyed.
+  using WorkClock = double (*)();
+  static void setWorkClock(WorkClock clock) { workClock = clock; }
+
   // While it lives, the outermost calls from the engine share one call
   // budget: each may run for its part of what is left of it (all of it
   // unless limitNextCall gave less), counted from its first look at the
   // clock, and uses up the time it ran from there, at most its part. A call
   // that runs past its part ends as one past its own budget does. One made
-  // while another lives shares nothing of its own.
+  // while another lives shares nothing of its own. The manager must outlive
+  // it.
   class SharedCallBudget {
    public:
     explicit SharedCallBudget(LuaManager& owner);
@@ -156,13 +165,6 @@ class LuaManager : public Singleton<LuaManager> {
     double secondsLeft = 0.0;
     double nextPart = 1.0;
   };
-  // The outermost call has run past its budget (until it ends).
-  bool isCallBudgetSpent() const { return budgetSpent; }
-  // Seconds on the host's work clock (only differences count). The platform
-  // driver installs its own when it is made and removes it (null) when it is
-  // destroyed.
-  using WorkClock = double (*)();
-  static void setWorkClock(WorkClock clock) { workClock = clock; }
 
   // tolua keeps one box of userdata by pointer per class tree, so a push of
   // a type of another tree would make a second userdata for the object, of
