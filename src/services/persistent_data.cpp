@@ -527,16 +527,16 @@ void PersistentData::syncLuaTables() {
   tablesToStore = 0;
   {
     // The sync holds one call budget in all, a call a step: ordering the
-    // tables may take half of it, and each table what is left but for half
-    // an equal share of it for each table after it (the last one all of it),
-    // so that one that runs on past its part costs no other.
+    // tables may take half of it, and each table what is left but for a
+    // quarter of an equal share of it for each table after it (the last one
+    // all of it), so that one that runs on past its part costs no other.
     LuaManager::SharedCallBudget budget(*lua);
     lua->callKeptFunction(kSyncSteps, "s", "queue");
     const std::size_t tables = tablesToStore;
     budget.limitNextCall(0.5);
     lua->callKeptFunction(kSyncSteps, "s", "order");
     for (std::size_t left = tables; left > 0; --left) {
-      budget.limitNextCall(static_cast<double>(left + 1) / static_cast<double>(2 * left));
+      budget.limitNextCall(static_cast<double>(3 * left + 1) / static_cast<double>(4 * left));
       lua->callKeptFunction(kSyncSteps, "s", "store");
     }
   }
