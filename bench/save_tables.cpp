@@ -145,8 +145,9 @@ BENCHMARK_CAPTURE(RunLongText, unserialize_looping_50MB, "makeLooping", "unseria
     ->Apply(configureLongText);
 
 // One sync of the save store holding three lists of 3,000,000 references to
-// one empty table under three keys, each longer to write than the call budget
-// (10 s): the time the sync holds the scene switch. The store's proxy, the
+// one empty table under three keys: the time the sync holds the scene switch,
+// which one call budget (10 s) bounds in all, whatever the tables take. The
+// warnings name the lists that were not stored. The store's proxy, the
 // bundle's serializer and the call budget on the machine's clock are those of
 // the game.
 class Sync {
@@ -197,7 +198,7 @@ void RunSync(benchmark::State& state) {
   }
 }
 
-// Three runs of some 30 s each before the sync had one budget in all.
+// Three runs: each may take the whole budget.
 void configureSync(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
   b->ComputeStatistics("best", VeskBench::best)->ReportAggregatesOnly(true);
