@@ -595,7 +595,7 @@ float resultNumber(lua_State* state, int index) {
 void LuaManager::callFunction(const char* name, const char* signature, ...) {
   va_list args;
   va_start(args, signature);
-  callLooked(name, nullptr, signature, args);
+  callGlobalOrKept(name, nullptr, signature, args);
   va_end(args);
 }
 
@@ -630,11 +630,11 @@ void LuaManager::callKeptFunction(const char* key, const char* signature, ...) {
   const std::string field = keptField(key);
   va_list args;
   va_start(args, signature);
-  callLooked(key, field.c_str(), signature, args);
+  callGlobalOrKept(key, field.c_str(), signature, args);
   va_end(args);
 }
 
-void LuaManager::callLooked(const char* name, const char* keptKey, const char* signature, va_list& args) {
+void LuaManager::callGlobalOrKept(const char* name, const char* keptKey, const char* signature, va_list& args) {
   if (state == nullptr || name == nullptr) return;
   resultTexts.clear();
   const std::string_view letters = signature != nullptr ? signature : "";

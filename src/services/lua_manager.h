@@ -186,7 +186,7 @@ class LuaManager : public Singleton<LuaManager> {
   void runChunk(const char* bytes, size_t length, const char* chunkName);
   // callFunction of the global name, or, when keptKey is not null, of the
   // function kept under it.
-  void callLooked(const char* name, const char* keptKey, const char* signature, va_list& args);
+  void callGlobalOrKept(const char* name, const char* keptKey, const char* signature, va_list& args);
   // Reads callFunction's results from index first on into the arguments.
   void readResults(lua_State* inner, int first, std::string_view letters, va_list& args);
   // Runs body(state) protected; an error is logged as
