@@ -15,8 +15,12 @@
 #include <string>
 
 #include "best_of.h"
+#include "drivers/platform_driver.h"
+#include "platform/host/host.h"
+#include "platform/host/system_host.h"
 #include "services/event_manager.h"
 #include "services/lua_manager.h"
+#include "services/persistent_data.h"
 
 namespace {
 
@@ -139,5 +143,67 @@ BENCHMARK_CAPTURE(RunLongText, serialize_binary_8MB, "makeBinary", "serializeBin
 BENCHMARK_CAPTURE(RunLongText, unserialize_binary_8MB, "makeBinary", "unserializeBinary")->Apply(configureLongText);
 BENCHMARK_CAPTURE(RunLongText, unserialize_looping_50MB, "makeLooping", "unserializeLooping")
     ->Apply(configureLongText);
+
+// One sync of the save store holding three lists of 3,000,000 references to
+// one empty table under three keys: the time the sync holds the scene switch,
+// which one call budget (10 s) bounds in all, whatever the tables take. The
+// warnings name the lists that were not stored. The store's proxy, the
+// bundle's serializer and the call budget on the machine's clock are those of
+// the game.
+class Sync {
+ public:
+  static Sync& get() {
+    static Sync sync;
+    return sync;
+  }
+
+  void holdThreeLists() {
+    LuaManager::getSingleton()->executeString(R"(
+      local empty = {}
+      for _, key in ipairs({"first", "second", "third"}) do
+        local list = {}
+        for i = 1, 3000000 do list[i] = empty end
+        persistence.cave[key] = list
+      end
+      collectgarbage())",
+                                                "bench sync");
+  }
+
+ private:
+  Sync() {
+    Tables::get();
+    Vesk::DriverPlatform::initialise();
+    Vesk::PersistentData::initialise();
+    Vesk::PersistentData* store = Vesk::PersistentData::getSingleton();
+    store->setPreviousSceneSource([] { return true; });
+    store->setScene("cave");
+    store->reset();
+  }
+  ~Sync() {
+    Vesk::PersistentData::shutdown();
+    Vesk::DriverPlatform::shutdown();
+  }
+
+  Vesk::Platform::SystemHost host{{VESK_DEMO_DATA_DIR, VESK_DEMO_DATA_DIR}};
+  Vesk::Platform::ScopedHost installed{host};
+};
+
+void RunSync(benchmark::State& state) {
+  Sync& sync = Sync::get();
+  for (auto _ : state) {
+    state.PauseTiming();
+    sync.holdThreeLists();
+    state.ResumeTiming();
+    Vesk::PersistentData::getSingleton()->syncLuaTables();
+  }
+}
+
+// Three runs: each may take the whole budget.
+void configureSync(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+  b->ComputeStatistics("best", VeskBench::best)->ReportAggregatesOnly(true);
+}
+
+BENCHMARK(RunSync)->Name("sync_three_lists_of_3M_references")->Apply(configureSync);
 
 }  // namespace

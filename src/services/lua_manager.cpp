@@ -3,6 +3,7 @@
 #include <lua.hpp>
 #include <tolua++.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdlib>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <string>
 #include <string_view>
 
 #include "core/event.h"
@@ -289,6 +291,12 @@ void* LuaManager::allocate(void* manager, void* block, size_t oldSize, size_t ne
 
 void LuaManager::setMemoryBudget(size_t bytes) { memoryBudget = std::max(bytes, kSmallestMemoryBudget); }
 
+size_t LuaManager::getMemoryRoom(size_t wanted) {
+  const auto room = [this] { return memoryBudget - std::min(memoryUsed, memoryBudget); };
+  if (room() < wanted) collectWholeHeap();
+  return room();
+}
+
 namespace {
 
 // Instructions between two looks at the clock; once a budget is spent, every
@@ -301,16 +309,43 @@ void LuaManager::setCallBudget(double seconds) {
   callBudget = std::isnan(seconds) || seconds <= 0.0 ? kDefaultCallBudget : seconds;
 }
 
+LuaManager::SharedCallBudget::SharedCallBudget(LuaManager& owner) : manager(owner) {
+  if (manager.sharedBudget != nullptr) return;
+  sharing = true;
+  secondsLeft = manager.callBudget;
+  manager.sharedBudget = this;
+}
+
+LuaManager::SharedCallBudget::~SharedCallBudget() {
+  if (sharing) manager.sharedBudget = nullptr;
+}
+
+void LuaManager::SharedCallBudget::limitNextCall(double part) {
+  nextPart = std::isnan(part) ? 1.0 : std::clamp(part, 0.0, 1.0);
+}
+
 LuaManager::BudgetedCall::BudgetedCall(LuaManager& owner, const char* name) : manager(owner) {
   if (manager.callDepth++ > 0) return;
   // Set at the call's first look at the clock, so a short call reads none.
   manager.callDeadline = std::numeric_limits<double>::quiet_NaN();
+  manager.callFirstLook = std::numeric_limits<double>::quiet_NaN();
+  manager.callAllowance = manager.callBudget;
+  if (SharedCallBudget* shared = manager.sharedBudget) {
+    manager.callAllowance = shared->nextPart * shared->secondsLeft;
+    shared->nextPart = 1.0;
+  }
   manager.budgetSpent = false;
   manager.budgetedName = name != nullptr ? name : "";
 }
 
 LuaManager::BudgetedCall::~BudgetedCall() {
   if (--manager.callDepth > 0) return;
+  SharedCallBudget* shared = manager.sharedBudget;
+  if (shared != nullptr && !std::isnan(manager.callFirstLook) && workClock != nullptr) {
+    const double ran = workClock() - manager.callFirstLook;
+    // NaN and a clock that ran backwards use up nothing.
+    if (ran > 0.0) shared->secondsLeft -= std::min(ran, manager.callAllowance);
+  }
   // Threads other than the main one look every instruction until they next run.
   if (manager.budgetSpent && manager.state != nullptr) {
     lua_sethook(manager.state, checkCallBudget, LUA_MASKCOUNT, kInstructionsPerCheck);
@@ -321,6 +356,10 @@ LuaManager::BudgetedCall::~BudgetedCall() {
 
 void LuaManager::collectAfterRefusal() {
   allocationRefused = false;
+  collectWholeHeap();
+}
+
+void LuaManager::collectWholeHeap() {
   if (state == nullptr) return;
   // Protected, as finalizers run. The protected call needs a little memory
   // before anything is freed, and finalizers may allocate: the collection
@@ -343,7 +382,10 @@ void LuaManager::checkCallBudget(lua_State* inner, lua_Debug* /*record*/) {
     bool withinBudget = self->callDepth == 0 || workClock == nullptr;
     if (!withinBudget) {
       const double now = workClock();
-      if (std::isnan(self->callDeadline)) self->callDeadline = now + self->callBudget;
+      if (std::isnan(self->callDeadline)) {
+        self->callFirstLook = now;
+        self->callDeadline = now + self->callAllowance;
+      }
       withinBudget = !(now > self->callDeadline);
     }
     if (withinBudget) {
@@ -359,7 +401,7 @@ void LuaManager::checkCallBudget(lua_State* inner, lua_Debug* /*record*/) {
   lua_sethook(inner, checkCallBudget, LUA_MASKCOUNT, 1);
   // Lua's %f writes the number as tostring does.
   luaL_error(inner, "the call of \"%s\" ran past its time budget of %f s", self->budgetedName,
-             self->callBudget);
+             self->callAllowance);
 }
 
 int32_t LuaManager::resetState() {
@@ -551,6 +593,48 @@ float resultNumber(lua_State* state, int index) {
 }  // namespace
 
 void LuaManager::callFunction(const char* name, const char* signature, ...) {
+  va_list args;
+  va_start(args, signature);
+  callGlobalOrKept(name, nullptr, signature, args);
+  va_end(args);
+}
+
+namespace {
+
+// Where kept functions live: the registry's field of this name before the key.
+std::string keptField(const char* key) { return std::string("LuaManager kept ") + key; }
+
+}  // namespace
+
+void LuaManager::keepFunction(const char* key, const char* code, const char* chunkName) {
+  if (state == nullptr || key == nullptr || code == nullptr) return;
+  const std::string field = keptField(key);
+  const char* name = chunkName != nullptr ? chunkName : "line";
+  const BudgetedCall budgeted(*this, name);
+  const int base = lua_gettop(state);
+  auto keep = [&](lua_State* inner) {
+    lua_pushnil(inner);
+    lua_setfield(inner, LUA_REGISTRYINDEX, field.c_str());
+    lua_pushcfunction(inner, traceback);
+    int status = luaL_loadbuffer(inner, code, std::strlen(code), name);
+    if (status == 0) status = lua_pcall(inner, 0, 1, -2);
+    if (status != 0) lua_error(inner);
+    if (lua_isfunction(inner, -1)) lua_setfield(inner, LUA_REGISTRYINDEX, field.c_str());
+  };
+  if (runProtected(state, keep) != 0) log(LOG_ERROR, "%s\n", errorText(state));
+  lua_settop(state, base);
+}
+
+void LuaManager::callKeptFunction(const char* key, const char* signature, ...) {
+  if (key == nullptr) return;
+  const std::string field = keptField(key);
+  va_list args;
+  va_start(args, signature);
+  callGlobalOrKept(key, field.c_str(), signature, args);
+  va_end(args);
+}
+
+void LuaManager::callGlobalOrKept(const char* name, const char* keptKey, const char* signature, va_list& args) {
   if (state == nullptr || name == nullptr) return;
   resultTexts.clear();
   const std::string_view letters = signature != nullptr ? signature : "";
@@ -559,12 +643,14 @@ void LuaManager::callFunction(const char* name, const char* signature, ...) {
   const std::string_view resultLetters =
       split == std::string_view::npos ? std::string_view() : letters.substr(split + 1);
 
-  va_list args;
-  va_start(args, signature);
   // Inside the protected call the stack holds the call's own record at 1, the
   // traceback handler at 2 and the function at 3.
   auto call = [&](lua_State* inner) {
-    lua_getglobal(inner, name);
+    if (keptKey != nullptr) {
+      lua_getfield(inner, LUA_REGISTRYINDEX, keptKey);
+    } else {
+      lua_getglobal(inner, name);
+    }
     if (lua_isnil(inner, -1)) return;
     const char* problem = nullptr;
     if (!lua_checkstack(inner, 2) || !pushArguments(inner, argumentLetters, args, problem)) {
@@ -582,7 +668,6 @@ void LuaManager::callFunction(const char* name, const char* signature, ...) {
   if (runProtected(state, call) != 0) {
     log(LOG_ERROR, "%s", (std::string("Lua Funct: ") + name + " msg: " + errorText(state) + "\n").c_str());
   }
-  va_end(args);
   lua_settop(state, base);
 }
 

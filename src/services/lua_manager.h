@@ -70,6 +70,15 @@ class LuaManager : public Singleton<LuaManager> {
   // "Lua Funct: <name> msg: <error>\n" at error level and writes no result.
   void callFunction(const char* name, const char* signature, ...);
 
+  // Runs the chunk as executeString does and keeps the function it returns
+  // under key, in place of what was kept there (nothing when it fails or
+  // returns no function): the engine's way to a function of its own that no
+  // script's global reaches. Kept functions go with the state.
+  void keepFunction(const char* key, const char* code, const char* chunkName);
+  // callFunction of the function kept under key, the key standing for its
+  // name; nothing when none is kept.
+  void callKeptFunction(const char* key, const char* signature, ...);
+
   // A script API unit's register function (bindings.h).
   using UnitRegistration = int (*)(lua_State*);
 
@@ -109,6 +118,11 @@ class LuaManager : public Singleton<LuaManager> {
   static constexpr size_t kCollectionRoom = size_t{1} << 20;
   void setMemoryBudget(size_t bytes);
   size_t getMemoryBudget() const { return memoryBudget; }
+  // The bytes the heap can take beside what it holds: its budget less what
+  // it holds, garbage included, or, when that leaves less than wanted, less
+  // what it holds alive after a full collection (run protected here, so
+  // finalizers may run).
+  size_t getMemoryRoom(size_t wanted);
 
   // The longest a call from the engine into the state (a chunk, a function
   // call, a global lookup, a unit's registration) may run, in seconds of the
@@ -118,6 +132,7 @@ class LuaManager : public Singleton<LuaManager> {
   // NaN or not above 0 gives the default.
   static constexpr double kDefaultCallBudget = 10.0;
   void setCallBudget(double seconds);
+
   // The outermost call has run past its budget (until it ends).
   bool isCallBudgetSpent() const { return budgetSpent; }
   // Seconds on the host's work clock (only differences count). The platform
@@ -125,6 +140,31 @@ class LuaManager : public Singleton<LuaManager> {
   // destroyed.
   using WorkClock = double (*)();
   static void setWorkClock(WorkClock clock) { workClock = clock; }
+
+  // While it lives, the outermost calls from the engine share one call
+  // budget: each may run for its part of what is left of it (all of it
+  // unless limitNextCall gave less), counted from its first look at the
+  // clock, and uses up the time it ran from there, at most its part. A call
+  // that runs past its part ends as one past its own budget does. One made
+  // while another lives shares nothing of its own. The manager must outlive
+  // it.
+  class SharedCallBudget {
+   public:
+    explicit SharedCallBudget(LuaManager& owner);
+    ~SharedCallBudget();
+    SharedCallBudget(const SharedCallBudget&) = delete;
+    SharedCallBudget& operator=(const SharedCallBudget&) = delete;
+
+    // The next outermost call may run for this part (0 to 1) of what is left.
+    void limitNextCall(double part);
+
+   private:
+    friend class LuaManager;
+    LuaManager& manager;
+    bool sharing = false;
+    double secondsLeft = 0.0;
+    double nextPart = 1.0;
+  };
 
   // tolua keeps one box of userdata by pointer per class tree, so a push of
   // a type of another tree would make a second userdata for the object, of
@@ -144,6 +184,9 @@ class LuaManager : public Singleton<LuaManager> {
   void closeState();
   // Loads the chunk and runs it with no arguments and no results.
   void runChunk(const char* bytes, size_t length, const char* chunkName);
+  // callFunction of the global name, or, when keptKey is not null, of the
+  // function kept under it.
+  void callGlobalOrKept(const char* name, const char* keptKey, const char* signature, va_list& args);
   // Reads callFunction's results from index first on into the arguments.
   void readResults(lua_State* inner, int first, std::string_view letters, va_list& args);
   // Runs body(state) protected; an error is logged as
@@ -177,6 +220,8 @@ class LuaManager : public Singleton<LuaManager> {
   // would fail. So the outermost call in which an allocation was refused
   // collects the whole heap when it ends.
   void collectAfterRefusal();
+  // Collects the whole heap, protected, with kCollectionRoom past the budget.
+  void collectWholeHeap();
 
   static inline WorkClock workClock = nullptr;
 
@@ -188,11 +233,17 @@ class LuaManager : public Singleton<LuaManager> {
   size_t memoryUsed = 0;
   bool allocationRefused = false;
   // Bytes the heap may hold past the budget: kCollectionRoom while
-  // collectAfterRefusal runs, else none.
+  // collectWholeHeap runs, else none.
   size_t collectionRoom = 0;
   double callBudget = kDefaultCallBudget;
   int callDepth = 0;
   double callDeadline = 0.0;
+  // The seconds the outermost call may run, and when it first looked at the
+  // clock (NaN until then).
+  double callAllowance = kDefaultCallBudget;
+  double callFirstLook = 0.0;
+  // The shared budget that lives; null when none does.
+  SharedCallBudget* sharedBudget = nullptr;
   bool budgetSpent = false;
   // The outermost call's name, borrowed from it while it runs.
   const char* budgetedName = "";

@@ -31,10 +31,13 @@ constexpr uint8_t kTableByte = 0x05;
 // Held tables live outside the proxies, so every read and write of a key goes
 // through the metamethods and reaches the store. Class members stay visible:
 // persistence:getString(k) is the method, never a stored key. The peer's
-// metatable carries the sync's two steps, queueHeld and storeNext, which the
-// store's sync texts call. The text's two arguments are the store's warning
-// about a table, warn(scene, key, what), and tablesQueued(count), which tells
-// the store how many held tables the sync has to store.
+// metatable carries the sync's steps, sync(step), until the store takes them
+// (kTakeSyncText). The text's two arguments are the store's warning about a
+// table, warn(scene, key, what), and tablesQueued(count), which tells the
+// store how many held tables the sync has to store. What it calls it takes
+// now, before any scene script runs, so no script's globals reach the proxy
+// or the sync; table.serialize and table.unserialize, which the scene scripts
+// define later, are looked up in the table library taken now.
 constexpr const char* kProxyText = R"lua(
 local store, warnAboutTable, tablesQueued = persistence, ...
 local PD = Vesk.PersistentData
@@ -45,7 +48,7 @@ local getBool, hasBool = PD.getBool, PD.hasBool
 local getTable, hasTable, isTableVolatile = PD.getTable, PD.hasTable, PD.isTableVolatile
 local setTable, set, unset = PD.setTable, PD.set, PD.unset
 local rawget, rawset, type, pairs, ipairs, tostring, pcall = rawget, rawset, type, pairs, ipairs, tostring, pcall
-local setmetatable, sort, concat = setmetatable, table.sort, table.concat
+local next, setmetatable, tableLibrary, sort, concat = next, setmetatable, table, table.sort, table.concat
 
 local held, persistentOf, volatileOf = {}, {}, {}
 local sceneMeta = {}
@@ -75,7 +78,7 @@ sceneMeta.__index = function(proxy, key)
   if (hasTable(store, key)) then
     local holder = (isTableVolatile(store, key)) and volatileOf[proxy] or persistentOf[proxy]
     local problem
-    value, problem = table.unserialize((getTable(store, key)))
+    value, problem = tableLibrary.unserialize((getTable(store, key)))
     if value == nil then
       warn(proxy, key, "could not be read back as a table" .. (type(problem) == "string" and ": " .. problem or ""))
       return nil
@@ -134,7 +137,7 @@ local function storeHeld(proxy, key, value, persistent)
   if keyKind ~= "string" and keyKind ~= "number" then
     return warn(proxy, key, "not stored: its key is a " .. keyKind .. ", not a text")
   end
-  local serialized, text, leftOut = pcall(table.serialize, value)
+  local serialized, text, leftOut = pcall(tableLibrary.serialize, value)
   if not serialized then return warn(proxy, key, "not stored: " .. tostring(text)) end
   if type(text) ~= "string" then
     return warn(proxy, key, "not stored: " .. (type(leftOut) == "string" and leftOut or "table.serialize gave no text"))
@@ -147,12 +150,13 @@ local function storeHeld(proxy, key, value, persistent)
   if not stored then warn(proxy, key, "not stored: " .. tostring(problem)) end
 end
 
--- The held tables of the sync under way, in the order they are stored
--- (scenes by name, each one's persistent tables, then its volatile ones),
--- the next to store, and the one being stored.
+-- The held tables of the sync under way, each {holder, key, table, whether
+-- an error ended its storing, the error}, in the order they are stored, the
+-- next to store, and the one being stored.
 local queue, nextInQueue, storing = {}, 1, nil
 
--- Queues every held table and tells the store how many there are.
+-- Queues every held table (scenes by name, each one's persistent tables,
+-- then its volatile ones) and tells the store how many there are.
 local function queueHeld()
   local names = {}
   for name, proxy in pairs(peer) do
@@ -164,27 +168,112 @@ local function queueHeld()
     local proxy = rawget(peer, name)
     for _, holder in ipairs({proxy, volatileOf[proxy]}) do
       for key, value in pairs(held[holder]) do
-        if type(value) == "table" then queue[#queue + 1] = {holder, key, value} end
+        if type(value) == "table" then queue[#queue + 1] = {holder, key, value, false, false} end
       end
     end
   end
   tablesQueued(#queue)
 end
 
--- Stores the next queued table. The store runs each as a call of its own,
--- so a table that runs past the call's time budget, which ends the call,
--- costs no other: the next call finds it still being stored and refuses it.
+-- A measure of the work of writing a table, cheap and bounded: a step for
+-- each entry of it and of the tables in it (one held twice counts twice, as
+-- its text holds it twice) and one for each 64 bytes of their strings. Each
+-- table is walked a few thousand entries at a time, in turn, until every
+-- walk has ended or a million entries are walked; a walk that has not ended
+-- measures more than any that has. A table met inside itself ends its walk,
+-- as it ends its writing.
+local entriesInAll, entriesAtATurn, bytesPerStep = 2 ^ 20, 2 ^ 12, 64
+
+-- Walks on for at most count entries. A walk is the stack of the tables it
+-- is in, each followed by the key it has reached there, with the set of
+-- them (open) and the stack's depth; 0 once it has ended.
+local function walkOn(walk, count, size)
+  local depth, open = walk.depth, walk.open
+  for _ = 1, count do
+    if depth == 0 then break end
+    local top = 2 * depth
+    local current = walk[top - 1]
+    local key, value = next(current, walk[top])
+    if key == nil then
+      open[current], walk[top - 1], walk[top] = nil, nil, nil
+      depth = depth - 1
+    else
+      walk[top], size = key, size + 1
+      if type(key) == "string" then size = size + #key / bytesPerStep end
+      local kind = type(value)
+      if kind == "string" then
+        size = size + #value / bytesPerStep
+      elseif kind == "table" then
+        if open[value] then
+          depth = 0
+          break
+        end
+        open[value], depth = true, depth + 1
+        walk[top + 1], walk[top + 2] = value, nil
+      end
+    end
+  end
+  walk.depth = depth
+  return size
+end
+
+-- Puts the queue in the order it is stored: smallest first by the measure,
+-- so that a small table is never refused for the sake of large ones; equal
+-- measures keep their order. The queue changes only once the order is made.
+local function orderQueue()
+  local count = #queue
+  local walks, sizes, order = {}, {}, {}
+  for i = 1, count do
+    local value = queue[i][3]
+    walks[i], sizes[i], order[i] = {value, nil, depth = 1, open = {[value] = true}}, 0, i
+  end
+  local entriesLeft, walking = entriesInAll, count
+  while walking > 0 and entriesLeft > 0 do
+    walking = 0
+    for i = 1, count do
+      local walk = walks[i]
+      if walk.depth > 0 and entriesLeft > 0 then
+        local turn = entriesLeft < entriesAtATurn and entriesLeft or entriesAtATurn
+        sizes[i], entriesLeft = walkOn(walk, turn, sizes[i]), entriesLeft - turn
+        if walk.depth > 0 then walking = walking + 1 end
+      end
+    end
+  end
+  sort(order, function(a, b)
+    local aOn, bOn = walks[a].depth > 0, walks[b].depth > 0
+    if aOn ~= bOn then return bOn end
+    if sizes[a] ~= sizes[b] then return sizes[a] < sizes[b] end
+    return a < b
+  end)
+  local ordered = {}
+  for i = 1, count do ordered[i] = queue[order[i]] end
+  queue = ordered
+end
+
+-- Stores the next queued table. The store runs each as a call of its own
+-- with its part of the sync's time budget, so a table that runs past it,
+-- which ends the call, costs no other: the next call finds it still being
+-- stored and refuses it. Another error that ends its storing is kept with
+-- it, with no call and no allocation, so the warning names it even when the
+-- heap has no room left to warn at once (the next call warns then).
 local function storeNext()
   if storing ~= nil then
-    warn(storing[1], storing[2], "not stored: its text could not be written within the time budget of a call")
+    warn(storing[1], storing[2], storing[4] and "not stored: " .. tostring(storing[5])
+                                 or "not stored: its text could not be written within the time budget of a call")
     storing = nil
   end
   local entry = queue[nextInQueue]
   if entry == nil then return end
   queue[nextInQueue], nextInQueue, storing = nil, nextInQueue + 1, entry
-  storeHeld(entry[1], entry[2], entry[3], not rawget(entry[1], "isVolatile"))
+  local stored, problem = pcall(storeHeld, entry[1], entry[2], entry[3], not rawget(entry[1], "isVolatile"))
+  if not stored then
+    entry[4], entry[5] = true, problem
+    warn(entry[1], entry[2], "not stored: " .. tostring(problem))
+  end
   storing = nil
 end
+
+local syncSteps = {queue = queueHeld, order = orderQueue, store = storeNext}
 
 setmetatable(peer, {
   __index = function(_, name)
@@ -198,23 +287,26 @@ setmetatable(peer, {
     local scene = currentScene()
     if scene ~= nil then scene[name] = value end
   end,
-  queueHeld = queueHeld,
-  storeNext = storeNext,
+  sync = function(step) return syncSteps[step]() end,
 })
 tolua.setpeer(store, peer)
 )lua";
 
-// The Lua text that runs one step of the sync, a function of the proxy's
-// peer's metatable: "queueHeld" or "storeNext".
-std::string syncStepText(const char* step) {
-  return std::string(R"lua(
-if type(persistence) ~= "userdata" then return end
+// Takes the sync's steps from the proxy's peer's metatable, right after the
+// proxy is made, for the store to keep (so no table scripts reach holds them);
+// nothing where no proxy was made.
+constexpr const char* kTakeSyncText = R"lua(
+if type(tolua) ~= "table" or type(persistence) ~= "userdata" then return nil end
 local peer = tolua.getpeer(persistence)
 local meta = peer and getmetatable(peer)
-local step = type(meta) == "table" and rawget(meta, ")lua") + step + R"lua(")
-if type(step) == "function" then step() end
+if type(meta) ~= "table" then return nil end
+local sync = rawget(meta, "sync")
+rawset(meta, "sync", nil)
+return sync
 )lua";
-}
+
+// The key the sync's steps are kept under, and the name of their calls.
+constexpr const char* kSyncSteps = "persistence sync";
 
 // "%f" of the value, in the C locale whatever the process locale is.
 std::string formatFloat(float value) {
@@ -291,6 +383,7 @@ void PersistentData::publish() {
   lua->registerUnit("persistent_data");
   lua->setGlobalUsertype(this, "persistence", "Vesk::PersistentData");
   lua->registerUnit("persistent_data_proxy");
+  lua->keepFunction(kSyncSteps, kTakeSyncText, kSyncSteps);
 }
 
 std::string_view PersistentData::proxyText() { return kProxyText; }
@@ -341,15 +434,26 @@ void PersistentData::storeTable(const std::string& key, const std::string& luaTe
         quotedKey(key).c_str(), kDeepestTable);
     return;
   }
-  const LuaManager* lua = LuaManager::getSingleton();
-  if (source == TableSource::Scripts && lua != nullptr && cost.readingBytes > lua->getMemoryBudget()) {
+  // It must read back in the scene that stores it, beside what the scripts
+  // hold now.
+  LuaManager* lua = LuaManager::getSingleton();
+  if (source == TableSource::Scripts && lua != nullptr) {
     constexpr std::size_t kMegabyte = std::size_t{1} << 20;
-    const std::string why = "not stored: reading it back would take some " +
-                            std::to_string((cost.readingBytes + kMegabyte - 1) / kMegabyte) +
-                            " MB, more than the Lua heap's budget of " +
-                            std::to_string(lua->getMemoryBudget() / kMegabyte) + " MB";
-    warnAboutTable(currentName, key, why);
-    return;
+    const auto megabytes = [](std::size_t bytes) { return std::to_string(bytes / kMegabyte); };
+    const std::size_t budget = lua->getMemoryBudget();
+    const std::string reading =
+        "not stored: reading it back would take some " + megabytes(cost.readingBytes + kMegabyte - 1) + " MB, ";
+    if (cost.readingBytes > budget) {
+      warnAboutTable(currentName, key, reading + "more than the Lua heap's budget of " + megabytes(budget) + " MB");
+      return;
+    }
+    const std::size_t room = lua->getMemoryRoom(cost.readingBytes);
+    if (cost.readingBytes > room) {
+      warnAboutTable(currentName, key,
+                     reading + "more than the " + megabytes(room) + " MB left of the Lua heap's budget of " +
+                         megabytes(budget) + " MB beside what the scripts hold");
+      return;
+    }
   }
   removeKey(key);
   current->tables[key] = {luaText, persistent};
@@ -421,12 +525,23 @@ void PersistentData::syncLuaTables() {
   LuaManager* lua = LuaManager::getSingleton();
   if (lua == nullptr || lua->getState() == nullptr) return;
   tablesToStore = 0;
-  lua->executeString(syncStepText("queueHeld").c_str(), "persistence sync");
-  // A call a table, each with a time budget of its own; the one after the
-  // last reports the last when it ran out of time.
-  const std::string storeNext = syncStepText("storeNext");
-  const std::size_t calls = tablesToStore + 1;
-  for (std::size_t call = 0; call < calls; ++call) lua->executeString(storeNext.c_str(), "persistence sync");
+  {
+    // The sync holds one call budget in all, a call a step: ordering the
+    // tables may take half of it, and each table what is left but for a
+    // quarter of an equal share of it for each table after it (the last one
+    // all of it), so that one that runs on past its part costs no other.
+    LuaManager::SharedCallBudget budget(*lua);
+    lua->callKeptFunction(kSyncSteps, "s", "queue");
+    const std::size_t tables = tablesToStore;
+    budget.limitNextCall(0.5);
+    lua->callKeptFunction(kSyncSteps, "s", "order");
+    for (std::size_t left = tables; left > 0; --left) {
+      budget.limitNextCall(static_cast<double>(3 * left + 1) / static_cast<double>(4 * left));
+      lua->callKeptFunction(kSyncSteps, "s", "store");
+    }
+  }
+  // With a budget of its own: reports the last table when it ran out of time.
+  lua->callKeptFunction(kSyncSteps, "s", "store");
 }
 
 void PersistentData::serialize(std::vector<uint8_t>& out) const {

@@ -50,8 +50,9 @@ class PersistentData : public Singleton<PersistentData> {
   // A table's text whose tables nest more than 150 deep, which Lua's parser
   // (and so table.unserialize) could not take, is refused with a warning
   // naming the key, persistent or not; so is one that the bundle's reader
-  // would need more than the Lua heap's whole budget to read back (the
-  // warning names the scene too). The store is then unchanged.
+  // would need more of the Lua heap to read back than its budget leaves
+  // beside what the scripts hold now (the warning names the scene too). The
+  // store is then unchanged.
   void setTable(const std::string& key, const std::string& luaText, bool persistent);
   // setTable with "return " put before the expression.
   void setTableExpression(const std::string& key, const std::string& expression, bool persistent);
@@ -90,13 +91,14 @@ class PersistentData : public Singleton<PersistentData> {
 
   // Stores the tables that scripts assigned through "persistence" (persistent
   // ones and those under "volatile"), serialised by the scripts' own
-  // table.serialize, each in a call of its own into Lua (so with a time
-  // budget of its own). A table that cannot be stored (a key that is no text,
-  // a table that holds itself, a serializer that raises or runs past the
-  // call's budget) is refused with a warning naming its scene and key, keeps
-  // what the store held, and the others are stored all the same. Does
-  // nothing before the first scene switch (no previous scene name) or without
-  // a Lua state.
+  // table.serialize, smallest first, each in a call of its own into Lua; the
+  // calls share one call budget, each table its part of what is left. A
+  // table that cannot be stored (a key that is no text, a table that holds
+  // itself, a serializer that raises or runs past its part of the budget, a
+  // heap with no room) is refused with a warning naming its scene, its key
+  // and why, keeps what the store held, and the others are stored all the
+  // same. Does nothing before the first scene switch (no previous scene name)
+  // or without a Lua state.
   void syncLuaTables();
   // Whether the game has a previous scene name; the engine installs it and
   // removes it (empty) when it stops. Unset, there is none.

@@ -8,6 +8,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <utility>
@@ -79,6 +80,26 @@ class PersistenceTest : public ::testing::Test {
     buffer.assign(bytes.data(), bytes.size());
     std::string error;
     EXPECT_EQ(buffer.readInto(*store, error), Vesk::SaveBuffer::ReadResult::Whole) << error;
+  }
+
+  // Gives the scripts wait(seconds), which moves the host's clock, the clock
+  // of the time budgets; nothing else moves it.
+  void registerWait() {
+    static Vesk::Platform::FakeHost* clock = nullptr;
+    clock = &host;
+    lua_register(state(), "wait", [](lua_State* inner) {
+      clock->advance(luaL_checknumber(inner, 1));
+      return 0;
+    });
+  }
+
+  // The warning lines of what was logged.
+  static std::string warningsIn(const std::string& log) {
+    std::string warnings;
+    for (std::size_t at = log.find("Warning: "); at != std::string::npos; at = log.find("Warning: ", at + 1)) {
+      warnings += log.substr(at, log.find('\n', at) + 1 - at);
+    }
+    return warnings;
   }
 
   Vesk::Platform::TemporaryFolder root;
@@ -480,6 +501,223 @@ TEST_F(PersistenceTest, ATableTooSlowToStoreCostsOnlyItself) {
           << c.slow << ": " << scene << "." << key;
     }
   }
+}
+
+// The sync calls what the proxy took when it was made, before any scene
+// script ran: scene globals named like what it calls, texts or functions,
+// cost no table (they made every sync fail, or end before storing one), and
+// the table.serialize the scene scripts define later is the one it calls.
+TEST_F(PersistenceTest, SceneGlobalsNamedLikeWhatTheSyncCallsCostNoTable) {
+  const char* names[] = {"type", "rawget", "getmetatable", "tolua", "persistence", "table"};
+  const char* values[] = {"'door'", "function() end"};
+  enterScene("cave");
+  store->setScene("dell");
+  for (const char* name : names) {
+    for (const char* value : values) {
+      const std::string global = std::string(name) + " = " + value;
+      store->reset();
+      ASSERT_EQ(run("persistence.cave.bag = {'rope'} persistence.cave.volatile.notes = {'a'} "
+                    "persistence.dell.lamp = {1} original = " + std::string(name) + " " + global),
+                "")
+          << global;
+      testing::internal::CaptureStdout();
+      store->syncLuaTables();
+      const std::string log = testing::internal::GetCapturedStdout();
+      ASSERT_EQ(run(std::string(name) + " = original"), "") << global;
+      EXPECT_EQ(log, "") << global;
+      store->setScene("cave");
+      EXPECT_EQ(store->getTable("bag"), "{[1]=\"rope\"}") << global;
+      EXPECT_EQ(store->getTable("notes"), "{[1]=\"a\"}") << global;
+      EXPECT_TRUE(store->isTableVolatile("notes")) << global;
+      store->setScene("dell");
+      EXPECT_EQ(store->getTable("lamp"), "{[1]=1}") << global;
+    }
+  }
+}
+
+// A table stored without a warning reads back in the scene that stored it,
+// beside what that scene holds; one that would not is refused when it is
+// synced, with a warning naming its key and scene, and keeps its old text.
+// With the smallest heap, 130,000 references to one empty table beside
+// 4.5 MB, and with a heap of an eighth of the default, an eighth of
+// 2,090,000 beside an eighth of 70 MB, were stored without a word and could
+// not be read back.
+TEST_F(PersistenceTest, ATableStoredWithoutAWordReadsBackInTheSceneThatStoredIt) {
+  const struct {
+    std::size_t budgetMegabytes;
+    const char* heldMegabytes;
+    int references;
+    bool stored;
+  } cases[] = {
+      {16, "4.5", 130000, false},
+      {16, "4.5", 30000, true},
+      {32, "8.75", 261250, false},
+      {32, "8.75", 60000, true},
+  };
+  Vesk::LuaManager* lua = Vesk::LuaManager::getSingleton();
+  enterScene("cave");
+  for (const auto& c : cases) {
+    const std::string name = std::to_string(c.references) + " beside " + c.heldMegabytes + " MB";
+    lua->setMemoryBudget(c.budgetMegabytes << 20);
+    store->reset();
+    store->setScene("cave");
+    store->setTable("bag", "{[1]=\"old\"}", true);
+    ASSERT_EQ(run("held = nil collectgarbage() held = string.rep('x', " + std::string(c.heldMegabytes) +
+                  " * 2^20) local empty, list = {}, {} for i = 1, " + std::to_string(c.references) +
+                  " do list[i] = empty end persistence.cave.bag = list"),
+              "")
+        << name;
+    testing::internal::CaptureStdout();
+    store->syncLuaTables();
+    const std::string log = testing::internal::GetCapturedStdout();
+    if (c.stored) {
+      EXPECT_EQ(log, "") << name;
+      EXPECT_EQ(logged("P:setScene('cave') back = table.unserialize((P:getTable('bag')))"), "") << name;
+      EXPECT_EQ(eval("back and #back"), std::to_string(c.references)) << name;
+    } else {
+      EXPECT_EQ(log.rfind("Warning: PersistentData: \"bag\" of scene \"cave\" not stored: reading it back would "
+                          "take some ",
+                          0),
+                0u)
+          << name << ": " << log;
+      store->setScene("cave");
+      EXPECT_EQ(store->getTable("bag"), "{[1]=\"old\"}") << name;
+    }
+    ASSERT_EQ(run("held, back = nil, nil"), "");
+  }
+  lua->setMemoryBudget(Vesk::LuaManager::kDefaultMemoryBudget);
+}
+
+// A sync holds the switch for about one call budget in all, however many
+// tables are slow (each had a budget of its own, so N slow tables held it N
+// budgets), and a small table is never refused for the sake of large ones:
+// the tables are stored smallest first, each with its part of what is left.
+// One refused for the time keeps its text, with a warning naming it. The
+// serializer of the tables marked slow waits on the host's clock, which only
+// waits move, for their time or for ever.
+TEST_F(PersistenceTest, ASyncHoldsTheSwitchForAboutOneCallBudgetInAll) {
+  registerWait();
+  ASSERT_EQ(run("slow = {} local write = table.serialize\n"
+                "function table.serialize(value)\n"
+                "  local seconds = slow[value]\n"
+                "  if seconds == 'for ever' then while true do wait(0.00001) end end\n"
+                "  for i = 1, (seconds or 0) * 10000 do wait(0.0001) end\n"
+                "  return write(value)\n"
+                "end"),
+            "");
+  // Scene and key of each held table: two lists and four small tables.
+  const std::pair<std::string, std::string> held[] = {{"attic", "larger"}, {"attic", "large"}, {"cave", "tiny"},
+                                                      {"cave", "note"},    {"dell", "small"}, {"dell", "other"}};
+  const struct {
+    const char* what;
+    const char* slow;
+    std::vector<std::pair<std::string, std::string>> refused;  // in the order they are stored
+  } cases[] = {
+      {"tables that take their time",
+       "slow[persistence.attic.larger], slow[persistence.attic.large], slow[persistence.dell.small] = 4.5, 4.5, 2.5",
+       {{"attic", "larger"}}},
+      {"tables that take for ever",
+       "for _, t in ipairs({persistence.attic.larger, persistence.attic.large, persistence.cave.tiny, "
+       "persistence.dell.small}) do slow[t] = 'for ever' end",
+       {{"cave", "tiny"}, {"dell", "small"}, {"attic", "large"}, {"attic", "larger"}}},
+  };
+  enterScene("cave");
+  for (const auto& c : cases) {
+    store->reset();
+    for (const auto& [scene, key] : held) {
+      store->setScene(scene);
+      store->setTable(key, "{[1]=\"old\"}", true);
+    }
+    ASSERT_EQ(run("local function list(count) local t = {} for i = 1, count do t[i] = i end return t end\n"
+                  "persistence.attic.larger, persistence.attic.large = list(3000), list(2000)\n"
+                  "persistence.cave.tiny, persistence.cave.volatile.note = {'t'}, {'n'}\n"
+                  "persistence.dell.small, persistence.dell.other = {'s'}, {'o'}\n"
+                  "slow = {} " + std::string(c.slow)),
+              "")
+        << c.what;
+    const double start = host.now();
+    testing::internal::CaptureStdout();
+    store->syncLuaTables();
+    const std::string log = testing::internal::GetCapturedStdout();
+    const double seconds = host.now() - start;
+    EXPECT_GE(seconds, 9.9) << c.what;
+    EXPECT_LT(seconds, 10.2) << c.what;
+    std::string expected;
+    for (const auto& [scene, key] : c.refused) {
+      expected += "Warning: PersistentData: \"" + key + "\" of scene \"" + scene +
+                  "\" not stored: its text could not be written within the time budget of a call\n";
+    }
+    EXPECT_EQ(warningsIn(log), expected) << c.what << "\n" << log;
+    for (const auto& table : held) {
+      store->setScene(table.first);
+      const bool refused = std::find(c.refused.begin(), c.refused.end(), table) != c.refused.end();
+      EXPECT_EQ(store->getTable(table.second) == "{[1]=\"old\"}", refused) << c.what << ": " << table.second;
+    }
+  }
+}
+
+// A refusal names what happened: an allocation refused outside the
+// serializer's call, with the smallest heap, is "not enough memory" (any
+// error there was taken for the time budget, in a call that took no time),
+// a serializer that never ends is past the time budget, and a scene global
+// "table" that is a function costs nothing (the sync looked it up, and was
+// taken for the time budget too). The table that fills the heap fills it to
+// its last few bytes as it is written, with strings of ever fewer bytes.
+TEST_F(PersistenceTest, ARefusalNamesWhatHappened) {
+  registerWait();
+  ASSERT_EQ(run(R"lua(
+local write, rep = table.serialize, string.rep
+function table.serialize(value)
+  if value == endless then while true do wait(0.001) end end
+  if value ~= filling then return write(value) end
+  local fill, count, size, problem = {}, 0, 2^20, nil
+  for i = 1, 4096 do fill[i] = false end
+  while size >= 1 do
+    local made, piece = pcall(rep, "x", size)
+    if made then
+      count, size = count + 1, size - 1
+      fill[count] = piece
+    else
+      problem, size = piece, size / 2
+    end
+  end
+  error(problem, 0)
+end)lua"),
+            "");
+  const struct {
+    const char* what;
+    const char* setup;
+    const char* warning;  // null: stored
+  } cases[] = {
+      {"a full heap", "filling = persistence.cave.bag", "not stored: not enough memory"},
+      {"a serializer that never ends", "endless = persistence.cave.bag",
+       "not stored: its text could not be written within the time budget of a call"},
+      {"table a function", "table = function() end", nullptr},
+  };
+  Vesk::LuaManager* lua = Vesk::LuaManager::getSingleton();
+  lua->setMemoryBudget(Vesk::LuaManager::kSmallestMemoryBudget);
+  enterScene("cave");
+  for (const auto& c : cases) {
+    store->reset();
+    store->setScene("cave");
+    store->setTable("bag", "{[1]=\"old\"}", true);
+    ASSERT_EQ(run(std::string("library = table persistence.cave.bag = {'rope'} persistence.cave.other = {1} ") +
+                  c.setup),
+              "")
+        << c.what;
+    testing::internal::CaptureStdout();
+    store->syncLuaTables();
+    const std::string log = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(run("table, filling, endless = library, nil, nil"), "");
+    const std::string expected =
+        c.warning != nullptr ? "Warning: PersistentData: \"bag\" of scene \"cave\" " + std::string(c.warning) + "\n"
+                             : "";
+    EXPECT_EQ(warningsIn(log), expected) << c.what << "\n" << log;
+    store->setScene("cave");
+    EXPECT_EQ(store->getTable("bag"), c.warning != nullptr ? "{[1]=\"old\"}" : "{[1]=\"rope\"}") << c.what;
+    EXPECT_EQ(store->getTable("other"), "{[1]=1}") << c.what;
+  }
+  lua->setMemoryBudget(Vesk::LuaManager::kDefaultMemoryBudget);
 }
 
 // The bundle's serializer writes keys in one order, by kind (booleans, then

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/host/fake/fake_host.h"
 #include "platform/host/fake/temporary_folder.h"
@@ -299,6 +301,125 @@ TEST_F(LuaManagerTest, GlobalsAndTableFields) {
   lua->setTableField("scene", "second", lua, "Vesk::LuaManager");
   lua->executeString("fields = tostring(rawequal(scene.first, scene.second))");
   EXPECT_EQ(global("fields"), "true");
+}
+
+// A kept function is the engine's own: no script's global reaches it, a
+// chunk that gives no function keeps nothing in its place, and a new state
+// keeps none.
+TEST_F(LuaManagerTest, KeptFunctionsAreCalledWhateverTheGlobalsHold) {
+  lua->keepFunction("twice", "local tostring = tostring return function(a) seen = tostring(2 * a) return a + 1 end",
+                    "keep");
+  lua->executeString("tostring, twice = nil, nil");
+  int32_t result = 0;
+  EXPECT_EQ(logged([&] { lua->callKeptFunction("twice", "i>i", 4, &result); }), "");
+  EXPECT_EQ(global("seen"), "8");
+  EXPECT_EQ(result, 5);
+
+  const struct {
+    const char* chunk;
+    const char* logged;
+  } replacements[] = {
+      {"return 5", ""},
+      {"return (", "Error: [string \"keep\"]:1: unexpected symbol near '<eof>'\n"},
+  };
+  for (const auto& c : replacements) {
+    lua->keepFunction("twice", "return function() seen = 'first' end", "keep");
+    EXPECT_EQ(logged([&] { lua->keepFunction("twice", c.chunk, "keep"); }), c.logged) << c.chunk;
+    lua->executeString("seen = 'none'");
+    EXPECT_EQ(logged([&] { lua->callKeptFunction("twice", nullptr); }), "") << c.chunk;
+    EXPECT_EQ(global("seen"), "none") << c.chunk;
+  }
+
+  lua->keepFunction("twice", "return function() seen = 'kept' end", "keep");
+  ASSERT_EQ(lua->resetState(), 0);
+  EXPECT_EQ(logged([&] { lua->callKeptFunction("twice", nullptr); }), "");
+  EXPECT_EQ(global("seen"), "nil");
+}
+
+// The room the heap has is its budget less what it holds; garbage counts
+// only as long as the room is enough for what is wanted without collecting.
+TEST_F(LuaManagerTest, TheHeapsRoomIsWhatItsBudgetLeavesBesideWhatItHolds) {
+  constexpr size_t kMegabyte = size_t{1} << 20;
+  lua->setMemoryBudget(LuaManager::kSmallestMemoryBudget);
+  // 4 MB held and 6 MB of garbage, in strings of 64 kB.
+  EXPECT_EQ(logged([&] {
+              lua->executeString("collectgarbage() collectgarbage('stop') held, garbage = {}, {}\n"
+                                 "for i = 1, 64 do held[i] = string.rep('x', 2^16) .. i end\n"
+                                 "for i = 1, 96 do garbage[i] = string.rep('y', 2^16) .. i end garbage = nil");
+            }),
+            "");
+  const size_t withGarbage = lua->getMemoryRoom(kMegabyte);
+  EXPECT_GE(withGarbage, 5 * kMegabyte);
+  EXPECT_LT(withGarbage, 6 * kMegabyte);
+  const size_t alive = lua->getMemoryRoom(8 * kMegabyte);
+  EXPECT_GE(alive, 11 * kMegabyte);
+  EXPECT_LT(alive, 12 * kMegabyte);
+  lua->executeString("count = #held");
+  EXPECT_EQ(global("count"), "64");
+}
+
+// The Lua manager with a work clock that only "wait(seconds)" moves.
+class LuaSharedBudgetTest : public LuaManagerTest {
+ protected:
+  LuaSharedBudgetTest() {
+    seconds = 0.0;
+    LuaManager::setWorkClock([] { return seconds; });
+    lua_register(state(), "wait", [](lua_State* inner) {
+      seconds += luaL_checknumber(inner, 1);
+      return 0;
+    });
+    lua->setCallBudget(1.0);
+    // rest looks at the clock before and after its wait.
+    lua->executeString("function spin() while true do wait(0.00001) end end\n"
+                       "function rest(s) for i = 1, 1000 do end wait(s) for i = 1, 1000 do end end");
+  }
+  ~LuaSharedBudgetTest() override { LuaManager::setWorkClock(nullptr); }
+
+  static inline double seconds = 0.0;
+};
+
+// The calls made while a shared budget lives share one call budget: each
+// runs for its part of what is left, at most, and uses up the time it ran,
+// so calls that never end hold the caller for about one budget in all, not
+// one each, and one that ends early leaves the rest to those after it. The
+// error names the part a call had. Calls made after it have budgets of their
+// own again.
+TEST_F(LuaSharedBudgetTest, CallsShareOneBudgetWhileASharedBudgetLives) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<double, const char*>> calls;  // the part, and what is called
+    std::vector<const char*> ranPast;                   // the part each call that ran past had, in seconds
+  } cases[] = {
+      {"three that never end", {{1.0, "spin"}, {1.0, "spin"}, {1.0, "spin"}}, {"1", "0", "0"}},
+      {"parts", {{0.25, "spin"}, {0.5, "spin"}, {1.0, "spin"}}, {"0.25", "0.375", "0.375"}},
+      {"one that ends early", {{0.5, "rest"}, {1.0, "spin"}}, {"0.75"}},
+  };
+  for (const auto& c : cases) {
+    const double start = seconds;
+    std::string log;
+    {
+      LuaManager::SharedCallBudget budget(*lua);
+      for (const auto& [part, function] : c.calls) {
+        budget.limitNextCall(part);
+        log += logged([&] { lua->callFunction(function, "f", 0.25); });
+      }
+    }
+    std::string expected;
+    for (const char* part : c.ranPast) {
+      expected += "the call of \"spin\" ran past its time budget of " + std::string(part) + " s\n";
+    }
+    std::string ranPast;
+    for (std::size_t at = log.find("the call of"); at != std::string::npos; at = log.find("the call of", at + 1)) {
+      ranPast += log.substr(at, log.find('\n', at) + 1 - at);
+    }
+    EXPECT_EQ(ranPast, expected) << c.name << "\n" << log;
+    EXPECT_GE(seconds - start, 1.0) << c.name;
+    EXPECT_LT(seconds - start, 1.2) << c.name;
+
+    const double after = seconds;
+    EXPECT_EQ(logged([&] { lua->callFunction("rest", "f", 0.9); }), "") << c.name;
+    EXPECT_NEAR(seconds - after, 0.9, 1e-6) << c.name;
+  }
 }
 
 // Script files of a bundle folder made by the test, read through the

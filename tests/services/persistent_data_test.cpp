@@ -14,6 +14,7 @@
 #include "platform/host/fake/temporary_folder.h"
 #include "services/lua_manager.h"
 #include "services/save_buffer.h"
+#include "services/table_text.h"
 #include "core/atof_cases.h"
 
 namespace {
@@ -173,6 +174,67 @@ TEST_F(StoreTest, TablesTooLargeToReadBackAreRefusedWhenStored) {
     } else {
       EXPECT_EQ(logged.rfind(refused, 0), 0u) << logged;
       EXPECT_TRUE(logged.ends_with(" MB, more than the Lua heap's budget of 16 MB\n")) << logged;
+    }
+  }
+}
+
+// It must read back in the scene that stores it, beside what the scripts
+// hold then: a table's text that would need more of the heap than its
+// budget leaves beside that is refused when stored, with a warning naming
+// its key and scene, and the store keeps what it held. Garbage is not held:
+// the heap is collected before a table is refused for it.
+TEST_F(StoreTest, TablesThatCouldNotBeReadBackBesideWhatTheScriptsHoldAreRefused) {
+  constexpr std::size_t kMegabyte = std::size_t{1} << 20;
+  std::string list = "{";
+  for (int i = 1; i <= 40000; ++i) list += "[" + std::to_string(i) + "]={},";
+  list.back() = '}';
+  const std::size_t reading = Vesk::tableTextCost(list).readingBytes;
+  ASSERT_LT(reading, 8 * kMegabyte);
+  const struct Heap {
+    Heap() {
+      Vesk::LuaManager::initialise();
+      Vesk::LuaManager::getSingleton()->setMemoryBudget(Vesk::LuaManager::kSmallestMemoryBudget);
+    }
+    ~Heap() { Vesk::LuaManager::shutdown(); }
+  } heap;
+  Vesk::LuaManager* lua = Vesk::LuaManager::getSingleton();
+  const std::size_t budget = Vesk::LuaManager::kSmallestMemoryBudget;
+  const struct {
+    const char* what;
+    std::size_t held;
+    std::size_t garbage;
+    bool stored;
+  } cases[] = {
+      {"nothing held", 0, 0, true},
+      {"room beside what is held", budget - reading - 2 * kMegabyte, 0, true},
+      {"too little room beside what is held", budget - reading + kMegabyte / 2, 0, false},
+      {"garbage", 0, budget - reading + kMegabyte, true},
+  };
+  store->setScene("cave");
+  for (const auto& c : cases) {
+    // Strings of 64 kB each.
+    const auto pieces = [](std::size_t bytes) { return std::to_string(bytes >> 16); };
+    testing::internal::CaptureStdout();
+    lua->executeString(("held = nil collectgarbage() collectgarbage('stop') held, garbage = {}, {}\n"
+                        "for i = 1, " + pieces(c.held) + " do held[i] = string.rep('x', 2^16 - 32) .. i end\n"
+                        "for i = 1, " + pieces(c.garbage) + " do garbage[i] = string.rep('y', 2^16 - 32) .. i end\n"
+                        "garbage = nil").c_str());
+    ASSERT_EQ(testing::internal::GetCapturedStdout(), "") << c.what;
+    ASSERT_GE(static_cast<std::size_t>(lua->getMemoryUsage()) << 10, c.held + c.garbage) << c.what;
+    store->setTable("bag", "{0}", true);
+    testing::internal::CaptureStdout();
+    store->setTable("bag", list, true);
+    const std::string logged = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(store->getTable("bag"), c.stored ? list : "{0}") << c.what;
+    if (c.stored) {
+      EXPECT_EQ(logged, "") << c.what;
+    } else {
+      EXPECT_EQ(logged.rfind("Warning: PersistentData: \"bag\" of scene \"cave\" not stored: reading it back would "
+                             "take some ", 0),
+                0u)
+          << logged;
+      EXPECT_TRUE(logged.ends_with(" MB left of the Lua heap's budget of 16 MB beside what the scripts hold\n"))
+          << logged;
     }
   }
 }
