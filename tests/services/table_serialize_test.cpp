@@ -1,6 +1,8 @@
 // The demo bundle's table.serialize, which writes the text of every table the
 // save store keeps: the text of each kind of key and value, and what it
-// writes and notes however deep and long the table.
+// writes and notes however deep and long the table. And its table.unserialize
+// on the texts of older saves and of other shapes: escapes as Lua's lexer
+// reads them, and the budgets a text of another shape runs within.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -98,6 +100,60 @@ local text, problem = table.serialize(top)
 result = text == nil and problem == "the table holds itself at " .. path .. '["up"]' and "refused" or tostring(problem)
 )");
   EXPECT_EQ(global("result"), "refused");
+}
+
+// Strings as older saves wrote them ("%q": a backslash before each line
+// end) and every other escape Lua's lexer takes read back as Lua reads them,
+// parsed, never compiled; a literal Lua refuses (a line end no backslash
+// comes before, a code past 255) leaves the text to be compiled, which Lua
+// refuses too.
+TEST_F(TableSerializeTest, EveryEscapeReadsBackAsLuaReadsIt) {
+  lua->executeString(("compiled = 0\n"
+                      "local realLoadstring = loadstring\n"
+                      "loadstring = function(...) compiled = compiled + 1 return realLoadstring(...) end\n"
+                      "do\n" +
+                      readDemoBundleFile("scenes/common/tables.lua") + "\nend\nloadstring = realLoadstring")
+                         .c_str());
+  lua->executeString(R"(
+-- "as Lua reads it", "refused", or what differs.
+function readBack(literal)
+  local text = '{[1]="' .. literal .. '"}'
+  local chunk = loadstring("return " .. text)
+  local expected = chunk and chunk()[1]
+  compiled = 0
+  local value = table.unserialize(text)
+  if (value and value[1]) ~= expected then return "read " .. string.format("%q", tostring(value and value[1])) end
+  if (compiled > 0) ~= (expected == nil) then return "compiled " .. compiled end
+  return expected == nil and "refused" or "as Lua reads it"
+end
+)");
+  const struct {
+    const char* literal;  // Lua text of the literal's bytes
+    const char* expected;
+  } cases[] = {
+      {"'a\\\\\\nb\\\\\\n'", "as Lua reads it"},
+      {"'\\\\\\r\\n\\\\\\n\\r\\\\\\r'", "as Lua reads it"},
+      {"'\\\\\\n12\\\\\\r\\n3\\\\\\n\\\\\\n'", "as Lua reads it"},
+      {"'\\\\\\n12\\\\\\r3\\\\\\\\\\\\n'", "as Lua reads it"},
+      {"'\\\\065\\\\\\n\\\\0\\\\\\\\\\\\\"\\\\q\\\\t\\\\255'", "as Lua reads it"},
+      {"'a\\nb'", "refused"},
+      {"'\\nb'", "refused"},
+      {"'a\\rb'", "refused"},
+      {"'\\\\\\n\\n'", "refused"},
+      {"'\\\\\\r\\r'", "refused"},
+      {"'\\\\\\r\\n\\r'", "refused"},
+      {"'\\\\\\n\\r\\n'", "refused"},
+      {"'\\\\\\\\\\n'", "refused"},
+      {"'\\\\\"\\n'", "refused"},
+      {"'\\\\t\\n'", "refused"},
+      {"'\\\\1\\n'", "refused"},
+      {"'\\\\256'", "refused"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(logged([&] { lua->executeString((std::string("result = readBack(") + c.literal + ")").c_str()); }), "")
+        << c.literal;
+    EXPECT_EQ(global("result"), c.expected) << c.literal;
+  }
 }
 
 }  // namespace

@@ -273,65 +273,40 @@ function table.serialize(value)
   return text, leftOut
 end
 
-local OPEN, CLOSE, BRACKET, CLOSE_BRACKET, COMMA, QUOTE, BACKSLASH = byte('{}[],"\\', 1, 7)
+local OPEN, CLOSE, BRACKET, CLOSE_BRACKET, COMMA, QUOTE = byte('{}[],"', 1, 6)
 local LINE_FEED, CARRIAGE_RETURN, EQUALS = byte("\n\r=", 1, 3)
 
 local escapes = {a = "\a", b = "\b", f = "\f", n = "\n", r = "\r", t = "\t", v = "\v"}
 
--- The byte an escape stands for (the text behind the backslash at at) and
--- where the escape ends; nil for one Lua refuses.
-local function escapeAt(text, at)
-  local _, last = find(text, "^%d%d?%d?", at)
-  if last ~= nil then
-    local code = tonumber(sub(text, at, last))
-    if code > 255 then return nil end
-    return char(code), last + 1
-  end
-  local c = byte(text, at)
-  if c == nil then return nil end
-  if c == LINE_FEED or c == CARRIAGE_RETURN then
-    -- A backslash before a line end keeps one line feed; "\r\n" and "\n\r"
-    -- are one line end.
-    local nextByte = byte(text, at + 1)
-    if (nextByte == LINE_FEED or nextByte == CARRIAGE_RETURN) and nextByte ~= c then return "\n", at + 2 end
-    return "\n", at + 1
-  end
-  local letter = char(c)
-  return escapes[letter] or letter, at + 1
-end
-
--- The string literal whose opening quote is at at, and where it ends, read
--- escape by escape: the way for literals that hold line ends, which only
--- older saves write (a backslash before a line end).
-local function stringWithLineEndsAt(text, at)
-  local pieces, from = {}, at + 1
-  while true do
-    local stop = find(text, '["\\\n\r]', from)
-    if stop == nil then return nil end
-    pieces[#pieces + 1] = sub(text, from, stop - 1)
-    local c = byte(text, stop)
-    if c == QUOTE then return concat(pieces), stop + 1 end
-    if c ~= BACKSLASH then return nil end
-    local piece
-    piece, from = escapeAt(text, stop + 1)
-    if piece == nil then return nil end
-    pieces[#pieces + 1] = piece
-  end
-end
-
 -- What the escapes of a literal stand for, by the text behind the backslash
--- as "\\(.%d?%d?)" takes it: the serializer's escapes are looked up, any
--- other is worked out, and one Lua refuses (a code above 255) sets
--- badEscape and stays as it is.
+-- as "\\(.[\n\r]?%d?%d?)" takes it: the serializer's escapes are looked up,
+-- any other is worked out. A backslash before a line end keeps one line
+-- feed, "\r\n" and "\n\r" being one line end (these are kept once worked
+-- out, as a text may hold one for each of its lines). One Lua refuses (a
+-- code above 255, a line end behind an escape of another kind or behind the
+-- same line end) sets badEscape and stays as it is.
 local badEscape = false
+local function refusedEscape()
+  badEscape = true
+  return false
+end
 local escapeValues = setmetatable({['"'] = '"', ["\\"] = "\\"}, {
-  __index = function(_, escape)
+  __index = function(values, escape)
+    local first, second = byte(escape, 1, 2)
+    if first == LINE_FEED or first == CARRIAGE_RETURN then
+      local rest = 2
+      if second == LINE_FEED or second == CARRIAGE_RETURN then
+        if second == first then return refusedEscape() end
+        rest = 3
+      end
+      local value = "\n" .. sub(escape, rest)
+      values[escape] = value
+      return value
+    end
+    if second == LINE_FEED or second == CARRIAGE_RETURN then return refusedEscape() end
     if find(escape, "^%d") then
       local code = tonumber(escape)
-      if code > 255 then
-        badEscape = true
-        return false
-      end
+      if code > 255 then return refusedEscape() end
       return char(code)
     end
     local letter = sub(escape, 1, 1)
@@ -349,18 +324,43 @@ local function escapesMasked(text)
   return (gsub(text, "\\.", "\\\\"))
 end
 
+-- Whether the literal holds a line end that no backslash comes before, which
+-- ends it short as Lua's lexer has it: a line end first in it, behind a byte
+-- that is neither a backslash nor a line end, or third of three in a row (an
+-- escape takes two at most). One behind the backslash of an escaped
+-- backslash or quote is refused as its escape is decoded.
+local function endsShort(literal)
+  if not find(literal, "\n", 1, true) and not find(literal, "\r", 1, true) then return false end
+  return find(literal, "^[\n\r]") ~= nil or find(literal, "[^\\\n\r][\n\r]") ~= nil
+    or find(literal, "[\n\r][\n\r][\n\r]") ~= nil
+end
+
 -- The string literal whose opening quote is at at, and where it ends. Its
--- escapes are decoded by one gsub over the literal, in C, so the time and
--- memory it takes grow with its length alone.
+-- escapes are decoded by gsub over the literal, in C, so the time and memory
+-- it takes grow with its length alone, whatever escapes it holds. Where each
+-- line end follows the backslash that escapes it (no line end is left where
+-- the escapes are masked), as older saves wrote them, the line ends are
+-- decoded first, by plain replacing.
 local function stringAt(text, masked, at)
   local _, last, plain = find(text, '^"([^"\\\n\r]*)"', at)
   if last ~= nil then return plain, last + 1 end
   local close = find(masked, '"', at + 1, true)
   if close == nil then return nil end
   local literal = sub(text, at + 1, close - 1)
-  if find(literal, "\n", 1, true) or find(literal, "\r", 1, true) then return stringWithLineEndsAt(text, at) end
+  local escape = "\\(.%d?%d?)"
+  if find(literal, "\n", 1, true) or find(literal, "\r", 1, true) then
+    local maskedLiteral = sub(masked, at + 1, close - 1)
+    if not find(maskedLiteral, "\n", 1, true) and not find(maskedLiteral, "\r", 1, true) then
+      literal = gsub(literal, "\\\n", "\n")
+      if find(literal, "\r", 1, true) then literal = gsub(literal, "\\\r", "\n") end
+    elseif endsShort(literal) then
+      return nil
+    else
+      escape = "\\(.[\n\r]?%d?%d?)"
+    end
+  end
   badEscape = false
-  local decoded = gsub(literal, "\\(.%d?%d?)", escapeValues)
+  local decoded = gsub(literal, escape, escapeValues)
   if badEscape then return nil end
   return decoded, close + 1
 end
