@@ -5,9 +5,12 @@
 // reads them, and the budgets a text of another shape runs within.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 
 #include "lua_manager_fixture.h"
+#include "services/event_manager.h"
+#include "services/persistent_data.h"
 #include "source_folder.h"
 
 namespace {
@@ -100,6 +103,123 @@ local text, problem = table.serialize(top)
 result = text == nil and problem == "the table holds itself at " .. path .. '["up"]' and "refused" or tostring(problem)
 )");
   EXPECT_EQ(global("result"), "refused");
+}
+
+// What is left out of a table costs no more than what names it: a table
+// nested 100 deep under keys of 1,000 bytes whose innermost table holds a
+// note and 3,000 references to a function is written with its note in a
+// heap of 32 MB, where a path for each of them would take 300 MB. The note
+// names the first ten left out in writing order (sorted) and counts them
+// all; keys are noted by kind, so the same ten are named whatever order
+// pairs takes.
+TEST_F(TableSerializeTest, WhatIsLeftOutIsCountedAndTheFirstFewAreNamed) {
+  lua->setMemoryBudget(size_t{32} << 20);
+  lua->executeString(R"(
+key = string.rep("k", 1000)
+local path = string.rep('["' .. key .. '"]', 100)
+function deep()
+  local top = {note = "kept"}
+  for i = 1, 3000 do top[i] = print end
+  for i = 1, 100 do top = {[key] = top} end
+  return top
+end
+deepText = string.rep('{["' .. key .. '"]=', 100) .. '{["note"]="kept"}' .. string.rep("}", 100)
+deepNames = {}
+for i = 1, 10 do deepNames[i] = "the function at " .. path .. "[" .. i .. "]" end
+table.sort(deepNames)
+function oddKeys()
+  local t = {1}
+  for i = 1, 20 do t[function() end], t[{}] = i, i end
+  return t
+end
+oddKeysNames = {}
+for i = 1, 10 do oddKeysNames[i] = "a function key" end
+function check(value, text, names, count)
+  local written, note = table.serialize(value)
+  if written ~= text then return "text " .. (written and #written or tostring(note)) end
+  if type(note) ~= "table" then return "note " .. tostring(note) end
+  if note.count ~= count then return "count " .. tostring(note.count) end
+  if #note ~= #names then return #note .. " named" end
+  for i = 1, #names do
+    if note[i] ~= names[i] then return "name " .. i .. ": " .. tostring(note[i]):sub(1, 40) end
+  end
+  return "as expected"
+end
+)");
+  const struct {
+    const char* name;
+    const char* check;
+  } cases[] = {
+      {"deep", "check(deep(), deepText, deepNames, 3000)"},
+      {"keys", "check(oddKeys(), '{[1]=1}', oddKeysNames, 40)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(logged([&] { lua->executeString((std::string("result = ") + c.check).c_str()); }), "") << c.name;
+    EXPECT_EQ(global("result"), "as expected") << c.name;
+  }
+  lua->setMemoryBudget(Vesk::LuaManager::kDefaultMemoryBudget);
+}
+
+// A store whose scripts hold the bundle's serializer and reader, synced as
+// after a scene switch.
+class TableStoreTest : public TableSerializeTest {
+ protected:
+  TableStoreTest() {
+    Vesk::EventManager::initialise();
+    Vesk::PersistentData::initialise();
+    store = Vesk::PersistentData::getSingleton();
+    store->setPreviousSceneSource([] { return true; });
+    store->setScene("cave");
+    lua->resetState();
+    EXPECT_EQ(logged([&] { lua->executeString(readDemoBundleFile("scenes/common/tables.lua").c_str(), "tables"); }),
+              "");
+  }
+  ~TableStoreTest() override {
+    Vesk::PersistentData::shutdown();
+    Vesk::EventManager::shutdown();
+  }
+
+  Vesk::PersistentData* store = nullptr;
+};
+
+// The warning about what a held table left out names the first three and
+// counts the others, each name cut to its start and end when it is long, so
+// that a path 100 deep under keys of 1,000 bytes makes a line of a few
+// hundred bytes (it made one of 300 KB); the table is stored with what it
+// could hold. A scene's own serializer that gives a plain list is counted by
+// its length.
+TEST_F(TableStoreTest, TheWarningAboutWhatWasLeftOutIsALineOfReadableLength) {
+  const std::string prefix = "Warning: PersistentData: \"bag\" of scene \"cave\" left out what its text cannot hold: ";
+  std::string deepStored;
+  for (int i = 0; i < 100; ++i) deepStored += "{[\"" + std::string(1000, 'k') + "\"]=";
+  deepStored += "{[\"note\"]=\"kept\"}" + std::string(100, '}');
+  const auto deepName = [](const std::string& index) {
+    const std::string end = "\"][" + index + "]";
+    return "the function at [\"" + std::string(42, 'k') + " ... " + std::string(56 - end.size(), 'k') + end;
+  };
+  const struct {
+    const char* name;
+    const char* code;
+    std::string warning;
+    std::string stored;
+  } cases[] = {
+      {"deep",
+       "local top = {note = 'kept'} for i = 1, 3000 do top[i] = print end "
+       "for i = 1, 100 do top = {[string.rep('k', 1000)] = top} end persistence.cave.bag = top",
+       prefix + deepName("10") + "; " + deepName("1") + "; " + deepName("2") + "; and 2997 more\n",
+       deepStored},
+      {"a plain list",
+       "table.serialize = function() return '{}', {'a', 'b', 'c', 'd', 'e'} end persistence.cave.bag = {}",
+       prefix + "a; b; c; and 2 more\n", "{}"},
+  };
+  for (const auto& c : cases) {
+    store->setScene("cave");
+    store->unsetAll();
+    EXPECT_EQ(logged([&] { lua->executeString(c.code); }), "") << c.name;
+    EXPECT_EQ(logged([&] { store->syncLuaTables(); }), c.warning) << c.name;
+    store->setScene("cave");
+    EXPECT_EQ(store->getTable("bag"), c.stored) << c.name;
+  }
 }
 
 // Strings as older saves wrote them ("%q": a backslash before each line

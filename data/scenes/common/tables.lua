@@ -7,6 +7,7 @@
 local type, tostring, tonumber, pairs, ipairs, error, pcall = type, tostring, tonumber, pairs, ipairs, error, pcall
 local byte, char, find, format, gsub, sub = string.byte, string.char, string.find, string.format, string.gsub, string.sub
 local concat, sort = table.concat, table.sort
+local min, max, ceil = math.min, math.max, math.ceil
 
 -- A string literal of the bytes of text. Every control byte is written as a
 -- decimal escape, so the text never holds one: the save file ends a table's
@@ -38,8 +39,14 @@ local function scalarText(value, kind)
   return value and "true" or "false"
 end
 
--- The kinds of value the text holds.
+-- The kinds of value the text holds, and those of the keys it cannot hold,
+-- in the order they are noted.
 local holdable = {boolean = true, number = true, string = true, table = true}
+local unholdableKeyKinds = {"function", "table", "thread", "userdata"}
+
+-- How many of the things a text leaves out are named; the others are only
+-- counted, so that each costs no more than its count.
+local namedLeftOut = 10
 
 local function falseFirst(a, b)
   return not a and b
@@ -89,7 +96,7 @@ end
 -- path is made only when a note or an error needs one).
 local function writeText(top)
   local block, pieceCount, blocks = {"{"}, 1, {}
-  local open, pathKeys, depth, leftOut = {}, {}, 0, {}
+  local open, pathKeys, depth, leftOut = {}, {}, 0, {count = 0}
 
   -- Joins the pieces so far into one block of text.
   local function flush()
@@ -118,6 +125,25 @@ local function writeText(top)
     end
     if key ~= nil then steps[count + 1] = "[" .. scalarText(key, type(key)) .. "]" end
     return concat(steps)
+  end
+
+  -- Notes count things alike that the text leaves out. While fewer than
+  -- namedLeftOut are noted, each is named by what naming gives for kind and
+  -- key; past that they are only counted.
+  local function leaveOut(count, naming, kind, key)
+    local noted = leftOut.count
+    leftOut.count = noted + count
+    if noted >= namedLeftOut then return end
+    local name = naming(kind, key)
+    for i = noted + 1, min(noted + count, namedLeftOut) do leftOut[i] = name end
+  end
+
+  local function valueNamed(kind, key)
+    return "the " .. kind .. " at " .. pathTo(depth, key)
+  end
+
+  local function keyNamed(kind)
+    return "a " .. kind .. " key" .. (depth == 0 and "" or " in " .. pathTo(depth))
   end
 
   local writeTable
@@ -167,7 +193,7 @@ local function writeText(top)
       depth = depth - 1
       return true
     else
-      leftOut[#leftOut + 1] = "the " .. fieldKind .. " at " .. pathTo(depth, key)
+      leaveOut(1, valueNamed, fieldKind, key)
       return false
     end
     pieceCount = at
@@ -178,8 +204,8 @@ local function writeText(top)
   -- Puts the entries of the table and its closing brace (its opening one
   -- goes with its key). Keys go in one order: booleans (false first), then
   -- numbers, then strings, each ascending. A key or value the text cannot
-  -- hold is left out and noted in leftOut; a table met again inside itself
-  -- raises.
+  -- hold is left out and noted in leftOut, the keys before the entries and
+  -- by kind; a table met again inside itself raises.
   function writeTable(value)
     if open[value] then error("the table holds itself at " .. pathTo(depth), 0) end
     -- The keys 1 to #value, when all of them are there, need no sorting:
@@ -187,7 +213,7 @@ local function writeText(top)
     -- from pairs, and are only counted. A list of the other keys of a kind
     -- is made only for a table that has one.
     local length, inOrder, inSequence = #value, 1, 0
-    local booleans, numbers, strings
+    local booleans, numbers, strings, unholdableKeys
     for key in pairs(value) do
       if key == inOrder and key <= length then
         inOrder = inOrder + 1
@@ -206,8 +232,14 @@ local function writeText(top)
         elseif keyKind == "boolean" then
           if booleans == nil then booleans = {key} else booleans[#booleans + 1] = key end
         else
-          leftOut[#leftOut + 1] = "a " .. keyKind .. " key" .. (depth == 0 and "" or " in " .. pathTo(depth))
+          unholdableKeys = unholdableKeys or {}
+          unholdableKeys[keyKind] = (unholdableKeys[keyKind] or 0) + 1
         end
+      end
+    end
+    if unholdableKeys ~= nil then
+      for _, kind in ipairs(unholdableKeyKinds) do
+        if unholdableKeys[kind] then leaveOut(unholdableKeys[kind], keyNamed, kind) end
       end
     end
     if inSequence + inOrder - 1 < length then
@@ -257,9 +289,11 @@ local function writeText(top)
 end
 
 -- Lua text that rebuilds a table of numbers, strings, booleans and tables,
--- the same text for the same table, and the sorted list of what was left out
--- (nil when nothing was). nil and why for a table that holds itself or a
--- value the text cannot hold.
+-- the same text for the same table, and what was left out (nil when nothing
+-- was): a list that names the first ten left out in writing order, sorted
+-- ("a function key", "a table key in [\"bag\"]", "the function at
+-- [\"bag\"][2]"), and whose field count says how many were left out in all.
+-- nil and why for a table that holds itself or a value the text cannot hold.
 function table.serialize(value)
   local kind = type(value)
   if kind ~= "table" then
@@ -268,7 +302,7 @@ function table.serialize(value)
   end
   local written, text, leftOut = pcall(writeText, value)
   if not written then return nil, tostring(text) end
-  if leftOut[1] == nil then return text end
+  if leftOut.count == 0 then return text end
   sort(leftOut)
   return text, leftOut
 end
