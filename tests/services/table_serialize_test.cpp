@@ -276,4 +276,73 @@ end
   }
 }
 
+// A text of another shape is held to its memory budget (16 MB and 64 bytes
+// a byte of it) from its first instruction, what it gives back included: a
+// text that doubles a string, or joins ten of it, past the budget before
+// the hook's first look at a thousand instructions used to give back a table
+// holding 64 or 24 MB.
+TEST_F(TableSerializeTest, ATextOfAnotherShapeIsHeldToItsMemoryBudgetFromItsFirstInstruction) {
+  const char* texts[] = {
+      "local s = 'xxxxxxxx' for i = 1, 23 do s = s .. s end return {s}",
+      "local s = 'xxxxxxxxxxxxxxxxxxxxxxxx' for i = 1, 6 do s = s .. s .. s .. s .. s .. s .. s .. s .. s .. s end "
+      "return {s}",
+  };
+  for (const char* text : texts) {
+    lua->executeString((std::string("local value, problem = table.unserialize(\"") + text +
+                        "\") result = tostring(value) .. ', ' .. tostring(problem)")
+                           .c_str());
+    EXPECT_EQ(global("result"), "nil, save table is too large") << text;
+  }
+}
+
+// A text of another shape is refused within about a second of processor
+// time whatever its instructions read. An instruction may take as long as
+// the string it reads (s < s compares the whole of s), so a processor clock
+// stands in that moves, for each instruction the hook lets run, a
+// nanosecond a byte of what the text could read: its text, or the memory
+// it holds. A text that builds a 4 MB string and compares it with itself,
+// and one that compares a 2 MB constant with itself, used to run a
+// thousand instructions between two looks at the clock, some eight seconds
+// and two.
+TEST_F(TableSerializeTest, ATextOfAnotherShapeIsRefusedWithinASecondWhateverItsInstructionsRead) {
+  lua->executeString(("seconds, start, textLength = 0, 0, 0\n"
+                      "local realSethook, realClock = debug.sethook, os.clock\n"
+                      "function debug.sethook(thread, hook, mask, count)\n"
+                      "  return realSethook(thread, function(...)\n"
+                      "    local held = collectgarbage('count') * 1024 - start\n"
+                      "    seconds = seconds + count * 1e-9 * math.max(textLength, held)\n"
+                      "    return hook(...)\n"
+                      "  end, mask, count)\n"
+                      "end\n"
+                      "function os.clock() return seconds end\n"
+                      "do\n" +
+                      readDemoBundleFile("scenes/common/tables.lua") +
+                      "\nend\n"
+                      "debug.sethook, os.clock = realSethook, realClock\n"
+                      "function refusal(text)\n"
+                      "  collectgarbage() seconds, start, textLength = 0, collectgarbage('count') * 1024, #text\n"
+                      "  local value, problem = table.unserialize(text)\n"
+                      "  return tostring(problem), seconds\n"
+                      "end\n")
+                         .c_str());
+  const struct {
+    const char* name;
+    const char* text;
+  } cases[] = {
+      {"a string it builds", "'local s = \"' .. string.rep('x', 2^16) .. '\" for i = 1, 6 do s = s .. s end "
+                             "local x while true do ' .. string.rep('x = s < s ', 64) .. 'end'"},
+      {"a long constant", "'local s = \"' .. string.rep('x', 2^21) .. '\" "
+                          "local x while true do ' .. string.rep('x = s < s ', 64) .. 'end'"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(logged([&] {
+                lua->executeString((std::string("problem, refusedAt = refusal(") + c.text + ")").c_str());
+              }),
+              "")
+        << c.name;
+    EXPECT_EQ(global("problem"), "save table runs too long") << c.name;
+    EXPECT_LE(std::stod(global("refusedAt")), 1.25) << c.name;
+  }
+}
+
 }  // namespace

@@ -514,9 +514,12 @@ local instructionsPerByte = 4
 local baseMemoryInKilobytes = 16384
 local memoryBytesPerByte = 64
 local longestRunInSeconds = 1
--- The hook looks every so many instructions: far fewer looks than
--- instructions, and none lets a loop or a doubling string get far.
+-- One instruction may take as long as the string it reads is long (s < s
+-- reads the whole of s). The hook looks at the memory the text holds at
+-- least every so many instructions, and at the clock whenever they are as
+-- many or may have read so many bytes since its last look at it.
 local instructionsPerLook = 1000
+local bytesPerClockLook = 128 * 2 ^ 20
 
 -- The chunk of a save text in another shape: a table constructor, or the
 -- "return {...}" the engine stores; nil and why for precompiled code or text
@@ -531,26 +534,50 @@ local function compile(text)
   return nil, problem
 end
 
--- Runs a save text of another shape with no globals and within its budgets.
+-- Runs a save text of another shape with no globals and within its budgets:
+-- the heap grows by no more than the memory budget while it runs, what it
+-- gives back included. A text that joins no strings reads none longer than
+-- itself (its constants), and the slots of its tables once each as they
+-- grow, so it is looked at so often that its instructions between two looks
+-- read bytesPerClockLook at most. A text that joins strings ("..") makes
+-- them as long as the heap can hold, a join of n strings one n times as
+-- long: it is looked at after every instruction, and at the clock once its
+-- instructions, each reading as many bytes as the heap holds, may have read
+-- bytesPerClockLook.
 local function run(text)
   local chunk, problem = compile(text)
   if chunk == nil then return nil, problem end
   setfenv(chunk, {})
   local reader = create(chunk)
+  local start = memoryInKilobytes()
+  local memoryBudgetInKilobytes = baseMemoryInKilobytes + memoryBytesPerByte * #text / 1024
   local instructionBudget = baseInstructions + instructionsPerByte * #text
-  local memoryLimit = memoryInKilobytes() + baseMemoryInKilobytes + memoryBytesPerByte * #text / 1024
   local deadline = clock() + longestRunInSeconds
-  local steps = 0
+  -- The hook outlives the reader in the debug library's table of hooks, so
+  -- it holds neither the reader nor the text.
+  local length, joinsStrings = #text, find(text, "..", 1, true) ~= nil
+  local interval = joinsStrings and 1 or min(instructionsPerLook, ceil(bytesPerClockLook / length))
+  local steps, sinceClockLook, readSinceClockLook, reach = 0, 0, 0, length
   sethook(reader, function()
-    steps = steps + instructionsPerLook
-    if steps > instructionBudget or clock() > deadline then error("save table runs too long", 0) end
-    if memoryInKilobytes() > memoryLimit then error("save table is too large", 0) end
-  end, "", instructionsPerLook)
+    steps = steps + interval
+    if steps > instructionBudget then error("save table runs too long", 0) end
+    local heap = memoryInKilobytes()
+    if heap - start > memoryBudgetInKilobytes then error("save table is too large", 0) end
+    local reachNow = joinsStrings and max(length, heap * 1024) or length
+    sinceClockLook = sinceClockLook + interval
+    readSinceClockLook = readSinceClockLook + interval * max(reach, reachNow)
+    reach = reachNow
+    if sinceClockLook >= instructionsPerLook or readSinceClockLook >= bytesPerClockLook then
+      if clock() > deadline then error("save table runs too long", 0) end
+      sinceClockLook, readSinceClockLook = 0, 0
+    end
+  end, "", interval)
   local methods = stringMeta.__index
   stringMeta.__index = nil
   local ok, value = resume(reader)
   stringMeta.__index = methods
   if not ok then return nil, tostring(value) end
+  if memoryInKilobytes() - start > memoryBudgetInKilobytes then return nil, "save table is too large" end
   return value
 end
 
