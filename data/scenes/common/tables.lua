@@ -1,8 +1,9 @@
 -- table.serialize and table.unserialize: the Lua text of a table that the
 -- save store keeps, and the table read back from it. The text comes from the
--- save file, so it is read as data: table.serialize's own text is parsed,
--- never run; any other text runs with no globals, no string methods, and
--- budgets of instructions and memory that grow with the text's length.
+-- save file, so it is read as data: table.serialize's own text, and that of
+-- older saves, is parsed, never run; any other text runs with no globals, no
+-- string methods, budgets of instructions and memory that grow with the
+-- text's length, and a second of processor time.
 
 local type, tostring, tonumber, pairs, ipairs, error, pcall = type, tostring, tonumber, pairs, ipairs, error, pcall
 local byte, char, find, format, gsub, sub = string.byte, string.char, string.find, string.format, string.gsub, string.sub
