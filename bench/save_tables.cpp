@@ -100,11 +100,14 @@ BENCHMARK_CAPTURE(Run, unserialize_records, "unserialize", "records")->Apply(con
 BENCHMARK_CAPTURE(Run, serialize_strings, "serialize", "strings")->Apply(configure);
 BENCHMARK_CAPTURE(Run, unserialize_strings, "unserialize", "strings")->Apply(configure);
 
-// Two texts of one long value each: a table holding an 8 MB string of every
+// Texts of one long value each: a table holding an 8 MB string of every
 // byte value (an eighth of them control bytes, each written as a four-byte
-// escape), written and read; and 50 MB of another shape that never ends (a
-// comment, then a loop), which table.unserialize refuses. text_MB is the
-// text's length.
+// escape), written and read; a table holding an 8 MB string of "a\n" lines
+// as older saves wrote it (a backslash before each line end), read; and two
+// texts of another shape that table.unserialize refuses: 50 MB that never
+// end (a comment, then a loop), and 4 MB that build a 64 MB string and then
+// compare it with itself, 64 times a pass, for ever. text_MB is the text's
+// length.
 constexpr const char* kLongTextsScript = R"(
 local binary, binaryText, loopingText
 function makeBinary()
@@ -121,6 +124,19 @@ function makeLooping()
   return #loopingText
 end
 function unserializeLooping() assert(table.unserialize(loopingText) == nil) end
+local lines, oldLinesText, comparingText
+function makeOldLines()
+  lines = string.rep("a\n", 4 * 2^20)
+  oldLinesText = '{[1]="' .. string.rep("a\\\n", 4 * 2^20) .. '"}'
+  return #oldLinesText
+end
+function unserializeOldLines() assert(table.unserialize(oldLinesText)[1] == lines) end
+function makeComparing()
+  comparingText = 'local s = "' .. string.rep("x", 4 * 2^20) .. '" for i = 1, 4 do s = s .. s end local x '
+    .. "while true do " .. string.rep("x = s < s ", 64) .. "end"
+  return #comparingText
+end
+function unserializeComparing() assert(table.unserialize(comparingText) == nil) end
 )";
 
 void RunLongText(benchmark::State& state, const char* make, const char* function) {
@@ -142,6 +158,10 @@ void configureLongText(benchmark::internal::Benchmark* b) {
 BENCHMARK_CAPTURE(RunLongText, serialize_binary_8MB, "makeBinary", "serializeBinary")->Apply(configureLongText);
 BENCHMARK_CAPTURE(RunLongText, unserialize_binary_8MB, "makeBinary", "unserializeBinary")->Apply(configureLongText);
 BENCHMARK_CAPTURE(RunLongText, unserialize_looping_50MB, "makeLooping", "unserializeLooping")
+    ->Apply(configureLongText);
+BENCHMARK_CAPTURE(RunLongText, unserialize_old_line_ends_8MB, "makeOldLines", "unserializeOldLines")
+    ->Apply(configureLongText);
+BENCHMARK_CAPTURE(RunLongText, unserialize_comparing_4MB, "makeComparing", "unserializeComparing")
     ->Apply(configureLongText);
 
 // One sync of the save store holding three lists of 3,000,000 references to

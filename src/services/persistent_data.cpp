@@ -121,12 +121,27 @@ local function currentScene()
   return sceneProxy(name)
 end
 
--- The first three of a list of what was left out, and how many more.
+-- The first three of a list of what was left out, each cut to its start and
+-- its end when long (a path of long keys), and how many more: the list's
+-- count of all that were left out when it has one (table.serialize names
+-- only the first few), else its length.
+local sub, gsub = string.sub, string.gsub
 local function firstOf(items)
   local shown = {}
-  for i = 1, 3 do shown[i] = items[i] and tostring(items[i]) end
+  for i = 1, 3 do
+    if items[i] == nil then break end
+    local item = tostring(items[i])
+    if #item > 120 then
+      -- Cut between the bytes of UTF-8 sequences.
+      item = gsub(sub(item, 1, 60), "[\192-\255][\128-\191]*$", "") .. " ... "
+        .. gsub(sub(item, -56), "^[\128-\191]+", "")
+    end
+    shown[i] = item
+  end
+  local count = rawget(items, "count")
+  if type(count) ~= "number" or count < #shown then count = #items end
   local text = concat(shown, "; ")
-  if #items > 3 then text = text .. "; and " .. (#items - 3) .. " more" end
+  if count > #shown then text = text .. "; and " .. (count - #shown) .. " more" end
   return text
 end
 

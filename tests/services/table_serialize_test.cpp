@@ -1,11 +1,16 @@
 // The demo bundle's table.serialize, which writes the text of every table the
 // save store keeps: the text of each kind of key and value, and what it
-// writes and notes however deep and long the table.
+// writes and notes however deep and long the table. And its table.unserialize
+// on the texts of older saves and of other shapes: escapes as Lua's lexer
+// reads them, and the budgets a text of another shape runs within.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 
 #include "lua_manager_fixture.h"
+#include "services/event_manager.h"
+#include "services/persistent_data.h"
 #include "source_folder.h"
 
 namespace {
@@ -98,6 +103,246 @@ local text, problem = table.serialize(top)
 result = text == nil and problem == "the table holds itself at " .. path .. '["up"]' and "refused" or tostring(problem)
 )");
   EXPECT_EQ(global("result"), "refused");
+}
+
+// What is left out of a table costs no more than what names it: a table
+// nested 100 deep under keys of 1,000 bytes whose innermost table holds a
+// note and 3,000 references to a function is written with its note in a
+// heap of 32 MB, where a path for each of them would take 300 MB. The note
+// names the first ten left out in writing order (sorted) and counts them
+// all; keys are noted by kind, so the same ten are named whatever order
+// pairs takes.
+TEST_F(TableSerializeTest, WhatIsLeftOutIsCountedAndTheFirstFewAreNamed) {
+  lua->setMemoryBudget(size_t{32} << 20);
+  lua->executeString(R"(
+key = string.rep("k", 1000)
+local path = string.rep('["' .. key .. '"]', 100)
+function deep()
+  local top = {note = "kept"}
+  for i = 1, 3000 do top[i] = print end
+  for i = 1, 100 do top = {[key] = top} end
+  return top
+end
+deepText = string.rep('{["' .. key .. '"]=', 100) .. '{["note"]="kept"}' .. string.rep("}", 100)
+deepNames = {}
+for i = 1, 10 do deepNames[i] = "the function at " .. path .. "[" .. i .. "]" end
+table.sort(deepNames)
+function oddKeys()
+  local t = {1}
+  for i = 1, 20 do t[function() end], t[{}] = i, i end
+  return t
+end
+oddKeysNames = {}
+for i = 1, 10 do oddKeysNames[i] = "a function key" end
+function check(value, text, names, count)
+  local written, note = table.serialize(value)
+  if written ~= text then return "text " .. (written and #written or tostring(note)) end
+  if type(note) ~= "table" then return "note " .. tostring(note) end
+  if note.count ~= count then return "count " .. tostring(note.count) end
+  if #note ~= #names then return #note .. " named" end
+  for i = 1, #names do
+    if note[i] ~= names[i] then return "name " .. i .. ": " .. tostring(note[i]):sub(1, 40) end
+  end
+  return "as expected"
+end
+)");
+  const struct {
+    const char* name;
+    const char* check;
+  } cases[] = {
+      {"deep", "check(deep(), deepText, deepNames, 3000)"},
+      {"keys", "check(oddKeys(), '{[1]=1}', oddKeysNames, 40)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(logged([&] { lua->executeString((std::string("result = ") + c.check).c_str()); }), "") << c.name;
+    EXPECT_EQ(global("result"), "as expected") << c.name;
+  }
+  lua->setMemoryBudget(Vesk::LuaManager::kDefaultMemoryBudget);
+}
+
+// A store whose scripts hold the bundle's serializer and reader, synced as
+// after a scene switch.
+class TableStoreTest : public TableSerializeTest {
+ protected:
+  TableStoreTest() {
+    Vesk::EventManager::initialise();
+    Vesk::PersistentData::initialise();
+    store = Vesk::PersistentData::getSingleton();
+    store->setPreviousSceneSource([] { return true; });
+    store->setScene("cave");
+    lua->resetState();
+    EXPECT_EQ(logged([&] { lua->executeString(readDemoBundleFile("scenes/common/tables.lua").c_str(), "tables"); }),
+              "");
+  }
+  ~TableStoreTest() override {
+    Vesk::PersistentData::shutdown();
+    Vesk::EventManager::shutdown();
+  }
+
+  Vesk::PersistentData* store = nullptr;
+};
+
+// The warning about what a held table left out names the first three and
+// counts the others, each name cut to its start and end when it is long, so
+// that a path 100 deep under keys of 1,000 bytes makes a line of a few
+// hundred bytes (it made one of 300 KB); the table is stored with what it
+// could hold. A scene's own serializer that gives a plain list is counted by
+// its length.
+TEST_F(TableStoreTest, TheWarningAboutWhatWasLeftOutIsALineOfReadableLength) {
+  const std::string prefix = "Warning: PersistentData: \"bag\" of scene \"cave\" left out what its text cannot hold: ";
+  std::string deepStored;
+  for (int i = 0; i < 100; ++i) deepStored += "{[\"" + std::string(1000, 'k') + "\"]=";
+  deepStored += "{[\"note\"]=\"kept\"}" + std::string(100, '}');
+  const auto deepName = [](const std::string& index) {
+    const std::string end = "\"][" + index + "]";
+    return "the function at [\"" + std::string(42, 'k') + " ... " + std::string(56 - end.size(), 'k') + end;
+  };
+  const struct {
+    const char* name;
+    const char* code;
+    std::string warning;
+    std::string stored;
+  } cases[] = {
+      {"deep",
+       "local top = {note = 'kept'} for i = 1, 3000 do top[i] = print end "
+       "for i = 1, 100 do top = {[string.rep('k', 1000)] = top} end persistence.cave.bag = top",
+       prefix + deepName("10") + "; " + deepName("1") + "; " + deepName("2") + "; and 2997 more\n",
+       deepStored},
+      {"a plain list",
+       "table.serialize = function() return '{}', {'a', 'b', 'c', 'd', 'e'} end persistence.cave.bag = {}",
+       prefix + "a; b; c; and 2 more\n", "{}"},
+  };
+  for (const auto& c : cases) {
+    store->setScene("cave");
+    store->unsetAll();
+    EXPECT_EQ(logged([&] { lua->executeString(c.code); }), "") << c.name;
+    EXPECT_EQ(logged([&] { store->syncLuaTables(); }), c.warning) << c.name;
+    store->setScene("cave");
+    EXPECT_EQ(store->getTable("bag"), c.stored) << c.name;
+  }
+}
+
+// Strings as older saves wrote them ("%q": a backslash before each line
+// end) and every other escape Lua's lexer takes read back as Lua reads them,
+// parsed, never compiled; a literal Lua refuses (a line end no backslash
+// comes before, a code past 255) leaves the text to be compiled, which Lua
+// refuses too.
+TEST_F(TableSerializeTest, EveryEscapeReadsBackAsLuaReadsIt) {
+  lua->executeString(("compiled = 0\n"
+                      "local realLoadstring = loadstring\n"
+                      "loadstring = function(...) compiled = compiled + 1 return realLoadstring(...) end\n"
+                      "do\n" +
+                      readDemoBundleFile("scenes/common/tables.lua") + "\nend\nloadstring = realLoadstring")
+                         .c_str());
+  lua->executeString(R"(
+-- "as Lua reads it", "refused", or what differs.
+function readBack(literal)
+  local text = '{[1]="' .. literal .. '"}'
+  local chunk = loadstring("return " .. text)
+  local expected = chunk and chunk()[1]
+  compiled = 0
+  local value = table.unserialize(text)
+  if (value and value[1]) ~= expected then return "read " .. string.format("%q", tostring(value and value[1])) end
+  if (compiled > 0) ~= (expected == nil) then return "compiled " .. compiled end
+  return expected == nil and "refused" or "as Lua reads it"
+end
+)");
+  const struct {
+    const char* literal;  // Lua text of the literal's bytes
+    const char* expected;
+  } cases[] = {
+      {"'a\\\\\\nb\\\\\\n'", "as Lua reads it"},
+      {"'\\\\\\r\\n\\\\\\n\\r\\\\\\r'", "as Lua reads it"},
+      {"'\\\\\\n12\\\\\\r\\n3\\\\\\n\\\\\\n'", "as Lua reads it"},
+      {"'\\\\\\n12\\\\\\r3\\\\\\\\\\\\n'", "as Lua reads it"},
+      {"'\\\\065\\\\\\n\\\\0\\\\\\\\\\\\\"\\\\q\\\\t\\\\255'", "as Lua reads it"},
+      {"'a\\nb'", "refused"},
+      {"'\\nb'", "refused"},
+      {"'a\\rb'", "refused"},
+      {"'\\\\\\n\\n'", "refused"},
+      {"'\\\\\\r\\r'", "refused"},
+      {"'\\\\\\r\\n\\r'", "refused"},
+      {"'\\\\\\n\\r\\n'", "refused"},
+      {"'\\\\\\\\\\n'", "refused"},
+      {"'\\\\\"\\n'", "refused"},
+      {"'\\\\t\\n'", "refused"},
+      {"'\\\\1\\n'", "refused"},
+      {"'\\\\256'", "refused"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(logged([&] { lua->executeString((std::string("result = readBack(") + c.literal + ")").c_str()); }), "")
+        << c.literal;
+    EXPECT_EQ(global("result"), c.expected) << c.literal;
+  }
+}
+
+// A text of another shape is held to its memory budget (16 MB and 64 bytes
+// a byte of it) from its first instruction, what it gives back included: a
+// text that doubles a string, or joins ten of it, past the budget before
+// the hook's first look at a thousand instructions used to give back a table
+// holding 64 or 24 MB.
+TEST_F(TableSerializeTest, ATextOfAnotherShapeIsHeldToItsMemoryBudgetFromItsFirstInstruction) {
+  const char* texts[] = {
+      "local s = 'xxxxxxxx' for i = 1, 23 do s = s .. s end return {s}",
+      "local s = 'xxxxxxxxxxxxxxxxxxxxxxxx' for i = 1, 6 do s = s .. s .. s .. s .. s .. s .. s .. s .. s .. s end "
+      "return {s}",
+  };
+  for (const char* text : texts) {
+    lua->executeString((std::string("local value, problem = table.unserialize(\"") + text +
+                        "\") result = tostring(value) .. ', ' .. tostring(problem)")
+                           .c_str());
+    EXPECT_EQ(global("result"), "nil, save table is too large") << text;
+  }
+}
+
+// A text of another shape is refused within about a second of processor
+// time whatever its instructions read. An instruction may take as long as
+// the string it reads (s < s compares the whole of s), so a processor clock
+// stands in that moves, for each instruction the hook lets run, a
+// nanosecond a byte of what the text could read: its text, or the memory
+// it holds. A text that builds a 4 MB string and compares it with itself,
+// and one that compares a 2 MB constant with itself, used to run a
+// thousand instructions between two looks at the clock, some eight seconds
+// and two.
+TEST_F(TableSerializeTest, ATextOfAnotherShapeIsRefusedWithinASecondWhateverItsInstructionsRead) {
+  lua->executeString(("seconds, start, textLength = 0, 0, 0\n"
+                      "local realSethook, realClock = debug.sethook, os.clock\n"
+                      "function debug.sethook(thread, hook, mask, count)\n"
+                      "  return realSethook(thread, function(...)\n"
+                      "    local held = collectgarbage('count') * 1024 - start\n"
+                      "    seconds = seconds + count * 1e-9 * math.max(textLength, held)\n"
+                      "    return hook(...)\n"
+                      "  end, mask, count)\n"
+                      "end\n"
+                      "function os.clock() return seconds end\n"
+                      "do\n" +
+                      readDemoBundleFile("scenes/common/tables.lua") +
+                      "\nend\n"
+                      "debug.sethook, os.clock = realSethook, realClock\n"
+                      "function refusal(text)\n"
+                      "  collectgarbage() seconds, start, textLength = 0, collectgarbage('count') * 1024, #text\n"
+                      "  local value, problem = table.unserialize(text)\n"
+                      "  return tostring(problem), seconds\n"
+                      "end\n")
+                         .c_str());
+  const struct {
+    const char* name;
+    const char* text;
+  } cases[] = {
+      {"a string it builds", "'local s = \"' .. string.rep('x', 2^16) .. '\" for i = 1, 6 do s = s .. s end "
+                             "local x while true do ' .. string.rep('x = s < s ', 64) .. 'end'"},
+      {"a long constant", "'local s = \"' .. string.rep('x', 2^21) .. '\" "
+                          "local x while true do ' .. string.rep('x = s < s ', 64) .. 'end'"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(logged([&] {
+                lua->executeString((std::string("problem, refusedAt = refusal(") + c.text + ")").c_str());
+              }),
+              "")
+        << c.name;
+    EXPECT_EQ(global("problem"), "save table runs too long") << c.name;
+    EXPECT_LE(std::stod(global("refusedAt")), 1.25) << c.name;
+  }
 }
 
 }  // namespace

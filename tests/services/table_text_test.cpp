@@ -100,4 +100,28 @@ TEST_F(TableTextTest, WhatTheEstimateAdmitsReadsBack) {
   }
 }
 
+// Strings as older saves wrote them, a backslash before each line end, read
+// back within what the estimate admits, so in memory in proportion to the
+// text: 4 MB of "a\n" lines, and 4 MB of line feeds (the reader decoded them
+// escape by escape, with two list entries an escape).
+TEST_F(TableTextTest, OlderSavesLineEndsReadBackWithinTheEstimate) {
+  const auto lines = [](std::string_view line, int count) {
+    std::string text = "{[1]=\"";
+    for (int i = 0; i < count; ++i) text += line;
+    return text + "\"}";
+  };
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"lines", lines("a\\\n", 2 << 20)},
+      {"line feeds", lines("\\\n", 4 << 20)},
+  };
+  for (const auto& c : cases) {
+    const std::size_t estimate = tableTextCost(c.text).readingBytes;
+    EXPECT_GT(estimate, LuaManager::kSmallestMemoryBudget) << c.name;
+    EXPECT_TRUE(readsBackWithin(c.text, estimate)) << c.name << ": " << estimate << " bytes for " << c.text.size();
+  }
+}
+
 }  // namespace

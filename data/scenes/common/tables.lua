@@ -1,12 +1,14 @@
 -- table.serialize and table.unserialize: the Lua text of a table that the
 -- save store keeps, and the table read back from it. The text comes from the
--- save file, so it is read as data: table.serialize's own text is parsed,
--- never run; any other text runs with no globals, no string methods, and
--- budgets of instructions and memory that grow with the text's length.
+-- save file, so it is read as data: table.serialize's own text, and that of
+-- older saves, is parsed, never run; any other text runs with no globals, no
+-- string methods, budgets of instructions and memory that grow with the
+-- text's length, and a second of processor time.
 
 local type, tostring, tonumber, pairs, ipairs, error, pcall = type, tostring, tonumber, pairs, ipairs, error, pcall
 local byte, char, find, format, gsub, sub = string.byte, string.char, string.find, string.format, string.gsub, string.sub
 local concat, sort = table.concat, table.sort
+local min, max, ceil = math.min, math.max, math.ceil
 
 -- A string literal of the bytes of text. Every control byte is written as a
 -- decimal escape, so the text never holds one: the save file ends a table's
@@ -38,8 +40,14 @@ local function scalarText(value, kind)
   return value and "true" or "false"
 end
 
--- The kinds of value the text holds.
+-- The kinds of value the text holds, and those of the keys it cannot hold,
+-- in the order they are noted.
 local holdable = {boolean = true, number = true, string = true, table = true}
+local unholdableKeyKinds = {"function", "table", "thread", "userdata"}
+
+-- How many of the things a text leaves out are named; the others are only
+-- counted, so that each costs no more than its count.
+local namedLeftOut = 10
 
 local function falseFirst(a, b)
   return not a and b
@@ -89,7 +97,7 @@ end
 -- path is made only when a note or an error needs one).
 local function writeText(top)
   local block, pieceCount, blocks = {"{"}, 1, {}
-  local open, pathKeys, depth, leftOut = {}, {}, 0, {}
+  local open, pathKeys, depth, leftOut = {}, {}, 0, {count = 0}
 
   -- Joins the pieces so far into one block of text.
   local function flush()
@@ -118,6 +126,25 @@ local function writeText(top)
     end
     if key ~= nil then steps[count + 1] = "[" .. scalarText(key, type(key)) .. "]" end
     return concat(steps)
+  end
+
+  -- Notes count things alike that the text leaves out. While fewer than
+  -- namedLeftOut are noted, each is named by what naming gives for kind and
+  -- key; past that they are only counted.
+  local function leaveOut(count, naming, kind, key)
+    local noted = leftOut.count
+    leftOut.count = noted + count
+    if noted >= namedLeftOut then return end
+    local name = naming(kind, key)
+    for i = noted + 1, min(noted + count, namedLeftOut) do leftOut[i] = name end
+  end
+
+  local function valueNamed(kind, key)
+    return "the " .. kind .. " at " .. pathTo(depth, key)
+  end
+
+  local function keyNamed(kind)
+    return "a " .. kind .. " key" .. (depth == 0 and "" or " in " .. pathTo(depth))
   end
 
   local writeTable
@@ -167,7 +194,7 @@ local function writeText(top)
       depth = depth - 1
       return true
     else
-      leftOut[#leftOut + 1] = "the " .. fieldKind .. " at " .. pathTo(depth, key)
+      leaveOut(1, valueNamed, fieldKind, key)
       return false
     end
     pieceCount = at
@@ -178,8 +205,8 @@ local function writeText(top)
   -- Puts the entries of the table and its closing brace (its opening one
   -- goes with its key). Keys go in one order: booleans (false first), then
   -- numbers, then strings, each ascending. A key or value the text cannot
-  -- hold is left out and noted in leftOut; a table met again inside itself
-  -- raises.
+  -- hold is left out and noted in leftOut, the keys before the entries and
+  -- by kind; a table met again inside itself raises.
   function writeTable(value)
     if open[value] then error("the table holds itself at " .. pathTo(depth), 0) end
     -- The keys 1 to #value, when all of them are there, need no sorting:
@@ -187,7 +214,7 @@ local function writeText(top)
     -- from pairs, and are only counted. A list of the other keys of a kind
     -- is made only for a table that has one.
     local length, inOrder, inSequence = #value, 1, 0
-    local booleans, numbers, strings
+    local booleans, numbers, strings, unholdableKeys
     for key in pairs(value) do
       if key == inOrder and key <= length then
         inOrder = inOrder + 1
@@ -206,8 +233,14 @@ local function writeText(top)
         elseif keyKind == "boolean" then
           if booleans == nil then booleans = {key} else booleans[#booleans + 1] = key end
         else
-          leftOut[#leftOut + 1] = "a " .. keyKind .. " key" .. (depth == 0 and "" or " in " .. pathTo(depth))
+          unholdableKeys = unholdableKeys or {}
+          unholdableKeys[keyKind] = (unholdableKeys[keyKind] or 0) + 1
         end
+      end
+    end
+    if unholdableKeys ~= nil then
+      for _, kind in ipairs(unholdableKeyKinds) do
+        if unholdableKeys[kind] then leaveOut(unholdableKeys[kind], keyNamed, kind) end
       end
     end
     if inSequence + inOrder - 1 < length then
@@ -257,9 +290,11 @@ local function writeText(top)
 end
 
 -- Lua text that rebuilds a table of numbers, strings, booleans and tables,
--- the same text for the same table, and the sorted list of what was left out
--- (nil when nothing was). nil and why for a table that holds itself or a
--- value the text cannot hold.
+-- the same text for the same table, and what was left out (nil when nothing
+-- was): a list that names the first ten left out in writing order, sorted
+-- ("a function key", "a table key in [\"bag\"]", "the function at
+-- [\"bag\"][2]"), and whose field count says how many were left out in all.
+-- nil and why for a table that holds itself or a value the text cannot hold.
 function table.serialize(value)
   local kind = type(value)
   if kind ~= "table" then
@@ -268,70 +303,45 @@ function table.serialize(value)
   end
   local written, text, leftOut = pcall(writeText, value)
   if not written then return nil, tostring(text) end
-  if leftOut[1] == nil then return text end
+  if leftOut.count == 0 then return text end
   sort(leftOut)
   return text, leftOut
 end
 
-local OPEN, CLOSE, BRACKET, CLOSE_BRACKET, COMMA, QUOTE, BACKSLASH = byte('{}[],"\\', 1, 7)
+local OPEN, CLOSE, BRACKET, CLOSE_BRACKET, COMMA, QUOTE = byte('{}[],"', 1, 6)
 local LINE_FEED, CARRIAGE_RETURN, EQUALS = byte("\n\r=", 1, 3)
 
 local escapes = {a = "\a", b = "\b", f = "\f", n = "\n", r = "\r", t = "\t", v = "\v"}
 
--- The byte an escape stands for (the text behind the backslash at at) and
--- where the escape ends; nil for one Lua refuses.
-local function escapeAt(text, at)
-  local _, last = find(text, "^%d%d?%d?", at)
-  if last ~= nil then
-    local code = tonumber(sub(text, at, last))
-    if code > 255 then return nil end
-    return char(code), last + 1
-  end
-  local c = byte(text, at)
-  if c == nil then return nil end
-  if c == LINE_FEED or c == CARRIAGE_RETURN then
-    -- A backslash before a line end keeps one line feed; "\r\n" and "\n\r"
-    -- are one line end.
-    local nextByte = byte(text, at + 1)
-    if (nextByte == LINE_FEED or nextByte == CARRIAGE_RETURN) and nextByte ~= c then return "\n", at + 2 end
-    return "\n", at + 1
-  end
-  local letter = char(c)
-  return escapes[letter] or letter, at + 1
-end
-
--- The string literal whose opening quote is at at, and where it ends, read
--- escape by escape: the way for literals that hold line ends, which only
--- older saves write (a backslash before a line end).
-local function stringWithLineEndsAt(text, at)
-  local pieces, from = {}, at + 1
-  while true do
-    local stop = find(text, '["\\\n\r]', from)
-    if stop == nil then return nil end
-    pieces[#pieces + 1] = sub(text, from, stop - 1)
-    local c = byte(text, stop)
-    if c == QUOTE then return concat(pieces), stop + 1 end
-    if c ~= BACKSLASH then return nil end
-    local piece
-    piece, from = escapeAt(text, stop + 1)
-    if piece == nil then return nil end
-    pieces[#pieces + 1] = piece
-  end
-end
-
 -- What the escapes of a literal stand for, by the text behind the backslash
--- as "\\(.%d?%d?)" takes it: the serializer's escapes are looked up, any
--- other is worked out, and one Lua refuses (a code above 255) sets
--- badEscape and stays as it is.
+-- as "\\(.[\n\r]?%d?%d?)" takes it: the serializer's escapes are looked up,
+-- any other is worked out. A backslash before a line end keeps one line
+-- feed, "\r\n" and "\n\r" being one line end (these are kept once worked
+-- out, as a text may hold one for each of its lines). One Lua refuses (a
+-- code above 255, a line end behind an escape of another kind or behind the
+-- same line end) sets badEscape and stays as it is.
 local badEscape = false
+local function refusedEscape()
+  badEscape = true
+  return false
+end
 local escapeValues = setmetatable({['"'] = '"', ["\\"] = "\\"}, {
-  __index = function(_, escape)
+  __index = function(values, escape)
+    local first, second = byte(escape, 1, 2)
+    if first == LINE_FEED or first == CARRIAGE_RETURN then
+      local rest = 2
+      if second == LINE_FEED or second == CARRIAGE_RETURN then
+        if second == first then return refusedEscape() end
+        rest = 3
+      end
+      local value = "\n" .. sub(escape, rest)
+      values[escape] = value
+      return value
+    end
+    if second == LINE_FEED or second == CARRIAGE_RETURN then return refusedEscape() end
     if find(escape, "^%d") then
       local code = tonumber(escape)
-      if code > 255 then
-        badEscape = true
-        return false
-      end
+      if code > 255 then return refusedEscape() end
       return char(code)
     end
     local letter = sub(escape, 1, 1)
@@ -349,18 +359,43 @@ local function escapesMasked(text)
   return (gsub(text, "\\.", "\\\\"))
 end
 
+-- Whether the literal holds a line end that no backslash comes before, which
+-- ends it short as Lua's lexer has it: a line end first in it, behind a byte
+-- that is neither a backslash nor a line end, or third of three in a row (an
+-- escape takes two at most). One behind the backslash of an escaped
+-- backslash or quote is refused as its escape is decoded.
+local function endsShort(literal)
+  if not find(literal, "\n", 1, true) and not find(literal, "\r", 1, true) then return false end
+  return find(literal, "^[\n\r]") ~= nil or find(literal, "[^\\\n\r][\n\r]") ~= nil
+    or find(literal, "[\n\r][\n\r][\n\r]") ~= nil
+end
+
 -- The string literal whose opening quote is at at, and where it ends. Its
--- escapes are decoded by one gsub over the literal, in C, so the time and
--- memory it takes grow with its length alone.
+-- escapes are decoded by gsub over the literal, in C, so the time and memory
+-- it takes grow with its length alone, whatever escapes it holds. Where each
+-- line end follows the backslash that escapes it (no line end is left where
+-- the escapes are masked), as older saves wrote them, the line ends are
+-- decoded first, by plain replacing.
 local function stringAt(text, masked, at)
   local _, last, plain = find(text, '^"([^"\\\n\r]*)"', at)
   if last ~= nil then return plain, last + 1 end
   local close = find(masked, '"', at + 1, true)
   if close == nil then return nil end
   local literal = sub(text, at + 1, close - 1)
-  if find(literal, "\n", 1, true) or find(literal, "\r", 1, true) then return stringWithLineEndsAt(text, at) end
+  local escape = "\\(.%d?%d?)"
+  if find(literal, "\n", 1, true) or find(literal, "\r", 1, true) then
+    local maskedLiteral = sub(masked, at + 1, close - 1)
+    if not find(maskedLiteral, "\n", 1, true) and not find(maskedLiteral, "\r", 1, true) then
+      literal = gsub(literal, "\\\n", "\n")
+      if find(literal, "\r", 1, true) then literal = gsub(literal, "\\\r", "\n") end
+    elseif endsShort(literal) then
+      return nil
+    else
+      escape = "\\(.[\n\r]?%d?%d?)"
+    end
+  end
   badEscape = false
-  local decoded = gsub(literal, "\\(.%d?%d?)", escapeValues)
+  local decoded = gsub(literal, escape, escapeValues)
   if badEscape then return nil end
   return decoded, close + 1
 end
@@ -480,9 +515,12 @@ local instructionsPerByte = 4
 local baseMemoryInKilobytes = 16384
 local memoryBytesPerByte = 64
 local longestRunInSeconds = 1
--- The hook looks every so many instructions: far fewer looks than
--- instructions, and none lets a loop or a doubling string get far.
+-- One instruction may take as long as the string it reads is long (s < s
+-- reads the whole of s). The hook looks at the memory the text holds at
+-- least every so many instructions, and at the clock whenever they are as
+-- many or may have read so many bytes since its last look at it.
 local instructionsPerLook = 1000
+local bytesPerClockLook = 128 * 2 ^ 20
 
 -- The chunk of a save text in another shape: a table constructor, or the
 -- "return {...}" the engine stores; nil and why for precompiled code or text
@@ -497,26 +535,50 @@ local function compile(text)
   return nil, problem
 end
 
--- Runs a save text of another shape with no globals and within its budgets.
+-- Runs a save text of another shape with no globals and within its budgets:
+-- the heap grows by no more than the memory budget while it runs, what it
+-- gives back included. A text that joins no strings reads none longer than
+-- itself (its constants), and the slots of its tables once each as they
+-- grow, so it is looked at so often that its instructions between two looks
+-- read bytesPerClockLook at most. A text that joins strings ("..") makes
+-- them as long as the heap can hold, a join of n strings one n times as
+-- long: it is looked at after every instruction, and at the clock once its
+-- instructions, each reading as many bytes as the heap holds, may have read
+-- bytesPerClockLook.
 local function run(text)
   local chunk, problem = compile(text)
   if chunk == nil then return nil, problem end
   setfenv(chunk, {})
   local reader = create(chunk)
+  local start = memoryInKilobytes()
+  local memoryBudgetInKilobytes = baseMemoryInKilobytes + memoryBytesPerByte * #text / 1024
   local instructionBudget = baseInstructions + instructionsPerByte * #text
-  local memoryLimit = memoryInKilobytes() + baseMemoryInKilobytes + memoryBytesPerByte * #text / 1024
   local deadline = clock() + longestRunInSeconds
-  local steps = 0
+  -- The hook outlives the reader in the debug library's table of hooks, so
+  -- it holds neither the reader nor the text.
+  local length, joinsStrings = #text, find(text, "..", 1, true) ~= nil
+  local interval = joinsStrings and 1 or min(instructionsPerLook, ceil(bytesPerClockLook / length))
+  local steps, sinceClockLook, readSinceClockLook, reach = 0, 0, 0, length
   sethook(reader, function()
-    steps = steps + instructionsPerLook
-    if steps > instructionBudget or clock() > deadline then error("save table runs too long", 0) end
-    if memoryInKilobytes() > memoryLimit then error("save table is too large", 0) end
-  end, "", instructionsPerLook)
+    steps = steps + interval
+    if steps > instructionBudget then error("save table runs too long", 0) end
+    local heap = memoryInKilobytes()
+    if heap - start > memoryBudgetInKilobytes then error("save table is too large", 0) end
+    local reachNow = joinsStrings and max(length, heap * 1024) or length
+    sinceClockLook = sinceClockLook + interval
+    readSinceClockLook = readSinceClockLook + interval * max(reach, reachNow)
+    reach = reachNow
+    if sinceClockLook >= instructionsPerLook or readSinceClockLook >= bytesPerClockLook then
+      if clock() > deadline then error("save table runs too long", 0) end
+      sinceClockLook, readSinceClockLook = 0, 0
+    end
+  end, "", interval)
   local methods = stringMeta.__index
   stringMeta.__index = nil
   local ok, value = resume(reader)
   stringMeta.__index = methods
   if not ok then return nil, tostring(value) end
+  if memoryInKilobytes() - start > memoryBudgetInKilobytes then return nil, "save table is too large" end
   return value
 end
 
