@@ -67,6 +67,17 @@ local function build()
     warnAboutTable(tostring(rawget(proxy, "sceneName")), tostring(key), what)
   end
 
+  -- The text of a value, cut to its start and its end when long (a path of
+  -- long keys, an error that names one) between the bytes of UTF-8 sequences,
+  -- so that every warning about a table is a line of readable length and
+  -- still begins with what it says.
+  local function shortened(value)
+    local text = tostring(value)
+    if #text <= 120 then return text end
+    return gsub(sub(text, 1, 60), "[\192-\255][\128-\191]*$", "") .. " ... "
+      .. gsub(sub(text, -56), "^[\128-\191]+", "")
+  end
+
   local function newScene(name)
     local volatileProxy = {sceneName = name, isVolatile = true}
     local persistentProxy = {sceneName = name, isVolatile = false, volatile = volatileProxy}
@@ -90,7 +101,8 @@ local function build()
       local problem
       value, problem = tableLibrary.unserialize((getTable(store, key)))
       if value == nil then
-        warn(proxy, key, "could not be read back as a table" .. (type(problem) == "string" and ": " .. problem or ""))
+        local why = type(problem) == "string" and ": " .. shortened(problem) or ""
+        warn(proxy, key, "could not be read back as a table" .. why)
         return nil
       end
       held[holder][key] = value
@@ -131,21 +143,14 @@ local function build()
     return sceneProxy(name)
   end
 
-  -- The first three of a list of what was left out, each cut to its start and
-  -- its end when long (a path of long keys), and how many more: the list's
-  -- count of all that were left out when it has one (table.serialize names
-  -- only the first few), else its length.
+  -- The first three of a list of what was left out, each shortened, and how
+  -- many more: the list's count of all that were left out when it has one
+  -- (table.serialize names only the first few), else its length.
   local function firstOf(items)
     local shown = {}
     for i = 1, 3 do
       if items[i] == nil then break end
-      local item = tostring(items[i])
-      if #item > 120 then
-        -- Cut between the bytes of UTF-8 sequences.
-        item = gsub(sub(item, 1, 60), "[\192-\255][\128-\191]*$", "") .. " ... "
-          .. gsub(sub(item, -56), "^[\128-\191]+", "")
-      end
-      shown[i] = item
+      shown[i] = shortened(items[i])
     end
     local count = rawget(items, "count")
     if type(count) ~= "number" or count < #shown then count = #items end
@@ -162,16 +167,17 @@ local function build()
       return warn(proxy, key, "not stored: its key is a " .. keyKind .. ", not a text")
     end
     local serialized, text, leftOut = pcall(tableLibrary.serialize, value)
-    if not serialized then return warn(proxy, key, "not stored: " .. tostring(text)) end
+    if not serialized then return warn(proxy, key, "not stored: " .. shortened(text)) end
     if type(text) ~= "string" then
-      return warn(proxy, key, "not stored: " .. (type(leftOut) == "string" and leftOut or "table.serialize gave no text"))
+      local why = type(leftOut) == "string" and shortened(leftOut) or "table.serialize gave no text"
+      return warn(proxy, key, "not stored: " .. why)
     end
     if type(leftOut) == "table" and leftOut[1] ~= nil then
       warn(proxy, key, "left out what its text cannot hold: " .. firstOf(leftOut))
     end
     setScene(store, rawget(proxy, "sceneName"))
     local stored, problem = pcall(setTable, store, key, text, persistent)
-    if not stored then warn(proxy, key, "not stored: " .. tostring(problem)) end
+    if not stored then warn(proxy, key, "not stored: " .. shortened(problem)) end
   end
 
   -- The held tables of the sync under way, each {holder, key, table, whether
@@ -282,7 +288,7 @@ local function build()
   -- heap has no room left to warn at once (the next call warns then).
   local function storeNext()
     if storing ~= nil then
-      warn(storing[1], storing[2], storing[4] and "not stored: " .. tostring(storing[5])
+      warn(storing[1], storing[2], storing[4] and "not stored: " .. shortened(storing[5])
                                    or "not stored: its text could not be written within the time budget of a call")
       storing = nil
     end
@@ -292,7 +298,7 @@ local function build()
     local stored, problem = pcall(storeHeld, entry[1], entry[2], entry[3], not rawget(entry[1], "isVolatile"))
     if not stored then
       entry[4], entry[5] = true, problem
-      warn(entry[1], entry[2], "not stored: " .. tostring(problem))
+      warn(entry[1], entry[2], "not stored: " .. shortened(problem))
     end
     storing = nil
   end

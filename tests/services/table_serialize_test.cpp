@@ -222,6 +222,41 @@ TEST_F(TableStoreTest, TheWarningAboutWhatWasLeftOutIsALineOfReadableLength) {
   }
 }
 
+// A warning that a table was not stored, or could not be read back, is a
+// line of readable length however long the error it names, cut as the
+// names of what a table left out are, and it begins with what happened: a
+// table 100 deep under keys of 1,000 bytes that holds itself (its path made
+// a line of 100 KB), and a text whose reader's error quotes a string of a
+// megabyte.
+TEST_F(TableStoreTest, AWarningAboutATableNotStoredOrReadIsALineOfReadableLength) {
+  const std::string prefix = "Warning: PersistentData: \"bag\" of scene \"cave\" ";
+  const struct {
+    const char* name;
+    std::string stored;  // the text the store holds first
+    const char* code;
+    std::string warning;
+  } cases[] = {
+      {"a table that holds itself", "",
+       "local top = {} local inner = top for i = 1, 100 do local t = {} inner[string.rep('k', 1000)] = t inner = t end "
+       "inner.up = top persistence.cave.bag = top",
+       prefix + "not stored: the table holds itself at [\"" + std::string(32, 'k') + " ... " + std::string(48, 'k') +
+           "\"][\"up\"]\n"},
+      {"an error quoting a long string", "return {\"" + std::string(1 << 20, 'x') + "\n\"}",
+       "local _ = persistence.cave.bag",
+       prefix + "could not be read back as a table: save table:1: unfinished string near '\"" +
+           std::string(21, 'x') + " ... " + std::string(55, 'x') + "'\n"},
+  };
+  for (const auto& c : cases) {
+    store->setScene("cave");
+    store->unsetAll();
+    if (!c.stored.empty()) store->setTable("bag", c.stored, true);
+    std::string log = logged([&] { lua->executeString(c.code); });
+    log += logged([&] { store->syncLuaTables(); });
+    EXPECT_EQ(log, c.warning) << c.name;
+    lua->executeString("persistence.cave.bag = nil");
+  }
+}
+
 // Strings as older saves wrote them ("%q": a backslash before each line
 // end) and every other escape Lua's lexer takes read back as Lua reads them,
 // parsed, never compiled; a literal Lua refuses (a line end no backslash
