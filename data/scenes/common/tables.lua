@@ -535,10 +535,10 @@ local longestRunWithNextInSeconds = 1.5
 -- What begins a string literal: a quote or a long bracket ("[[", "[=[").
 local literalOpenings = {'"', "'", "[[", "[="}
 
--- The longest string the text's literals may give: as long as the text from
--- the first that may begin there (a literal's string is no longer than the
--- literal), none in a text that has none (names are no strings it can read:
--- it has no pairs).
+-- The longest string the text's literals may give: what is left of the text
+-- from where the first of them may begin (a literal's string is no longer
+-- than the literal), nothing in a text that has none. Names give the text no
+-- string it can read: it has no pairs or next.
 local function longestLiteral(text)
   local first = #text + 1
   for _, opening in ipairs(literalOpenings) do
