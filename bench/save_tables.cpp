@@ -103,11 +103,14 @@ BENCHMARK_CAPTURE(Run, unserialize_strings, "unserialize", "strings")->Apply(con
 // Texts of one long value each: a table holding an 8 MB string of every
 // byte value (an eighth of them control bytes, each written as a four-byte
 // escape), written and read; a table holding an 8 MB string of "a\n" lines
-// as older saves wrote it (a backslash before each line end), read; and two
+// as older saves wrote it (a backslash before each line end), read; and three
 // texts of another shape that table.unserialize refuses: 50 MB that never
-// end (a comment, then a loop), and 4 MB that build a 64 MB string and then
-// compare it with itself, 64 times a pass, for ever. text_MB is the text's
-// length.
+// end (a comment, then a loop); 4 MB that build a 64 MB string and then
+// compare it with itself, 64 times a pass, for ever; and 8 MB (mostly a
+// comment, which raises their memory budget) that build a 240 MB string of
+// NUL bytes, whose comparison costs the most a byte (Lua compares such a
+// string a byte at a time), and then compare a 1 MB one 60 times and the
+// long one once, for ever. text_MB is the text's length.
 constexpr const char* kLongTextsScript = R"(
 local binary, binaryText, loopingText
 function makeBinary()
@@ -137,6 +140,15 @@ function makeComparing()
   return #comparingText
 end
 function unserializeComparing() assert(table.unserialize(comparingText) == nil) end
+local comparingNulText
+function makeComparingNul()
+  local nul = string.rep("\0", 2^20)
+  comparingNulText = "--" .. string.rep("x", 7 * 2^20) .. '\nlocal t = "' .. nul .. '" local u = t'
+    .. string.rep(" .. t", 15) .. " local s = u" .. string.rep(" .. u", 14)
+    .. " local x while true do for i = 1, 60 do x = t < t end x = s < s end"
+  return #comparingNulText
+end
+function unserializeComparingNul() assert(table.unserialize(comparingNulText) == nil) end
 )";
 
 void RunLongText(benchmark::State& state, const char* make, const char* function) {
@@ -163,6 +175,60 @@ BENCHMARK_CAPTURE(RunLongText, unserialize_old_line_ends_8MB, "makeOldLines", "u
     ->Apply(configureLongText);
 BENCHMARK_CAPTURE(RunLongText, unserialize_comparing_4MB, "makeComparing", "unserializeComparing")
     ->Apply(configureLongText);
+BENCHMARK_CAPTURE(RunLongText, unserialize_comparing_nul_8MB, "makeComparingNul", "unserializeComparingNul")
+    ->Apply(configureLongText);
+
+// Texts of another shape that table.unserialize runs and reads, as the
+// engine writes its own ("return {...}"): 100,000 strings ("item i"),
+// 100,000 records ({i, "s i", true}), and 100,000 strings holding ".."
+// ("item ..i"), which the reader takes for a text that joins strings; each
+// alone and beside what the scripts hold (the argument, in 1 MB strings).
+constexpr const char* kOtherShapesScript = R"(
+local otherText, otherCount, held
+function makeOtherShape(kind, count, heldMegabytes)
+  otherText, held = nil, nil
+  collectgarbage()
+  local entries = {}
+  for i = 1, count do
+    if kind == "records" then
+      entries[i] = "{" .. i .. ",\"s " .. i .. "\"," .. tostring(i % 2 == 0) .. "}"
+    elseif kind == "joining" then
+      entries[i] = "\"item .." .. i .. "\""
+    else
+      entries[i] = "\"item " .. i .. "\""
+    end
+  end
+  otherText, otherCount = "return {" .. table.concat(entries, ",") .. "}", count
+  held = {}
+  for i = 1, heldMegabytes do held[i] = i .. string.rep("x", 2^20) end
+  collectgarbage()
+  return #otherText
+end
+function unserializeOtherShape() assert(#assert(table.unserialize(otherText)) == otherCount) end
+)";
+
+void RunOtherShape(benchmark::State& state, const char* kind) {
+  Tables::get();
+  LuaManager* lua = LuaManager::getSingleton();
+  static const bool loaded = (lua->executeString(kOtherShapesScript, "bench other shapes"), true);
+  static_cast<void>(loaded);
+  const auto heldMegabytes = static_cast<int32_t>(state.range(0));
+  int32_t length = 0;
+  lua->callFunction("makeOtherShape", "sii>i", kind, 100000, heldMegabytes, &length);
+  for (auto _ : state) lua->callFunction("unserializeOtherShape", "");
+  lua->callFunction("makeOtherShape", "sii>i", kind, 0, 0, nullptr);
+  state.counters["text_MB"] = static_cast<double>(length) / 1e6;
+  state.SetLabel("argument: MB the scripts hold");
+}
+
+void configureOtherShape(benchmark::internal::Benchmark* b) {
+  b->Arg(0)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1);
+  VeskBench::bestOfFive(b);
+}
+
+BENCHMARK_CAPTURE(RunOtherShape, unserialize_other_shape_strings, "strings")->Apply(configureOtherShape);
+BENCHMARK_CAPTURE(RunOtherShape, unserialize_other_shape_records, "records")->Apply(configureOtherShape);
+BENCHMARK_CAPTURE(RunOtherShape, unserialize_other_shape_joining, "joining")->Apply(configureOtherShape);
 
 // One sync of the save store holding three lists of 3,000,000 references to
 // one empty table under three keys: the time the sync holds the scene switch,

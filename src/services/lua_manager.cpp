@@ -625,17 +625,18 @@ void LuaManager::keepFunction(const char* key, const char* code, const char* chu
   lua_settop(state, base);
 }
 
-void LuaManager::callKeptFunction(const char* key, const char* signature, ...) {
-  if (key == nullptr) return;
+bool LuaManager::callKeptFunction(const char* key, const char* signature, ...) {
+  if (key == nullptr) return false;
   const std::string field = keptField(key);
   va_list args;
   va_start(args, signature);
-  callGlobalOrKept(key, field.c_str(), signature, args);
+  const bool kept = callGlobalOrKept(key, field.c_str(), signature, args);
   va_end(args);
+  return kept;
 }
 
-void LuaManager::callGlobalOrKept(const char* name, const char* keptKey, const char* signature, va_list& args) {
-  if (state == nullptr || name == nullptr) return;
+bool LuaManager::callGlobalOrKept(const char* name, const char* keptKey, const char* signature, va_list& args) {
+  if (state == nullptr || name == nullptr) return false;
   resultTexts.clear();
   const std::string_view letters = signature != nullptr ? signature : "";
   const size_t split = letters.find('>');
@@ -645,13 +646,17 @@ void LuaManager::callGlobalOrKept(const char* name, const char* keptKey, const c
 
   // Inside the protected call the stack holds the call's own record at 1, the
   // traceback handler at 2 and the function at 3.
+  bool found = true;
   auto call = [&](lua_State* inner) {
     if (keptKey != nullptr) {
       lua_getfield(inner, LUA_REGISTRYINDEX, keptKey);
     } else {
       lua_getglobal(inner, name);
     }
-    if (lua_isnil(inner, -1)) return;
+    if (lua_isnil(inner, -1)) {
+      found = false;
+      return;
+    }
     const char* problem = nullptr;
     if (!lua_checkstack(inner, 2) || !pushArguments(inner, argumentLetters, args, problem)) {
       lua_pushstring(inner, problem != nullptr ? problem : "too many arguments");
@@ -669,6 +674,7 @@ void LuaManager::callGlobalOrKept(const char* name, const char* keptKey, const c
     log(LOG_ERROR, "%s", (std::string("Lua Funct: ") + name + " msg: " + errorText(state) + "\n").c_str());
   }
   lua_settop(state, base);
+  return found;
 }
 
 void LuaManager::readResults(lua_State* inner, int first, std::string_view letters, va_list& args) {

@@ -76,8 +76,9 @@ class LuaManager : public Singleton<LuaManager> {
   // script's global reaches. Kept functions go with the state.
   void keepFunction(const char* key, const char* code, const char* chunkName);
   // callFunction of the function kept under key, the key standing for its
-  // name; nothing when none is kept.
-  void callKeptFunction(const char* key, const char* signature, ...);
+  // name: true whatever came of the call, false (and nothing called) when
+  // none is kept.
+  bool callKeptFunction(const char* key, const char* signature, ...);
 
   // A script API unit's register function (bindings.h).
   using UnitRegistration = int (*)(lua_State*);
@@ -185,8 +186,8 @@ class LuaManager : public Singleton<LuaManager> {
   // Loads the chunk and runs it with no arguments and no results.
   void runChunk(const char* bytes, size_t length, const char* chunkName);
   // callFunction of the global name, or, when keptKey is not null, of the
-  // function kept under it.
-  void callGlobalOrKept(const char* name, const char* keptKey, const char* signature, va_list& args);
+  // function kept under it. False when it found nil there.
+  bool callGlobalOrKept(const char* name, const char* keptKey, const char* signature, va_list& args);
   // Reads callFunction's results from index first on into the arguments.
   void readResults(lua_State* inner, int first, std::string_view letters, va_list& args);
   // Runs body(state) protected; an error is logged as

@@ -30,16 +30,20 @@ constexpr uint8_t kTableByte = 0x05;
 // the key for nil, and holds a table until the next sync.
 // Held tables live outside the proxies, so every read and write of a key goes
 // through the metamethods and reaches the store. Class members stay visible:
-// persistence:getString(k) is the method, never a stored key. The peer's
-// metatable carries the sync's steps, sync(step), until the store takes them
-// (kTakeSyncText). The text's two arguments are the store's warning about a
-// table, warn(scene, key, what), and tablesQueued(count), which tells the
-// store how many held tables the sync has to store. What it calls it takes
-// now, before any scene script runs, so no script's globals reach the proxy
-// or the sync; table.serialize and table.unserialize, which the scene scripts
-// define later, are looked up in the table library taken now.
+// persistence:getString(k) is the method, never a stored key. The text's two
+// arguments are the store's warning about a table, warn(scene, key, what),
+// and tablesQueued(count), which tells the store how many held tables the
+// sync has to store. What it calls it takes once, when the state is made and
+// before any scene script runs, so no script's globals reach the proxy or
+// the sync; table.serialize and table.unserialize, which the scene scripts
+// define later, are looked up in the table library taken then. The proxy is
+// made by build, from what was taken; the first peer's metatable carries the
+// proxy's steps, steps(name), until the store takes them (kTakeProxySteps):
+// "build", which makes a new proxy (a reset), and the sync's "queue", "order"
+// and "store", each acting on the proxy made last.
 constexpr const char* kProxyText = R"lua(
 local store, warnAboutTable, tablesQueued = persistence, ...
+local Vesk = Vesk
 local PD = Vesk.PersistentData
 local setScene, hasScene = PD.setScene, PD.hasScene
 local getString, hasString = PD.getString, PD.hasString
@@ -49,279 +53,294 @@ local getTable, hasTable, isTableVolatile = PD.getTable, PD.hasTable, PD.isTable
 local setTable, set, unset = PD.setTable, PD.set, PD.unset
 local rawget, rawset, type, pairs, ipairs, tostring, pcall = rawget, rawset, type, pairs, ipairs, tostring, pcall
 local next, setmetatable, tableLibrary, sort, concat = next, setmetatable, table, table.sort, table.concat
+local sub, gsub, setpeer = string.sub, string.gsub, tolua.setpeer
 
-local held, persistentOf, volatileOf = {}, {}, {}
-local sceneMeta = {}
+-- The steps of the proxy made last.
+local steps
 
-local function warn(proxy, key, what)
-  warnAboutTable(tostring(rawget(proxy, "sceneName")), tostring(key), what)
-end
+-- Makes a new proxy and gives it to the store; returns its peer's metatable.
+local function build()
+  local held, persistentOf, volatileOf = {}, {}, {}
+  local sceneMeta = {}
 
-local function newScene(name)
-  local volatileProxy = {sceneName = name, isVolatile = true}
-  local persistentProxy = {sceneName = name, isVolatile = false, volatile = volatileProxy}
-  for _, proxy in ipairs({persistentProxy, volatileProxy}) do
-    held[proxy], persistentOf[proxy], volatileOf[proxy] = {}, persistentProxy, volatileProxy
-    setmetatable(proxy, sceneMeta)
+  local function warn(proxy, key, what)
+    warnAboutTable(tostring(rawget(proxy, "sceneName")), tostring(key), what)
   end
-  return persistentProxy
-end
 
-sceneMeta.__index = function(proxy, key)
-  setScene(store, rawget(proxy, "sceneName"))
-  local value = held[persistentOf[proxy]][key]
-  if value == nil then value = held[volatileOf[proxy]][key] end
-  if value ~= nil then return value end
-  if (hasFloat(store, key)) then return (getFloat(store, key)) end
-  if (hasString(store, key)) then return (getString(store, key)) end
-  if (hasBool(store, key)) then return (getBool(store, key)) end
-  if (hasTable(store, key)) then
-    local holder = (isTableVolatile(store, key)) and volatileOf[proxy] or persistentOf[proxy]
-    local problem
-    value, problem = tableLibrary.unserialize((getTable(store, key)))
-    if value == nil then
-      warn(proxy, key, "could not be read back as a table" .. (type(problem) == "string" and ": " .. problem or ""))
-      return nil
+  -- The text of a value, cut to its start and its end when long (a path of
+  -- long keys, an error that names one) between the bytes of UTF-8 sequences,
+  -- so that every warning about a table is a line of readable length and
+  -- still begins with what it says.
+  local function shortened(value)
+    local text = tostring(value)
+    if #text <= 120 then return text end
+    return gsub(sub(text, 1, 60), "[\192-\255][\128-\191]*$", "") .. " ... "
+      .. gsub(sub(text, -56), "^[\128-\191]+", "")
+  end
+
+  local function newScene(name)
+    local volatileProxy = {sceneName = name, isVolatile = true}
+    local persistentProxy = {sceneName = name, isVolatile = false, volatile = volatileProxy}
+    for _, proxy in ipairs({persistentProxy, volatileProxy}) do
+      held[proxy], persistentOf[proxy], volatileOf[proxy] = {}, persistentProxy, volatileProxy
+      setmetatable(proxy, sceneMeta)
     end
-    held[holder][key] = value
-    return value
+    return persistentProxy
   end
-  return nil
-end
 
-sceneMeta.__newindex = function(proxy, key, value)
-  setScene(store, rawget(proxy, "sceneName"))
-  held[persistentOf[proxy]][key] = nil
-  held[volatileOf[proxy]][key] = nil
-  if type(value) == "table" then
-    held[proxy][key] = value
-  elseif value == nil then
-    unset(store, key)
-  else
-    set(store, key, value, not rawget(proxy, "isVolatile"))
-  end
-end
-
-local peer = {}
-
-local function sceneProxy(name)
-  local proxy = rawget(peer, name)
-  if held[proxy] == nil then
-    proxy = newScene(name)
-    rawset(peer, name, proxy)
-  end
-  return proxy
-end
-
-local function currentScene()
-  local engineClass = Vesk.Engine
-  local engine = engineClass and engineClass:getSingleton()
-  local name = engine and engine.sceneName
-  if name == nil then return nil end
-  return sceneProxy(name)
-end
-
--- The first three of a list of what was left out, each cut to its start and
--- its end when long (a path of long keys), and how many more: the list's
--- count of all that were left out when it has one (table.serialize names
--- only the first few), else its length.
-local sub, gsub = string.sub, string.gsub
-local function firstOf(items)
-  local shown = {}
-  for i = 1, 3 do
-    if items[i] == nil then break end
-    local item = tostring(items[i])
-    if #item > 120 then
-      -- Cut between the bytes of UTF-8 sequences.
-      item = gsub(sub(item, 1, 60), "[\192-\255][\128-\191]*$", "") .. " ... "
-        .. gsub(sub(item, -56), "^[\128-\191]+", "")
-    end
-    shown[i] = item
-  end
-  local count = rawget(items, "count")
-  if type(count) ~= "number" or count < #shown then count = #items end
-  local text = concat(shown, "; ")
-  if count > #shown then text = text .. "; and " .. (count - #shown) .. " more" end
-  return text
-end
-
--- Stores a held table through table.serialize; one that cannot be stored is
--- refused with a warning and costs no other.
-local function storeHeld(proxy, key, value, persistent)
-  local keyKind = type(key)
-  if keyKind ~= "string" and keyKind ~= "number" then
-    return warn(proxy, key, "not stored: its key is a " .. keyKind .. ", not a text")
-  end
-  local serialized, text, leftOut = pcall(tableLibrary.serialize, value)
-  if not serialized then return warn(proxy, key, "not stored: " .. tostring(text)) end
-  if type(text) ~= "string" then
-    return warn(proxy, key, "not stored: " .. (type(leftOut) == "string" and leftOut or "table.serialize gave no text"))
-  end
-  if type(leftOut) == "table" and leftOut[1] ~= nil then
-    warn(proxy, key, "left out what its text cannot hold: " .. firstOf(leftOut))
-  end
-  setScene(store, rawget(proxy, "sceneName"))
-  local stored, problem = pcall(setTable, store, key, text, persistent)
-  if not stored then warn(proxy, key, "not stored: " .. tostring(problem)) end
-end
-
--- The held tables of the sync under way, each {holder, key, table, whether
--- an error ended its storing, the error}, in the order they are stored, the
--- next to store, and the one being stored.
-local queue, nextInQueue, storing = {}, 1, nil
-
--- Queues every held table (scenes by name, each one's persistent tables,
--- then its volatile ones) and tells the store how many there are.
-local function queueHeld()
-  local names = {}
-  for name, proxy in pairs(peer) do
-    if held[proxy] ~= nil then names[#names + 1] = name end
-  end
-  sort(names, function(a, b) return tostring(a) < tostring(b) end)
-  queue, nextInQueue, storing = {}, 1, nil
-  for _, name in ipairs(names) do
-    local proxy = rawget(peer, name)
-    for _, holder in ipairs({proxy, volatileOf[proxy]}) do
-      for key, value in pairs(held[holder]) do
-        if type(value) == "table" then queue[#queue + 1] = {holder, key, value, false, false} end
+  sceneMeta.__index = function(proxy, key)
+    setScene(store, rawget(proxy, "sceneName"))
+    local value = held[persistentOf[proxy]][key]
+    if value == nil then value = held[volatileOf[proxy]][key] end
+    if value ~= nil then return value end
+    if (hasFloat(store, key)) then return (getFloat(store, key)) end
+    if (hasString(store, key)) then return (getString(store, key)) end
+    if (hasBool(store, key)) then return (getBool(store, key)) end
+    if (hasTable(store, key)) then
+      local holder = (isTableVolatile(store, key)) and volatileOf[proxy] or persistentOf[proxy]
+      local problem
+      value, problem = tableLibrary.unserialize((getTable(store, key)))
+      if value == nil then
+        local why = type(problem) == "string" and ": " .. shortened(problem) or ""
+        warn(proxy, key, "could not be read back as a table" .. why)
+        return nil
       end
+      held[holder][key] = value
+      return value
     end
+    return nil
   end
-  tablesQueued(#queue)
-end
 
--- A measure of the work of writing a table, cheap and bounded: a step for
--- each entry of it and of the tables in it (one held twice counts twice, as
--- its text holds it twice) and one for each 64 bytes of their strings. Each
--- table is walked a few thousand entries at a time, in turn, until every
--- walk has ended or a million entries are walked; a walk that has not ended
--- measures more than any that has. A table met inside itself ends its walk,
--- as it ends its writing.
-local entriesInAll, entriesAtATurn, bytesPerStep = 2 ^ 20, 2 ^ 12, 64
-
--- Walks on for at most count entries. A walk is the stack of the tables it
--- is in, each followed by the key it has reached there, with the set of
--- them (open) and the stack's depth; 0 once it has ended.
-local function walkOn(walk, count, size)
-  local depth, open = walk.depth, walk.open
-  for _ = 1, count do
-    if depth == 0 then break end
-    local top = 2 * depth
-    local current = walk[top - 1]
-    local key, value = next(current, walk[top])
-    if key == nil then
-      open[current], walk[top - 1], walk[top] = nil, nil, nil
-      depth = depth - 1
+  sceneMeta.__newindex = function(proxy, key, value)
+    setScene(store, rawget(proxy, "sceneName"))
+    held[persistentOf[proxy]][key] = nil
+    held[volatileOf[proxy]][key] = nil
+    if type(value) == "table" then
+      held[proxy][key] = value
+    elseif value == nil then
+      unset(store, key)
     else
-      walk[top], size = key, size + 1
-      if type(key) == "string" then size = size + #key / bytesPerStep end
-      local kind = type(value)
-      if kind == "string" then
-        size = size + #value / bytesPerStep
-      elseif kind == "table" then
-        if open[value] then
-          depth = 0
-          break
+      set(store, key, value, not rawget(proxy, "isVolatile"))
+    end
+  end
+
+  local peer = {}
+
+  local function sceneProxy(name)
+    local proxy = rawget(peer, name)
+    if held[proxy] == nil then
+      proxy = newScene(name)
+      rawset(peer, name, proxy)
+    end
+    return proxy
+  end
+
+  local function currentScene()
+    local engineClass = Vesk.Engine
+    local engine = engineClass and engineClass:getSingleton()
+    local name = engine and engine.sceneName
+    if name == nil then return nil end
+    return sceneProxy(name)
+  end
+
+  -- The first three of a list of what was left out, each shortened, and how
+  -- many more: the list's count of all that were left out when it has one
+  -- (table.serialize names only the first few), else its length.
+  local function firstOf(items)
+    local shown = {}
+    for i = 1, 3 do
+      if items[i] == nil then break end
+      shown[i] = shortened(items[i])
+    end
+    local count = rawget(items, "count")
+    if type(count) ~= "number" or count < #shown then count = #items end
+    local text = concat(shown, "; ")
+    if count > #shown then text = text .. "; and " .. (count - #shown) .. " more" end
+    return text
+  end
+
+  -- Stores a held table through table.serialize; one that cannot be stored is
+  -- refused with a warning and costs no other.
+  local function storeHeld(proxy, key, value, persistent)
+    local keyKind = type(key)
+    if keyKind ~= "string" and keyKind ~= "number" then
+      return warn(proxy, key, "not stored: its key is a " .. keyKind .. ", not a text")
+    end
+    local serialized, text, leftOut = pcall(tableLibrary.serialize, value)
+    if not serialized then return warn(proxy, key, "not stored: " .. shortened(text)) end
+    if type(text) ~= "string" then
+      local why = type(leftOut) == "string" and shortened(leftOut) or "table.serialize gave no text"
+      return warn(proxy, key, "not stored: " .. why)
+    end
+    if type(leftOut) == "table" and leftOut[1] ~= nil then
+      warn(proxy, key, "left out what its text cannot hold: " .. firstOf(leftOut))
+    end
+    setScene(store, rawget(proxy, "sceneName"))
+    local stored, problem = pcall(setTable, store, key, text, persistent)
+    if not stored then warn(proxy, key, "not stored: " .. shortened(problem)) end
+  end
+
+  -- The held tables of the sync under way, each {holder, key, table, whether
+  -- an error ended its storing, the error}, in the order they are stored, the
+  -- next to store, and the one being stored.
+  local queue, nextInQueue, storing = {}, 1, nil
+
+  -- Queues every held table (scenes by name, each one's persistent tables,
+  -- then its volatile ones) and tells the store how many there are.
+  local function queueHeld()
+    local names = {}
+    for name, proxy in pairs(peer) do
+      if held[proxy] ~= nil then names[#names + 1] = name end
+    end
+    sort(names, function(a, b) return tostring(a) < tostring(b) end)
+    queue, nextInQueue, storing = {}, 1, nil
+    for _, name in ipairs(names) do
+      local proxy = rawget(peer, name)
+      for _, holder in ipairs({proxy, volatileOf[proxy]}) do
+        for key, value in pairs(held[holder]) do
+          if type(value) == "table" then queue[#queue + 1] = {holder, key, value, false, false} end
         end
-        open[value], depth = true, depth + 1
-        walk[top + 1], walk[top + 2] = value, nil
       end
     end
+    tablesQueued(#queue)
   end
-  walk.depth = depth
-  return size
-end
 
--- Puts the queue in the order it is stored: smallest first by the measure,
--- so that a small table is never refused for the sake of large ones; equal
--- measures keep their order. The queue changes only once the order is made.
-local function orderQueue()
-  local count = #queue
-  local walks, sizes, order = {}, {}, {}
-  for i = 1, count do
-    local value = queue[i][3]
-    walks[i], sizes[i], order[i] = {value, nil, depth = 1, open = {[value] = true}}, 0, i
+  -- A measure of the work of writing a table, cheap and bounded: a step for
+  -- each entry of it and of the tables in it (one held twice counts twice, as
+  -- its text holds it twice) and one for each 64 bytes of their strings. Each
+  -- table is walked a few thousand entries at a time, in turn, until every
+  -- walk has ended or a million entries are walked; a walk that has not ended
+  -- measures more than any that has. A table met inside itself ends its walk,
+  -- as it ends its writing.
+  local entriesInAll, entriesAtATurn, bytesPerStep = 2 ^ 20, 2 ^ 12, 64
+
+  -- Walks on for at most count entries. A walk is the stack of the tables it
+  -- is in, each followed by the key it has reached there, with the set of
+  -- them (open) and the stack's depth; 0 once it has ended.
+  local function walkOn(walk, count, size)
+    local depth, open = walk.depth, walk.open
+    for _ = 1, count do
+      if depth == 0 then break end
+      local top = 2 * depth
+      local current = walk[top - 1]
+      local key, value = next(current, walk[top])
+      if key == nil then
+        open[current], walk[top - 1], walk[top] = nil, nil, nil
+        depth = depth - 1
+      else
+        walk[top], size = key, size + 1
+        if type(key) == "string" then size = size + #key / bytesPerStep end
+        local kind = type(value)
+        if kind == "string" then
+          size = size + #value / bytesPerStep
+        elseif kind == "table" then
+          if open[value] then
+            depth = 0
+            break
+          end
+          open[value], depth = true, depth + 1
+          walk[top + 1], walk[top + 2] = value, nil
+        end
+      end
+    end
+    walk.depth = depth
+    return size
   end
-  local entriesLeft, walking = entriesInAll, count
-  while walking > 0 and entriesLeft > 0 do
-    walking = 0
+
+  -- Puts the queue in the order it is stored: smallest first by the measure,
+  -- so that a small table is never refused for the sake of large ones; equal
+  -- measures keep their order. The queue changes only once the order is made.
+  local function orderQueue()
+    local count = #queue
+    local walks, sizes, order = {}, {}, {}
     for i = 1, count do
-      local walk = walks[i]
-      if walk.depth > 0 and entriesLeft > 0 then
-        local turn = entriesLeft < entriesAtATurn and entriesLeft or entriesAtATurn
-        sizes[i], entriesLeft = walkOn(walk, turn, sizes[i]), entriesLeft - turn
-        if walk.depth > 0 then walking = walking + 1 end
+      local value = queue[i][3]
+      walks[i], sizes[i], order[i] = {value, nil, depth = 1, open = {[value] = true}}, 0, i
+    end
+    local entriesLeft, walking = entriesInAll, count
+    while walking > 0 and entriesLeft > 0 do
+      walking = 0
+      for i = 1, count do
+        local walk = walks[i]
+        if walk.depth > 0 and entriesLeft > 0 then
+          local turn = entriesLeft < entriesAtATurn and entriesLeft or entriesAtATurn
+          sizes[i], entriesLeft = walkOn(walk, turn, sizes[i]), entriesLeft - turn
+          if walk.depth > 0 then walking = walking + 1 end
+        end
       end
     end
+    sort(order, function(a, b)
+      local aOn, bOn = walks[a].depth > 0, walks[b].depth > 0
+      if aOn ~= bOn then return bOn end
+      if sizes[a] ~= sizes[b] then return sizes[a] < sizes[b] end
+      return a < b
+    end)
+    local ordered = {}
+    for i = 1, count do ordered[i] = queue[order[i]] end
+    queue = ordered
   end
-  sort(order, function(a, b)
-    local aOn, bOn = walks[a].depth > 0, walks[b].depth > 0
-    if aOn ~= bOn then return bOn end
-    if sizes[a] ~= sizes[b] then return sizes[a] < sizes[b] end
-    return a < b
-  end)
-  local ordered = {}
-  for i = 1, count do ordered[i] = queue[order[i]] end
-  queue = ordered
-end
 
--- Stores the next queued table. The store runs each as a call of its own
--- with its part of the sync's time budget, so a table that runs past it,
--- which ends the call, costs no other: the next call finds it still being
--- stored and refuses it. Another error that ends its storing is kept with
--- it, with no call and no allocation, so the warning names it even when the
--- heap has no room left to warn at once (the next call warns then).
-local function storeNext()
-  if storing ~= nil then
-    warn(storing[1], storing[2], storing[4] and "not stored: " .. tostring(storing[5])
-                                 or "not stored: its text could not be written within the time budget of a call")
+  -- Stores the next queued table. The store runs each as a call of its own
+  -- with its part of the sync's time budget, so a table that runs past it,
+  -- which ends the call, costs no other: the next call finds it still being
+  -- stored and refuses it. Another error that ends its storing is kept with
+  -- it, with no call and no allocation, so the warning names it even when the
+  -- heap has no room left to warn at once (the next call warns then).
+  local function storeNext()
+    if storing ~= nil then
+      warn(storing[1], storing[2], storing[4] and "not stored: " .. shortened(storing[5])
+                                   or "not stored: its text could not be written within the time budget of a call")
+      storing = nil
+    end
+    local entry = queue[nextInQueue]
+    if entry == nil then return end
+    queue[nextInQueue], nextInQueue, storing = nil, nextInQueue + 1, entry
+    local stored, problem = pcall(storeHeld, entry[1], entry[2], entry[3], not rawget(entry[1], "isVolatile"))
+    if not stored then
+      entry[4], entry[5] = true, problem
+      warn(entry[1], entry[2], "not stored: " .. shortened(problem))
+    end
     storing = nil
   end
-  local entry = queue[nextInQueue]
-  if entry == nil then return end
-  queue[nextInQueue], nextInQueue, storing = nil, nextInQueue + 1, entry
-  local stored, problem = pcall(storeHeld, entry[1], entry[2], entry[3], not rawget(entry[1], "isVolatile"))
-  if not stored then
-    entry[4], entry[5] = true, problem
-    warn(entry[1], entry[2], "not stored: " .. tostring(problem))
-  end
-  storing = nil
+
+  steps = {build = build, queue = queueHeld, order = orderQueue, store = storeNext}
+
+  local peerMeta = {
+    __index = function(_, name)
+      if rawget(PD, name) ~= nil then return nil end
+      if (hasScene(store, name)) then return sceneProxy(name) end
+      local scene = currentScene()
+      if scene == nil then return nil end
+      return scene[name]
+    end,
+    __newindex = function(_, name, value)
+      local scene = currentScene()
+      if scene ~= nil then scene[name] = value end
+    end,
+  }
+  setmetatable(peer, peerMeta)
+  setpeer(store, peer)
+  return peerMeta
 end
 
-local syncSteps = {queue = queueHeld, order = orderQueue, store = storeNext}
-
-setmetatable(peer, {
-  __index = function(_, name)
-    if rawget(PD, name) ~= nil then return nil end
-    if (hasScene(store, name)) then return sceneProxy(name) end
-    local scene = currentScene()
-    if scene == nil then return nil end
-    return scene[name]
-  end,
-  __newindex = function(_, name, value)
-    local scene = currentScene()
-    if scene ~= nil then scene[name] = value end
-  end,
-  sync = function(step) return syncSteps[step]() end,
-})
-tolua.setpeer(store, peer)
+build().steps = function(name) return steps[name]() end
 )lua";
 
-// Takes the sync's steps from the proxy's peer's metatable, right after the
-// proxy is made, for the store to keep (so no table scripts reach holds them);
-// nothing where no proxy was made.
-constexpr const char* kTakeSyncText = R"lua(
+// Takes the proxy's steps from its peer's metatable, right after the proxy
+// text has run in a new state, for the store to keep (so no table scripts
+// reach holds them); nothing where no proxy was made.
+constexpr const char* kTakeProxyStepsText = R"lua(
 if type(tolua) ~= "table" or type(persistence) ~= "userdata" then return nil end
 local peer = tolua.getpeer(persistence)
 local meta = peer and getmetatable(peer)
 if type(meta) ~= "table" then return nil end
-local sync = rawget(meta, "sync")
-rawset(meta, "sync", nil)
-return sync
+local steps = rawget(meta, "steps")
+rawset(meta, "steps", nil)
+return steps
 )lua";
 
-// The key the sync's steps are kept under, and the name of their calls.
-constexpr const char* kSyncSteps = "persistence sync";
+// The key the proxy's steps are kept under, and the name of their calls.
+constexpr const char* kProxySteps = "persistence proxy";
 
 // "%f" of the value, in the C locale whatever the process locale is.
 std::string formatFloat(float value) {
@@ -397,8 +416,11 @@ void PersistentData::publish() {
   if (lua == nullptr || lua->getState() == nullptr) return;
   lua->registerUnit("persistent_data");
   lua->setGlobalUsertype(this, "persistence", "Vesk::PersistentData");
+  // Once the state has a proxy, a new one is made from what the first took
+  // from the fresh state, whatever the scripts' globals hold since.
+  if (lua->callKeptFunction(kProxySteps, "s", "build")) return;
   lua->registerUnit("persistent_data_proxy");
-  lua->keepFunction(kSyncSteps, kTakeSyncText, kSyncSteps);
+  lua->keepFunction(kProxySteps, kTakeProxyStepsText, kProxySteps);
 }
 
 std::string_view PersistentData::proxyText() { return kProxyText; }
@@ -546,17 +568,17 @@ void PersistentData::syncLuaTables() {
     // quarter of an equal share of it for each table after it (the last one
     // all of it), so that one that runs on past its part costs no other.
     LuaManager::SharedCallBudget budget(*lua);
-    lua->callKeptFunction(kSyncSteps, "s", "queue");
+    lua->callKeptFunction(kProxySteps, "s", "queue");
     const std::size_t tables = tablesToStore;
     budget.limitNextCall(0.5);
-    lua->callKeptFunction(kSyncSteps, "s", "order");
+    lua->callKeptFunction(kProxySteps, "s", "order");
     for (std::size_t left = tables; left > 0; --left) {
       budget.limitNextCall(static_cast<double>(3 * left + 1) / static_cast<double>(4 * left));
-      lua->callKeptFunction(kSyncSteps, "s", "store");
+      lua->callKeptFunction(kProxySteps, "s", "store");
     }
   }
   // With a budget of its own: reports the last table when it ran out of time.
-  lua->callKeptFunction(kSyncSteps, "s", "store");
+  lua->callKeptFunction(kProxySteps, "s", "store");
 }
 
 void PersistentData::serialize(std::vector<uint8_t>& out) const {

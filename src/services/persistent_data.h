@@ -86,7 +86,8 @@ class PersistentData : public Singleton<PersistentData> {
   void unsetVolatile();
   // Empties every scene (they stay; the last in name order is current), then
   // publishes the store to the scripts again with a fresh proxy, so every
-  // table the scripts held is dropped.
+  // table the scripts held is dropped. The proxy is made from what the
+  // state's first one took, whatever the scripts' globals hold now.
   void reset();
 
   // Stores the tables that scripts assigned through "persistence" (persistent
@@ -132,7 +133,10 @@ class PersistentData : public Singleton<PersistentData> {
   // must then outlive the store.
   PersistentData();
 
-  // Registers the script API, publishes "persistence" and runs the proxy text.
+  // Registers the script API, publishes "persistence" and makes a fresh
+  // proxy: the first time in a state by running the proxy text, which takes
+  // what the proxy calls from the state, fresh then, and gives the store the
+  // proxy's steps; after that by the steps' build.
   void onLuaLoaded(void* data);
   void publish();
   // Removes the key from the current scene's four maps.

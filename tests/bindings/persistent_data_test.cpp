@@ -985,6 +985,44 @@ TEST_F(PersistenceTest, ResetEmptiesTheScenesAndDropsTheTablesScriptsHeld) {
   EXPECT_FALSE(store->hasTable("bag"));
 }
 
+// A reset makes the new proxy from what the state's first one took when the
+// state was made: scene globals named like what the proxy calls, texts or
+// functions, leave reading, writing and syncing through "persistence" as
+// they were (a reset ran the proxy text again with them, which made a
+// broken proxy, or one whose sync failed or was lost).
+TEST_F(PersistenceTest, AResetMakesTheProxyFromWhatTheFreshStateHeld) {
+  const char* names[] = {"type",     "rawget", "rawset", "getmetatable", "setmetatable", "next", "pairs",
+                         "ipairs",   "tostring", "pcall", "tolua",       "string",       "table", "Vesk",
+                         "persistence"};
+  const char* values[] = {"'door'", "function() end"};
+  enterScene("cave");
+  store->setScene("dell");
+  for (const char* name : names) {
+    for (const char* value : values) {
+      const std::string global = std::string(name) + " = " + value;
+      store->reset();
+      ASSERT_EQ(run("original = " + std::string(name) + " " + global + " P:reset()"), "") << global;
+      store->setScene("cave");
+      store->setTable("map", "{[1]=\"north\"}", true);
+      std::string log = logged("persistence.cave.bag = {'rope'} persistence.dell.lamp = {1} "
+                               "persistence.cave.depth = 3 persistence.lit = true "
+                               "read = persistence.cave.map[1] .. ' ' .. persistence.cave.depth");
+      testing::internal::CaptureStdout();
+      store->syncLuaTables();
+      log += testing::internal::GetCapturedStdout();
+      ASSERT_EQ(run(std::string(name) + " = original"), "") << global;
+      EXPECT_EQ(log, "") << global;
+      EXPECT_EQ(eval("read"), "north 3") << global;
+      store->setScene("cave");
+      EXPECT_EQ(store->getTable("bag"), "{[1]=\"rope\"}") << global;
+      EXPECT_EQ(store->getFloat("depth"), 3.0f) << global;
+      EXPECT_TRUE(store->getBool("lit")) << global;
+      store->setScene("dell");
+      EXPECT_EQ(store->getTable("lamp"), "{[1]=1}") << global;
+    }
+  }
+}
+
 TEST_F(PersistenceTest, EveryNewStateGetsAFreshProxy) {
   store->setScene("cave");
   store->set("depth", 4.0f, true);

@@ -222,6 +222,41 @@ TEST_F(TableStoreTest, TheWarningAboutWhatWasLeftOutIsALineOfReadableLength) {
   }
 }
 
+// A warning that a table was not stored, or could not be read back, is a
+// line of readable length however long the error it names, cut as the
+// names of what a table left out are, and it begins with what happened: a
+// table 100 deep under keys of 1,000 bytes that holds itself (its path made
+// a line of 100 KB), and a text whose reader's error quotes a string of a
+// megabyte.
+TEST_F(TableStoreTest, AWarningAboutATableNotStoredOrReadIsALineOfReadableLength) {
+  const std::string prefix = "Warning: PersistentData: \"bag\" of scene \"cave\" ";
+  const struct {
+    const char* name;
+    std::string stored;  // the text the store holds first
+    const char* code;
+    std::string warning;
+  } cases[] = {
+      {"a table that holds itself", "",
+       "local top = {} local inner = top for i = 1, 100 do local t = {} inner[string.rep('k', 1000)] = t inner = t end "
+       "inner.up = top persistence.cave.bag = top",
+       prefix + "not stored: the table holds itself at [\"" + std::string(32, 'k') + " ... " + std::string(48, 'k') +
+           "\"][\"up\"]\n"},
+      {"an error quoting a long string", "return {\"" + std::string(1 << 20, 'x') + "\n\"}",
+       "local _ = persistence.cave.bag",
+       prefix + "could not be read back as a table: save table:1: unfinished string near '\"" +
+           std::string(21, 'x') + " ... " + std::string(55, 'x') + "'\n"},
+  };
+  for (const auto& c : cases) {
+    store->setScene("cave");
+    store->unsetAll();
+    if (!c.stored.empty()) store->setTable("bag", c.stored, true);
+    std::string log = logged([&] { lua->executeString(c.code); });
+    log += logged([&] { store->syncLuaTables(); });
+    EXPECT_EQ(log, c.warning) << c.name;
+    lua->executeString("persistence.cave.bag = nil");
+  }
+}
+
 // Strings as older saves wrote them ("%q": a backslash before each line
 // end) and every other escape Lua's lexer takes read back as Lua reads them,
 // parsed, never compiled; a literal Lua refuses (a line end no backslash
@@ -295,6 +330,14 @@ TEST_F(TableSerializeTest, ATextOfAnotherShapeIsHeldToItsMemoryBudgetFromItsFirs
   }
 }
 
+// Lua expressions of texts of another shape that compare a long string
+// with itself for ever: a 4 MB string they build, a 2 MB one they hold.
+constexpr const char* kComparesAStringItBuilds =
+    "'local s = \"' .. string.rep('x', 2^16) .. '\" for i = 1, 6 do s = s .. s end "
+    "local x while true do ' .. string.rep('x = s < s ', 64) .. 'end'";
+constexpr const char* kComparesALongConstant =
+    "'local s = \"' .. string.rep('x', 2^21) .. '\" local x while true do ' .. string.rep('x = s < s ', 64) .. 'end'";
+
 // A text of another shape is refused within about a second of processor
 // time whatever its instructions read. An instruction may take as long as
 // the string it reads (s < s compares the whole of s), so a processor clock
@@ -329,10 +372,8 @@ TEST_F(TableSerializeTest, ATextOfAnotherShapeIsRefusedWithinASecondWhateverItsI
     const char* name;
     const char* text;
   } cases[] = {
-      {"a string it builds", "'local s = \"' .. string.rep('x', 2^16) .. '\" for i = 1, 6 do s = s .. s end "
-                             "local x while true do ' .. string.rep('x = s < s ', 64) .. 'end'"},
-      {"a long constant", "'local s = \"' .. string.rep('x', 2^21) .. '\" "
-                          "local x while true do ' .. string.rep('x = s < s ', 64) .. 'end'"},
+      {"a string it builds", kComparesAStringItBuilds},
+      {"a long constant", kComparesALongConstant},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(logged([&] {
@@ -342,6 +383,54 @@ TEST_F(TableSerializeTest, ATextOfAnotherShapeIsRefusedWithinASecondWhateverItsI
         << c.name;
     EXPECT_EQ(global("problem"), "save table runs too long") << c.name;
     EXPECT_LE(std::stod(global("refusedAt")), 1.25) << c.name;
+  }
+}
+
+// A text of another shape is refused within 2 s of processor time whatever
+// its instructions cost, and the clock is looked at a tenth of a second
+// apart or so. An instruction may cost 10 ns a byte of the longest string it
+// can read (s < s on a string of NUL bytes), so a processor clock stands in
+// that the hook moves, for the instructions it let run, that much for the
+// longest string the text could read when they began: one as long as the
+// text, or as all the text held. The texts compare a string they build, a
+// long constant, and an 80 MB string built in one join of a 2.5 MB one:
+// looks at the clock after 128 MB of reads at 1 ns a byte let 1.2 to 2.5 s
+// pass between two of them, and the last text compare its string once
+// more, to 3.4 s.
+TEST_F(TableSerializeTest, ATextOfAnotherShapeIsRefusedWithinTwoSecondsAtTheWorstCostOfWhatItReads) {
+  lua->executeString(("seconds, start, textLength, held, lastLook, longestGap = 0, 0, 0, 0, 0, 0\n"
+                      "local realSethook, realClock = debug.sethook, os.clock\n"
+                      "function debug.sethook(thread, hook, mask, count)\n"
+                      "  start = collectgarbage('count') * 1024\n"
+                      "  return realSethook(thread, function(...)\n"
+                      "    seconds = seconds + count * 10e-9 * math.max(textLength, held)\n"
+                      "    held = collectgarbage('count') * 1024 - start\n"
+                      "    return hook(...)\n"
+                      "  end, mask, count)\n"
+                      "end\n"
+                      "function os.clock()\n"
+                      "  longestGap, lastLook = math.max(longestGap, seconds - lastLook), seconds\n"
+                      "  return seconds\n"
+                      "end\n"
+                      "do\n" +
+                      readDemoBundleFile("scenes/common/tables.lua") +
+                      "\nend\n"
+                      "debug.sethook, os.clock = realSethook, realClock\n"
+                      "function verdict(text)\n"
+                      "  seconds, textLength, held, lastLook, longestGap = 0, #text, 0, 0, 0\n"
+                      "  local value, problem = table.unserialize(text)\n"
+                      "  return tostring(problem) .. (seconds <= 2 and ' within 2 s' or ' after ' .. seconds .. ' s')\n"
+                      "    .. (longestGap <= 0.15 and ', looks at the clock a tenth of a second apart'\n"
+                      "        or ', ' .. longestGap .. ' s between two looks at the clock')\n"
+                      "end\n")
+                         .c_str());
+  const char* builtAtOnce = "'local s = \"' .. string.rep('x', 2.5 * 2^20) .. '\" local x while true do "
+                            "local u = s' .. string.rep(' .. s', 31) .. ' x = u < u end'";
+  for (const char* text : {kComparesAStringItBuilds, kComparesALongConstant, builtAtOnce}) {
+    EXPECT_EQ(logged([&] { lua->executeString((std::string("result = verdict(") + text + ")").c_str()); }), "")
+        << text;
+    EXPECT_EQ(global("result"), "save table runs too long within 2 s, looks at the clock a tenth of a second apart")
+        << text;
   }
 }
 

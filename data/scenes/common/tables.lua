@@ -3,12 +3,12 @@
 -- save file, so it is read as data: table.serialize's own text, and that of
 -- older saves, is parsed, never run; any other text runs with no globals, no
 -- string methods, budgets of instructions and memory that grow with the
--- text's length, and a second of processor time.
+-- text's length, and about a second of processor time.
 
 local type, tostring, tonumber, pairs, ipairs, error, pcall = type, tostring, tonumber, pairs, ipairs, error, pcall
 local byte, char, find, format, gsub, sub = string.byte, string.char, string.find, string.format, string.gsub, string.sub
 local concat, sort = table.concat, table.sort
-local min, max, ceil = math.min, math.max, math.ceil
+local min, max, floor = math.min, math.max, math.floor
 
 -- A string literal of the bytes of text. Every control byte is written as a
 -- decimal escape, so the text never holds one: the save file ends a table's
@@ -506,21 +506,47 @@ local stringMeta = getmetatable("")
 -- A table constructor of n bytes runs fewer than n instructions and makes
 -- fewer than 40 n bytes of tables (the most a byte: small tables in a list,
 -- "{{}}," five bytes for some 160); a text gets four instructions and 64
--- bytes a byte over what a short one gets. It runs for a second of processor
--- time at most, whatever its instructions do, so that no text freezes the
--- game for long: the hook that checks its budgets stands in for the
--- engine's, which would end the whole call that reads it.
+-- bytes a byte over what a short one gets. It runs for about a second of
+-- processor time, 2 s at the very most, whatever its instructions do, so
+-- that no text freezes the game for long: the hook that checks its budgets
+-- stands in for the engine's, which would end the whole call that reads it.
 local baseInstructions = 200000
 local instructionsPerByte = 4
 local baseMemoryInKilobytes = 16384
 local memoryBytesPerByte = 64
 local longestRunInSeconds = 1
--- One instruction may take as long as the string it reads is long (s < s
--- reads the whole of s). The hook looks at the memory the text holds at
--- least every so many instructions, and at the clock whenever they are as
--- many or may have read so many bytes since its last look at it.
+-- One instruction may take as long as the strings it reads are long. The
+-- dearest a byte is s < s on a string of NUL bytes, which calls strcoll once
+-- a byte: 5 to 5.6 ns a byte on a release build of Debian's Lua 5.1 (an
+-- ordinary string 0.07 ns; a for loop turning three long strings to
+-- numbers, the dearest of the others, 2 ns). It is counted as 10 ns, room
+-- for a slower or busier processor. The hook looks at the clock whenever the
+-- instructions since its last look there may have taken a tenth of a second
+-- at that cost, or are a thousand, and refuses the text at a look when the
+-- instructions up to its next look, reading the longest string the text may
+-- hold, could take it past 1.5 s. Half a second is left of the 2 s a text
+-- may take for what the hook does not count: a join copying as much as the
+-- memory budget, a step of the collector, the hook itself.
+local secondsPerByteRead = 10e-9
+local secondsBetweenClockLooks = 0.1
 local instructionsPerLook = 1000
-local bytesPerClockLook = 128 * 2 ^ 20
+local longestRunWithNextInSeconds = 1.5
+
+-- What begins a string literal: a quote or a long bracket ("[[", "[=[").
+local literalOpenings = {'"', "'", "[[", "[="}
+
+-- The longest string the text's literals may give: what is left of the text
+-- from where the first of them may begin (a literal's string is no longer
+-- than the literal), nothing in a text that has none. Names give the text no
+-- string it can read: it has no pairs or next.
+local function longestLiteral(text)
+  local first = #text + 1
+  for _, opening in ipairs(literalOpenings) do
+    local at = find(text, opening, 1, true)
+    if at ~= nil and at < first then first = at end
+  end
+  return #text + 1 - first
+end
 
 -- The chunk of a save text in another shape: a table constructor, or the
 -- "return {...}" the engine stores; nil and why for precompiled code or text
@@ -537,14 +563,14 @@ end
 
 -- Runs a save text of another shape with no globals and within its budgets:
 -- the heap grows by no more than the memory budget while it runs, what it
--- gives back included. A text that joins no strings reads none longer than
--- itself (its constants), and the slots of its tables once each as they
--- grow, so it is looked at so often that its instructions between two looks
--- read bytesPerClockLook at most. A text that joins strings ("..") makes
--- them as long as the heap can hold, a join of n strings one n times as
--- long: it is looked at after every instruction, and at the clock once its
--- instructions, each reading as many bytes as the heap holds, may have read
--- bytesPerClockLook.
+-- gives back included. A text that joins no strings holds none longer than
+-- its literals give, so it is looked at so often that its instructions
+-- between two looks take a tenth of a second at most, each reading the
+-- longest. A text that joins strings ("..") makes them as long as the heap
+-- can hold, a join of n strings one n times as long: it is looked at after
+-- every instruction, which may read a string as long as all the text holds
+-- (the heap's growth since it began; a collection of the scripts' garbage
+-- while it runs hides as much).
 local function run(text)
   local chunk, problem = compile(text)
   if chunk == nil then return nil, problem end
@@ -553,25 +579,31 @@ local function run(text)
   local start = memoryInKilobytes()
   local memoryBudgetInKilobytes = baseMemoryInKilobytes + memoryBytesPerByte * #text / 1024
   local instructionBudget = baseInstructions + instructionsPerByte * #text
-  local deadline = clock() + longestRunInSeconds
+  local started = clock()
   -- The hook outlives the reader in the debug library's table of hooks, so
   -- it holds neither the reader nor the text.
-  local length, joinsStrings = #text, find(text, "..", 1, true) ~= nil
-  local interval = joinsStrings and 1 or min(instructionsPerLook, ceil(bytesPerClockLook / length))
-  local steps, sinceClockLook, readSinceClockLook, reach = 0, 0, 0, length
+  local literals, joinsStrings = longestLiteral(text), find(text, "..", 1, true) ~= nil
+  local interval = joinsStrings and 1
+    or max(1, min(instructionsPerLook, floor(secondsBetweenClockLooks / (secondsPerByteRead * literals))))
+  -- The instructions before the first look read only its literals.
+  local steps, sinceClockLook, secondsSinceClockLook = 0, 0, interval * secondsPerByteRead * literals
   sethook(reader, function()
     steps = steps + interval
     if steps > instructionBudget then error("save table runs too long", 0) end
     local heap = memoryInKilobytes()
     if heap - start > memoryBudgetInKilobytes then error("save table is too large", 0) end
-    local reachNow = joinsStrings and max(length, heap * 1024) or length
+    -- The most the instructions up to the next look may take.
+    local longest = joinsStrings and max(literals, (heap - start) * 1024) or literals
+    local upToNextLook = interval * secondsPerByteRead * longest
     sinceClockLook = sinceClockLook + interval
-    readSinceClockLook = readSinceClockLook + interval * max(reach, reachNow)
-    reach = reachNow
-    if sinceClockLook >= instructionsPerLook or readSinceClockLook >= bytesPerClockLook then
-      if clock() > deadline then error("save table runs too long", 0) end
-      sinceClockLook, readSinceClockLook = 0, 0
+    if sinceClockLook >= instructionsPerLook or secondsSinceClockLook + upToNextLook > secondsBetweenClockLooks then
+      local used = clock() - started
+      if used > longestRunInSeconds or used + upToNextLook > longestRunWithNextInSeconds then
+        error("save table runs too long", 0)
+      end
+      sinceClockLook, secondsSinceClockLook = 0, 0
     end
+    secondsSinceClockLook = secondsSinceClockLook + upToNextLook
   end, "", interval)
   local methods = stringMeta.__index
   stringMeta.__index = nil
