@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -93,7 +94,16 @@ class PersistenceTest : public ::testing::Test {
     });
   }
 
-  // The warning lines of what was logged.
+  // Empties the store, then stores the text {"old"} under each scene and key.
+  void resetHoldingOldTexts(std::span<const std::pair<std::string, std::string>> held) {
+    store->reset();
+    for (const auto& [scene, key] : held) {
+      store->setScene(scene);
+      store->setTable(key, "{[1]=\"old\"}", true);
+    }
+  }
+
+    // The warning lines of what was logged.
   static std::string warningsIn(const std::string& log) {
     std::string warnings;
     for (std::size_t at = log.find("Warning: "); at != std::string::npos; at = log.find("Warning: ", at + 1)) {
@@ -448,12 +458,7 @@ TEST_F(PersistenceTest, OneOddTableCostsNoOtherTable) {
 // of the scenes synced after it, is stored. The serializer of the tables
 // marked slow waits on the host's clock, which only waits move, for ever.
 TEST_F(PersistenceTest, ATableTooSlowToStoreCostsOnlyItself) {
-  static Vesk::Platform::FakeHost* clock = nullptr;
-  clock = &host;
-  lua_register(state(), "wait", [](lua_State* inner) {
-    clock->advance(luaL_checknumber(inner, 1));
-    return 0;
-  });
+  registerWait();
   Vesk::LuaManager::getSingleton()->setCallBudget(1.0);
   ASSERT_EQ(run("slow = {} local write = table.serialize\n"
                 "function table.serialize(value) while slow[value] do wait(0.01) end return write(value) end"),
@@ -471,11 +476,7 @@ TEST_F(PersistenceTest, ATableTooSlowToStoreCostsOnlyItself) {
   };
   enterScene("cave");
   for (const auto& c : cases) {
-    store->reset();
-    for (const auto& [scene, key] : held) {
-      store->setScene(scene);
-      store->setTable(key, "{[1]=\"old\"}", true);
-    }
+    resetHoldingOldTexts(held);
     ASSERT_EQ(run("persistence.attic.a = {'a'} persistence.cave.b = {'b'} persistence.cave.c = {'c'} "
                   "persistence.cave.volatile.d = {'d'} persistence.dell.e = {'e'} "
                   "slow = {} for _, t in ipairs({" + std::string(c.slow) + "}) do slow[t] = true end"),
@@ -623,11 +624,7 @@ TEST_F(PersistenceTest, ASyncHoldsTheSwitchForAboutOneCallBudgetInAll) {
   };
   enterScene("cave");
   for (const auto& c : cases) {
-    store->reset();
-    for (const auto& [scene, key] : held) {
-      store->setScene(scene);
-      store->setTable(key, "{[1]=\"old\"}", true);
-    }
+    resetHoldingOldTexts(held);
     ASSERT_EQ(run("local function list(count) local t = {} for i = 1, count do t[i] = i end return t end\n"
                   "persistence.attic.larger, persistence.attic.large = list(3000), list(2000)\n"
                   "persistence.cave.tiny, persistence.cave.volatile.note = {'t'}, {'n'}\n"

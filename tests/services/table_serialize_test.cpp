@@ -330,6 +330,14 @@ TEST_F(TableSerializeTest, ATextOfAnotherShapeIsHeldToItsMemoryBudgetFromItsFirs
   }
 }
 
+// Lua that loads the bundle's serializer under a processor clock of the
+// test's own: clock defines debug.sethook and os.clock, with the real ones at
+// hand as realSethook and realClock, and they are put back once it is loaded.
+std::string bundleWithClock(const std::string& clock) {
+  return "local realSethook, realClock = debug.sethook, os.clock\n" + clock + "do\n" +
+         readDemoBundleFile("scenes/common/tables.lua") + "\nend\ndebug.sethook, os.clock = realSethook, realClock\n";
+}
+
 // Lua expressions of texts of another shape that compare a long string
 // with itself for ever: a 4 MB string they build, a 2 MB one they hold.
 constexpr const char* kComparesAStringItBuilds =
@@ -348,20 +356,15 @@ constexpr const char* kComparesALongConstant =
 // thousand instructions between two looks at the clock, some eight seconds
 // and two.
 TEST_F(TableSerializeTest, ATextOfAnotherShapeIsRefusedWithinASecondWhateverItsInstructionsRead) {
-  lua->executeString(("seconds, start, textLength = 0, 0, 0\n"
-                      "local realSethook, realClock = debug.sethook, os.clock\n"
-                      "function debug.sethook(thread, hook, mask, count)\n"
-                      "  return realSethook(thread, function(...)\n"
-                      "    local held = collectgarbage('count') * 1024 - start\n"
-                      "    seconds = seconds + count * 1e-9 * math.max(textLength, held)\n"
-                      "    return hook(...)\n"
-                      "  end, mask, count)\n"
-                      "end\n"
-                      "function os.clock() return seconds end\n"
-                      "do\n" +
-                      readDemoBundleFile("scenes/common/tables.lua") +
-                      "\nend\n"
-                      "debug.sethook, os.clock = realSethook, realClock\n"
+  lua->executeString((bundleWithClock("seconds, start, textLength = 0, 0, 0\n"
+                                       "function debug.sethook(thread, hook, mask, count)\n"
+                                       "  return realSethook(thread, function(...)\n"
+                                       "    local held = collectgarbage('count') * 1024 - start\n"
+                                       "    seconds = seconds + count * 1e-9 * math.max(textLength, held)\n"
+                                       "    return hook(...)\n"
+                                       "  end, mask, count)\n"
+                                       "end\n"
+                                       "function os.clock() return seconds end\n") +
                       "function refusal(text)\n"
                       "  collectgarbage() seconds, start, textLength = 0, collectgarbage('count') * 1024, #text\n"
                       "  local value, problem = table.unserialize(text)\n"
@@ -398,24 +401,19 @@ TEST_F(TableSerializeTest, ATextOfAnotherShapeIsRefusedWithinASecondWhateverItsI
 // pass between two of them, and the last text compare its string once
 // more, to 3.4 s.
 TEST_F(TableSerializeTest, ATextOfAnotherShapeIsRefusedWithinTwoSecondsAtTheWorstCostOfWhatItReads) {
-  lua->executeString(("seconds, start, textLength, held, lastLook, longestGap = 0, 0, 0, 0, 0, 0\n"
-                      "local realSethook, realClock = debug.sethook, os.clock\n"
-                      "function debug.sethook(thread, hook, mask, count)\n"
-                      "  start = collectgarbage('count') * 1024\n"
-                      "  return realSethook(thread, function(...)\n"
-                      "    seconds = seconds + count * 10e-9 * math.max(textLength, held)\n"
-                      "    held = collectgarbage('count') * 1024 - start\n"
-                      "    return hook(...)\n"
-                      "  end, mask, count)\n"
-                      "end\n"
-                      "function os.clock()\n"
-                      "  longestGap, lastLook = math.max(longestGap, seconds - lastLook), seconds\n"
-                      "  return seconds\n"
-                      "end\n"
-                      "do\n" +
-                      readDemoBundleFile("scenes/common/tables.lua") +
-                      "\nend\n"
-                      "debug.sethook, os.clock = realSethook, realClock\n"
+  lua->executeString((bundleWithClock("seconds, start, textLength, held, lastLook, longestGap = 0, 0, 0, 0, 0, 0\n"
+                                       "function debug.sethook(thread, hook, mask, count)\n"
+                                       "  start = collectgarbage('count') * 1024\n"
+                                       "  return realSethook(thread, function(...)\n"
+                                       "    seconds = seconds + count * 10e-9 * math.max(textLength, held)\n"
+                                       "    held = collectgarbage('count') * 1024 - start\n"
+                                       "    return hook(...)\n"
+                                       "  end, mask, count)\n"
+                                       "end\n"
+                                       "function os.clock()\n"
+                                       "  longestGap, lastLook = math.max(longestGap, seconds - lastLook), seconds\n"
+                                       "  return seconds\n"
+                                       "end\n") +
                       "function verdict(text)\n"
                       "  seconds, textLength, held, lastLook, longestGap = 0, #text, 0, 0, 0\n"
                       "  local value, problem = table.unserialize(text)\n"
