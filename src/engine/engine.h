@@ -121,7 +121,10 @@ class Engine : public Singleton<Engine> {
   void reloadSaveFile();
   // Empties the store, reads the file and switches to its "theScene".
   void restoreGame(const std::string& path);
-  // Overwrites "savedata.bin" with one blank, which loadGame ignores.
+  // Overwrites "savedata.bin" with one blank, which loadGame ignores, or
+  // removes it where that cannot be written. A damaged save whose copy is
+  // owed is copied first where it can be, and deleted all the same where it
+  // cannot, with a warning saying so.
   void deleteSave();
   // The Documents folder, "/", the name.
   std::string getSaveFilePath(const std::string& name) const;
