@@ -146,7 +146,6 @@ TEST_F(MixTest, AVoiceThatEntersPartWayStartsWhereItsStepTakesIt) {
   constexpr double enteredFrames = 240.0;  // 5 ms at 48 kHz
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    output.samples.clear();
     EventInstance* instance = play((std::string("event:/") + c.name).c_str());
     ASSERT_EQ(instance->setPitch(c.instancePitch), FMOD_OK);
     mixFrames(480);  // it starts: its timeline runs from the next update on
