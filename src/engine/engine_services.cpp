@@ -138,13 +138,15 @@ void Engine::reloadGameAndGoToScene(const std::string& name) {
 void Engine::loadCommonPackage(const std::string& name) {
   if (!isValidSceneName(name, "loadCommonPackage")) return;
   if (std::find(loadedPackages.begin(), loadedPackages.end(), name) != loadedPackages.end()) return;
+  // Recorded before it loads: a request its own scripts make (for itself, or
+  // through a package that asks for it back) then does nothing.
+  loadedPackages.push_back(name);
   std::string path = "scenes/common/" + name;
   std::string packageName = name;
   Event record;
   record.setPointer(Event::DATA1, &path);
   record.setPointer(Event::DATA2, &packageName);
   if (eventManager != nullptr) eventManager->emitGlobalEvent("onLoadCommonPackage", &record);
-  loadedPackages.push_back(name);
 }
 
 // ---- saving

@@ -339,6 +339,39 @@ TEST_F(SceneTest, ACommonPackageLoadsItsPointsEntitiesAndScripts) {
   EXPECT_NE(Vesk::EntityManager::getSingleton()->findEntity("toolKit"), nullptr);
 }
 
+// A package whose script asks for itself (a pasted line), or two that ask for
+// each other, load once each: the nested request finds the package loaded.
+TEST_F(SceneTest, APackageAskedForWhileItLoadsIsNotLoadedAgain) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> packages;  // name, the package its script asks for
+    std::vector<std::string> traces;
+  };
+  const Case cases[] = {
+      {"itself", {{"tools", "tools"}}, {"trace tools"}},
+      {"each other", {{"maps", "charts"}, {"charts", "maps"}}, {"trace maps", "trace charts"}},
+  };
+  for (const Case& c : cases) {
+    for (const auto& [package, asked] : c.packages) {
+      bundle("scenes/common/" + package + "/entities/kit.xmlc", "<Entity></Entity>\n");
+      bundle("scenes/common/" + package + "/main.lua",
+             "trace('" + package + "') Vesk.Engine:getSingleton():loadCommonPackage('" + asked + "')");
+    }
+    bundle("scenes/cave/a.lua", "Vesk.Engine:getSingleton():loadCommonPackage('" + c.packages[0].first + "')");
+    start();
+    log.calls.clear();
+    const std::string logged = load("cave");
+    std::vector<std::string> traces;
+    for (const std::string& call : loadCalls()) {
+      if (call.rfind("trace ", 0) == 0) traces.push_back(call);
+    }
+    EXPECT_EQ(traces, c.traces) << c.name << "\n" << logged;
+    EXPECT_EQ(Vesk::EntityManager::getSingleton()->getEntityCount(), c.packages.size()) << c.name;
+    EXPECT_EQ(logged.find("Error"), std::string::npos) << c.name << "\n" << logged;
+    stop();
+  }
+}
+
 // The music the switch saves goes back through the scripts' "audio" object
 // (here a table that traces) before "start" runs, and only when asked for:
 // the demo's table.unserialize reads the tables the store wrote.
