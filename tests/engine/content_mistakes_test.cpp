@@ -26,7 +26,8 @@ const Mistake kMistakes[] = {
     {"CutsceneEndTagOnLine5", "scenes/tower/ring.xml",
      "<!-- the ring -->\n<Action name=\"ring\">\n  <Wait duration=\"1\"/>\n  <Wait>\n</Action>\n", "tower",
      "Error: failed to load cutscene\nscenes/tower/ring.xml: Error reading end tag.(5)\n"},
-    {"SwitchToAMissingScene", nullptr, nullptr, "towr", "Warning: Scene folder \"scenes/towr\" does not exist\n"},
+    {"SwitchToAMissingScene", nullptr, nullptr, "towr",
+     "Warning: Scene folder \"scenes/towr\" does not exist: the switch is refused (switchScene)\n"},
     {"EntityPositionNotANumber", "scenes/tower/entities/hero.xmlc",
      "<Entity name=\"hero\">\n  <Position>\n    <Vector x=\"abc\" y=\"2\"/>\n  </Position>\n</Entity>\n", "tower",
      "Warning: scenes/tower/entities/hero.xmlc row 3, element \"Vector\": attribute \"x\" is \"abc\", not a number; "
