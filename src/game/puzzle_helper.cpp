@@ -69,8 +69,6 @@ void ComponentPuzzleHelper::load(const TiXmlElement& element) {
   if (rect == nullptr) return;
   Vesk::readRect(confines, rect);
   confinesFrom = Vesk::placeInFile(*rect, *rect);
-  // The first wander goal lies in the box, as a box a script sets gives it.
-  if (confines.isValid()) destination = confines.getRandomPointInside();
 }
 
 const char* ComponentPuzzleHelper::directionLabel(const Vesk::Vector3& v) {

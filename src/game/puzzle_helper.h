@@ -25,9 +25,9 @@ class ComponentPuzzleHelper : public Vesk::Component {
  public:
   ComponentPuzzleHelper() = default;
   void setEntity(Vesk::Entity* entity) override;
-  // A child "Rect" sets the wander box and, when it is valid, the first
-  // wander goal, a random point inside it. A box that cannot be used is told
-  // when the component is attached.
+  // A child "Rect" sets the wander box; the wander goal stays at the origin
+  // until "onSetConfines" draws one inside a box. A box that cannot be used
+  // is told when the component is attached.
   void load(const TiXmlElement& element) override;
 
   const Vesk::Vector3& getVelocity() const { return velocity; }
