@@ -1,6 +1,7 @@
 // The mistakes a content author makes in a scene, each told by one line that
 // names the file and the row: a cutscene file that is not well formed, a
-// switch to a scene without a folder, a number that is not a number. Each
+// switch to a scene without a folder, a number that is not a number, a box a
+// component cannot use. Each
 // line is written once, where the mistake is met, and not again while the
 // scene plays; what the engine reads as intended stays quiet.
 #include <gtest/gtest.h>
@@ -48,6 +49,28 @@ const Mistake kMistakes[] = {
      "<Entity name=\"hero\"><Position><Vector x=\"\"/></Position></Entity>\n", "tower", nullptr},
     {"UnknownComponentIsQuiet", "scenes/tower/entities/hero.xmlc",
      "<Entity name=\"hero\"><Components><NoSuchComponent/></Components></Entity>\n", "tower", nullptr},
+    {"BoxWrittenTopLeftFirstOnTheScreen", "scenes/tower/entities/wisp.xmlc",
+     "<HudElement name=\"wisp\">\n  <Components>\n    <PuzzleHelper>\n"
+     "      <Rect><Vector x=\"190\" y=\"170\"/><Vector x=\"300\" y=\"230\"/></Rect>\n"
+     "    </PuzzleHelper>\n  </Components>\n</HudElement>\n",
+     "tower",
+     "Warning: PuzzleHelper of \"wisp\" cannot use the box (190, 170) to (300, 230) from "
+     "scenes/tower/entities/wisp.xmlc row 4: its top is not above its bottom (y grows upward: the first corner is "
+     "the one with the greater y)\n"},
+    {"BoxWithItsSidesSwapped", "scenes/tower/entities/wisp.xmlc",
+     "<Entity name=\"wisp\"><Components><PuzzleHelper>\n"
+     "<Rect><Vector x=\"300\" y=\"170\"/><Vector x=\"190\" y=\"230\"/></Rect></PuzzleHelper></Components></Entity>\n",
+     "tower",
+     "Warning: PuzzleHelper of \"wisp\" cannot use the box (300, 170) to (190, 230) from "
+     "scenes/tower/entities/wisp.xmlc row 2: its left is not left of its right and its top is not above its bottom "
+     "(y grows upward: the first corner is the one with the greater y)\n"},
+    {"BoxWithTheGreaterYFirstIsQuiet", "scenes/tower/entities/wisp.xmlc",
+     "<HudElement name=\"wisp\"><Components><PuzzleHelper>"
+     "<Rect><Vector x=\"190\" y=\"230\"/><Vector x=\"300\" y=\"170\"/></Rect></PuzzleHelper></Components></HudElement>\n",
+     "tower", nullptr},
+    {"NoBoxIsQuiet", "scenes/tower/entities/wisp.xmlc",
+     "<Entity name=\"wisp\"><Components><PuzzleHelper/><CameraController/></Components></Entity>\n", "tower",
+     nullptr},
 };
 
 void PrintTo(const Mistake& mistake, std::ostream* out) { *out << mistake.name; }
