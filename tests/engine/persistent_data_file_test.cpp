@@ -259,6 +259,7 @@ TEST_F(SaveFileTest, ADamagedSaveThatCannotBeCopiedIsNotReplaced) {
 // it can be; where it cannot (the disk is full), it is deleted all the same,
 // with a warning naming it, the copy and why. Saving then goes on.
 TEST_F(SaveFileTest, ANewGameStartsWithoutTheOldProgressEvenOnAFullDisk) {
+  root.makeFolder("bundle/scenes/cave");
   store->setScene("cave");
   store->set("torch", true, true);
   engine()->saveGame("savedata.bin", "cave");
