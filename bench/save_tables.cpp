@@ -17,6 +17,7 @@
 
 #include "best_of.h"
 #include "engine/engine.h"
+#include "engine_core.h"
 #include "platform/host/fake/temporary_folder.h"
 #include "platform/host/host.h"
 #include "platform/host/system_host.h"
@@ -67,12 +68,7 @@ class Game {
   Game() {
     documents.makeFolder("documents");
     VeskBench::quiet([] {
-      Vesk::EngineParts parts;
-      parts.input = {};
-      parts.audio = {};
-      parts.graphics = {};
-      parts.graphics2d = {};
-      Vesk::Engine::initialise("bench", parts);
+      VeskBench::startEngineWithoutDevices();
       LuaManager* lua = LuaManager::getSingleton();
       lua->setMemoryBudget(size_t{1} << 30);
       lua->resetState();
