@@ -301,9 +301,10 @@ void Engine::deleteSave() {
     }
   }
   if (unkept) {
-    log(LOG_WARNING, "The save \"%s\" is deleted as asked, but it held the only copy of a damaged save, which could "
-        "not be kept as \"%s\": %s\n", file.c_str(), fileSystem->getDocumentPath(unkept->name).c_str(),
-        std::strerror(unkept->error));
+    log(LOG_WARNING,
+        "The save \"%s\" is deleted as asked, but it held the only copy of a damaged save, which could not be kept "
+        "as \"%s\": %s\n",
+        file.c_str(), fileSystem->getDocumentPath(unkept->name).c_str(), std::strerror(unkept->error));
   }
 }
 

@@ -277,8 +277,8 @@ TEST_F(SaveFileTest, ANewGameStartsWithoutTheOldProgressEvenOnAFullDisk) {
        "Warning: The save \"" + file + "\" is deleted as asked, but it held the only copy of a damaged save, which "
        "could not be kept as \"" + copy + "\": No space left on device\n",
        false},
-      {"full at the load only", true, false, "Warning: Damaged save file \"" + file + "\" is now kept as \"" + copy + "\"\n",
-       true},
+      {"full at the load only", true, false,
+       "Warning: Damaged save file \"" + file + "\" is now kept as \"" + copy + "\"\n", true},
       {"never full", false, false, "", true},
   };
   for (const auto& c : cases) {
@@ -287,7 +287,7 @@ TEST_F(SaveFileTest, ANewGameStartsWithoutTheOldProgressEvenOnAFullDisk) {
     Vesk::DriverFileSystem::getSingleton()->releaseAll();
     store->reset();
     Vesk::Platform::FakeFileCalls calls;
-    const Vesk::Platform::ScopedFileCalls installed(calls);
+    const Vesk::Platform::ScopedFileCalls fileCallsInstalled(calls);
     const auto fillDisk = [&calls](bool full) {
       calls.fail(Vesk::Platform::FakeFileCalls::Call::Write, full ? ENOSPC : 0);
     };

@@ -24,10 +24,11 @@ std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path);
 std::vector<std::string> listFolder(const std::string& path);
 
 // Replaces the file at path with the bytes: they go to a temporary file in the
-// same folder (see removeLeftoverTemporaryFiles), which is synced and renamed over the old one, then the folder is
-// synced. The new file has mode 0600. On any failure before the rename the old
-// file stays as it was, the temporary file is removed and the answer is false,
-// with errno telling why. bytes may be null only when length is 0.
+// same folder (named as removeLeftoverTemporaryFiles says), which is synced
+// and renamed over the old one, then the folder is synced. The new file has
+// mode 0600. On any failure before the rename the old file stays as it was,
+// the temporary file is removed and the answer is false, with errno telling
+// why. bytes may be null only when length is 0.
 bool writeFileAtomically(const std::string& path, const void* bytes, std::size_t length);
 
 // Writes the bytes to a new file at path as writeFileAtomically does, but never
