@@ -282,7 +282,7 @@ void configureSync(benchmark::internal::Benchmark* b) {
 BENCHMARK(RunSync)->Name("sync_three_lists_of_3M_references")->Apply(configureSync);
 
 // Loading a save of 50 tables of 20,000 records each ({i, "s" .. i,
-// i % 2 == 0}, 0.9 MB of text a table), as the engine reads savedata.bin at
+// i % 2 == 0}, 0.8 MB of text a table), as the engine reads savedata.bin at
 // start-up and when it reloads the game: Engine::loadGame from the Documents
 // folder into the emptied store (load_save_...), and that followed by reading
 // every table back through "persistence", as the next scene's scripts do
