@@ -24,6 +24,7 @@
 #include "world/component_factory.h"
 #include "world/entity.h"
 #include "world/entity_manager.h"
+#include "engine_core.h"
 #include "quiet.h"
 #include "script_helpers.h"
 
@@ -62,12 +63,7 @@ class World {
     host.setDocumentsFolder(root.pathOf("documents"));
     host.setNow(1.0);
     VeskBench::quiet([this] {
-      Vesk::EngineParts parts;
-      parts.input = {};
-      parts.audio = {};
-      parts.graphics = {};
-      parts.graphics2d = {};
-      Vesk::Engine::initialise("bench", parts);
+      VeskBench::startEngineWithoutDevices();
       // A switch would write the save file, whose cost is the disk's.
       Vesk::Engine::getSingleton()->setAutoSaving(false);
       Vesk::registerType<Ticker>(Vesk::EntityManager::getSingleton()->getComponentFactory(), "Ticker");

@@ -29,6 +29,7 @@
 #include "world/component_factory.h"
 #include "world/entity.h"
 #include "world/entity_manager.h"
+#include "engine_core.h"
 #include "quiet.h"
 #include "script_helpers.h"
 #include "spline_maps.h"
@@ -50,12 +51,7 @@ class World {
     host.setDocumentsFolder(root.pathOf("documents"));
     host.setNow(now);
     VeskBench::quiet([this] {
-      Vesk::EngineParts parts;
-      parts.input = {};
-      parts.audio = {};
-      parts.graphics = {};
-      parts.graphics2d = {};
-      Vesk::Engine::initialise("bench", parts);
+      VeskBench::startEngineWithoutDevices();
       Vesk::LuaManager::getSingleton()->executeString(
           (std::string(VeskBench::kScriptHelpers) + "function notifyEntity() end\n").c_str());
     });

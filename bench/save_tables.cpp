@@ -7,7 +7,8 @@
 // time grows linearly with the text, and the text's length. Only the list
 // measured and its text are alive, so the collector's work is that of the
 // list alone. Each is the best of five runs. Long texts of one value follow
-// (RunLongText).
+// (RunLongText), texts of another shape, a sync, and the load of a save of
+// many tables (RunLoad).
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -15,10 +16,13 @@
 #include <string>
 
 #include "best_of.h"
-#include "drivers/platform_driver.h"
+#include "engine/engine.h"
+#include "engine_core.h"
+#include "platform/host/fake/temporary_folder.h"
 #include "platform/host/host.h"
 #include "platform/host/system_host.h"
-#include "services/event_manager.h"
+#include "quiet.h"
+#include "services/file_system.h"
 #include "services/lua_manager.h"
 #include "services/persistent_data.h"
 
@@ -49,34 +53,44 @@ function serialize() assert(table.serialize(list)) end
 function unserialize() assert(#assert(table.unserialize(text)) == #list) end
 )";
 
-// The managers and a state holding the bundle's serializer, made once for
-// the program.
-class Tables {
+// The engine's core parts (no device drivers) over the demo bundle and a
+// Documents folder of its own, as the game runs them, in a Lua state holding
+// the bundle's serializer and the store's proxy, after a switch from the
+// meadow to the grove (so that the store syncs); made once for the program.
+class Game {
  public:
-  static Tables& get() {
-    static Tables tables;
-    return tables;
+  static Game& get() {
+    static Game game;
+    return game;
   }
 
  private:
-  Tables() {
-    Vesk::EventManager::initialise();
-    LuaManager::initialise();
-    LuaManager* lua = LuaManager::getSingleton();
-    lua->setMemoryBudget(size_t{1} << 30);
-    std::ifstream file(VESK_DEMO_DATA_DIR "/scenes/common/tables.lua");
-    const std::string serializer{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    lua->executeString(serializer.c_str(), "tables.lua");
-    lua->executeString(kScript, "bench");
+  Game() {
+    documents.makeFolder("documents");
+    VeskBench::quiet([] {
+      VeskBench::startEngineWithoutDevices();
+      LuaManager* lua = LuaManager::getSingleton();
+      lua->setMemoryBudget(size_t{1} << 30);
+      lua->resetState();
+      std::ifstream file(VESK_DEMO_DATA_DIR "/scenes/common/tables.lua");
+      const std::string serializer{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+      lua->executeString(serializer.c_str(), "tables.lua");
+      lua->executeString(kScript, "bench");
+      Vesk::Engine* engine = Vesk::Engine::getSingleton();
+      engine->switchScene("meadow", false);
+      engine->switchScene("grove", false);
+      Vesk::PersistentData::getSingleton()->setScene("grove");
+    });
   }
-  ~Tables() {
-    LuaManager::shutdown();
-    Vesk::EventManager::shutdown();
-  }
+  ~Game() { Vesk::Engine::stopAll(); }
+
+  Vesk::Platform::TemporaryFolder documents;
+  Vesk::Platform::SystemHost host{{VESK_DEMO_DATA_DIR, documents.pathOf("documents")}};
+  Vesk::Platform::ScopedHost installed{host};
 };
 
 void Run(benchmark::State& state, const char* function, const char* kind) {
-  Tables::get();
+  Game::get();
   LuaManager* lua = LuaManager::getSingleton();
   const auto entries = static_cast<int32_t>(state.range(0));
   int32_t length = 0;
@@ -152,7 +166,7 @@ function unserializeComparingNul() assert(table.unserialize(comparingNulText) ==
 )";
 
 void RunLongText(benchmark::State& state, const char* make, const char* function) {
-  Tables::get();
+  Game::get();
   LuaManager* lua = LuaManager::getSingleton();
   static const bool loaded = (lua->executeString(kLongTextsScript, "bench long texts"), true);
   static_cast<void>(loaded);
@@ -208,7 +222,7 @@ function unserializeOtherShape() assert(#assert(table.unserialize(otherText)) ==
 )";
 
 void RunOtherShape(benchmark::State& state, const char* kind) {
-  Tables::get();
+  Game::get();
   LuaManager* lua = LuaManager::getSingleton();
   static const bool loaded = (lua->executeString(kOtherShapesScript, "bench other shapes"), true);
   static_cast<void>(loaded);
@@ -236,52 +250,27 @@ BENCHMARK_CAPTURE(RunOtherShape, unserialize_other_shape_joining, "joining")->Ap
 // warnings name the lists that were not stored. The store's proxy, the
 // bundle's serializer and the call budget on the machine's clock are those of
 // the game.
-class Sync {
- public:
-  static Sync& get() {
-    static Sync sync;
-    return sync;
-  }
-
-  void holdThreeLists() {
-    LuaManager::getSingleton()->executeString(R"(
-      local empty = {}
-      for _, key in ipairs({"first", "second", "third"}) do
-        local list = {}
-        for i = 1, 3000000 do list[i] = empty end
-        persistence.cave[key] = list
-      end
-      collectgarbage())",
-                                                "bench sync");
-  }
-
- private:
-  Sync() {
-    Tables::get();
-    Vesk::DriverPlatform::initialise();
-    Vesk::PersistentData::initialise();
-    Vesk::PersistentData* store = Vesk::PersistentData::getSingleton();
-    store->setPreviousSceneSource([] { return true; });
-    store->setScene("cave");
-    store->reset();
-  }
-  ~Sync() {
-    Vesk::PersistentData::shutdown();
-    Vesk::DriverPlatform::shutdown();
-  }
-
-  Vesk::Platform::SystemHost host{{VESK_DEMO_DATA_DIR, VESK_DEMO_DATA_DIR}};
-  Vesk::Platform::ScopedHost installed{host};
-};
+void holdThreeLists() {
+  LuaManager::getSingleton()->executeString(R"(
+    local empty = {}
+    for _, key in ipairs({"first", "second", "third"}) do
+      local list = {}
+      for i = 1, 3000000 do list[i] = empty end
+      persistence.grove[key] = list
+    end
+    collectgarbage())",
+                                            "bench sync");
+}
 
 void RunSync(benchmark::State& state) {
-  Sync& sync = Sync::get();
+  Game::get();
   for (auto _ : state) {
     state.PauseTiming();
-    sync.holdThreeLists();
+    holdThreeLists();
     state.ResumeTiming();
     Vesk::PersistentData::getSingleton()->syncLuaTables();
   }
+  Vesk::PersistentData::getSingleton()->reset();
 }
 
 // Three runs: each may take the whole budget.
@@ -291,5 +280,66 @@ void configureSync(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(RunSync)->Name("sync_three_lists_of_3M_references")->Apply(configureSync);
+
+// Loading a save of 50 tables of 20,000 records each ({i, "s" .. i,
+// i % 2 == 0}, 0.8 MB of text a table), as the engine reads savedata.bin at
+// start-up and when it reloads the game: Engine::loadGame from the Documents
+// folder into the emptied store (load_save_...), and that followed by reading
+// every table back through "persistence", as the next scene's scripts do
+// (..._read_back). The store is emptied and the file system's cache dropped
+// before each run, out of the timing. save_MB is the file's length.
+constexpr const char* kSaveScript = R"(
+function storeRecordTables(tables, records)
+  persistence:setScene("grove")
+  for t = 1, tables do
+    local list = {}
+    for i = 1, records do list[i] = {i, "s" .. i, i % 2 == 0} end
+    persistence:setTable("t" .. t, table.serialize(list), true)
+  end
+  collectgarbage()
+end
+function readRecordTables(tables, records)
+  local grove = persistence.grove
+  for t = 1, tables do assert(#grove["t" .. t] == records) end
+end
+)";
+
+constexpr int32_t kSavedTables = 50;
+constexpr int32_t kSavedRecords = 20000;
+
+// Writes the save once for the program; its length.
+std::size_t savedRecordTables() {
+  static const std::size_t length = [] {
+    Game::get();
+    LuaManager* lua = LuaManager::getSingleton();
+    lua->executeString(kSaveScript, "bench save");
+    Vesk::PersistentData::getSingleton()->reset();
+    lua->callFunction("storeRecordTables", "ii", kSavedTables, kSavedRecords);
+    // The save is larger than the room reserved for it, which is a warning.
+    VeskBench::quiet([] { Vesk::Engine::getSingleton()->saveGame("savedata.bin", "grove"); });
+    const Vesk::t_FileEntry* saved = Vesk::DriverFileSystem::getSingleton()->loadFile("savedata.bin", true);
+    return saved != nullptr ? std::size_t{saved->size} : 0;
+  }();
+  return length;
+}
+
+void RunLoad(benchmark::State& state, bool readBack) {
+  const std::size_t length = savedRecordTables();
+  LuaManager* lua = LuaManager::getSingleton();
+  for (auto _ : state) {
+    state.PauseTiming();
+    Vesk::PersistentData::getSingleton()->reset();
+    Vesk::DriverFileSystem::getSingleton()->releaseAll();
+    lua->executeString("collectgarbage()");
+    state.ResumeTiming();
+    Vesk::Engine::getSingleton()->loadGame("savedata.bin");
+    if (readBack) lua->callFunction("readRecordTables", "ii", kSavedTables, kSavedRecords);
+  }
+  Vesk::PersistentData::getSingleton()->reset();
+  state.counters["save_MB"] = static_cast<double>(length) / 1e6;
+}
+
+BENCHMARK_CAPTURE(RunLoad, load_save_50_tables_of_20k_records, false)->Apply(configureLongText);
+BENCHMARK_CAPTURE(RunLoad, load_save_50_tables_of_20k_records_read_back, true)->Apply(configureLongText);
 
 }  // namespace

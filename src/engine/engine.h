@@ -133,7 +133,10 @@ class Engine : public Singleton<Engine> {
   // the bundle has no folder for that scene, to the first scene instead, so
   // the progress read goes on in a scene that plays.
   void restoreGame(const std::string& path);
-  // Overwrites "savedata.bin" with one blank, which loadGame ignores.
+  // Overwrites "savedata.bin" with one blank, which loadGame ignores, or
+  // removes it where that cannot be written. A damaged save whose copy is
+  // owed is copied first where it can be, and deleted all the same where it
+  // cannot, with a warning saying so.
   void deleteSave();
   // The Documents folder, "/", the name.
   std::string getSaveFilePath(const std::string& name) const;

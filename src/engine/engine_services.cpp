@@ -41,26 +41,26 @@ constexpr float kScreenHeight = 480.0f;
 
 bool isTurned(float rotation) { return rotation == 90.0f; }
 
-// Empty when the Documents file at path may be replaced; otherwise why not:
-// it holds the only copy of a damaged save's bytes. A copy it owes is made
-// first where it can be.
-std::string whyNotReplaceable(DriverFileSystem& files, const std::string& path) {
+// Makes the copy that the Documents file at path owes, where it can be made
+// now, with a warning naming it. The copy that could not be made while the
+// file holds the only copy of a damaged save's bytes; else nothing, and the
+// file may be replaced.
+std::optional<DriverFileSystem::DamagedCopy> owedCopyNotMade(DriverFileSystem& files, const std::string& path) {
   const std::optional<DriverFileSystem::DamagedCopy> owed = files.keepOwedCopy(path);
-  if (!owed) return {};
+  if (!owed) return std::nullopt;
   const std::string where = files.getDocumentPath(path);
   const std::string kept = files.getDocumentPath(owed->name);
   switch (owed->kept) {
     case DriverFileSystem::DamagedCopy::Kept::Written:
       log(LOG_WARNING, "Damaged save file \"%s\" is now kept as \"%s\"\n", where.c_str(), kept.c_str());
-      return {};
+      return std::nullopt;
     case DriverFileSystem::DamagedCopy::Kept::AlreadyThere:
       log(LOG_WARNING, "Damaged save file \"%s\" is already kept as \"%s\"\n", where.c_str(), kept.c_str());
-      return {};
+      return std::nullopt;
     case DriverFileSystem::DamagedCopy::Kept::Failed:
       break;
   }
-  return "it holds the only copy of a damaged save, which could not be kept as \"" + kept +
-         "\": " + std::strerror(owed->error);
+  return owed;
 }
 
 // Appends name=value, or ["name"]=value for a name that is no identifier.
@@ -203,9 +203,12 @@ void Engine::saveGame(const std::string& path, const char* scene) {
 
   if (path == kSaveFile && (!autoSaving || !configFile.get("demo", "").empty())) return;
   if (fileSystem == nullptr) return;
-  if (const std::string why = whyNotReplaceable(*fileSystem, path); !why.empty()) {
-    log(LOG_ERROR, "Progress is not being saved to \"%s\": %s\n", fileSystem->getDocumentPath(path).c_str(),
-        why.c_str());
+  if (const auto unkept = owedCopyNotMade(*fileSystem, path)) {
+    log(LOG_ERROR,
+        "Progress is not being saved to \"%s\": it holds the only copy of a damaged save, which could not be kept "
+        "as \"%s\": %s\n",
+        fileSystem->getDocumentPath(path).c_str(), fileSystem->getDocumentPath(unkept->name).c_str(),
+        std::strerror(unkept->error));
     return;
   }
   SaveBuffer buffer;
@@ -281,15 +284,27 @@ void Engine::restoreGame(const std::string& path) {
 
 void Engine::deleteSave() {
   if (fileSystem == nullptr) return;
-  if (const std::string why = whyNotReplaceable(*fileSystem, kSaveFile); !why.empty()) {
-    log(LOG_ERROR, "The save \"%s\" is not deleted: %s\n", fileSystem->getDocumentPath(kSaveFile).c_str(),
-        why.c_str());
-    return;
-  }
+  const std::string file = fileSystem->getDocumentPath(kSaveFile);
+  // The player's own wish: the copy a damaged save owes is made first where
+  // it can be, and the save goes in any case. It becomes one blank, which
+  // loadGame passes over, or, where even that cannot be written (a full
+  // disk), no file at all.
+  const std::optional<DriverFileSystem::DamagedCopy> unkept = owedCopyNotMade(*fileSystem, kSaveFile);
   if (!fileSystem->writeFile(kSaveFile, " ", 1)) {
-    const char* reason = std::strerror(errno);
-    log(LOG_ERROR, "The save \"%s\" could not be deleted: %s\n", fileSystem->getDocumentPath(kSaveFile).c_str(),
-        reason);
+    const int written = errno;
+    if (!fileSystem->removeDocument(kSaveFile) && errno != ENOENT) {
+      const int removed = errno;
+      std::string why = std::strerror(written);
+      if (removed != written) why.append(", nor removed: ").append(std::strerror(removed));
+      log(LOG_ERROR, "The save \"%s\" could not be deleted: %s\n", file.c_str(), why.c_str());
+      return;
+    }
+  }
+  if (unkept) {
+    log(LOG_WARNING,
+        "The save \"%s\" is deleted as asked, but it held the only copy of a damaged save, which could not be kept "
+        "as \"%s\": %s\n",
+        file.c_str(), fileSystem->getDocumentPath(unkept->name).c_str(), std::strerror(unkept->error));
   }
 }
 

@@ -16,6 +16,7 @@
 #include "platform/host/files.h"
 #include "platform/host/host.h"
 #include "services/bundle_names.h"
+#include "services/save_buffer.h"
 
 namespace Vesk {
 
@@ -71,12 +72,15 @@ bool FilePath::isDirectory() const {
 }
 
 int32_t DriverFileSystem::initialise() {
-  create();
+  DriverFileSystem* files = create();
   // Saves and copies of damaged saves killed in the middle leave their
   // temporary files.
-  const std::string saveFile = getSingleton()->getDocumentPath(std::string(kSaveFilePrefix));
-  if (const int removed =
-          Platform::removeLeftoverTemporaryFiles(Platform::host().documentsFolder(), isSaveFileOrItsCopy);
+  const std::string saveFile = files->getDocumentPath(std::string(kSaveFilePrefix));
+  const auto olderOneIsUnfinished = [files](std::string_view name, const std::string& path) {
+    return files->isUnfinishedOlderTemporary(name, path);
+  };
+  if (const int removed = Platform::removeLeftoverTemporaryFiles(Platform::host().documentsFolder(),
+                                                                 isSaveFileOrItsCopy, olderOneIsUnfinished);
       removed > 0) {
     log(LOG_WARNING, "Removed %d unfinished save file(s) beside \"%s\"\n", removed, saveFile.c_str());
   }
@@ -135,6 +139,17 @@ bool DriverFileSystem::writeNewFile(const std::string& name, const void* bytes, 
   return Platform::writeNewFileAtomically(getDocumentPath(name), bytes, length);
 }
 
+bool DriverFileSystem::removeDocument(const std::string& name) {
+  if (!isInsideFolder(name, "remove")) {
+    errno = EINVAL;
+    return false;
+  }
+  if (!Platform::removeFile(getDocumentPath(name))) return false;
+  const auto found = cache.find(name);
+  if (found != cache.end()) cache.erase(found);
+  return true;
+}
+
 std::optional<std::vector<uint8_t>> DriverFileSystem::readDocument(const std::string& name) const {
   if (!isInsideFolder(name, "open")) return std::nullopt;
   return Platform::readWholeFile(getDocumentPath(name));
@@ -191,6 +206,18 @@ std::optional<DriverFileSystem::DamagedCopy> DriverFileSystem::keepOwedCopy(cons
     return std::nullopt;
   }
   return keepDamagedCopy(name, held->data(), held->size());
+}
+
+bool DriverFileSystem::isUnfinishedOlderTemporary(std::string_view name, const std::string& path) const {
+  const std::optional<std::vector<uint8_t>> held = Platform::readWholeFile(path);
+  if (!held) return false;
+  if (name == kSaveFilePrefix) return !SaveBuffer::holdsItsPayload(held->data(), held->size());
+  // A damaged copy's bytes may be anything, so a part of them is told from
+  // the whole only by the bytes it was copied from or to.
+  const auto startsWithHeld = [&held](const std::optional<std::vector<uint8_t>>& whole) {
+    return whole && whole->size() >= held->size() && std::equal(held->begin(), held->end(), whole->begin());
+  };
+  return startsWithHeld(readDocument(std::string(kSaveFilePrefix))) || startsWithHeld(readDocument(std::string(name)));
 }
 
 void DriverFileSystem::releaseAll() { cache.clear(); }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -84,6 +85,9 @@ class DriverFileSystem : public Singleton<DriverFileSystem> {
   // replacing one: false when it cannot be written, errno telling why (EEXIST
   // when something has that name already).
   bool writeNewFile(const std::string& name, const void* bytes, std::size_t length);
+  // Removes the Documents file of that name and drops its cached entry; false
+  // when it cannot be removed, errno telling why (ENOENT when it is missing).
+  bool removeDocument(const std::string& name);
   // The whole Documents file of that name, read past the cache; nothing when
   // it is missing or cannot be read, errno telling why.
   std::optional<std::vector<uint8_t>> readDocument(const std::string& name) const;
@@ -155,6 +159,14 @@ class DriverFileSystem : public Singleton<DriverFileSystem> {
   };
 
   const t_FileEntry* load(const char* name, bool binary, bool fromDocuments);
+  // Whether the file at path, named as the older temporary files of the
+  // Documents file name were (".savedata.bin.XXXXXX"), is what a write of it
+  // cut short left, and not a file of the player's: for the save, it holds
+  // no whole save (a write cut short is shorter than its header or than the
+  // payload the header gives); for a damaged copy, whose bytes may be
+  // anything, its bytes begin the save file's or the copy's, which hold them
+  // whole.
+  bool isUnfinishedOlderTemporary(std::string_view name, const std::string& path) const;
   DamagedCopy copyDamaged(const std::string& name, const uint8_t* bytes, std::size_t size);
   static Fingerprint fingerprintOf(const uint8_t* bytes, std::size_t size);
 

@@ -471,29 +471,31 @@ void PersistentData::storeTable(const std::string& key, const std::string& luaTe
         quotedKey(key).c_str(), kDeepestTable);
     return;
   }
-  // It must read back in the scene that stores it, beside what the scripts
-  // hold now.
+  // It must read back within the heap's whole budget. One that may not read
+  // back beside what the scripts hold now is stored all the same, since it
+  // reads back once they hold less (a later scene), and refusing it would
+  // lose it for good.
   LuaManager* lua = LuaManager::getSingleton();
+  std::string crowded;
   if (source == TableSource::Scripts && lua != nullptr) {
     constexpr std::size_t kMegabyte = std::size_t{1} << 20;
     const auto megabytes = [](std::size_t bytes) { return std::to_string(bytes / kMegabyte); };
     const std::size_t budget = lua->getMemoryBudget();
-    const std::string reading =
-        "not stored: reading it back would take some " + megabytes(cost.readingBytes + kMegabyte - 1) + " MB, ";
+    const std::string reading = "reading it back would take some " + megabytes(cost.readingBytes + kMegabyte - 1) +
+                                " MB, more than the ";
     if (cost.readingBytes > budget) {
-      warnAboutTable(currentName, key, reading + "more than the Lua heap's budget of " + megabytes(budget) + " MB");
+      warnAboutTable(currentName, key,
+                     "not stored: " + reading + "Lua heap's budget of " + megabytes(budget) + " MB");
       return;
     }
-    const std::size_t room = lua->getMemoryRoom(cost.readingBytes);
-    if (cost.readingBytes > room) {
-      warnAboutTable(currentName, key,
-                     reading + "more than the " + megabytes(room) + " MB left of the Lua heap's budget of " +
-                         megabytes(budget) + " MB beside what the scripts hold");
-      return;
+    if (const std::size_t room = lua->getMemoryRoom(cost.readingBytes); cost.readingBytes > room) {
+      crowded = "stored, but may not read back in this scene: " + reading + megabytes(room) +
+                " MB left of the Lua heap's budget of " + megabytes(budget) + " MB beside what the scripts hold now";
     }
   }
   removeKey(key);
   current->tables[key] = {luaText, persistent};
+  if (!crowded.empty()) warnAboutTable(currentName, key, crowded);
 }
 
 void PersistentData::setTableExpression(const std::string& key, const std::string& expression, bool persistent) {

@@ -50,9 +50,10 @@ class PersistentData : public Singleton<PersistentData> {
   // A table's text whose tables nest more than 150 deep, which Lua's parser
   // (and so table.unserialize) could not take, is refused with a warning
   // naming the key, persistent or not; so is one that the bundle's reader
-  // would need more of the Lua heap to read back than its budget leaves
-  // beside what the scripts hold now (the warning names the scene too). The
-  // store is then unchanged.
+  // would need more than the Lua heap's whole budget to read back (the
+  // warning names the scene too). The store is then unchanged. One that
+  // would need more than the budget leaves beside what the scripts hold now
+  // is stored, with a warning that it may not read back in this scene.
   void setTable(const std::string& key, const std::string& luaText, bool persistent);
   // setTable with "return " put before the expression.
   void setTableExpression(const std::string& key, const std::string& expression, bool persistent);

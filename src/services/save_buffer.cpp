@@ -44,14 +44,14 @@ SaveBuffer::ReadResult SaveBuffer::readInto(PersistentData& store, std::string& 
     problem = "shorter than its " + std::to_string(kHeaderSize) + "-byte header";
     return ReadResult::Unreadable;
   }
-  const uint32_t offset = readWord(kOffsetAt);
-  const uint32_t length = readWord(kLengthAt);
+  const uint32_t offset = readWord(bytes.data(), kOffsetAt);
+  const uint32_t length = readWord(bytes.data(), kLengthAt);
+  if (!holdsItsPayload(bytes.data(), bytes.size())) {
+    problem = "payload of " + std::to_string(length) + " bytes at " + std::to_string(offset) +
+              " lies outside the file's " + std::to_string(bytes.size()) + " bytes";
+    return ReadResult::Unreadable;
+  }
   if (length != 0) {
-    if (offset < kHeaderSize || offset > bytes.size() || length > bytes.size() - offset) {
-      problem = "payload of " + std::to_string(length) + " bytes at " + std::to_string(offset) +
-                " lies outside the file's " + std::to_string(bytes.size()) + " bytes";
-      return ReadResult::Unreadable;
-    }
     const uint8_t* payload = bytes.data() + offset;
     if (!store.deserialize(payload, payload + length, problem)) return ReadResult::Unreadable;
   }
@@ -64,13 +64,20 @@ SaveBuffer::ReadResult SaveBuffer::readInto(PersistentData& store, std::string& 
   return ReadResult::Whole;
 }
 
+bool SaveBuffer::holdsItsPayload(const uint8_t* data, std::size_t size) {
+  if (size < kHeaderSize) return false;
+  const uint32_t offset = readWord(data, kOffsetAt);
+  const uint32_t length = readWord(data, kLengthAt);
+  return length == 0 || (offset >= kHeaderSize && offset <= size && length <= size - offset);
+}
+
 void SaveBuffer::writeWord(std::size_t at, uint32_t value) {
   for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-uint32_t SaveBuffer::readWord(std::size_t at) const {
+uint32_t SaveBuffer::readWord(const uint8_t* data, std::size_t at) {
   uint32_t value = 0;
-  for (std::size_t i = 0; i < 4; ++i) value |= static_cast<uint32_t>(bytes[at + i]) << (8 * i);
+  for (std::size_t i = 0; i < 4; ++i) value |= static_cast<uint32_t>(data[at + i]) << (8 * i);
   return value;
 }
 

@@ -46,9 +46,14 @@ class SaveBuffer {
   // file is whole, problem says why.
   ReadResult readInto(PersistentData& store, std::string& problem) const;
 
+  // Whether the bytes hold the header and, where it says, the whole of its
+  // payload, whatever else they hold. A save's write cut short leaves bytes
+  // that do not. The header's numbers are only compared with the size.
+  static bool holdsItsPayload(const uint8_t* data, std::size_t size);
+
  private:
   void writeWord(std::size_t at, uint32_t value);
-  uint32_t readWord(std::size_t at) const;
+  static uint32_t readWord(const uint8_t* data, std::size_t at);
 
   std::vector<uint8_t> bytes;
 };

@@ -539,23 +539,23 @@ TEST_F(PersistenceTest, SceneGlobalsNamedLikeWhatTheSyncCallsCostNoTable) {
 }
 
 // A table stored without a warning reads back in the scene that stored it,
-// beside what that scene holds; one that would not is refused when it is
-// synced, with a warning naming its key and scene, and keeps its old text.
-// With the smallest heap, 130,000 references to one empty table beside
-// 4.5 MB, and with a heap of an eighth of the default, an eighth of
-// 2,090,000 beside an eighth of 70 MB, were stored without a word and could
-// not be read back.
+// beside what that scene holds; one that may not is stored all the same when
+// it is synced, with a warning naming its key and scene, and reads back once
+// the scripts hold less (the next scene). With the smallest heap, 130,000
+// references to one empty table beside 4.5 MB, and with a heap of an eighth
+// of the default, an eighth of 2,090,000 beside an eighth of 70 MB, were
+// stored without a word and could not be read back.
 TEST_F(PersistenceTest, ATableStoredWithoutAWordReadsBackInTheSceneThatStoredIt) {
   const struct {
     std::size_t budgetMegabytes;
     const char* heldMegabytes;
     int references;
-    bool stored;
+    bool warned;
   } cases[] = {
-      {16, "4.5", 130000, false},
-      {16, "4.5", 30000, true},
-      {32, "8.75", 261250, false},
-      {32, "8.75", 60000, true},
+      {16, "4.5", 130000, true},
+      {16, "4.5", 30000, false},
+      {32, "8.75", 261250, true},
+      {32, "8.75", 60000, false},
   };
   Vesk::LuaManager* lua = Vesk::LuaManager::getSingleton();
   enterScene("cave");
@@ -573,19 +573,22 @@ TEST_F(PersistenceTest, ATableStoredWithoutAWordReadsBackInTheSceneThatStoredIt)
     testing::internal::CaptureStdout();
     store->syncLuaTables();
     const std::string log = testing::internal::GetCapturedStdout();
-    if (c.stored) {
-      EXPECT_EQ(log, "") << name;
-      EXPECT_EQ(logged("P:setScene('cave') back = table.unserialize((P:getTable('bag')))"), "") << name;
-      EXPECT_EQ(eval("back and #back"), std::to_string(c.references)) << name;
-    } else {
-      EXPECT_EQ(log.rfind("Warning: PersistentData: \"bag\" of scene \"cave\" not stored: reading it back would "
-                          "take some ",
+    if (c.warned) {
+      EXPECT_EQ(log.rfind("Warning: PersistentData: \"bag\" of scene \"cave\" stored, but may not read back in this "
+                          "scene: reading it back would take some ",
                           0),
                 0u)
           << name << ": " << log;
-      store->setScene("cave");
-      EXPECT_EQ(store->getTable("bag"), "{[1]=\"old\"}") << name;
+      EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << name << ": " << log;
+      // The next scene: the file read back, and nothing the scripts held.
+      ASSERT_EQ(run("held = nil"), "") << name;
+      saveAndReload();
+      ASSERT_EQ(run("collectgarbage()"), "") << name;
+    } else {
+      EXPECT_EQ(log, "") << name;
     }
+    EXPECT_EQ(logged("P:setScene('cave') back = table.unserialize((P:getTable('bag')))"), "") << name;
+    EXPECT_EQ(eval("back and #back"), std::to_string(c.references)) << name;
     ASSERT_EQ(run("held, back = nil, nil"), "");
   }
   lua->setMemoryBudget(Vesk::LuaManager::kDefaultMemoryBudget);

@@ -216,7 +216,6 @@ TEST_F(SaveFileTest, ADamagedSaveThatCannotBeCopiedIsNotReplaced) {
     testing::internal::CaptureStdout();
     engine()->loadGame("savedata.bin");
     engine()->saveGame("savedata.bin", "cave");
-    engine()->deleteSave();
     std::string logged = testing::internal::GetCapturedStdout();
     EXPECT_NE(logged.find("Warning: Save file \"" + file + "\" ignored: "), std::string::npos) << c.then << logged;
     EXPECT_NE(logged.find("; it could not be kept as \"" + copy +
@@ -226,8 +225,6 @@ TEST_F(SaveFileTest, ADamagedSaveThatCannotBeCopiedIsNotReplaced) {
         << c.then << logged;
     EXPECT_NE(logged.find("Error: Progress is not being saved to \"" + file + "\": " + cannotBeCopied),
               std::string::npos)
-        << c.then << logged;
-    EXPECT_NE(logged.find("Error: The save \"" + file + "\" is not deleted: " + cannotBeCopied), std::string::npos)
         << c.then << logged;
     EXPECT_EQ(root.read("documents/savedata.bin"), damaged) << c.then;
     std::vector<std::string> names;
@@ -253,6 +250,77 @@ TEST_F(SaveFileTest, ADamagedSaveThatCannotBeCopiedIsNotReplaced) {
     ASSERT_TRUE(readBack("savedata.bin", *store)) << c.then;
     store->setScene("cave");
     EXPECT_TRUE(store->getBool("torch")) << c.then;
+  }
+}
+
+// A new game (deleteSave, then reloadGameAndGoToScene) starts without the
+// old progress whatever the disk holds room for. A damaged save (two bytes
+// too many, so its progress is read) that owes its copy is copied first where
+// it can be; where it cannot (the disk is full), it is deleted all the same,
+// with a warning naming it, the copy and why. Saving then goes on.
+TEST_F(SaveFileTest, ANewGameStartsWithoutTheOldProgressEvenOnAFullDisk) {
+  root.makeFolder("bundle/scenes/cave");
+  store->setScene("cave");
+  store->set("torch", true, true);
+  engine()->saveGame("savedata.bin", "cave");
+  const std::string damaged = root.read("documents/savedata.bin") + "\n\n";
+  const std::string file = root.pathOf("documents/savedata.bin");
+  const std::string copy = file + ".damaged";
+  const struct {
+    const char* disk;
+    bool fullAtLoad;
+    bool fullAtDelete;
+    std::string logged;  // by the delete
+    bool copied;
+  } cases[] = {
+      {"full at the load and the delete", true, true,
+       "Warning: The save \"" + file + "\" is deleted as asked, but it held the only copy of a damaged save, which "
+       "could not be kept as \"" + copy + "\": No space left on device\n",
+       false},
+      {"full at the load only", true, false,
+       "Warning: Damaged save file \"" + file + "\" is now kept as \"" + copy + "\"\n", true},
+      {"never full", false, false, "", true},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(copy);
+    root.write("documents/savedata.bin", damaged);
+    Vesk::DriverFileSystem::getSingleton()->releaseAll();
+    store->reset();
+    Vesk::Platform::FakeFileCalls calls;
+    const Vesk::Platform::ScopedFileCalls fileCallsInstalled(calls);
+    const auto fillDisk = [&calls](bool full) {
+      calls.fail(Vesk::Platform::FakeFileCalls::Call::Write, full ? ENOSPC : 0);
+    };
+    fillDisk(c.fullAtLoad);
+    testing::internal::CaptureStdout();
+    engine()->loadGame("savedata.bin");
+    testing::internal::GetCapturedStdout();
+    store->setScene("cave");
+    ASSERT_TRUE(store->getBool("torch")) << c.disk;
+
+    fillDisk(c.fullAtDelete);
+    testing::internal::CaptureStdout();
+    engine()->deleteSave();
+    engine()->reloadGameAndGoToScene("cave");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.logged) << c.disk;
+    store->setScene("cave");
+    EXPECT_FALSE(store->hasBool("torch")) << c.disk;
+    EXPECT_EQ(std::filesystem::exists(copy), c.copied) << c.disk;
+    if (c.copied) {
+      EXPECT_EQ(root.read("documents/savedata.bin.damaged"), damaged) << c.disk;
+    }
+
+    fillDisk(false);
+    store->setScene("cave");
+    store->set("lamp", true, true);
+    testing::internal::CaptureStdout();
+    engine()->saveGame("savedata.bin", "cave");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.disk;
+    store->reset();
+    ASSERT_TRUE(readBack("savedata.bin", *store)) << c.disk;
+    store->setScene("cave");
+    EXPECT_TRUE(store->getBool("lamp")) << c.disk;
+    EXPECT_FALSE(store->hasBool("torch")) << c.disk;
   }
 }
 

@@ -177,8 +177,9 @@ TEST_F(FileSystem, NewDocumentsFilesNeverReplaceOnesThatAreThere) {
   EXPECT_FALSE(std::filesystem::exists(root.pathOf("outside.txt")));
 }
 
-// Saves killed in the middle leave ".savedata.bin.XXXXXX" files; start-up
-// removes those and nothing else.
+// Saves killed in the middle left ".savedata.bin.XXXXXX" files before their
+// temporary files were named for what they are; start-up removes those that
+// hold no whole save, and nothing else.
 TEST_F(FileSystem, StartUpRemovesTheTemporaryFilesOfUnfinishedSaves) {
   DriverFileSystem::shutdown();
   for (const char* name : {".savedata.bin.a1B2c3", ".savedata.bin.ZZZZZZ", ".savedata.bin.toolong", ".savedata.bin.",
@@ -199,10 +200,10 @@ TEST_F(FileSystem, StartUpRemovesTheTemporaryFilesOfUnfinishedSaves) {
                                             ".savedata.bin.toolong", "savedata.bin"}));
 }
 
-// Copies of damaged saves are written through ".savedata.bin.damaged.XXXXXX"
+// Copies of damaged saves were written through ".savedata.bin.damaged.XXXXXX"
 // and ".savedata.bin.damaged.N.XXXXXX"; start-up removes those of copies that
-// were never finished, and leaves the copies, the save and names that only
-// look like such temporary files.
+// were never finished (here the start of what the save holds), and leaves
+// the copies, the save and names that only look like such temporary files.
 TEST_F(FileSystem, StartUpRemovesTheTemporaryFilesOfUnfinishedCopies) {
   DriverFileSystem::shutdown();
   const std::vector<std::string> removed = {".savedata.bin.damaged.a1B2c3", ".savedata.bin.damaged.2.ZZZZZZ",
@@ -229,6 +230,69 @@ TEST_F(FileSystem, StartUpRemovesTheTemporaryFilesOfUnfinishedCopies) {
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(documentsNames(), expected);
   EXPECT_EQ(root.read("documents/savedata.bin.damaged"), "x");
+}
+
+// Temporary files are named for what they are (".savedata.bin.unfinished-
+// write.XXXXXX"), and start-up removes every one of them. Writes before named
+// them ".savedata.bin.XXXXXX", as a player's own file may be named; one of
+// those goes only where it is what a write cut short left: for the save, no
+// whole save (its header, and the payload the header gives); for a damaged
+// copy, whose bytes may be anything, the start of the bytes the save file or
+// that copy holds whole.
+TEST_F(FileSystem, StartUpRemovesOnlyWhatUnfinishedWritesLeft) {
+  const auto save = [](const std::string& payload) {
+    std::string bytes("O&V\0\x0c\0\0\0", 8);
+    for (int i = 0; i < 4; ++i) bytes += static_cast<char>(payload.size() >> (8 * i));
+    return bytes + payload;
+  };
+  const std::string whole = save("\x01" "cave" "\x01" "\x04" "torch=true" "\x04");
+  const std::string damaged = whole + "\n\n";         // what savedata.bin holds
+  // What savedata.bin.damaged.2 holds, and bytes held nowhere else.
+  const std::string otherDamaged = save("\x01" "attic" "\x01" "\x02" "name=Bo" "\x02").substr(0, 25);
+  const std::string elsewhere = save("\x01" "dell" "\x01").substr(0, 17);
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool removed;
+  } cases[] = {
+      {".savedata.bin.backup", whole, false},
+      {".savedata.bin.backup", damaged, false},
+      {".savedata.bin.a1B2c3", save(""), false},
+      {".savedata.bin.b2C3d4", whole.substr(0, whole.size() - 1), true},
+      {".savedata.bin.c3D4e5", whole.substr(0, 11), true},
+      {".savedata.bin.d4E5f6", "", true},
+      {".savedata.bin.unfinished-write.a1B2c3", whole, true},
+      {".savedata.bin.unfinished-write.backup", damaged, true},
+      {".savedata.bin.damaged.unfinished-write.a1B2c3", elsewhere, true},
+      {".savedata.bin.damaged.2.unfinished-write.ZZZZZZ", elsewhere, true},
+      {".savedata.bin.damaged.e5F6g7", damaged.substr(0, 30), true},
+      {".savedata.bin.damaged.f6G7h8", damaged, true},
+      {".savedata.bin.damaged.2.g7H8i9", otherDamaged, true},
+      {".savedata.bin.damaged.2.h8I9j0", otherDamaged.substr(0, 3), true},
+      {".savedata.bin.damaged.i9J0k1", otherDamaged, false},
+      {".savedata.bin.damaged.2.j0K1l2", damaged.substr(0, 30) + "x", false},
+      {".savedata.bin.damaged.backup", elsewhere, false},
+      {".savedata.bin.unfinished-write.toolong", whole, false},
+      {".other.bin.unfinished-write.a1B2c3", "", false},
+  };
+  for (const auto& c : cases) {
+    // Each case in a folder of its own, beside the same save and copy.
+    DriverFileSystem::shutdown();
+    std::filesystem::remove_all(root.pathOf("documents"));
+    documentsFile("savedata.bin", damaged);
+    documentsFile("savedata.bin.damaged.2", otherDamaged);
+    documentsFile(c.name, c.bytes);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(DriverFileSystem::initialise(), 0);
+    const std::string logged = testing::internal::GetCapturedStdout();
+    std::vector<std::string> expected = {"savedata.bin", "savedata.bin.damaged.2"};
+    if (!c.removed) expected.push_back(c.name);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(documentsNames(), expected) << c.name << " holding " << c.bytes.size() << " bytes";
+    EXPECT_EQ(logged.find("Removed 1 unfinished save file(s)") != std::string::npos, c.removed) << c.name << logged;
+    EXPECT_EQ(root.read("documents/savedata.bin"), damaged) << c.name;
+    EXPECT_EQ(root.read("documents/savedata.bin.damaged.2"), otherDamaged) << c.name;
+  }
 }
 
 // Names from files and scripts never reach outside the bundle or Documents.

@@ -178,12 +178,12 @@ TEST_F(StoreTest, TablesTooLargeToReadBackAreRefusedWhenStored) {
   }
 }
 
-// It must read back in the scene that stores it, beside what the scripts
-// hold then: a table's text that would need more of the heap than its
-// budget leaves beside that is refused when stored, with a warning naming
-// its key and scene, and the store keeps what it held. Garbage is not held:
-// the heap is collected before a table is refused for it.
-TEST_F(StoreTest, TablesThatCouldNotBeReadBackBesideWhatTheScriptsHoldAreRefused) {
+// A table's text that would need more of the heap than its budget leaves
+// beside what the scripts hold now is stored all the same (it reads back
+// once they hold less, and refusing it would lose it), with a warning naming
+// its key and scene and saying it may not read back in this scene. Garbage
+// is not held: the heap is collected before a table is warned about for it.
+TEST_F(StoreTest, TablesThatMayNotReadBackBesideWhatTheScriptsHoldAreStoredWithAWarning) {
   constexpr std::size_t kMegabyte = std::size_t{1} << 20;
   std::string list = "{";
   for (int i = 1; i <= 40000; ++i) list += "[" + std::to_string(i) + "]={},";
@@ -203,12 +203,12 @@ TEST_F(StoreTest, TablesThatCouldNotBeReadBackBesideWhatTheScriptsHoldAreRefused
     const char* what;
     std::size_t held;
     std::size_t garbage;
-    bool stored;
+    bool warned;
   } cases[] = {
-      {"nothing held", 0, 0, true},
-      {"room beside what is held", budget - reading - 2 * kMegabyte, 0, true},
-      {"too little room beside what is held", budget - reading + kMegabyte / 2, 0, false},
-      {"garbage", 0, budget - reading + kMegabyte, true},
+      {"nothing held", 0, 0, false},
+      {"room beside what is held", budget - reading - 2 * kMegabyte, 0, false},
+      {"too little room beside what is held", budget - reading + kMegabyte / 2, 0, true},
+      {"garbage", 0, budget - reading + kMegabyte, false},
   };
   store->setScene("cave");
   for (const auto& c : cases) {
@@ -225,15 +225,17 @@ TEST_F(StoreTest, TablesThatCouldNotBeReadBackBesideWhatTheScriptsHoldAreRefused
     testing::internal::CaptureStdout();
     store->setTable("bag", list, true);
     const std::string logged = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(store->getTable("bag"), c.stored ? list : "{0}") << c.what;
-    if (c.stored) {
+    EXPECT_EQ(store->getTable("bag"), list) << c.what;
+    EXPECT_FALSE(store->isTableVolatile("bag")) << c.what;
+    if (!c.warned) {
       EXPECT_EQ(logged, "") << c.what;
     } else {
-      EXPECT_EQ(logged.rfind("Warning: PersistentData: \"bag\" of scene \"cave\" not stored: reading it back would "
-                             "take some ", 0),
+      EXPECT_EQ(logged.rfind("Warning: PersistentData: \"bag\" of scene \"cave\" stored, but may not read back in "
+                             "this scene: reading it back would take some ",
+                             0),
                 0u)
           << logged;
-      EXPECT_TRUE(logged.ends_with(" MB left of the Lua heap's budget of 16 MB beside what the scripts hold\n"))
+      EXPECT_TRUE(logged.ends_with(" MB left of the Lua heap's budget of 16 MB beside what the scripts hold now\n"))
           << logged;
     }
   }

@@ -66,28 +66,39 @@ std::string nameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The temporary file of an atomic write is "." + name + "." and six letters
-// or digits that mkostemp picks.
+// The temporary file of an atomic write is "." + name + ".unfinished-write."
+// and six letters or digits that mkostemp picks; earlier writes left out the
+// mark.
 constexpr std::size_t kTemporarySuffixLength = 6;
+constexpr std::string_view kTemporaryMark = ".unfinished-write";
 
 std::string temporaryPrefix(const std::string& path) {
   // Appended, not "." + string&&: GCC 12 misreads that as an overlapping copy.
   std::string prefix = ".";
   prefix += nameOf(path);
+  prefix += kTemporaryMark;
   prefix += '.';
   return prefix;
 }
 
-// The name whose atomic write made the temporary file of this name, or
-// nothing when it cannot be one.
-std::optional<std::string_view> writtenNameOf(std::string_view temporary) {
+// What the name of a file that may be an atomic write's temporary one tells:
+// the name written, and whether it has the older form, without the mark.
+struct TemporaryName {
+  std::string_view written;
+  bool older = false;
+};
+
+std::optional<TemporaryName> temporaryNameOf(std::string_view temporary) {
   if (temporary.size() < kTemporarySuffixLength + 3 || temporary.front() != '.') return std::nullopt;
   const std::size_t dot = temporary.size() - kTemporarySuffixLength - 1;
   if (temporary[dot] != '.') return std::nullopt;
   const std::string_view suffix = temporary.substr(dot + 1);
   const auto isLetterOrDigit = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
   if (!std::all_of(suffix.begin(), suffix.end(), isLetterOrDigit)) return std::nullopt;
-  return temporary.substr(1, dot - 1);
+  const std::string_view written = temporary.substr(1, dot - 1);
+  if (written.size() > kTemporaryMark.size() && written.ends_with(kTemporaryMark))
+    return TemporaryName{written.substr(0, written.size() - kTemporaryMark.size()), false};
+  return TemporaryName{written, true};
 }
 
 // Moves from to to unless something is at to (then false, errno EEXIST), on
@@ -115,6 +126,14 @@ bool moveWithoutReplacing(const char* from, const char* to) {
   return false;
 }
 
+// Makes a change of the folder's entries durable, where the folder can be
+// opened.
+void syncFolder(const std::string& folder) {
+  FileCalls& calls = fileCalls();
+  FileDescriptor folderHandle(calls.openFile(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+  if (folderHandle.valid()) calls.sync(folderHandle.get());
+}
+
 // The bytes go to a temporary file beside path, synced, then moved to path
 // (over what is there only when replace is true), then the folder is synced.
 bool writeThroughTemporaryFile(const std::string& path, const void* bytes, std::size_t length, bool replace) {
@@ -140,8 +159,7 @@ bool writeThroughTemporaryFile(const std::string& path, const void* bytes, std::
 
   // The move is the commit: the new contents are in place whatever the
   // folder sync answers, so its failure only weakens durability.
-  FileDescriptor folderHandle(calls.openFile(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
-  if (folderHandle.valid()) calls.sync(folderHandle.get());
+  syncFolder(folder);
   return true;
 }
 
@@ -194,16 +212,24 @@ bool writeNewFileAtomically(const std::string& path, const void* bytes, std::siz
   return writeThroughTemporaryFile(path, bytes, length, false);
 }
 
-int removeLeftoverTemporaryFiles(const std::string& folder,
-                                 const std::function<bool(std::string_view name)>& isWritten) {
+bool removeFile(const std::string& path) {
+  if (fileCalls().unlink(path.c_str()) != 0) return false;
+  syncFolder(folderOf(path));
+  return true;
+}
+
+int removeLeftoverTemporaryFiles(
+    const std::string& folder, const std::function<bool(std::string_view name)>& isWritten,
+    const std::function<bool(std::string_view name, const std::string& path)>& olderOneIsUnfinished) {
   int removed = 0;
   for (const std::string& name : listFolder(folder)) {
-    const std::optional<std::string_view> written = writtenNameOf(name);
-    if (!written || !isWritten(*written)) continue;
+    const std::optional<TemporaryName> temporary = temporaryNameOf(name);
+    if (!temporary || !isWritten(temporary->written)) continue;
     const std::string leftover = folder + "/" + name;
     struct stat info {};
-    if (::lstat(leftover.c_str(), &info) == 0 && S_ISREG(info.st_mode) && fileCalls().unlink(leftover.c_str()) == 0)
-      ++removed;
+    if (::lstat(leftover.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (temporary->older && !(olderOneIsUnfinished && olderOneIsUnfinished(temporary->written, leftover))) continue;
+    if (fileCalls().unlink(leftover.c_str()) == 0) ++removed;
   }
   return removed;
 }

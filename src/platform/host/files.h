@@ -24,10 +24,11 @@ std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path);
 std::vector<std::string> listFolder(const std::string& path);
 
 // Replaces the file at path with the bytes: they go to a temporary file in the
-// same folder, which is synced and renamed over the old one, then the folder is
-// synced. The new file has mode 0600. On any failure before the rename the old
-// file stays as it was, the temporary file is removed and the answer is false,
-// with errno telling why. bytes may be null only when length is 0.
+// same folder (named as removeLeftoverTemporaryFiles says), which is synced
+// and renamed over the old one, then the folder is synced. The new file has
+// mode 0600. On any failure before the rename the old file stays as it was,
+// the temporary file is removed and the answer is false, with errno telling
+// why. bytes may be null only when length is 0.
 bool writeFileAtomically(const std::string& path, const void* bytes, std::size_t length);
 
 // Writes the bytes to a new file at path as writeFileAtomically does, but never
@@ -37,12 +38,21 @@ bool writeFileAtomically(const std::string& path, const void* bytes, std::size_t
 // whole new file, never a part of it.
 bool writeNewFileAtomically(const std::string& path, const void* bytes, std::size_t length);
 
+// Removes the file at path and syncs its folder; false when it cannot be
+// removed, with errno telling why (ENOENT when nothing is there).
+bool removeFile(const std::string& path);
+
 // Removes from the folder the temporary files that atomic writes left behind
-// when the process died in the middle: "." + name + ".XXXXXX" for every name
-// that isWritten accepts. Returns how many went. Only one process may write
-// those files.
-int removeLeftoverTemporaryFiles(const std::string& folder,
-                                 const std::function<bool(std::string_view name)>& isWritten);
+// when the process died in the middle, for every name that isWritten
+// accepts: "." + name + ".unfinished-write." and six letters or digits.
+// Writes before those named them "." + name + "." and six letters or digits,
+// as a file of the user's may be named (".savedata.bin.backup"); each file
+// of that older form goes only where olderOneIsUnfinished, given the name
+// and the file's path, says it is what a write cut short left (none goes
+// without it). Returns how many went. Only one process may write those files.
+int removeLeftoverTemporaryFiles(
+    const std::string& folder, const std::function<bool(std::string_view name)>& isWritten,
+    const std::function<bool(std::string_view name, const std::string& path)>& olderOneIsUnfinished = {});
 
 // True when an existing folder (or a link to one) is at the path.
 bool isDirectory(const std::string& path);

@@ -157,6 +157,61 @@ TEST(HostFiles, NewFileWriteNeverReplacesAnything) {
   EXPECT_FALSE(Vesk::Platform::writeNewFileAtomically(folder.pathOf("missing/copy.bin"), "x", 1));
 }
 
+// An atomic write's temporary file is named for what it is, and the clean-up
+// removes every one of those, whatever it holds. A file of the older form,
+// without the mark, goes only where the judge of older ones says so, and it
+// is handed the name written and the file's path; without a judge it stays.
+TEST(HostFiles, LeftoverTemporaryFilesOfTheOlderFormGoOnlyWhereJudgedUnfinished) {
+  const struct {
+    const char* name;
+    bool removedWithJudge;  // that removes what holds "part"
+    bool removedWithout;
+  } cases[] = {
+      {".save.bin.unfinished-write.a1B2c3", true, true},
+      {".save.bin.unfinished-write.backup", true, true},
+      {".save.bin.backup", false, false},
+      {".save.bin.a1B2c3", true, false},
+      {".save.bin.unfinished-write", false, false},
+      {".save.bin.unfinished-write.toolong", false, false},
+      {".save.bin.unfinished-write.a1-2c3", false, false},
+      {".other.bin.unfinished-write.a1B2c3", false, false},
+      {".other.bin.a1B2c3", false, false},
+      {"save.bin", false, false},
+  };
+  for (const bool judged : {true, false}) {
+    for (const auto& c : cases) {
+      TemporaryFolder folder;
+      folder.write(c.name, std::string_view(c.name).ends_with("backup") ? "whole" : "part");
+      std::vector<std::string> judgedNames;
+      const auto judge = [&](std::string_view name, const std::string& path) {
+        judgedNames.push_back(std::string(name) + " " + path);
+        return folder.read(path.substr(folder.path().size() + 1)) == "part";
+      };
+      const auto isWritten = [](std::string_view name) { return name == "save.bin"; };
+      const int removed = judged ? Vesk::Platform::removeLeftoverTemporaryFiles(folder.path(), isWritten, judge)
+                                 : Vesk::Platform::removeLeftoverTemporaryFiles(folder.path(), isWritten);
+      const bool expected = judged ? c.removedWithJudge : c.removedWithout;
+      EXPECT_EQ(removed, expected ? 1 : 0) << c.name << (judged ? " judged" : "");
+      EXPECT_EQ(std::filesystem::exists(folder.pathOf(c.name)), !expected) << c.name << (judged ? " judged" : "");
+      const std::string_view name = c.name;
+      const bool older = name.starts_with(".save.bin.") && name.find("unfinished") == std::string_view::npos;
+      if (judged && older) {
+        EXPECT_EQ(judgedNames, std::vector<std::string>{"save.bin " + folder.pathOf(c.name)}) << c.name;
+      } else {
+        EXPECT_TRUE(judgedNames.empty()) << c.name;
+      }
+    }
+  }
+  // Folders and links of those names stay.
+  TemporaryFolder folder;
+  folder.makeFolder(".save.bin.unfinished-write.folder");
+  folder.write("save.bin", "saved");
+  std::filesystem::create_symlink(folder.pathOf("save.bin"), folder.pathOf(".save.bin.unfinished-write.link00"));
+  EXPECT_EQ(Vesk::Platform::removeLeftoverTemporaryFiles(folder.path(), [](std::string_view) { return true; }), 0);
+  EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{".save.bin.unfinished-write.folder",
+                                                              ".save.bin.unfinished-write.link00", "save.bin"}));
+}
+
 // File systems that cannot rename without replacing (an old kernel, a file
 // system without that rename), and some without hard links as well.
 struct MissingCalls {
