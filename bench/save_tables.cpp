@@ -261,7 +261,7 @@ class Sync {
     Vesk::DriverPlatform::initialise();
     Vesk::PersistentData::initialise();
     Vesk::PersistentData* store = Vesk::PersistentData::getSingleton();
-    store->setPreviousSceneSource([] { return true; });
+    store->setSceneSource([] { return true; });
     store->setScene("cave");
     store->reset();
   }
