@@ -35,9 +35,11 @@ constexpr uint8_t kTableByte = 0x05;
 // first, so a key of that name is written with a warning that it cannot be
 // read back so; so is a key of persistence named like a scene or like a
 // class member (persistence:getString(k) is the method, never a stored key).
+// The peer of "persistence" stays empty, so each of its writes reaches the
+// metamethods too.
 // The text's three arguments are the store's warning about a key,
-// warn(scene, key, what), tableNotReadBack(scene, key, problem), which tells the
-// store that a stored text did not read back as a table, and
+// warn(scene, key, what); tableNotReadBack(scene, key, problem), which
+// tells the store that a stored text did not read back as a table; and
 // tablesQueued(count), which tells the store how many held tables the sync
 // has to store. What it calls it takes once, when the state is made and
 // before any scene script runs, so no script's globals reach the proxy or
