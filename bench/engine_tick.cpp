@@ -56,6 +56,7 @@ class World {
     root.write("bundle/scenes/bench/entities/many.xmlc",
                "<MultipleEntities number=\"500\"><Components><Ticker/><Ticker/></Components></MultipleEntities>\n");
     root.write("bundle/scenes/bench/start.lua", "function start() end function getStats() end\n");
+    root.makeFolder("bundle/scenes/empty");
     root.makeFolder("documents");
     host.setBundleFolder(root.pathOf("bundle"));
     host.setDocumentsFolder(root.pathOf("documents"));

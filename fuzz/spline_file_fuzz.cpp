@@ -16,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Vesk::SplineFile file;
   std::string error;
   if (!Vesk::readSplineFile(entry, file, error)) return 0;
+  Vesk::splinesOffTheirNodes(file);
   Vesk::SplineMap map;
   // Twice: the second copy's ids and ends are offset by the first.
   for (int copy = 0; copy < 2; ++copy) {

@@ -57,7 +57,7 @@ int32_t AppShell::launch(const StateMaker& makeState) {
   } else if (!config.has("scene")) {
     log(LOG_WARNING, "\"config.txt\" names no first scene (key \"scene\"): starting with \"titlescreen\"\n");
   }
-  firstScene = config.get("scene", "titlescreen");
+  firstScene = Engine::firstScene(config);
   if (const std::string folder = "scenes/" + firstScene; !FilePath(folder).isDirectory()) {
     log(LOG_ERROR, "The first scene \"%s\" has no folder \"%s\" in the bundle\n", firstScene.c_str(), folder.c_str());
   }

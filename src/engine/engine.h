@@ -95,12 +95,22 @@ class Engine : public Singleton<Engine> {
   // Requests the scene "scenes/" + name: the game state loads it at its next
   // update (the load may save). The cameras are cleared; then, for at least
   // minLoadTime seconds (at most 60), the frame is held with the audio kept
-  // updated; the current name becomes the last one.
+  // updated; the current name becomes the last one. A scene the bundle has
+  // no folder for is refused with a warning, before anything changes.
   void switchScene(const std::string& name, bool purgeSprites, float minLoadTime = 0.0f);
   // Reloads the current scene without saving; the names stay.
   void restartScene(bool purgeSprites);
-  // Empties the save store, reads "savedata.bin" again and switches.
+  // Empties the save store, reads "savedata.bin" again and switches; a scene
+  // switchScene would refuse is refused first, and the store stays.
   void reloadGameAndGoToScene(const std::string& name);
+  // Whether a switch may load the scene folder ("scenes/" + a name): the
+  // bundle holds it, or it is "scenes/" (the empty name: the common folders
+  // only). Otherwise a warning names the folder and says that the switch the
+  // operation asked for is refused.
+  static bool hasSceneFolder(const std::string& folder, const char* operation);
+  // The scene a run starts with: the key "scene" of the configuration, else
+  // "titlescreen".
+  static std::string firstScene(ConfigFile& config);
   // Loads "scenes/common/" + name at most once per Lua state.
   void loadCommonPackage(const std::string& name);
 
@@ -120,7 +130,9 @@ class Engine : public Singleton<Engine> {
   // warning naming it; a path that leaves its folder is refused.
   void loadGame(const std::string& path);
   void reloadSaveFile();
-  // Empties the store, reads the file and switches to its "theScene".
+  // Empties the store, reads the file and switches to its "theScene"; when
+  // the bundle has no folder for that scene, to the first scene instead, so
+  // the progress read goes on in a scene that plays.
   void restoreGame(const std::string& path);
   // Overwrites "savedata.bin" with one blank, which loadGame ignores.
   void deleteSave();

@@ -90,11 +90,16 @@ void appendField(LuaText& text, const std::string& name, float value) {
   text.code("=").number(value).code(",");
 }
 
+std::string sceneFolder(const std::string& name) { return "scenes/" + name; }
+
+// "scenes/" is the empty name's: the common folders only.
+bool sceneFolderExists(const std::string& folder) { return folder == "scenes/" || FilePath(folder).isDirectory(); }
+
 // "onLoadScene" for "scenes/" + name; the game state loads it at its next
 // update, saving first when save is set.
 void requestSceneLoad(EventManager* events, const std::string& name, bool purgeSprites, bool save) {
   if (events == nullptr) return;
-  std::string path = "scenes/" + name;
+  std::string path = sceneFolder(name);
   Event record;
   record.setPointer(Event::DATA1, &path);
   record.data2 = purgeSprites ? 1 : 0;
@@ -106,8 +111,16 @@ void requestSceneLoad(EventManager* events, const std::string& name, bool purgeS
 
 // ---- scenes
 
+bool Engine::hasSceneFolder(const std::string& folder, const char* operation) {
+  if (sceneFolderExists(folder)) return true;
+  log(LOG_WARNING, "Scene folder \"%s\" does not exist: the switch is refused (%s)\n", folder.c_str(), operation);
+  return false;
+}
+
+std::string Engine::firstScene(ConfigFile& config) { return config.get("scene", "titlescreen"); }
+
 void Engine::switchScene(const std::string& name, bool purgeSprites, float minLoadTime) {
-  if (!isValidSceneName(name, "switchScene")) return;
+  if (!isValidSceneName(name, "switchScene") || !hasSceneFolder(sceneFolder(name), "switchScene")) return;
   const uint32_t start = platform != nullptr ? platform->getMilliseconds() : 0;
   activeCamera.reset();
   hudCamera.reset();
@@ -147,6 +160,8 @@ void Engine::restartScene(bool purgeSprites) {
 }
 
 void Engine::reloadGameAndGoToScene(const std::string& name) {
+  const char* operation = "reloadGameAndGoToScene";
+  if (!isValidSceneName(name, operation) || !hasSceneFolder(sceneFolder(name), operation)) return;
   if (persistentData != nullptr) persistentData->reset();
   loadGame(kSaveFile);
   switchScene(name, false, 0.0f);
@@ -155,13 +170,15 @@ void Engine::reloadGameAndGoToScene(const std::string& name) {
 void Engine::loadCommonPackage(const std::string& name) {
   if (!isValidSceneName(name, "loadCommonPackage")) return;
   if (std::find(loadedPackages.begin(), loadedPackages.end(), name) != loadedPackages.end()) return;
+  // Recorded before it loads: a request its own scripts make (for itself, or
+  // through a package that asks for it back) then does nothing.
+  loadedPackages.push_back(name);
   std::string path = "scenes/common/" + name;
   std::string packageName = name;
   Event record;
   record.setPointer(Event::DATA1, &path);
   record.setPointer(Event::DATA2, &packageName);
   if (eventManager != nullptr) eventManager->emitGlobalEvent("onLoadCommonPackage", &record);
-  loadedPackages.push_back(name);
 }
 
 // ---- saving
@@ -265,7 +282,18 @@ void Engine::restoreGame(const std::string& path) {
   persistentData->reset();
   loadGame(path);
   persistentData->setScene("engine");
-  switchScene(persistentData->getString("theScene"), false, 0.0f);
+  std::string scene = persistentData->getString("theScene");
+  // A save made with a bundle that held its scene goes on, with the progress
+  // just read, where a run starts. The empty name and one that leaves the
+  // scenes folder go to switchScene as they are.
+  if (unsafeNameReason(scene, NameRule::Strict).empty() && !sceneFolderExists(sceneFolder(scene))) {
+    ConfigFile config("config.txt", true);
+    const std::string first = firstScene(config);
+    log(LOG_WARNING, "Scene folder \"%s\" does not exist: restoreGame of \"%s\" goes to the first scene \"%s\"\n",
+        sceneFolder(scene).c_str(), path.c_str(), first.c_str());
+    scene = first;
+  }
+  switchScene(scene, false, 0.0f);
 }
 
 void Engine::deleteSave() {

@@ -98,7 +98,7 @@ void ScriptState::update(float dt) {
 void ScriptState::onLoadScene(void* data) {
   const auto* record = static_cast<const Vesk::Event*>(data);
   const std::string* path = record != nullptr ? record->pointer<const std::string>(Vesk::Event::DATA1) : nullptr;
-  if (path == nullptr) return;
+  if (path == nullptr || !Vesk::Engine::hasSceneFolder(*path, "onLoadScene")) return;
   pendingScenePath = *path;
   purgeSprites = record->data2 != 0;
   saveOnSwitch = record->data3 != 0;
@@ -180,10 +180,6 @@ void ScriptState::loadScene() {
   Vesk::LuaManager* lua = engine().getLuaManager();
   if (lua != nullptr) lua->resetState();
   Vesk::log(Vesk::LOG_DEBUG, "Loading scene: %s\n", scenePath.c_str());
-  // Play goes on without the scene's own files; the author is told why.
-  if (!Vesk::FilePath(scenePath).isDirectory()) {
-    Vesk::log(Vesk::LOG_WARNING, "Scene folder \"%s\" does not exist\n", scenePath.c_str());
-  }
   cutscene = std::make_unique<Vesk::Cutscene>();
 
   loadEntityFiles("scenes/common/entities");

@@ -57,7 +57,8 @@ class ScriptState : public Vesk::GameState {
 
   // Handlers of the global load requests.
   // "onLoadScene": data1 the scene folder (std::string*), data2 the purge
-  // flag, data3 the save flag; only recorded.
+  // flag, data3 the save flag; only recorded. A folder the bundle lacks is
+  // refused with a warning, and the running scene plays on.
   void onLoadScene(void* data);
   // "onLoadCommonPackage": data1 the package folder, data2 its name (both
   // std::string*); loaded at once.

@@ -112,6 +112,7 @@ void ComponentCameraController::setEntity(Vesk::Entity* entity) {
   Component::setEntity(entity);
   cameraPosition = entity->getPosition();
   connectHandlers(*this, connections, kHandlers);
+  checkBox("CameraController", getMapBoundary(), "the points \"TLMapBoundary\" and \"BRMapBoundary\"");
 }
 
 // ---- the frame
@@ -408,6 +409,7 @@ void ComponentCameraController::onSetCameraCage(void* data) {
   const Vesk::Rect* cage = eventRecord(data).pointer<const Vesk::Rect>(Vesk::Event::DATA1);
   cageTopLeft = cage != nullptr ? cage->topLeft : Vesk::Vector3();
   cageBottomRight = cage != nullptr ? cage->bottomRight : Vesk::Vector3();
+  if (cage != nullptr) checkBox("CameraController", *cage, "onSetCameraCage");
 }
 
 void ComponentCameraController::onSetTransitionDuration(void* data) { transitionDuration = eventFloat(data); }

@@ -4,8 +4,9 @@
 // order: a rubber band after the followed entity (its walker's forward point,
 // or its position), the player's drag and the momentum after a release, an
 // optional cage, the map boundaries (the scene's points "TLMapBoundary" and
-// "BRMapBoundary", both needed) and a slow noise shake. Only lasting moves
-// reach the centre; the drag in progress and the shake are shown only. The
+// "BRMapBoundary", both needed) and a slow noise shake; a cage or map box
+// that cannot be used is told in a warning. Only lasting moves reach the
+// centre; the drag in progress and the shake are shown only. The
 // scripts steer it through entity events and hear the player's camera moves
 // ("onStartUserCamera", "onStopUserCamera", "onUserMovedCamera", "onUserZoom"
 // and the field "distanceUserMoved").

@@ -30,6 +30,13 @@ Vesk::Vector3 inSpaceOf(const Vesk::Entity& owner, const Vesk::Entity& target, V
   return point;
 }
 
+// The rotation in degrees that turns the owner's beam toward the aim point, d
+// being the owner's position minus the aim point in the owner's space. The
+// beam sprite hangs down the screen from its entity in either pass, and a
+// rotation turns it clockwise on the screen in the overlay (y grows downward)
+// but counter-clockwise in the world (y grows upward).
+float rotationToward(const Vesk::Vector3& d, bool hud) { return hud ? -d.degrees() : 180.0f - d.degrees(); }
+
 }  // namespace
 
 void ComponentLaser::setEntity(Vesk::Entity* entity) {
@@ -61,7 +68,7 @@ void ComponentLaser::onLateUpdate(void* /*data*/) {
   if (aimed == nullptr) return;
   const Vesk::Vector3 aim = inSpaceOf(*self, *aimed, aimed->getPosition() + targetOffset);
   const Vesk::Vector3 d = self->getPosition() - aim;
-  self->emit("onSetRotation", -d.degrees());
+  self->emit("onSetRotation", rotationToward(d, self->isHudElement()));
   self->emit("onSetScaleY", d.magnitude() * kScalePerUnit);
 }
 

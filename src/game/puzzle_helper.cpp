@@ -61,10 +61,14 @@ float wordFloat(const Vesk::Event& event, Vesk::Event::Word word) { return Vesk:
 void ComponentPuzzleHelper::setEntity(Vesk::Entity* entity) {
   Component::setEntity(entity);
   connectHandlers(*this, connections, kHandlers);
+  checkBox("PuzzleHelper", confines, confinesFrom);
 }
 
 void ComponentPuzzleHelper::load(const TiXmlElement& element) {
-  if (const TiXmlElement* rect = element.FirstChildElement("Rect")) Vesk::readRect(confines, rect);
+  const TiXmlElement* rect = element.FirstChildElement("Rect");
+  if (rect == nullptr) return;
+  Vesk::readRect(confines, rect);
+  confinesFrom = Vesk::placeInFile(*rect, *rect);
 }
 
 const char* ComponentPuzzleHelper::directionLabel(const Vesk::Vector3& v) {
@@ -208,6 +212,7 @@ void ComponentPuzzleHelper::onSetConfines(void* data) {
   if (box == nullptr) return;
   confines = *box;
   destination = confines.getRandomPointInside();
+  checkBox("PuzzleHelper", confines, "onSetConfines");
 }
 
 void ComponentPuzzleHelper::onConstrainAxis(void* data) {

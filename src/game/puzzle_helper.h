@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "core/connection.h"
 #include "core/rect.h"
@@ -24,7 +25,9 @@ class ComponentPuzzleHelper : public Vesk::Component {
  public:
   ComponentPuzzleHelper() = default;
   void setEntity(Vesk::Entity* entity) override;
-  // A child "Rect" sets the wander box.
+  // A child "Rect" sets the wander box; the wander goal stays at the origin
+  // until "onSetConfines" draws one inside a box. A box that cannot be used
+  // is told when the component is attached.
   void load(const TiXmlElement& element) override;
 
   const Vesk::Vector3& getVelocity() const { return velocity; }
@@ -77,6 +80,8 @@ class ComponentPuzzleHelper : public Vesk::Component {
   static Vesk::Vector3 toward(const Vesk::Vector3& goal, const Vesk::Vector3& from, float speed);
 
   Vesk::Rect confines;
+  // Where the XML's box stands in its file, for the warning at attachment.
+  std::string confinesFrom;
   Vesk::Vector3 velocity;
   Vesk::Vector3 destination;
   Vesk::WeakEntityRef orbitEntity;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/log.h"
+#include "core/rect.h"
 #include "services/event_manager.h"
 #include "services/lua_manager.h"
 #include "world/entity.h"
@@ -35,6 +37,20 @@ void Component::save(TiXmlElement&) const {}
 const std::string& Component::getEntityName() const { return owner != nullptr ? owner->getName() : kNoOwner; }
 
 std::string Component::getEntityScriptName() const { return "scene." + getEntityName(); }
+
+bool Component::checkBox(const char* type, const Rect& box, const std::string& from) const {
+  if (box.isValid() || box == Rect()) return box.isValid();
+  std::string wrong;
+  if (!(box.topLeft.x < box.bottomRight.x)) wrong = "its left is not left of its right";
+  if (!(box.topLeft.y > box.bottomRight.y)) {
+    wrong += wrong.empty() ? "its" : " and its";
+    wrong += " top is not above its bottom (y grows upward: the first corner is the one with the greater y)";
+  }
+  log(LOG_WARNING, "%s of \"%s\" cannot use the box (%g, %g) to (%g, %g) from %s: %s\n", type,
+      getEntityName().c_str(), static_cast<double>(box.topLeft.x), static_cast<double>(box.topLeft.y),
+      static_cast<double>(box.bottomRight.x), static_cast<double>(box.bottomRight.y), from.c_str(), wrong.c_str());
+  return false;
+}
 
 Signal* Component::getEntitySignal(std::string_view name) const {
   EventManager* events = EventManager::getSingleton();

@@ -23,6 +23,7 @@ namespace Vesk {
 
 class Entity;
 class Signal;
+struct Rect;
 struct Vector3;
 
 class Component {
@@ -54,6 +55,14 @@ class Component {
   // The global signal of that name, made when missing; lives as long as the
   // event manager. Null without one.
   Signal* getGlobalSignal(std::string_view name) const;
+
+  // Whether box can serve as one (Rect::isValid: its left below its right and
+  // its top above its bottom, y taken as growing upward for HUD entities
+  // too). One that cannot is told in a warning naming type (the component's
+  // type name), the owner, the box and from, where it came from (an entity
+  // file's row, an event); a box with both corners at (0, 0, 0) stands for
+  // no box and is told nothing. For an attached component.
+  bool checkBox(const char* type, const Rect& box, const std::string& from) const;
 
   // A handler is given the event's record as data: every emit hands one (an
   // entity's emit makes a zeroed record when its caller has none); a handler

@@ -1,5 +1,6 @@
 #include "world/spline_map.h"
 
+#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -20,6 +21,23 @@ bool isLockedOut(const SplineMap::Node& node, const SplineMap::LockSet* locks) {
 
 Vector3 worldPoint(uint32_t x, uint32_t y) {
   return Vector3(static_cast<float>(x), -static_cast<float>(y), 0.0f);
+}
+
+// Splines off their nodes named one by one in a file's warnings; the rest are
+// counted in one more line.
+constexpr std::size_t kSplinesToldByName = 5;
+
+void warnOfSplinesOffTheirNodes(const std::string& path, const SplineFile& file) {
+  const std::vector<std::string> lines = splinesOffTheirNodes(file);
+  const std::size_t told = std::min(lines.size(), kSplinesToldByName);
+  for (std::size_t i = 0; i < told; ++i) {
+    log(LOG_WARNING, "SplineMap: \"%s\": %s; walkers take its points as they are\n", path.c_str(),
+        lines[i].c_str());
+  }
+  if (lines.size() > told) {
+    log(LOG_WARNING, "SplineMap: \"%s\": %zu more splines do not run from their first node to their second\n",
+        path.c_str(), lines.size() - told);
+  }
 }
 
 }  // namespace
@@ -74,6 +92,7 @@ bool SplineMap::load(const std::string& path) {
     log(LOG_WARNING, "SplineMap: \"%s\" is cut short (%s): the sections before it are kept\n", path.c_str(),
         cut.c_str());
   }
+  warnOfSplinesOffTheirNodes(path, file);
   return true;
 }
 

@@ -74,7 +74,10 @@ class SplineMap {
   // Reads a spline file of the bundle through the file-system driver's cache
   // and adds its nodes and splines. A file that cannot be read or is damaged
   // adds nothing and is logged with its name; false then. A file cut short
-  // adds the sections before the cut, with a warning naming it.
+  // adds the sections before the cut, with a warning naming it. A spline
+  // whose points do not run from its first node to its second is added as
+  // it is, with a warning naming the file and the spline (the first few
+  // splines by name, then how many more).
   bool load(const std::string& path);
   // Adds the nodes and splines of a file already read (see load). A file whose
   // splines name nodes or points outside its tables adds nothing; false then,

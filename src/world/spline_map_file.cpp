@@ -120,6 +120,45 @@ bool checkSplineFile(const SplineFile& file, std::string& error) {
   return true;
 }
 
+std::vector<std::string> splinesOffTheirNodes(const SplineFile& file) {
+  std::vector<std::string> lines;
+  char text[200];
+  for (std::size_t i = 0; i < file.splines.size(); ++i) {
+    const SplineFile::SplineRecord& spline = file.splines[i];
+    const SplineFile::NodeRecord& first = file.nodes[std::size_t(spline.firstEnd)];
+    const SplineFile::NodeRecord& second = file.nodes[std::size_t(spline.secondEnd)];
+    if (spline.pointCount == 0) {
+      std::snprintf(text, sizeof text, "spline %zu, from node %d to node %d, has no points", i, spline.firstEnd,
+                    spline.secondEnd);
+      lines.emplace_back(text);
+      continue;
+    }
+    const auto pointAt = [&](int j) -> const SplineFile::PointRecord& {
+      return file.points[file.pointIndices[spline.firstIndex + std::size_t(j)]];
+    };
+    const SplineFile::PointRecord& begin = pointAt(0);
+    const SplineFile::PointRecord& end = pointAt(spline.pointCount - 1);
+    const bool beginsOff = begin.x != first.x || begin.y != first.y;
+    const bool endsOff = end.x != second.x || end.y != second.y;
+    if (!beginsOff && !endsOff) continue;
+    std::string line = "spline " + std::to_string(i) + ", from node " + std::to_string(spline.firstEnd) +
+                       " to node " + std::to_string(spline.secondEnd) + ",";
+    if (beginsOff) {
+      std::snprintf(text, sizeof text, " begins at (%" PRIu32 ", %" PRIu32 "), not at node %d (%" PRIu32
+                    ", %" PRIu32 ")", begin.x, begin.y, spline.firstEnd, first.x, first.y);
+      line += text;
+    }
+    if (beginsOff && endsOff) line += " and";
+    if (endsOff) {
+      std::snprintf(text, sizeof text, " ends at (%" PRIu32 ", %" PRIu32 "), not at node %d (%" PRIu32
+                    ", %" PRIu32 ")", end.x, end.y, spline.secondEnd, second.x, second.y);
+      line += text;
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
 bool readSplineFile(const t_FileEntry& entry, SplineFile& out, std::string& error, std::string* cut) {
   out = SplineFile();
   SectionReader reader(entry);

@@ -63,4 +63,11 @@ bool readSplineFile(const t_FileEntry& entry, SplineFile& out, std::string& erro
 // otherwise false with a one-line description in error.
 bool checkSplineFile(const SplineFile& file, std::string& error);
 
+// One line for each spline of a checked file whose points do not run from its
+// first end node to its second: its first point is not at the first node, its
+// last not at the second, or it has none. Each names the spline (its index in
+// the file), its nodes and the points, in the file's coordinates. Empty when
+// every spline runs from node to node.
+std::vector<std::string> splinesOffTheirNodes(const SplineFile& file);
+
 }  // namespace Vesk

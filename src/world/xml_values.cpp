@@ -48,11 +48,8 @@ void reportIfNotANumber(const TiXmlElement& element, const TiXmlBase& node, cons
                         const char* text) {
   if (text[0] == '\0' || strtodNumber(text) || node.GetUserData() == &reportedMark) return;
   const_cast<TiXmlBase&>(node).SetUserData(&reportedMark);
-  std::string where;
-  if (const TiXmlDocument* document = element.GetDocument()) {
-    if (!document->ValueStr().empty()) where = document->ValueStr() + " ";
-    where += "row " + std::to_string(node.Row()) + ", ";
-  }
+  std::string where = placeInFile(element, node);
+  if (!where.empty()) where += ", ";
   const std::string what = attribute != nullptr ? "attribute \"" + std::string(attribute) + "\" is" : "the text is";
   log(LOG_WARNING, "%selement \"%s\": %s \"%s\", not a number; read as 0\n", where.c_str(), element.Value(),
       what.c_str(), text);
@@ -252,6 +249,13 @@ int32_t countAttributes(const TiXmlElement* element) {
 std::string getAttribute(const TiXmlElement* element, const char* name, const std::string& fallback) {
   const char* text = attributeText(element, name);
   return text != nullptr ? std::string(text) : fallback;
+}
+
+std::string placeInFile(const TiXmlElement& element, const TiXmlBase& node) {
+  const TiXmlDocument* document = element.GetDocument();
+  if (document == nullptr) return "";
+  const std::string row = "row " + std::to_string(node.Row());
+  return document->ValueStr().empty() ? row : document->ValueStr() + " " + row;
 }
 
 }  // namespace Vesk

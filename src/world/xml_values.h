@@ -20,6 +20,7 @@
 #include "core/rect.h"
 #include "core/vector3.h"
 
+class TiXmlBase;
 class TiXmlElement;
 
 namespace Vesk {
@@ -67,6 +68,10 @@ void readRect(Rect& out, const TiXmlElement* parent);
 // child sets the colour.
 void readQuad(t_Quad& out, const TiXmlElement* parent);
 int32_t countAttributes(const TiXmlElement* element);
+// Where a node of the element's document stands, for warnings: "FILE row N"
+// (FILE being the name the XML loader gives the document), "row N" when the
+// document has none, empty when the element is in no document.
+std::string placeInFile(const TiXmlElement& element, const TiXmlBase& node);
 // The attribute's value, or the default when it is absent.
 std::string getAttribute(const TiXmlElement* element, const char* name, const std::string& fallback);
 

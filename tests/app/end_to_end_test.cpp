@@ -21,7 +21,8 @@
 // Ada"; the meadow with the gate lifted, the rainbow over the stone, the
 // signpost and the walker before the gate; the grove with the caption "Touch
 // the grove awake", the fog moved right, the groove lit under the log on its
-// third notch and the petals pinched apart; the Japanese title with
+// third notch, the petals pinched apart and the wisp inside its box (x 190
+// to 300, y 170 to 230); the Japanese title with
 // "オレン・ヴェイル", the intro in three centred lines broken where its
 // table cell has ";" (the block half a line lower than three lines would
 // start, where four would sit centred), "はじめる" on the button and

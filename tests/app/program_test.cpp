@@ -80,7 +80,8 @@ TEST_F(Program, ABundleWithoutScenesStillRunsItsFramesAndExitsWithZero) {
   folder.write("empty/config.txt", "scene nowhere\n");
   const ProgramRun run = runProgram("--frames 2 --data " + quoted(folder.pathOf("empty")));
   EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_THAT(run.output, HasSubstr("Loading scene: scenes/nowhere"));
+  EXPECT_THAT(run.output,
+              HasSubstr("Scene folder \"scenes/nowhere\" does not exist: the switch is refused (switchScene)"));
 }
 
 TEST_F(Program, AScriptEndingTheProcessKeepsItsExitCodeAndExitsCleanly) {

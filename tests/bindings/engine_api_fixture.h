@@ -73,6 +73,9 @@ class EngineApiTest : public ::testing::Test, protected FakeEngineWorld {
 
   EngineApiTest() {
     host.setNow(1.0);
+    for (const char* scene : {"cave", "lake", "7", "forest", "meadow"}) {
+      root.makeFolder(std::string("bundle/scenes/") + scene);
+    }
     Vesk::EngineParts parts = fakeDriverParts();
     parts.socialDriver = [this](Vesk::ConfigFile&) { return std::unique_ptr<Vesk::WebTwoPointO>(std::move(socialMade)); };
     testing::internal::CaptureStdout();

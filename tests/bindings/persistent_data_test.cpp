@@ -57,6 +57,8 @@ class PersistenceTest : public ::testing::Test {
 
   // Puts the engine on the scene, after another, so that the store syncs.
   void enterScene(const std::string& name) {
+    root.makeFolder("bundle/scenes/previous");
+    root.makeFolder("bundle/scenes/" + name);
     Engine::getSingleton()->switchScene("previous", false);
     Engine::getSingleton()->switchScene(name, false);
     store->setScene(name);

@@ -405,6 +405,31 @@ TEST_F(CameraControllerTest, TheCagePullsTowardItsCentreOnTheScaledStep) {
   EXPECT_THAT(controller->getCameraPosition(), Near(Vector3(290.0f, 145.0f, 0.0f), 1e-3f));
 }
 
+// A cage that cannot be used is told as it is set, naming the camera and the
+// box; switching the cage off (no box, or a box of zeros) stays quiet.
+TEST_F(CameraControllerTest, ACageThatCannotBeUsedIsTold) {
+  makeController();
+  struct Case {
+    Vesk::Rect cage;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {{-100.0f, -50.0f, 0.0f, 100.0f, 50.0f, 0.0f},
+       "Warning: CameraController of \"camera\" cannot use the box (-100, -50) to (100, 50) from onSetCameraCage: "
+       "its top is not above its bottom (y grows upward: the first corner is the one with the greater y)\n"},
+      {{100.0f, 50.0f, 0.0f, -100.0f, -50.0f, 0.0f},
+       "Warning: CameraController of \"camera\" cannot use the box (100, 50) to (-100, -50) from onSetCameraCage: "
+       "its left is not left of its right\n"},
+      {{-100.0f, 50.0f, 0.0f, 100.0f, -50.0f, 0.0f}, ""},
+      {{}, ""},
+  };
+  for (const Case& c : cases) {
+    Vesk::Rect cage = c.cage;
+    EXPECT_EQ(printed([&] { send(*cameraEntity, "onSetCameraCage", pointing(&cage)); }), c.warning);
+  }
+  EXPECT_EQ(printed([&] { send(*cameraEntity, "onSetCameraCage"); }), "");
+}
+
 // A setter starts a transition of 0.5 s at the next frame; a second setter
 // before that frame starts from the value blended at the old progress.
 TEST_F(CameraControllerTest, ShakeSettersBlendFromTheCurrentValue) {
@@ -463,6 +488,23 @@ TEST_P(CameraBoundaries, ApplyOnlyWithBothPoints) {
   moveCamera({-5000.0f, 5000.0f, 0.0f});
   frame();
   EXPECT_EQ(controller->getCameraPosition(), Vector3(-5000.0f, 5000.0f, 0.0f));
+}
+
+// Map points that make no box (the top-left one below or right of the other)
+// are told when the controller is attached, and the boundaries never apply.
+TEST_F(CameraControllerTest, MapPointsThatMakeNoBoxAreTold) {
+  Vesk::PositionManager* positions = Vesk::PositionManager::getSingleton();
+  positions->getNamedPosition("TLMapBoundary").set({-1000.0f, -1000.0f, 0.0f});
+  positions->getNamedPosition("BRMapBoundary").set({1000.0f, 1000.0f, 0.0f});
+  EXPECT_EQ(printed([&] { makeController(); }),
+            "Warning: CameraController of \"camera\" cannot use the box (-1000, -1000) to (1000, 1000) from the "
+            "points \"TLMapBoundary\" and \"BRMapBoundary\": its top is not above its bottom (y grows upward: the "
+            "first corner is the one with the greater y)\n");
+  send(*cameraEntity, "onStart");
+  send(*cameraEntity, "onStartBoundaries");
+  moveCamera({5000.0f, -5000.0f, 0.0f});
+  frame();
+  EXPECT_EQ(controller->getCameraPosition(), Vector3(5000.0f, -5000.0f, 0.0f));
 }
 
 INSTANTIATE_TEST_SUITE_P(Points, CameraBoundaries,

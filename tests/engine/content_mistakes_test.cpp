@@ -1,6 +1,7 @@
 // The mistakes a content author makes in a scene, each told by one line that
 // names the file and the row: a cutscene file that is not well formed, a
-// switch to a scene without a folder, a number that is not a number. Each
+// switch to a scene without a folder, a number that is not a number, a box a
+// component cannot use. Each
 // line is written once, where the mistake is met, and not again while the
 // scene plays; what the engine reads as intended stays quiet.
 #include <gtest/gtest.h>
@@ -26,7 +27,8 @@ const Mistake kMistakes[] = {
     {"CutsceneEndTagOnLine5", "scenes/tower/ring.xml",
      "<!-- the ring -->\n<Action name=\"ring\">\n  <Wait duration=\"1\"/>\n  <Wait>\n</Action>\n", "tower",
      "Error: failed to load cutscene\nscenes/tower/ring.xml: Error reading end tag.(5)\n"},
-    {"SwitchToAMissingScene", nullptr, nullptr, "towr", "Warning: Scene folder \"scenes/towr\" does not exist\n"},
+    {"SwitchToAMissingScene", nullptr, nullptr, "towr",
+     "Warning: Scene folder \"scenes/towr\" does not exist: the switch is refused (switchScene)\n"},
     {"EntityPositionNotANumber", "scenes/tower/entities/hero.xmlc",
      "<Entity name=\"hero\">\n  <Position>\n    <Vector x=\"abc\" y=\"2\"/>\n  </Position>\n</Entity>\n", "tower",
      "Warning: scenes/tower/entities/hero.xmlc row 3, element \"Vector\": attribute \"x\" is \"abc\", not a number; "
@@ -47,6 +49,28 @@ const Mistake kMistakes[] = {
      "<Entity name=\"hero\"><Position><Vector x=\"\"/></Position></Entity>\n", "tower", nullptr},
     {"UnknownComponentIsQuiet", "scenes/tower/entities/hero.xmlc",
      "<Entity name=\"hero\"><Components><NoSuchComponent/></Components></Entity>\n", "tower", nullptr},
+    {"BoxWrittenTopLeftFirstOnTheScreen", "scenes/tower/entities/wisp.xmlc",
+     "<HudElement name=\"wisp\">\n  <Components>\n    <PuzzleHelper>\n"
+     "      <Rect><Vector x=\"190\" y=\"170\"/><Vector x=\"300\" y=\"230\"/></Rect>\n"
+     "    </PuzzleHelper>\n  </Components>\n</HudElement>\n",
+     "tower",
+     "Warning: PuzzleHelper of \"wisp\" cannot use the box (190, 170) to (300, 230) from "
+     "scenes/tower/entities/wisp.xmlc row 4: its top is not above its bottom (y grows upward: the first corner is "
+     "the one with the greater y)\n"},
+    {"BoxWithItsSidesSwapped", "scenes/tower/entities/wisp.xmlc",
+     "<Entity name=\"wisp\"><Components><PuzzleHelper>\n"
+     "<Rect><Vector x=\"300\" y=\"170\"/><Vector x=\"190\" y=\"230\"/></Rect></PuzzleHelper></Components></Entity>\n",
+     "tower",
+     "Warning: PuzzleHelper of \"wisp\" cannot use the box (300, 170) to (190, 230) from "
+     "scenes/tower/entities/wisp.xmlc row 2: its left is not left of its right and its top is not above its bottom "
+     "(y grows upward: the first corner is the one with the greater y)\n"},
+    {"BoxWithTheGreaterYFirstIsQuiet", "scenes/tower/entities/wisp.xmlc",
+     "<HudElement name=\"wisp\"><Components><PuzzleHelper>"
+     "<Rect><Vector x=\"190\" y=\"230\"/><Vector x=\"300\" y=\"170\"/></Rect></PuzzleHelper></Components></HudElement>\n",
+     "tower", nullptr},
+    {"NoBoxIsQuiet", "scenes/tower/entities/wisp.xmlc",
+     "<Entity name=\"wisp\"><Components><PuzzleHelper/><CameraController/></Components></Entity>\n", "tower",
+     nullptr},
 };
 
 void PrintTo(const Mistake& mistake, std::ostream* out) { *out << mistake.name; }

@@ -19,8 +19,12 @@ namespace {
 
 using Vesk::PersistentData;
 
+// The bundle holds the scenes "cave" and "forest".
 class EngineSaveTest : public EngineTest {
  protected:
+  EngineSaveTest() {
+    for (const char* scene : {"cave", "forest"}) root.makeFolder(std::string("bundle/scenes/") + scene);
+  }
   void startWithConfig(const std::string& config) {
     root.write("bundle/config.txt", config);
     start();

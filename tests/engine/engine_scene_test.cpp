@@ -51,9 +51,13 @@ std::size_t countOf(const std::string& text, const std::string& part) {
 
 long audioUpdates(const CallLog& log) { return std::count(log.calls.begin(), log.calls.end(), "audio.update"); }
 
+// The bundle holds the scenes "cave" and "forest".
 class EngineSceneTest : public EngineTest {
  protected:
-  EngineSceneTest() { start(); }
+  EngineSceneTest() {
+    for (const char* scene : {"cave", "forest"}) root.makeFolder(std::string("bundle/scenes/") + scene);
+    start();
+  }
 
   // The platform's millisecond clock, the one the wait reads.
   static uint32_t milliseconds() { return Vesk::DriverPlatform::getSingleton()->getMilliseconds(); }

@@ -242,6 +242,7 @@ TEST_F(EngineTest, TheLuaCallBudgetComesFromTheConfiguration) {
 }
 
 TEST_F(EngineTest, EachNewLuaStateGetsTheEngineAndTheSaveStore) {
+  root.makeFolder("bundle/scenes/cave");
   start();
   testing::internal::CaptureStdout();
   Vesk::LuaManager* lua = Vesk::LuaManager::getSingleton();

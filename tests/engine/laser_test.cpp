@@ -1,7 +1,10 @@
 #include <gmock/gmock.h>
 
+#include <cmath>
+
 #include "game/laser.h"
 #include "game_world_fixture.h"
+#include "world/entity_manager.h"
 
 namespace game_test {
 namespace {
@@ -34,7 +37,8 @@ TEST_F(LaserTest, LoadsTheTargetNameTheStartAndTheLastOffset) {
   EXPECT_TRUE(off->getTargetName().empty());
 }
 
-// Angles and scales by where the target lies from the beam's origin.
+// Angles and scales by where the target lies from the beam's origin, in the
+// world: the beam hangs down at 0 and turns counter-clockwise.
 TEST_F(LaserTest, PointsAtItsTargetAndStretchesToTheDistance) {
   struct Case {
     Vector3 target;
@@ -42,10 +46,10 @@ TEST_F(LaserTest, PointsAtItsTargetAndStretchesToTheDistance) {
     const char* scale;
   };
   const Case cases[] = {
-      {{64.0f, 0.0f, 0.0f}, "onSetRotation -90", "onSetScaleY 2"},    // to the right
-      {{0.0f, -64.0f, 0.0f}, "onSetRotation -180", "onSetScaleY 2"},  // below
-      {{0.0f, 32.0f, 0.0f}, "onSetRotation -360", "onSetScaleY 1"},   // above
-      {{-16.0f, 0.0f, 0.0f}, "onSetRotation -270", "onSetScaleY 0.5"},
+      {{64.0f, 0.0f, 0.0f}, "onSetRotation 90", "onSetScaleY 2"},  // to the right
+      {{0.0f, -64.0f, 0.0f}, "onSetRotation 0", "onSetScaleY 2"},  // below
+      {{0.0f, 32.0f, 0.0f}, "onSetRotation -180", "onSetScaleY 1"},  // above
+      {{-16.0f, 0.0f, 0.0f}, "onSetRotation -90", "onSetScaleY 0.5"},
   };
   beam("<Laser entity=\"eye\"><Started/></Laser>");
   Vesk::Entity* eye = entity("eye");
@@ -56,6 +60,43 @@ TEST_F(LaserTest, PointsAtItsTargetAndStretchesToTheDistance) {
   }
 }
 
+// Where the beam points on the screen (x right, y down) at a rotation: the
+// sprite hangs down the screen from its entity at 0 in either pass, and the
+// drawing turns it counter-clockwise on the screen in the world (y up) and
+// clockwise in the overlay (y down).
+Vector3 beamOnScreen(float degrees, bool hud) {
+  const float radians = degrees * 3.14159265f / 180.0f;
+  return Vector3(hud ? -std::sin(radians) : std::sin(radians), std::cos(radians), 0.0f);
+}
+
+// A beam faces its target wherever the target lies about it, in the world and
+// on the screen: the direction the rotation gives the beam on the screen is
+// the direction to the target there.
+TEST_F(LaserTest, FacesItsTargetInEveryQuadrantInTheWorldAndOnTheScreen) {
+  struct Case {
+    bool hud;
+    Vector3 offset;  // the target from the beam, in the beam's own space
+  };
+  const Case cases[] = {
+      {false, {30.0f, 40.0f, 0.0f}},  {false, {-30.0f, 40.0f, 0.0f}}, {false, {-30.0f, -40.0f, 0.0f}},
+      {false, {30.0f, -40.0f, 0.0f}}, {true, {30.0f, 40.0f, 0.0f}},   {true, {-30.0f, 40.0f, 0.0f}},
+      {true, {-30.0f, -40.0f, 0.0f}}, {true, {30.0f, -40.0f, 0.0f}},
+  };
+  const Vector3 origin(20.0f, 10.0f, 0.0f);
+  for (const Case& c : cases) {
+    beam("<Laser entity=\"eye\"><Started/></Laser>", origin, c.hud);
+    entity("eye", origin + c.offset, c.hud);
+    frame();
+    const Vector3 toward = beamOnScreen(sprite->lastNumber("onSetRotation"), c.hud);
+    const Vector3 target = Vector3(c.offset.x, c.hud ? c.offset.y : -c.offset.y, 0.0f) * (1.0f / 50.0f);
+    EXPECT_NEAR(toward.x, target.x, 1e-5f) << (c.hud ? "HUD " : "world ") << describe(c.offset);
+    EXPECT_NEAR(toward.y, target.y, 1e-5f) << (c.hud ? "HUD " : "world ") << describe(c.offset);
+    EXPECT_FLOAT_EQ(sprite->lastNumber("onSetScaleY"), 50.0f / 32.0f);
+    destroy(owner);
+    destroy(Vesk::EntityManager::getSingleton()->findEntity("eye"));
+  }
+}
+
 TEST_F(LaserTest, AnUnknownTargetSendsNothingAndIsLookedUpEveryFrame) {
   ComponentLaser* laser = beam("<Laser entity=\"eye\"><Started/></Laser>");
   frames(3);
@@ -63,7 +104,7 @@ TEST_F(LaserTest, AnUnknownTargetSendsNothingAndIsLookedUpEveryFrame) {
   Vesk::Entity* eye = entity("eye", Vector3(0.0f, -64.0f, 0.0f));
   frame();
   EXPECT_EQ(laser->getTarget(), eye);
-  EXPECT_THAT(sprite->take(), ElementsAre("onSetRotation -180", "onSetScaleY 2"));
+  EXPECT_THAT(sprite->take(), ElementsAre("onSetRotation 0", "onSetScaleY 2"));
 }
 
 // The beam holds its target weakly: a destroyed target is never touched and
@@ -79,7 +120,7 @@ TEST_F(LaserTest, ADestroyedTargetIsDroppedAndTheNameFoundAgain) {
   EXPECT_TRUE(sprite->take().empty());
   entity("eye", Vector3(0.0f, 32.0f, 0.0f));
   frame();
-  EXPECT_THAT(sprite->take(), ElementsAre("onSetRotation -360", "onSetScaleY 1"));
+  EXPECT_THAT(sprite->take(), ElementsAre("onSetRotation -180", "onSetScaleY 1"));
 }
 
 TEST_F(LaserTest, ScriptsMoveTheTargetAndTheAimAndSwitchTheBeam) {
@@ -96,14 +137,14 @@ TEST_F(LaserTest, ScriptsMoveTheTargetAndTheAimAndSwitchTheBeam) {
   Vector3 down(0.0f, -4.0f, 0.0f);
   send(*owner, "onSetTarget", pointing(&tail, &down));
   frame();
-  EXPECT_THAT(sprite->take(), ElementsAre("onSetRotation -180", "onSetScaleY 2"));
+  EXPECT_THAT(sprite->take(), ElementsAre("onSetRotation 0", "onSetScaleY 2"));
   Vector3 right(64.0f, 60.0f, 0.0f);
   send(*owner, "onSetTargetOffset", pointing(&right));
   const Vesk::Event answered = send(*owner, "onGetTargetOffset");
   ASSERT_NE(answered.answered<Vector3>(), nullptr);
   EXPECT_EQ(*answered.answered<Vector3>(), right);
   frame();
-  EXPECT_THAT(sprite->take(), ElementsAre("onSetRotation -90", "onSetScaleY 2"));
+  EXPECT_THAT(sprite->take(), ElementsAre("onSetRotation 90", "onSetScaleY 2"));
   send(*owner, "onStopLaser");
   frame();
   EXPECT_TRUE(sprite->take().empty());
@@ -129,7 +170,7 @@ TEST_F(LaserTest, BeamsAimAcrossSpaces) {
   entity("panel", onScreen(Vector3(0.0f, 64.0f, 0.0f)), true);
   frame();
   EXPECT_NEAR(look.lastNumber("onSetScaleY"), 2.0f, 1e-4f);
-  EXPECT_NEAR(look.lastNumber("onSetRotation"), -360.0f, 1e-2f);
+  EXPECT_NEAR(look.lastNumber("onSetRotation"), -180.0f, 1e-2f);
 }
 
 }  // namespace

@@ -130,6 +130,30 @@ TEST_F(Walkers, ATurnBackKeepsTheDistanceAlongTheSegment) {
   EXPECT_EQ(owner->getPosition(), Vector3(0.0f, -100.0f, 5.0f));
 }
 
+// A spline written with only its bend between the two nodes: the walker
+// stands on the node it snapped to, walks to the other one and back, and
+// stands on each node it reports reaching.
+TEST_F(Walkers, ABentSplineLeadsFromNodeToNode) {
+  useMap("node 40 300\nnode 200 300\nspline 0 1 120 260\n");
+  ComponentNodeWalker* w = walker("<Speed>40</Speed>");
+  EXPECT_EQ(owner->getPosition(), Vector3(40.0f, -300.0f, 5.0f));
+  takeNotices();
+  struct Leg {
+    int to;
+    const char* arrival;
+    Vector3 at;
+  };
+  for (const Leg& leg : {Leg{1, "walker onArrivedAt 1 0", {200.0f, -300.0f, 5.0f}},
+                         Leg{0, "walker onArrivedAt 0 1", {40.0f, -300.0f, 5.0f}}}) {
+    moveTo(leg.to);
+    frames(1);
+    EXPECT_TRUE(w->isTravelling()) << leg.arrival;
+    EXPECT_LT(untilAtRest(*w), 400) << leg.arrival;
+    EXPECT_THAT(takeNotices({"onArrivedAt"}), ElementsAre(leg.arrival));
+    EXPECT_EQ(owner->getPosition(), leg.at) << leg.arrival;
+  }
+}
+
 // Without four points behind the walker a turn back would index before the
 // spline's first point: right after a snap while travelling, or on a spline
 // of three points. It starts the reversed spline from its beginning.

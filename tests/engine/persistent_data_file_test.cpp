@@ -46,6 +46,7 @@ class SaveFileTest : public EngineTest {
 };
 
 TEST_F(SaveFileTest, SavingRecordsTheSceneAndWritesTheStore) {
+  root.makeFolder("bundle/scenes/cave");
   engine()->switchScene("cave", false);
   store->setScene("cave");
   store->set("torch", true, true);

@@ -1,12 +1,16 @@
 #include <gmock/gmock.h>
 
+#include <tinyxml.h>
+
 #include <cmath>
+#include <set>
 #include <string>
 
 #include "core/rect.h"
 #include "drivers/input_driver.h"
 #include "game/puzzle_helper.h"
 #include "game_world_fixture.h"
+#include "source_folder.h"
 
 namespace game_test {
 namespace {
@@ -150,6 +154,75 @@ TEST_F(PuzzleHelperTest, LockedAxesAndTheTopOfTheBoxHoldTheCreature) {
   send(*owner, "onGoToDestination", pointing(&above));
   frames(10, 1.0f);
   EXPECT_EQ(owner->getPosition(), Vector3(0.0f, 10.0f, 0.0f));
+}
+
+// A box a script sets that cannot be used is told as it is set, naming the
+// entity and the box; a box of zeros (no box) and a valid one stay quiet.
+TEST_F(PuzzleHelperTest, ABoxAScriptSetsThatCannotBeUsedIsTold) {
+  struct Case {
+    Vesk::Rect box;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {{190.0f, 170.0f, 0.0f, 300.0f, 230.0f, 0.0f},
+       "Warning: PuzzleHelper of \"helper\" cannot use the box (190, 170) to (300, 230) from onSetConfines: its "
+       "top is not above its bottom (y grows upward: the first corner is the one with the greater y)\n"},
+      {{190.0f, 230.0f, 0.0f, 190.0f, 170.0f, 0.0f},
+       "Warning: PuzzleHelper of \"helper\" cannot use the box (190, 230) to (190, 170) from onSetConfines: its "
+       "left is not left of its right\n"},
+      {{190.0f, 230.0f, 0.0f, 300.0f, 170.0f, 0.0f}, ""},
+      {{}, ""},
+  };
+  for (const Case& c : cases) {
+    Vesk::Rect box = c.box;
+    EXPECT_EQ(printed([&] { send(*owner, "onSetConfines", pointing(&box)); }), c.warning);
+    EXPECT_EQ(helper->getConfines(), c.box);
+  }
+}
+
+// A box from the entity file alone leaves the first wander goal at the
+// origin; the box caps the creature from the first frame all the same.
+TEST_F(PuzzleHelperTest, ABoxFromTheFileLeavesTheFirstWanderGoalAtTheOrigin) {
+  Vesk::Entity* creature = entity("creature", {250.0f, 300.0f, 0.0f});
+  auto* wandering = add<ComponentPuzzleHelper>(
+      "PuzzleHelper", *creature, "<PuzzleHelper><Rect><Vector x='200' y='230'/><Vector x='300' y='170'/></Rect></PuzzleHelper>");
+  EXPECT_EQ(wandering->getDestination(), Vector3());
+  frame();
+  EXPECT_EQ(creature->getPosition().y, 230.0f);
+}
+
+// The demo's wisp, as the grove's entity file and script set it up: it
+// wanders inside its box (x 190 to 300, y 170 to 230 on the screen, at its
+// depth 3), drawing goal after goal there, and never leaves it.
+TEST_F(PuzzleHelperTest, TheDemoWispWandersItsBox) {
+  TiXmlDocument grove;
+  grove.Parse(readDemoBundleFile("scenes/grove/entities/grove.xml").c_str());
+  ASSERT_FALSE(grove.Error()) << grove.ErrorDesc();
+  const TiXmlElement* element = grove.FirstChildElement("HudElement");
+  while (element != nullptr && std::string(element->Attribute("name")) != "wisp") {
+    element = element->NextSiblingElement("HudElement");
+  }
+  ASSERT_NE(element, nullptr);
+  TiXmlPrinter text;
+  element->Accept(&text);
+  Vesk::Entity* wisp = load(text.CStr());
+  ASSERT_NE(wisp, nullptr);
+  const auto* steering = componentOf<ComponentPuzzleHelper>(*wisp);
+  ASSERT_NE(steering, nullptr);
+  // As grove.lua starts it.
+  send(*wisp, "onSetSpeed", numbers(40.0f));
+  Vector3 start = wisp->getPosition();
+  send(*wisp, "onGoToDestination", pointing(&start));
+  send(*wisp, "onStartWander");
+  std::set<std::pair<float, float>> goals;
+  for (int i = 0; i < 30 * 60; ++i) {
+    frame();
+    const Vector3 at = wisp->getPosition();
+    ASSERT_TRUE(at.x >= 190.0f && at.x <= 300.0f && at.y >= 170.0f && at.y <= 230.0f && at.z == 3.0f)
+        << "frame " << i << ": " << describe(at);
+    goals.insert({steering->getDestination().x, steering->getDestination().y});
+  }
+  EXPECT_GE(goals.size(), 10u);
 }
 
 }  // namespace

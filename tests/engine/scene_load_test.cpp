@@ -72,6 +72,8 @@ TEST_F(SceneTest, AFolderLoadsInItsFixedOrder) {
 }
 
 TEST_F(SceneTest, EachLoadStartsAFreshSceneWithItsOwnPointsAndRegistry) {
+  root.makeFolder("bundle/scenes/cave");
+  root.makeFolder("bundle/scenes/forest");
   start();
   load("cave");
   Vesk::EntityManager::getSingleton()->createEntity("leftOver");
@@ -97,7 +99,9 @@ TEST_F(SceneTest, EachLoadStartsAFreshSceneWithItsOwnPointsAndRegistry) {
   EXPECT_EQ(store->getSceneName(), "forest");
 }
 
+// A scene folder that holds nothing.
 TEST_F(SceneTest, MissingFoldersLoadNothingAndTheLoadGoesOn) {
+  root.makeFolder("bundle/scenes/nowhere");
   start();
   const std::string logged = load("nowhere");
   EXPECT_NE(logged.find("Loading scene: scenes/nowhere\n"), std::string::npos);
@@ -143,9 +147,14 @@ TEST_F(SceneTest, FileExtensionsComeFromTheConfiguration) {
 }
 
 // What "savedata.bin" records as the scene to restore; "-" when no file was
-// written.
+// written. The bundle holds each scene switched to.
 class SaveDecisionTest : public SceneTest {
  protected:
+  SaveDecisionTest() {
+    for (const char* scene : {"intro", "cave", "forest", "quickstart", "credits", "titlescreen"}) {
+      root.makeFolder(std::string("bundle/scenes/") + scene);
+    }
+  }
   std::string savedScene() {
     const std::string bytes = root.read("documents/savedata.bin");
     if (bytes.empty()) return "-";
@@ -229,6 +238,96 @@ TEST_F(SaveDecisionTest, ARestartDoesNotSaveAndTheNextSwitchMayAgain) {
   EXPECT_EQ(savedScene(), "cave");
 }
 
+// A request for a scene the bundle has no folder for (a slip in its name) is
+// refused before anything is torn down, whoever makes it: the running scene
+// plays on with its entities and scripts, the store keeps what it holds, and
+// nothing is saved.
+TEST_F(SceneTest, ARequestForASceneWithoutAFolderIsRefusedAndTheScenePlaysOn) {
+  const struct {
+    const char* request;  // run by the scripts of the running scene
+    const char* operation;
+  } cases[] = {
+      {"Vesk.Engine:getSingleton():switchScene('nosuch')", "switchScene"},
+      {"Vesk.Engine:getSingleton():reloadGameAndGoToScene('nosuch')", "reloadGameAndGoToScene"},
+      {"Vesk.EventManager:getSingleton():emitGlobalEvent('onLoadScene', 'scenes/nosuch')", "onLoadScene"},
+  };
+  bundle("scenes/cave/entities/thing.xmlc", entityFile("caveThing"));
+  bundle("scenes/cave/mark.lua", "caveMark = 'here'");
+  for (const auto& c : cases) {
+    start();
+    load("cave");
+    const std::string saved = root.read("documents/savedata.bin");
+    ASSERT_FALSE(saved.empty());
+    Vesk::PersistentData* store = engine().getPersistentData();
+    store->setScene("cave");
+    store->set("torch", true, true);
+    log.calls.clear();
+    const std::string logged = printed([&] {
+      Vesk::LuaManager::getSingleton()->executeString(c.request);
+      for (int frame = 0; frame < 2; ++frame) engine().update();
+    });
+    const std::string warning =
+        std::string("Warning: Scene folder \"scenes/nosuch\" does not exist: the switch is refused (") +
+        c.operation + ")\n";
+    EXPECT_EQ(logged, warning) << c.operation;
+    EXPECT_EQ(engine().getSceneName(), "cave") << c.operation;
+    EXPECT_FALSE(state->isLoadPending()) << c.operation;
+    EXPECT_EQ(std::count(log.calls.begin(), log.calls.end(), "event onSceneEnd"), 0) << c.operation;
+    EXPECT_NE(Vesk::EntityManager::getSingleton()->findEntity("caveThing"), nullptr) << c.operation;
+    lua_State* lua = Vesk::LuaManager::getSingleton()->getState();
+    lua_getglobal(lua, "caveMark");
+    EXPECT_TRUE(lua_isstring(lua, -1)) << c.operation;
+    lua_pop(lua, 1);
+    store->setScene("cave");
+    EXPECT_TRUE(store->hasBool("torch")) << c.operation;
+    EXPECT_EQ(root.read("documents/savedata.bin"), saved) << c.operation;
+    stop();
+    root.write("documents/savedata.bin", "");
+  }
+}
+
+// A save whose scene the bundle no longer holds goes on, with its progress
+// read, in the scene a run starts with; when that one is missing too, the
+// running scene plays on.
+TEST_F(SceneTest, RestoringASaveOfASceneTheBundleLacksGoesToTheFirstScene) {
+  const struct {
+    const char* config;
+    const char* first;
+    const char* scene;  // the scene playing afterwards
+  } cases[] = {
+      {"", "titlescreen", "titlescreen"},
+      {"scene intro\n", "intro", "intro"},
+      {"scene lost\n", "lost", "cave"},
+  };
+  root.makeFolder("bundle/scenes/cave");
+  root.makeFolder("bundle/scenes/intro");
+  root.makeFolder("bundle/scenes/titlescreen");
+  for (const auto& c : cases) {
+    bundle("config.txt", std::string("luaext lua\n") + c.config);
+    start();
+    load("cave");
+    Vesk::PersistentData* store = engine().getPersistentData();
+    store->setScene("forest");
+    store->set("apples", 3.0f, true);
+    engine().saveGame("savedata.bin", "gone");
+    store->setScene("forest");
+    store->set("apples", 9.0f, true);
+    const std::string logged = printed([&] {
+      Vesk::LuaManager::getSingleton()->executeString("Vesk.Engine:getSingleton():restoreGame('savedata.bin')");
+      engine().update();
+    });
+    const std::string warning =
+        "Warning: Scene folder \"scenes/gone\" does not exist: restoreGame of \"savedata.bin\" goes to the first "
+        "scene \"" + std::string(c.first) + "\"\n";
+    EXPECT_NE(logged.find(warning), std::string::npos) << c.first << "\n" << logged;
+    EXPECT_EQ(engine().getSceneName(), c.scene) << c.first;
+    store->setScene("forest");
+    EXPECT_FLOAT_EQ(store->getFloat("apples"), 3.0f) << c.first;
+    stop();
+    root.write("documents/savedata.bin", "");
+  }
+}
+
 TEST_F(SceneTest, TheMusicResetFollowsResetMusic) {
   struct Case {
     const char* resetMusic;  // "true", "false" or null for none
@@ -241,6 +340,7 @@ TEST_F(SceneTest, TheMusicResetFollowsResetMusic) {
       {"false", false, false},
       {"false", true, true},
   };
+  root.makeFolder("bundle/scenes/cave");
   for (const Case& c : cases) {
     start();
     Vesk::PersistentData* store = engine().getPersistentData();
@@ -325,6 +425,7 @@ TEST_F(SceneTest, ACommonPackageLoadsItsPointsEntitiesAndScripts) {
   bundle("scenes/common/tools/entities/kit.xmlc", entityFile("toolKit"));
   bundle("scenes/common/tools/entities/kit.lua", "trace('tools/entities kit=' .. tostring(scene.toolKit ~= nil))");
   bundle("scenes/common/tools/main.lua", "trace('tools')");
+  root.makeFolder("bundle/scenes/cave");
   start();
   load("cave");
   log.calls.clear();
@@ -340,6 +441,39 @@ TEST_F(SceneTest, ACommonPackageLoadsItsPointsEntitiesAndScripts) {
   EXPECT_NE(Vesk::EntityManager::getSingleton()->findEntity("toolKit"), nullptr);
 }
 
+// A package whose script asks for itself (a pasted line), or two that ask for
+// each other, load once each: the nested request finds the package loaded.
+TEST_F(SceneTest, APackageAskedForWhileItLoadsIsNotLoadedAgain) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> packages;  // name, the package its script asks for
+    std::vector<std::string> traces;
+  };
+  const Case cases[] = {
+      {"itself", {{"tools", "tools"}}, {"trace tools"}},
+      {"each other", {{"maps", "charts"}, {"charts", "maps"}}, {"trace maps", "trace charts"}},
+  };
+  for (const Case& c : cases) {
+    for (const auto& [package, asked] : c.packages) {
+      bundle("scenes/common/" + package + "/entities/kit.xmlc", "<Entity></Entity>\n");
+      bundle("scenes/common/" + package + "/main.lua",
+             "trace('" + package + "') Vesk.Engine:getSingleton():loadCommonPackage('" + asked + "')");
+    }
+    bundle("scenes/cave/a.lua", "Vesk.Engine:getSingleton():loadCommonPackage('" + c.packages[0].first + "')");
+    start();
+    log.calls.clear();
+    const std::string logged = load("cave");
+    std::vector<std::string> traces;
+    for (const std::string& call : loadCalls()) {
+      if (call.rfind("trace ", 0) == 0) traces.push_back(call);
+    }
+    EXPECT_EQ(traces, c.traces) << c.name << "\n" << logged;
+    EXPECT_EQ(Vesk::EntityManager::getSingleton()->getEntityCount(), c.packages.size()) << c.name;
+    EXPECT_EQ(logged.find("Error"), std::string::npos) << c.name << "\n" << logged;
+    stop();
+  }
+}
+
 // The music the switch saves goes back through the scripts' "audio" object
 // (here a table that traces) before "start" runs, and only when asked for:
 // the demo's table.unserialize reads the tables the store wrote.
@@ -350,6 +484,7 @@ TEST_F(SceneTest, TheSavedMusicIsRestoredWhenAskedBeforeStart) {
          "         beginMusicCue = function(self, name) trace('cue ' .. name) end,\n"
          "         setMusicVolume = function(self, volume) trace('volume ' .. volume) end}\n"
          "function start() trace('start') end\n");
+  for (const char* scene : {"meadow", "cave", "forest"}) root.makeFolder(std::string("bundle/scenes/") + scene);
   start();
   load("meadow");
   audio.musicPlaying = true;

@@ -106,6 +106,31 @@ TEST(SplineMapLoad, NodesAndPointsTurnToWorldOrientation) {
   EXPECT_EQ(map.getNode(3), nullptr);
 }
 
+// The writer puts each spline's end nodes around the points given, unless the
+// points already begin or end on them, so a spline always runs from its
+// first node to its second.
+TEST(SplineMapLoad, EverySplineRunsFromItsFirstNodeToItsSecond) {
+  struct Case {
+    const char* spline;
+    std::vector<Vector3> points;
+  };
+  const Case cases[] = {
+      {"spline 0 1 120 260", {{40, -300, 0}, {120, -260, 0}, {200, -300, 0}}},
+      {"spline 1 0 120 260 80 250", {{200, -300, 0}, {120, -260, 0}, {80, -250, 0}, {40, -300, 0}}},
+      {"spline 0 1 40 300 120 260 200 300", {{40, -300, 0}, {120, -260, 0}, {200, -300, 0}}},
+      {"spline 0 1 40 300 120 260", {{40, -300, 0}, {120, -260, 0}, {200, -300, 0}}},
+      {"spline 0 1 120 260 200 300", {{40, -300, 0}, {120, -260, 0}, {200, -300, 0}}},
+      {"spline 0 1", {{40, -300, 0}, {200, -300, 0}}},
+      {"spline 0 0 120 260", {{40, -300, 0}, {120, -260, 0}, {40, -300, 0}}},
+  };
+  for (const Case& c : cases) {
+    SplineMap map;
+    add(map, bytesOf(std::string("node 40 300\nnode 200 300\n") + c.spline + "\n"));
+    ASSERT_EQ(map.getNode(0)->splines.size(), 1u + (c.points.front() == c.points.back())) << c.spline;
+    EXPECT_EQ(map.getNode(0)->splines[0]->points, c.points) << c.spline;
+  }
+}
+
 TEST(SplineMapLoad, LaterFilesFollowTheFirstAndKeepItsNodesInPlace) {
   SplineMap map;
   add(map, bytesOf("node 10 20\nnode 30 20\nspline 0 1\n"));
@@ -201,6 +226,85 @@ Layout layoutOf(const std::string& bytes) {
 
 void put32(std::string& bytes, std::size_t at, uint32_t value) { std::memcpy(bytes.data() + at, &value, 4); }
 void put16(std::string& bytes, std::size_t at, uint16_t value) { std::memcpy(bytes.data() + at, &value, 2); }
+
+// A file of another writer, or one our writer made before it wrote the end
+// nodes, may hold splines whose points miss their nodes: each is added as it
+// is, with a warning naming the file and the spline, the first five by name
+// and the rest counted.
+TEST_F(SplineMapFiles, SplinesThatMissTheirNodesAreReadAsTheyAreWithAWarning) {
+  const std::string good = bytesOf("node 40 300\nnode 200 300\nnode 200 100\nspline 0 1 120 260\nspline 1 2\n");
+  const Layout at = layoutOf(good);
+  const auto pointAt = [&](std::size_t k) { return at.points + 4 + 8 * k; };  // points 0 to 4, in spline order
+  // Each case its own file: the file system caches what it read.
+  struct Case {
+    const char* name;
+    std::function<void(std::string&)> change;
+    const char* warnings;
+  };
+  const Case cases[] = {
+      {"as written", [](std::string&) {}, ""},
+      {"first point off", [&](std::string& b) { put32(b, pointAt(0), 41); },
+       "Warning: SplineMap: \"FILE\": spline 0, from node 0 to node 1, begins at (41, 300), not at "
+       "node 0 (40, 300); walkers take its points as they are\n"},
+      {"last point off", [&](std::string& b) { put32(b, pointAt(4) + 4, 90); },
+       "Warning: SplineMap: \"FILE\": spline 1, from node 1 to node 2, ends at (200, 90), not at "
+       "node 2 (200, 100); walkers take its points as they are\n"},
+      {"inner points only", [&](std::string& b) {
+         put16(b, at.splines + 4 + 4, 1);  // one point, from list entry 1: the bend
+         put16(b, at.splines + 4 + 6, 1);
+       },
+       "Warning: SplineMap: \"FILE\": spline 0, from node 0 to node 1, begins at (120, 260), not at "
+       "node 0 (40, 300) and ends at (120, 260), not at node 1 (200, 300); walkers take its points as they are\n"},
+      {"no points", [&](std::string& b) { put16(b, at.splines + 4 + 12 + 4, 0); },
+       "Warning: SplineMap: \"FILE\": spline 1, from node 1 to node 2, has no points; walkers take "
+       "its points as they are\n"},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = good;
+    c.change(bytes);
+    SplineFile file;
+    ASSERT_EQ(read(bytes, file), "") << c.name;
+    const std::string path = std::string("scenes/yard/") + c.name + ".spl";
+    bundleFile(path, bytes);
+    SplineMap map;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(map.load(path)) << c.name;
+    std::string expected = c.warnings;
+    if (!expected.empty()) expected.replace(expected.find("FILE"), 4, path);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), expected) << c.name;
+    // The points stay as the file has them.
+    for (std::size_t i = 0; i < file.splines.size(); ++i) {
+      const SplineFile::SplineRecord& record = file.splines[i];
+      const SplineMap::Spline& spline = *map.getNode(record.firstEnd)->splines[i];
+      ASSERT_EQ(spline.points.size(), static_cast<std::size_t>(record.pointCount)) << c.name;
+      for (int j = 0; j < record.pointCount; ++j) {
+        const SplineFile::PointRecord& point = file.points[file.pointIndices[record.firstIndex + std::size_t(j)]];
+        EXPECT_EQ(spline.points[std::size_t(j)], Vector3(float(point.x), -float(point.y), 0)) << c.name;
+      }
+    }
+  }
+
+  // Seven splines that each miss their first node: five named, two counted.
+  std::string many = "node 0 0\n";
+  for (int i = 1; i <= 7; ++i) many += "node " + std::to_string(10 * i) + " 0\n";
+  for (int i = 1; i <= 7; ++i) many += "spline 0 " + std::to_string(i) + "\n";
+  std::string bytes = bytesOf(many);
+  const Layout manyAt = layoutOf(bytes);
+  for (std::size_t k = 0; k < 7; ++k) put32(bytes, manyAt.points + 4 + 8 * (2 * k), 1);
+  bundleFile("scenes/yard/many.spl", bytes);
+  SplineMap map;
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(map.load("scenes/yard/many.spl"));
+  const std::string logged = testing::internal::GetCapturedStdout();
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_THAT(logged, HasSubstr("\"scenes/yard/many.spl\": spline " + std::to_string(i) + ", from node 0 to node " +
+                                  std::to_string(i + 1) + ", begins at (1, 0), not at node 0 (0, 0)"));
+  }
+  EXPECT_THAT(logged, testing::Not(HasSubstr("spline 5,")));
+  EXPECT_THAT(logged, testing::EndsWith("Warning: SplineMap: \"scenes/yard/many.spl\": 2 more splines do not run "
+                                        "from their first node to their second\n"));
+  EXPECT_EQ(map.getNodeCount(), 8);
+}
 
 // A count that asks for more bytes than follow cuts the file short there:
 // the sections before it are kept, that one and the later ones are empty. A

@@ -121,11 +121,17 @@ bool writeSplineFile(const SplineMapDescription& map, std::string& bytes, std::s
       error = "a spline names a node outside the map";
       return false;
     }
-    std::vector<std::pair<uint32_t, uint32_t>> own = spline.points;
-    if (own.empty()) {
-      own.emplace_back(map.nodes[std::size_t(spline.first)].x, map.nodes[std::size_t(spline.first)].y);
-      own.emplace_back(map.nodes[std::size_t(spline.second)].x, map.nodes[std::size_t(spline.second)].y);
-    }
+    // From the first node's position to the second's, each end added unless
+    // the points given begin or end on it.
+    const std::pair<uint32_t, uint32_t> from{map.nodes[std::size_t(spline.first)].x,
+                                             map.nodes[std::size_t(spline.first)].y};
+    const std::pair<uint32_t, uint32_t> to{map.nodes[std::size_t(spline.second)].x,
+                                           map.nodes[std::size_t(spline.second)].y};
+    const std::vector<std::pair<uint32_t, uint32_t>>& given = spline.points;
+    std::vector<std::pair<uint32_t, uint32_t>> own;
+    if (given.empty() || given.front() != from) own.push_back(from);
+    own.insert(own.end(), given.begin(), given.end());
+    if (given.empty() || given.back() != to) own.push_back(to);
     if (own.size() > 32767) {
       error = "a spline with more than 32767 points";
       return false;

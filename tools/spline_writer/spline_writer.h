@@ -8,6 +8,10 @@
 //                              points given; without points it runs straight
 //                              from A's position to B's
 //
+// A spline's points run from its first node's position to its second's: the
+// writer puts each end's position before or after the points given, unless
+// they already begin or end there.
+//
 // Coordinates are unsigned integers, groups 0 to 65535. The file holds the
 // nodes, a point-index list with each spline's points in order, the splines,
 // the point table and an empty last list.
@@ -29,7 +33,8 @@ struct SplineMapDescription {
   struct Spline {
     int first = 0;
     int second = 0;
-    // Empty: the two ends' positions.
+    // The points between the two ends (the ends' own positions may be
+    // given too); empty for a straight spline.
     std::vector<std::pair<uint32_t, uint32_t>> points;
   };
 

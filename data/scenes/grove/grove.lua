@@ -64,6 +64,9 @@ function start()
   end
   scene.swarm:emit("onSetColour", Vesk.Colour(160, 255, 160, 255))
   scene.wisp:emit("onSetSpeed", 40)
+  -- Its first goal is where it stands, so its first wander goal is drawn
+  -- from its box at once (else it would first head for the origin).
+  scene.wisp:emit("onGoToDestination", scene.wisp:getPosition())
   scene.wisp:emit("onStartWander")
   local left, right = scene.petalLeft, scene.petalRight
   left:emit("onSetOtherPinchPoint", right)

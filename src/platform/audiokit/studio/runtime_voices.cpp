@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "core/numeric.h"
 #include "platform/audiokit/studio/runtime.h"
@@ -50,6 +51,17 @@ bool inside(const InstrumentSpec& instrument, const InstanceRecord& instance) {
 int framesOf(double ms) {
   const double frames = std::round(ms * FMOD::MixOutput::sampleRate / 1000.0);
   return std::min(Vesk::truncateClamped<int>(frames), std::numeric_limits<int>::max() / 2);
+}
+
+// Sample frames a voice plays per output frame: the instance's pitch times
+// the instrument's, at its sample's rate, held to [0, Mixer::maxStep]. None
+// when that is not finite: the voice is then silent, holding its place.
+std::optional<double> stepOf(const FMOD::DecodedSample& sample, const InstanceRecord& instance,
+                             const InstrumentSpec& instrument) {
+  const double step =
+      static_cast<double>(sample.rate) / FMOD::MixOutput::sampleRate * instance.pitch * instrument.pitch;
+  if (!std::isfinite(step)) return std::nullopt;
+  return std::clamp(step, 0.0, Mixer::maxStep);
 }
 
 // A small generator of its own, so that the same run picks the same entries.
@@ -166,8 +178,8 @@ void Runtime::startVoices(EventInstance* handle, InstanceRecord& instance, const
     voice.start = instance.starts;
     if (voice.sample) {
       // Entered part-way through an update: the sample starts as far in.
-      voice.framesPlayed = (cursor - instrument.positionMs) / 1000.0 * voice.sample->rate *
-                           std::max(0.0f, instance.pitch * instrument.pitch);
+      const double enteredFrames = (cursor - instrument.positionMs) / 1000.0 * FMOD::MixOutput::sampleRate;
+      voice.framesPlayed = enteredFrames * stepOf(*voice.sample, instance, instrument).value_or(0.0);
     }
     voices_.push_back(voice);
   }
@@ -225,12 +237,13 @@ VoiceParams Runtime::paramsOf(const Voice& voice, const InstanceRecord& instance
   params.paused = instance.paused;
   params.fadeFrames = gains.fadeFrames;
   params.fadedFrames = gains.fadedFrames;
+  bool pitched = true;
   if (voice.sample) {
-    const double step = static_cast<double>(voice.sample->rate) / FMOD::MixOutput::sampleRate * instance.pitch *
-                        instrument.pitch;
-    params.step = std::isfinite(step) ? std::clamp(step, 0.0, Mixer::maxStep) : 0.0;
+    const std::optional<double> step = stepOf(*voice.sample, instance, instrument);
+    params.step = step.value_or(0.0);
+    pitched = step.has_value();
   }
-  const float volume = nonNegative(instrument.volume);
+  const float volume = pitched ? nonNegative(instrument.volume) : 0.0f;
   params.gainLeft = volume * gains.left;
   params.gainRight = volume * gains.right;
   if (!std::isfinite(params.gainLeft) || !std::isfinite(params.gainRight)) params.gainLeft = params.gainRight = 0.0f;

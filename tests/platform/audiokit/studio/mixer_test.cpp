@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <atomic>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "mix_fixture.h"
@@ -103,6 +105,61 @@ TEST_F(MixTest, KnownWaveformAtKnownVolumesGivesTheComputedSamples) {
     // The sample has played out: a pitch of 2 takes half the time.
     EXPECT_TRUE(silentFrom(output, played));
     instance->release();
+  }
+}
+
+// A voice that enters part-way through an update starts as far into its
+// sample as its step takes it in that time, and goes on at that step: the
+// pitch's step held to the mixer's largest, a pitch of zero or below holding
+// the first sample, and one that is not finite silent.
+TEST_F(MixTest, AVoiceThatEntersPartWayStartsWhereItsStepTakesIt) {
+  // Each sample frame a level of its own, so that a position is heard.
+  std::vector<float> rising(48000);
+  for (size_t i = 0; i < rising.size(); ++i) rising[i] = 0.25f + static_cast<float>(i) / 96000.0f;
+  struct Case {
+    const char* name;
+    float instancePitch;
+    float instrumentPitch;
+    std::optional<double> step;  // sample frames per output frame; none: silent
+  };
+  const Case cases[] = {
+      {"pitch 2", 2.0f, 1.0f, 2.0},
+      {"past the largest step", 100.0f, 1.0f, Kit::Mixer::maxStep},
+      {"past a float's range", FLT_MAX, 2.0f, Kit::Mixer::maxStep},
+      {"zero", 0.0f, 1.0f, 0.0},
+      {"below zero", -1.0f, 1.0f, 0.0},
+      {"not a number", 1.0f, std::nanf(""), std::nullopt},
+      {"infinite", 1.0f, INFINITY, std::nullopt},
+  };
+  std::vector<NamedEvent> events;
+  const FMOD_GUID risingWave = wave("rising", rising);
+  for (const Case& c : cases) {
+    // The instrument starts 5 ms into the timeline: the timeline's first
+    // update of 10 ms passes it half-way.
+    NamedEvent event = eventNamed(std::string("event:/") + c.name, 1000);
+    InstrumentSpec instrument = single(risingWave, 5);
+    instrument.pitch = c.instrumentPitch;
+    event.definition.instruments = {instrument};
+    events.push_back(event);
+  }
+  load(events);
+  constexpr double enteredFrames = 240.0;  // 5 ms at 48 kHz
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EventInstance* instance = play((std::string("event:/") + c.name).c_str());
+    ASSERT_EQ(instance->setPitch(c.instancePitch), FMOD_OK);
+    mixFrames(480);  // it starts: its timeline runs from the next update on
+    output.samples.clear();
+    mixFrames(480);
+    ASSERT_EQ(output.frames(), 480u);
+    [&] {  // the first frame heard wrong, of each case
+      for (size_t k = 0; k < output.frames(); ++k) {
+        const float heard = c.step ? at(rising, (enteredFrames + static_cast<double>(k)) * *c.step) * entered(k) : 0.0f;
+        ASSERT_NEAR(output.left(k), heard, 1e-6f) << "frame " << k;
+      }
+    }();
+    instance->release();
+    mixFrames(480);
   }
 }
 

@@ -1,0 +1,4 @@
+// A ground-floor header that includes a folder no row places.
+#pragma once
+
+#include "extra/tunnel.h"

@@ -1,0 +1,2 @@
+// A header of the engine's floor.
+#pragma once
