@@ -275,6 +275,7 @@ TEST_F(SaveFileTest, ATableTextThatDoesNotReadBackKeepsTheSaveThatHoldsIt) {
   ASSERT_EQ(damaged[brace], '|');
   const std::string file = root.pathOf("documents/savedata.bin");
   const std::string copy = file + ".damaged";
+  root.makeFolder("bundle/scenes/cave");
   const struct {
     const char* disk;
     int writeError;

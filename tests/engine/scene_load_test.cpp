@@ -520,37 +520,40 @@ TEST_F(SceneTest, TheFirstSceneOfARunSyncsTheTablesItsScriptsHold) {
   bundle("scenes/common/0_tables.lua", readDemoBundleFile("scenes/common/tables.lua"));
   bundle("scenes/journey/journey.lua",
          "local journal = persistence.journal or {} journal[#journal + 1] = 'visit' persistence.journal = journal\n");
+  bundle("scenes/meadow/meadow.lua", "");
   const struct {
     const char* path;
     void (*take)();
     bool saved;
+    const char* sceneAfter;
   } cases[] = {
-      {"a save", [] { engine().saveGame(); }, true},
+      {"a save", [] { engine().saveGame(); }, true, "journey"},
       {"a restart",
        [] {
          engine().restartScene(false);
          engine().update();
        },
-       false},
+       false, "journey"},
       {"a switch",
        [] {
          engine().switchScene("meadow", false);
          engine().update();
        },
-       true},
+       true, "meadow"},
       {"a reload after a save",
        [] {
          engine().saveGame();
          engine().reloadGameAndGoToScene("meadow");
          engine().update();
        },
-       true},
+       true, "meadow"},
   };
   for (const auto& c : cases) {
     std::filesystem::remove(root.pathOf("documents/savedata.bin"));
     start();
     load("journey");
     printed(c.take);
+    EXPECT_EQ(engine().getSceneName(), c.sceneAfter) << c.path;
     Vesk::PersistentData* store = Vesk::PersistentData::getSingleton();
     store->setScene("journey");
     EXPECT_EQ(store->getTable("journal"), "{[1]=\"visit\"}") << c.path;
