@@ -344,7 +344,7 @@ TEST_F(TableStoreTest, AWarningAboutATableNotStoredOrReadIsALineOfReadableLength
 // damaged-text keeper the key and the text, and the warning says what the
 // keeper did (the text of a flipped bit was passed over as any other). A
 // heap too full to read the text says nothing about it, and a volatile
-// text is in no save.
+// text is in no save. The store keeps the text in every case.
 TEST_F(TableStoreTest, ATextThatDoesNotReadBackButForAFullHeapIsHandedToTheDamagedTextKeeper) {
   lua->setMemoryBudget(std::size_t{32} << 20);
   std::vector<std::string> kept;
@@ -378,6 +378,7 @@ TEST_F(TableStoreTest, ATextThatDoesNotReadBackButForAFullHeapIsHandedToTheDamag
                   c.problem + (c.damaged ? "; the keeper kept it" : "") + "\n")
         << c.name;
     EXPECT_EQ(global("first"), "nil") << c.name;
+    EXPECT_EQ(store->getTable("bag"), c.text) << c.name;
     EXPECT_EQ(kept, c.damaged ? std::vector<std::string>{"bag " + c.text} : std::vector<std::string>{}) << c.name;
   }
 }
