@@ -112,7 +112,8 @@ local function build()
       local problem
       value, problem = tableLibrary.unserialize((getTable(store, key)))
       if value == nil then
-        tableNotReadBack(tostring(sceneOf[proxy]), tostring(key), type(problem) == "string" and shortened(problem) or "")
+        local why = type(problem) == "string" and shortened(problem) or ""
+        tableNotReadBack(tostring(sceneOf[proxy]), tostring(key), why)
         return nil
       end
       held[holder][key] = value

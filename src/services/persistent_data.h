@@ -89,8 +89,9 @@ class PersistentData : public Singleton<PersistentData> {
   void tablesQueued(std::size_t count);
   // The Lua text that makes "persistence" a table of scenes, run with three
   // arguments, functions that call warnAboutTable(scene, key, what),
-  // tableNotReadBack(scene, key, problem) and tablesQueued(count). The binding library runs it (the script API unit
-  // "persistent_data_proxy"), so that no table scripts reach holds them.
+  // tableNotReadBack(scene, key, problem) and tablesQueued(count). The
+  // binding library runs it (the script API unit "persistent_data_proxy"),
+  // so that no table scripts reach holds them.
   static std::string_view proxyText();
 
   void unset(const std::string& key);
