@@ -19,21 +19,35 @@ std::string_view textAt(lua_State* state, int index) {
   return std::string_view(text, length);
 }
 
-// warn(scene, key, what): PersistentData::warnAboutTable.
-int warnAboutTable(lua_State* state) {
+// Calls the store with the call's three text arguments (scene, key and
+// one more); a full heap raises Lua's memory error once out of the catch.
+template <typename Call>
+int callWithTexts(lua_State* state, Call call) {
   const std::string_view scene = textAt(state, 1);
   const std::string_view key = textAt(state, 2);
-  const std::string_view what = textAt(state, 3);
-  const PersistentData* store = PersistentData::getSingleton();
+  const std::string_view text = textAt(state, 3);
+  PersistentData* store = PersistentData::getSingleton();
   if (store == nullptr) return 0;
   bool outOfMemory = false;
   try {
-    store->warnAboutTable(scene, key, what);
+    call(*store, scene, key, text);
   } catch (const std::bad_alloc&) {
     outOfMemory = true;
   }
   if (outOfMemory) return luaL_error(state, "not enough memory");
   return 0;
+}
+
+// warn(scene, key, what): PersistentData::warnAboutTable.
+int warnAboutTable(lua_State* state) {
+  return callWithTexts(state, [](PersistentData& store, std::string_view scene, std::string_view key,
+                                 std::string_view what) { store.warnAboutTable(scene, key, what); });
+}
+
+// tableNotReadBack(scene, key, problem): PersistentData::tableNotReadBack.
+int tableNotReadBack(lua_State* state) {
+  return callWithTexts(state, [](PersistentData& store, std::string_view scene, std::string_view key,
+                                 std::string_view problem) { store.tableNotReadBack(scene, key, problem); });
 }
 
 // tablesQueued(count): PersistentData::tablesQueued.
@@ -49,8 +63,9 @@ int runPersistentDataProxy(lua_State* state) {
   const std::string_view text = PersistentData::proxyText();
   if (luaL_loadbuffer(state, text.data(), text.size(), "persistence") != 0) return lua_error(state);
   lua_pushcfunction(state, warnAboutTable);
+  lua_pushcfunction(state, tableNotReadBack);
   lua_pushcfunction(state, tablesQueued);
-  lua_call(state, 2, 0);
+  lua_call(state, 3, 0);
   return 0;
 }
 

@@ -36,7 +36,10 @@ Engine::~Engine() {
   ComponentSprite::setActiveCameraSource(nullptr);
   ComponentMoon::setMoonSegmentSource(nullptr);
   if (EntityManager* entities = EntityManager::getSingleton()) entities->setServices({});
-  if (PersistentData* store = PersistentData::getSingleton()) store->setPreviousSceneSource({});
+  if (PersistentData* store = PersistentData::getSingleton()) {
+    store->setSceneSource({});
+    store->setDamagedTextKeeper({});
+  }
 }
 
 void Engine::serveParts() {
@@ -68,9 +71,13 @@ void Engine::serveParts() {
     entityManager->setServices(std::move(services));
   }
   if (persistentData != nullptr) {
-    persistentData->setPreviousSceneSource([] {
+    persistentData->setSceneSource([] {
       const Engine* engine = getSingleton();
-      return engine != nullptr && !engine->getLastSceneName().empty();
+      return engine != nullptr && (!engine->getSceneName().empty() || !engine->getLastSceneName().empty());
+    });
+    persistentData->setDamagedTextKeeper([](std::string_view key, const std::string& text) {
+      Engine* engine = getSingleton();
+      return engine != nullptr ? engine->keepSaveHoldingDamagedText(key, text) : std::string();
     });
   }
   const auto activeCameraNow = []() -> Entity* {

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/connection.h"
@@ -305,6 +306,11 @@ class Engine : public Singleton<Engine> {
   // A path a script hands in: relative, without "." or ".." segments.
   // Refused with an error line naming it and the operation otherwise.
   static bool isSafeSavePath(const std::string& path, const char* operation);
+  // Keeps "savedata.bin" as a damaged copy when it holds text, a table's
+  // text under key that does not read back, before any save can replace it;
+  // says for the store's warning what became of it ("; ..."), nothing where
+  // the file holds no such text.
+  std::string keepSaveHoldingDamagedText(std::string_view key, const std::string& text);
 
   // What the graphics driver needs of the world camera this frame.
   t_FrameCamera describeWorldCamera() const;

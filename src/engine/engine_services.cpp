@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "components/moon_phase.h"
@@ -61,6 +62,22 @@ std::optional<DriverFileSystem::DamagedCopy> owedCopyNotMade(DriverFileSystem& f
       break;
   }
   return owed;
+}
+
+// What became of a damaged save's copy, as the warnings say it after the
+// save ("is kept as ...").
+std::string whereKept(const DriverFileSystem& files, const DriverFileSystem::DamagedCopy& copy) {
+  const std::string kept = files.getDocumentPath(copy.name);
+  switch (copy.kept) {
+    case DriverFileSystem::DamagedCopy::Kept::Written:
+      return "is kept as \"" + kept + "\"";
+    case DriverFileSystem::DamagedCopy::Kept::AlreadyThere:
+      return "is already kept as \"" + kept + "\"";
+    case DriverFileSystem::DamagedCopy::Kept::Failed:
+      break;
+  }
+  return "could not be kept as \"" + kept + "\": " + std::strerror(copy.error) +
+         ", so progress is not being saved while it is the only copy of that save";
 }
 
 // Appends name=value, or ["name"]=value for a name that is no identifier.
@@ -241,22 +258,22 @@ void Engine::loadGame(const std::string& path) {
   // where it cannot be, the file is not replaced.
   const std::string where = fileSystem->getDocumentPath(path);
   const DriverFileSystem::DamagedCopy copy = fileSystem->keepDamagedCopy(path, entry->data, entry->size);
-  const std::string kept = fileSystem->getDocumentPath(copy.name);
-  switch (copy.kept) {
-    case DriverFileSystem::DamagedCopy::Kept::Written:
-      log(LOG_WARNING, "Save file \"%s\" %s; it is kept as \"%s\"\n", where.c_str(), what.c_str(), kept.c_str());
-      break;
-    case DriverFileSystem::DamagedCopy::Kept::AlreadyThere:
-      log(LOG_WARNING, "Save file \"%s\" %s; it is already kept as \"%s\"\n", where.c_str(), what.c_str(),
-          kept.c_str());
-      break;
-    case DriverFileSystem::DamagedCopy::Kept::Failed:
-      log(LOG_WARNING,
-          "Save file \"%s\" %s; it could not be kept as \"%s\": %s, so progress is not being saved while it "
-          "is the only copy of that save\n",
-          where.c_str(), what.c_str(), kept.c_str(), std::strerror(copy.error));
-      break;
-  }
+  log(LOG_WARNING, "Save file \"%s\" %s; it %s\n", where.c_str(), what.c_str(), whereKept(*fileSystem, copy).c_str());
+}
+
+std::string Engine::keepSaveHoldingDamagedText(std::string_view key, const std::string& text) {
+  if (fileSystem == nullptr) return {};
+  // The entry as the save file holds it (the file has no lengths).
+  std::string entry = "\x05";
+  entry.append(key).append("=").append(text).append("\x05");
+  const std::optional<std::vector<uint8_t>> save = fileSystem->readDocument(kSaveFile);
+  // Where it holds no such text (a script stored it), there is no save to keep.
+  if (!save) return {};
+  const std::string_view bytes(reinterpret_cast<const char*>(save->data()), save->size());
+  if (bytes.find(entry) == std::string_view::npos) return {};
+  const std::string where = fileSystem->getDocumentPath(kSaveFile);
+  const DriverFileSystem::DamagedCopy copy = fileSystem->keepDamagedCopy(kSaveFile, save->data(), save->size());
+  return "; its text is damaged, and the save \"" + where + "\" that holds it " + whereKept(*fileSystem, copy);
 }
 
 void Engine::reloadSaveFile() { loadGame(kSaveFile); }

@@ -28,12 +28,20 @@ constexpr uint8_t kTableByte = 0x05;
 // (nil with a warning when table.unserialize cannot make it); writing stores
 // a float, text or boolean (volatile through the "volatile" proxy), removes
 // the key for nil, and holds a table until the next sync.
-// Held tables live outside the proxies, so every read and write of a key goes
-// through the metamethods and reaches the store. Class members stay visible:
-// persistence:getString(k) is the method, never a stored key. The text's two
-// arguments are the store's warning about a table, warn(scene, key, what),
-// and tablesQueued(count), which tells the store how many held tables the
-// sync has to store. What it calls it takes once, when the state is made and
+// The proxies, their own fields (sceneName, isVolatile and volatile) and the
+// tables they hold live outside the tables scripts reach, so every read and
+// write of a key goes through the metamethods: no write changes where a proxy
+// routes or whether it keeps its writes. A read gives the proxy's own field
+// first, so a key of that name is written with a warning that it cannot be
+// read back so; so is a key of persistence named like a scene or like a
+// class member (persistence:getString(k) is the method, never a stored key).
+// The peer of "persistence" stays empty, so each of its writes reaches the
+// metamethods too.
+// The text's three arguments are the store's warning about a key,
+// warn(scene, key, what); tableNotReadBack(scene, key, problem), which
+// tells the store that a stored text did not read back as a table; and
+// tablesQueued(count), which tells the store how many held tables the sync
+// has to store. What it calls it takes once, when the state is made and
 // before any scene script runs, so no script's globals reach the proxy or
 // the sync; table.serialize and table.unserialize, which the scene scripts
 // define later, are looked up in the table library taken then. The proxy is
@@ -42,7 +50,7 @@ constexpr uint8_t kTableByte = 0x05;
 // "build", which makes a new proxy (a reset), and the sync's "queue", "order"
 // and "store", each acting on the proxy made last.
 constexpr const char* kProxyText = R"lua(
-local store, warnAboutTable, tablesQueued = persistence, ...
+local store, warnAboutTable, tableNotReadBack, tablesQueued = persistence, ...
 local Vesk = Vesk
 local PD = Vesk.PersistentData
 local setScene, hasScene = PD.setScene, PD.hasScene
@@ -51,7 +59,7 @@ local getFloat, hasFloat = PD.getFloat, PD.hasFloat
 local getBool, hasBool = PD.getBool, PD.hasBool
 local getTable, hasTable, isTableVolatile = PD.getTable, PD.hasTable, PD.isTableVolatile
 local setTable, set, unset = PD.setTable, PD.set, PD.unset
-local rawget, rawset, type, pairs, ipairs, tostring, pcall = rawget, rawset, type, pairs, ipairs, tostring, pcall
+local rawget, type, pairs, ipairs, tostring, pcall = rawget, type, pairs, ipairs, tostring, pcall
 local next, setmetatable, tableLibrary, sort, concat = next, setmetatable, table, table.sort, table.concat
 local sub, gsub, setpeer = string.sub, string.gsub, tolua.setpeer
 
@@ -60,11 +68,11 @@ local steps
 
 -- Makes a new proxy and gives it to the store; returns its peer's metatable.
 local function build()
-  local held, persistentOf, volatileOf = {}, {}, {}
+  local held, persistentOf, volatileOf, sceneOf, ownFields = {}, {}, {}, {}, {}
   local sceneMeta = {}
 
   local function warn(proxy, key, what)
-    warnAboutTable(tostring(rawget(proxy, "sceneName")), tostring(key), what)
+    warnAboutTable(tostring(sceneOf[proxy]), tostring(key), what)
   end
 
   -- The text of a value, cut to its start and its end when long (a path of
@@ -79,17 +87,20 @@ local function build()
   end
 
   local function newScene(name)
-    local volatileProxy = {sceneName = name, isVolatile = true}
-    local persistentProxy = {sceneName = name, isVolatile = false, volatile = volatileProxy}
+    local volatileProxy, persistentProxy = {}, {}
+    ownFields[volatileProxy] = {sceneName = name, isVolatile = true}
+    ownFields[persistentProxy] = {sceneName = name, isVolatile = false, volatile = volatileProxy}
     for _, proxy in ipairs({persistentProxy, volatileProxy}) do
-      held[proxy], persistentOf[proxy], volatileOf[proxy] = {}, persistentProxy, volatileProxy
+      held[proxy], persistentOf[proxy], volatileOf[proxy], sceneOf[proxy] = {}, persistentProxy, volatileProxy, name
       setmetatable(proxy, sceneMeta)
     end
     return persistentProxy
   end
 
   sceneMeta.__index = function(proxy, key)
-    setScene(store, rawget(proxy, "sceneName"))
+    local own = ownFields[proxy][key]
+    if own ~= nil then return own end
+    setScene(store, sceneOf[proxy])
     local value = held[persistentOf[proxy]][key]
     if value == nil then value = held[volatileOf[proxy]][key] end
     if value ~= nil then return value end
@@ -101,8 +112,8 @@ local function build()
       local problem
       value, problem = tableLibrary.unserialize((getTable(store, key)))
       if value == nil then
-        local why = type(problem) == "string" and ": " .. shortened(problem) or ""
-        warn(proxy, key, "could not be read back as a table" .. why)
+        local why = type(problem) == "string" and shortened(problem) or ""
+        tableNotReadBack(tostring(sceneOf[proxy]), tostring(key), why)
         return nil
       end
       held[holder][key] = value
@@ -111,8 +122,10 @@ local function build()
     return nil
   end
 
-  sceneMeta.__newindex = function(proxy, key, value)
-    setScene(store, rawget(proxy, "sceneName"))
+  -- Writes the value under key into the proxy's scene; hider, when given,
+  -- is what a read of the key through "persistence" gives instead of it.
+  local function write(proxy, key, value, hider)
+    setScene(store, sceneOf[proxy])
     held[persistentOf[proxy]][key] = nil
     held[volatileOf[proxy]][key] = nil
     if type(value) == "table" then
@@ -120,17 +133,24 @@ local function build()
     elseif value == nil then
       unset(store, key)
     else
-      set(store, key, value, not rawget(proxy, "isVolatile"))
+      set(store, key, value, volatileOf[proxy] ~= proxy)
+    end
+    if hider == nil and ownFields[proxy][key] ~= nil then hider = "the proxy's own field of that name" end
+    if hider ~= nil and value ~= nil then
+      warn(proxy, key, "is written, but reading it back through persistence gives " .. hider .. " instead")
     end
   end
 
-  local peer = {}
+  sceneMeta.__newindex = function(proxy, key, value) write(proxy, key, value) end
+
+  -- The scene proxies by scene name; the peer itself stays empty.
+  local peer, proxies = {}, {}
 
   local function sceneProxy(name)
-    local proxy = rawget(peer, name)
-    if held[proxy] == nil then
+    local proxy = proxies[name]
+    if proxy == nil then
       proxy = newScene(name)
-      rawset(peer, name, proxy)
+      proxies[name] = proxy
     end
     return proxy
   end
@@ -175,7 +195,7 @@ local function build()
     if type(leftOut) == "table" and leftOut[1] ~= nil then
       warn(proxy, key, "left out what its text cannot hold: " .. firstOf(leftOut))
     end
-    setScene(store, rawget(proxy, "sceneName"))
+    setScene(store, sceneOf[proxy])
     local stored, problem = pcall(setTable, store, key, text, persistent)
     if not stored then warn(proxy, key, "not stored: " .. shortened(problem)) end
   end
@@ -189,13 +209,11 @@ local function build()
   -- then its volatile ones) and tells the store how many there are.
   local function queueHeld()
     local names = {}
-    for name, proxy in pairs(peer) do
-      if held[proxy] ~= nil then names[#names + 1] = name end
-    end
+    for name in pairs(proxies) do names[#names + 1] = name end
     sort(names, function(a, b) return tostring(a) < tostring(b) end)
     queue, nextInQueue, storing = {}, 1, nil
     for _, name in ipairs(names) do
-      local proxy = rawget(peer, name)
+      local proxy = proxies[name]
       for _, holder in ipairs({proxy, volatileOf[proxy]}) do
         for key, value in pairs(held[holder]) do
           if type(value) == "table" then queue[#queue + 1] = {holder, key, value, false, false} end
@@ -295,7 +313,8 @@ local function build()
     local entry = queue[nextInQueue]
     if entry == nil then return end
     queue[nextInQueue], nextInQueue, storing = nil, nextInQueue + 1, entry
-    local stored, problem = pcall(storeHeld, entry[1], entry[2], entry[3], not rawget(entry[1], "isVolatile"))
+    local holder = entry[1]
+    local stored, problem = pcall(storeHeld, holder, entry[2], entry[3], volatileOf[holder] ~= holder)
     if not stored then
       entry[4], entry[5] = true, problem
       warn(entry[1], entry[2], "not stored: " .. shortened(problem))
@@ -315,7 +334,14 @@ local function build()
     end,
     __newindex = function(_, name, value)
       local scene = currentScene()
-      if scene ~= nil then scene[name] = value end
+      if scene == nil then return end
+      local hider
+      if rawget(PD, name) ~= nil then
+        hider = "the store's method of that name"
+      elseif (type(name) == "string" or type(name) == "number") and (hasScene(store, name)) then
+        hider = "the scene of that name"
+      end
+      write(scene, name, value, hider)
     end,
   }
   setmetatable(peer, peerMeta)
@@ -370,6 +396,9 @@ bool refusedAsUnwritable(uint8_t kind, std::string_view scene, const std::string
       quotedKey(key).c_str(), reason);
   return true;
 }
+
+// The error of a Lua heap with no room (Lua's own text for it).
+constexpr std::string_view kLuaMemoryError = "not enough memory";
 
 // Lua's parser takes 200 levels of syntax, counted from the C calls already
 // under it, and a value in the innermost table takes up to three of its own
@@ -534,6 +563,24 @@ void PersistentData::warnAboutTable(std::string_view scene, std::string_view key
       static_cast<int>(what.size()), what.data());
 }
 
+void PersistentData::tableNotReadBack(std::string_view scene, std::string_view key, std::string_view problem) {
+  std::string what = "could not be read back as a table";
+  if (!problem.empty()) what.append(": ").append(problem);
+  // A full heap or a spent budget says nothing about the text.
+  const LuaManager* lua = LuaManager::getSingleton();
+  const bool damaged = problem != kLuaMemoryError && (lua == nullptr || !lua->isCallBudgetSpent());
+  if (damaged && keepDamagedText) {
+    const auto inScene = scenes.find(std::string(scene));
+    if (inScene != scenes.end()) {
+      const auto entry = inScene->second.tables.find(std::string(key));
+      if (entry != inScene->second.tables.end() && entry->second.persistent) {
+        what += keepDamagedText(key, entry->second.value);
+      }
+    }
+  }
+  warnAboutTable(scene, key, what);
+}
+
 bool PersistentData::isTableVolatile(const std::string& key) const {
   const auto found = current->tables.find(key);
   return found != current->tables.end() && !found->second.persistent;
@@ -560,7 +607,7 @@ void PersistentData::reset() {
 }
 
 void PersistentData::syncLuaTables() {
-  if (!hasPreviousScene || !hasPreviousScene()) return;
+  if (!hasEngineScene || !hasEngineScene()) return;
   LuaManager* lua = LuaManager::getSingleton();
   if (lua == nullptr || lua->getState() == nullptr) return;
   tablesToStore = 0;

@@ -69,17 +69,30 @@ class PersistentData : public Singleton<PersistentData> {
   bool hasTable(const std::string& key) const;
   // False for a missing key.
   bool isTableVolatile(const std::string& key) const;
-  // Logs a warning about the table that the scripts hold, or read, under key
-  // in scene; what says what became of it ("not stored: ..."). The proxy
-  // text reports through it.
+  // Logs a warning about the table, or the key, that the scripts hold, read
+  // or write under key in scene; what says what became of it ("not stored:
+  // ..."). The proxy text reports through it.
   void warnAboutTable(std::string_view scene, std::string_view key, std::string_view what) const;
+  // The proxy text tells the store through it that the stored text of key in
+  // scene did not read back as a table, and why (problem, empty when the
+  // reader gave no reason). A persistent text that failed for any reason but
+  // a full heap or a spent call budget is damaged: the damaged-text keeper
+  // keeps the save that holds it before anything can replace it, and the
+  // warning says what became of it.
+  void tableNotReadBack(std::string_view scene, std::string_view key, std::string_view problem);
+  // Keeps the save that holds the damaged text of a table under key and
+  // says, for the warning, what became of it ("; ..."). The engine installs
+  // it and removes it (empty) when it stops.
+  using DamagedTextKeeper = std::function<std::string(std::string_view key, const std::string& text)>;
+  void setDamagedTextKeeper(DamagedTextKeeper keeper) { keepDamagedText = std::move(keeper); }
   // The proxy text tells the store through it how many held tables a sync
   // has queued.
   void tablesQueued(std::size_t count);
-  // The Lua text that makes "persistence" a table of scenes, run with two
-  // arguments, functions that call warnAboutTable(scene, key, what) and
-  // tablesQueued(count). The binding library runs it (the script API unit
-  // "persistent_data_proxy"), so that no table scripts reach holds them.
+  // The Lua text that makes "persistence" a table of scenes, run with three
+  // arguments, functions that call warnAboutTable(scene, key, what),
+  // tableNotReadBack(scene, key, problem) and tablesQueued(count). The
+  // binding library runs it (the script API unit "persistent_data_proxy"),
+  // so that no table scripts reach holds them.
   static std::string_view proxyText();
 
   void unset(const std::string& key);
@@ -99,12 +112,13 @@ class PersistentData : public Singleton<PersistentData> {
   // itself, a serializer that raises or runs past its part of the budget, a
   // heap with no room) is refused with a warning naming its scene, its key
   // and why, keeps what the store held, and the others are stored all the
-  // same. Does nothing before the first scene switch (no previous scene name)
-  // or without a Lua state.
+  // same. Does nothing before the engine has a scene (no scene's scripts
+  // hold the proxy then; the first scene of a run syncs as any other) or
+  // without a Lua state.
   void syncLuaTables();
-  // Whether the game has a previous scene name; the engine installs it and
-  // removes it (empty) when it stops. Unset, there is none.
-  void setPreviousSceneSource(std::function<bool()> source) { hasPreviousScene = std::move(source); }
+  // Whether the engine has a scene; the engine installs it and removes it
+  // (empty) when it stops. Unset, there is none.
+  void setSceneSource(std::function<bool()> source) { hasEngineScene = std::move(source); }
 
   // Appends the payload: every scene in name order with its persistent entries.
   void serialize(std::vector<uint8_t>& out) const;
@@ -151,7 +165,8 @@ class PersistentData : public Singleton<PersistentData> {
   std::map<std::string, Scene> scenes;
   std::string currentName;
   Scene* current = nullptr;
-  std::function<bool()> hasPreviousScene;
+  std::function<bool()> hasEngineScene;
+  DamagedTextKeeper keepDamagedText;
   // Held tables the sync under way has queued.
   std::size_t tablesToStore = 0;
   TConnection<PersistentData> luaLoadedConnection;

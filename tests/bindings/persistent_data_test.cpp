@@ -225,6 +225,76 @@ TEST_F(PersistenceTest, NamesThatAreNoSceneAreKeysOfTheEnginesScene) {
   EXPECT_FALSE(store->hasScene("found"));
 }
 
+// A key named like what a read through "persistence" gives first (a
+// proxy's own field sceneName, isVolatile or volatile; a scene; a method of
+// the store) is written like any other, with a warning that names it and
+// what hides it, and changes neither where the proxies route nor whether
+// they keep their writes: the coins, bag and map written next reach the
+// file in their own scenes (they went to scene "meadow", or were volatile,
+// or the scene "cave" lost its proxy). A key hidden from nothing gives no
+// warning.
+TEST_F(PersistenceTest, AKeyNamedLikeWhatAReadGivesFirstChangesNoRoute) {
+  ASSERT_EQ(run("function stored(scene, key)\n"
+                "  P:setScene(scene)\n"
+                "  if (P:hasString(key)) then return 'text ' .. (P:getString(key)) end\n"
+                "  if (P:hasFloat(key)) then return 'float ' .. (P:getFloat(key)) end\n"
+                "  if (P:hasBool(key)) then return 'boolean ' .. tostring((P:getBool(key))) end\n"
+                "  if (P:hasTable(key)) then return 'table ' .. (P:getTable(key)) end\n"
+                "  return 'nothing'\n"
+                "end"),
+            "");
+  const std::string ownField = "the proxy's own field of that name";
+  const struct {
+    const char* write;
+    const char* key;
+    const char* hider;   // null: nothing hides it
+    const char* held;    // the key in scene forest after the sync
+    const char* saved;   // after a save and a load
+    const char* readBack;
+    const char* read;
+  } cases[] = {
+      {"persistence.sceneName = 'meadow'", "sceneName", "own", "text meadow", "text meadow", "persistence.sceneName",
+       "forest"},
+      {"persistence.isVolatile = true", "isVolatile", "own", "boolean true", "boolean true", "persistence.isVolatile",
+       "false"},
+      {"persistence.volatile = 3", "volatile", "own", "float 3", "float 3", "type(persistence.volatile)", "table"},
+      {"persistence.forest.sceneName = {'meadow'}", "sceneName", "own", "table {[1]=\"meadow\"}",
+       "table {[1]=\"meadow\"}", "persistence.forest.sceneName", "forest"},
+      {"persistence.forest.volatile.isVolatile = false", "isVolatile", "own", "boolean false", "nothing",
+       "persistence.forest.volatile.isVolatile", "true"},
+      {"persistence.forest.volatile.sceneName = 'meadow'", "sceneName", "own", "text meadow", "nothing",
+       "persistence.forest.volatile.sceneName", "forest"},
+      {"local _ = persistence.cave.depth persistence.cave = 1", "cave", "the scene of that name", "float 1",
+       "float 1", "type(persistence.cave)", "table"},
+      {"persistence.getString = 'lamp'", "getString", "the store's method of that name", "text lamp", "text lamp",
+       "type(persistence.getString)", "function"},
+      {"persistence.forest.volatile.volatile = 2", "volatile", nullptr, "float 2", "nothing",
+       "persistence.forest.volatile.volatile", "2"},
+  };
+  enterScene("forest");
+  for (const auto& c : cases) {
+    store->reset();
+    store->setScene("cave");
+    std::string warning;
+    if (c.hider != nullptr) {
+      warning = std::string("Warning: PersistentData: \"") + c.key +
+                "\" of scene \"forest\" is written, but reading it back through persistence gives " +
+                (std::string(c.hider) == "own" ? ownField : c.hider) + " instead\n";
+    }
+    EXPECT_EQ(logged(c.write), warning) << c.write;
+    EXPECT_EQ(eval(c.readBack), c.read) << c.write;
+    EXPECT_EQ(logged("persistence.coins = 5 persistence.bag = {'lamp'} persistence.cave.map = {'north'}"), "")
+        << c.write;
+    store->syncLuaTables();
+    EXPECT_EQ(eval(std::string("stored('forest', '") + c.key + "')"), c.held) << c.write;
+    saveAndReload();
+    EXPECT_EQ(eval(std::string("stored('forest', '") + c.key + "'), stored('forest', 'coins'), "
+                   "stored('forest', 'bag'), stored('cave', 'map'), P:hasScene('meadow')"),
+              std::string(c.saved) + ", float 5, table {[1]=\"lamp\"}, table {[1]=\"north\"}, false, meadow")
+        << c.write;
+  }
+}
+
 TEST_F(PersistenceTest, TablesReachTheStoreAtTheNextSync) {
   enterScene("cave");
   EXPECT_EQ(run("persistence.cave.bag = {'rope'} persistence.cave.volatile.notes = {'a', 'b'} "

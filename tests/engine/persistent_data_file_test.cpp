@@ -15,9 +15,11 @@
 #include "engine/engine.h"
 #include "platform/host/fake/fake_file_calls.h"
 #include "services/file_system.h"
+#include "services/lua_manager.h"
 #include "services/persistent_data.h"
 #include "services/save_buffer.h"
 #include "engine_fixture.h"
+#include "source_folder.h"
 
 namespace {
 
@@ -321,6 +323,76 @@ TEST_F(SaveFileTest, ANewGameStartsWithoutTheOldProgressEvenOnAFullDisk) {
     store->setScene("cave");
     EXPECT_TRUE(store->getBool("lamp")) << c.disk;
     EXPECT_FALSE(store->hasBool("torch")) << c.disk;
+  }
+}
+
+// A save whose framing is whole but whose bag's text has one flipped bit
+// (its last "}" read as "|") loads without a word, as it must: its other
+// entries are whole. The read of the bag then fails, and before the script
+// gets nil the save that holds the text is kept as a damaged copy, which the
+// warning names; so the next save, which holds the new bag that the script
+// makes, replaces no only copy of lamp, key and map (it did). Where no copy
+// can be made (a full disk), that save does not replace the file.
+TEST_F(SaveFileTest, ATableTextThatDoesNotReadBackKeepsTheSaveThatHoldsIt) {
+  store->setScene("cave");
+  store->setTable("bag", "{[1]=\"lamp\",[2]=\"key\",[3]=\"map\"}", true);
+  engine()->saveGame("savedata.bin", "cave");
+  std::string damaged = root.read("documents/savedata.bin");
+  const std::size_t brace = damaged.find("\"map\"}") + 5;
+  damaged[brace] = static_cast<char>(damaged[brace] ^ 0x01);
+  ASSERT_EQ(damaged[brace], '|');
+  const std::string file = root.pathOf("documents/savedata.bin");
+  const std::string copy = file + ".damaged";
+  root.makeFolder("bundle/scenes/cave");
+  const struct {
+    const char* disk;
+    int writeError;
+    std::string kept;
+  } cases[] = {
+      {"with room", 0, "is kept as \"" + copy + "\""},
+      {"full", ENOSPC,
+       "could not be kept as \"" + copy +
+           "\": No space left on device, so progress is not being saved while it is the only copy of that save"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(copy);
+    root.write("documents/savedata.bin", damaged);
+    Vesk::DriverFileSystem::getSingleton()->releaseAll();
+    store->reset();
+    testing::internal::CaptureStdout();
+    engine()->loadGame("savedata.bin");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.disk;
+    // A scene whose scripts hold the demo's reader.
+    engine()->switchScene("cave", false);
+    Vesk::LuaManager* lua = Vesk::LuaManager::getSingleton();
+    testing::internal::CaptureStdout();
+    lua->resetState();
+    lua->executeString(readDemoBundleFile("scenes/common/tables.lua").c_str(), "tables");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.disk;
+
+    Vesk::Platform::FakeFileCalls calls;
+    const Vesk::Platform::ScopedFileCalls disk(calls);
+    calls.fail(Vesk::Platform::FakeFileCalls::Call::Write, c.writeError);
+    testing::internal::CaptureStdout();
+    lua->executeString("bag = persistence.cave.bag or {} persistence.cave.bag = bag");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Warning: PersistentData: \"bag\" of scene \"cave\" could not be read back as a table: save table:1: "
+              "'}' expected near '|'; its text is damaged, and the save \"" +
+                  file + "\" that holds it " + c.kept + "\n")
+        << c.disk;
+    testing::internal::CaptureStdout();
+    engine()->saveGame("savedata.bin", "cave");
+    testing::internal::GetCapturedStdout();
+    if (c.writeError == 0) {
+      EXPECT_EQ(root.read("documents/savedata.bin.damaged"), damaged) << c.disk;
+      store->reset();
+      ASSERT_TRUE(readBack("savedata.bin", *store)) << c.disk;
+      store->setScene("cave");
+      EXPECT_EQ(store->getTable("bag"), "{}") << c.disk;
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(copy)) << c.disk;
+      EXPECT_EQ(root.read("documents/savedata.bin"), damaged) << c.disk;
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -509,6 +510,58 @@ TEST_F(SceneTest, TheSavedMusicIsRestoredWhenAskedBeforeStart) {
   load("forest");
   calls = loadCalls();
   EXPECT_EQ(std::find(calls.begin(), calls.end(), "trace cue Mushroom"), calls.end());
+}
+
+// The first scene of a run syncs the tables its scripts hold on every path
+// that syncs, as any later scene does: a save, a restart, a switch, and a
+// reload after a save each keep its journal (a save there left it out of
+// the file, and a restart dropped it with the old Lua state).
+TEST_F(SceneTest, TheFirstSceneOfARunSyncsTheTablesItsScriptsHold) {
+  bundle("scenes/common/0_tables.lua", readDemoBundleFile("scenes/common/tables.lua"));
+  bundle("scenes/journey/journey.lua",
+         "local journal = persistence.journal or {} journal[#journal + 1] = 'visit' persistence.journal = journal\n");
+  bundle("scenes/meadow/meadow.lua", "");
+  const struct {
+    const char* path;
+    void (*take)();
+    bool saved;
+    const char* sceneAfter;
+  } cases[] = {
+      {"a save", [] { engine().saveGame(); }, true, "journey"},
+      {"a restart",
+       [] {
+         engine().restartScene(false);
+         engine().update();
+       },
+       false, "journey"},
+      {"a switch",
+       [] {
+         engine().switchScene("meadow", false);
+         engine().update();
+       },
+       true, "meadow"},
+      {"a reload after a save",
+       [] {
+         engine().saveGame();
+         engine().reloadGameAndGoToScene("meadow");
+         engine().update();
+       },
+       true, "meadow"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(root.pathOf("documents/savedata.bin"));
+    start();
+    load("journey");
+    printed(c.take);
+    EXPECT_EQ(engine().getSceneName(), c.sceneAfter) << c.path;
+    Vesk::PersistentData* store = Vesk::PersistentData::getSingleton();
+    store->setScene("journey");
+    EXPECT_EQ(store->getTable("journal"), "{[1]=\"visit\"}") << c.path;
+    EXPECT_EQ(root.read("documents/savedata.bin").find("\x05journal={[1]=\"visit\"}\x05") != std::string::npos,
+              c.saved)
+        << c.path;
+    stop();
+  }
 }
 
 TEST_F(SceneTest, TheStatePreloadsTheFontsOfTheLanguage) {

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "lua_manager_fixture.h"
 #include "services/event_manager.h"
@@ -61,6 +63,86 @@ TEST_F(TableSerializeTest, EveryKindOfKeyAndValueIsWrittenAsTheSaveFormatHasIt) 
       {"{}", "{} | nil"},
   };
   for (const auto& c : cases) EXPECT_EQ(serialized(c.table), c.expected) << c.table;
+}
+
+// What the serializer and the reader use is taken when tables.lua loads, so
+// a scene that sets any global of a fresh state (every standard global and
+// library, tolua and Vesk) to another value, or every field of a library,
+// changes neither the text of a table nor what a text of each shape reads
+// back as: a counting lesson's "math = 0" made every table holding a
+// fraction fail.
+TEST_F(TableSerializeTest, NoGlobalOrLibraryFieldAScriptSetsChangesWhatIsWrittenOrRead) {
+  lua->executeString(R"(
+do
+  local serialize, unserialize = table.serialize, table.unserialize
+  local type, pairs, ipairs, pcall, tostring = type, pairs, ipairs, pcall, tostring
+  local function same(a, b)
+    if type(a) ~= "table" or type(b) ~= "table" then return a == b or (a ~= a and b ~= b) end
+    for key, value in pairs(a) do
+      if not same(value, b[key]) then return false end
+    end
+    for key in pairs(b) do
+      if a[key] == nil then return false end
+    end
+    return true
+  end
+  local value = {0.5, -0.25, 1 / 0, -1 / 0, 0 / 0, 2 ^ 53 + 2, 5e-324, 'a\n"b"\\', [2.5] = true, [true] = false,
+                 bag = {"lamp", 1.5, {}}}
+  -- The serializer's text, an older save's string, and a text of another shape.
+  local texts = {serialize(value), '{[1]="a\\\nb",[2]=1.5}', 'return {1.5, "x", {y = 2}}'}
+  local expected = {}
+  for i, text in ipairs(texts) do expected[i] = unserialize(text) end
+  -- "same" when the text and every table read back are those of the
+  -- untouched globals, else what differs.
+  function sameAsUntouched()
+    local written, text = pcall(serialize, value)
+    if not written or text ~= texts[1] then return "table.serialize gave " .. tostring(text) end
+    for i, each in ipairs(texts) do
+      local read, back, problem = pcall(unserialize, each)
+      if not read or not same(back, expected[i]) then
+        return "table.unserialize(" .. each .. ") gave " .. tostring(back) .. ", " .. tostring(problem)
+      end
+    end
+    return "same"
+  end
+end
+)");
+  ASSERT_EQ(logged([&] { lua->executeString("result = sameAsUntouched()"); }), "");
+  ASSERT_EQ(global("result"), "same");
+  const std::string globals[] = {
+      "_G", "_VERSION", "assert", "collectgarbage", "dofile", "error", "gcinfo", "getfenv", "getmetatable",
+      "ipairs", "load", "loadfile", "loadstring", "module", "newproxy", "next", "pairs", "pcall", "print",
+      "rawequal", "rawget", "rawset", "require", "select", "setfenv", "setmetatable", "tonumber", "tostring",
+      "type", "unpack", "xpcall", "coroutine", "debug", "io", "math", "os", "package", "string", "table",
+      "tolua", "Vesk"};
+  // The table names every global of the state but the test's own.
+  std::string listed = "listed = {sameAsUntouched = true, result = true, listed = true, unlisted = true, ";
+  for (const std::string& name : globals) listed += "['" + name + "'] = true, ";
+  lua->executeString((listed + "} unlisted = '' for name in pairs(_G) do "
+                               "if not listed[name] then unlisted = unlisted .. ' ' .. tostring(name) end end")
+                         .c_str());
+  EXPECT_EQ(global("unlisted"), "");
+  for (const std::string& name : globals) {
+    for (const char* value : {"0", "{}"}) {
+      EXPECT_EQ(logged([&] {
+                  lua->executeString(
+                      ("local kept = " + name + " " + name + " = " + value + " result = sameAsUntouched() " + name +
+                       " = kept")
+                          .c_str());
+                }),
+                "")
+          << name << " = " << value;
+      EXPECT_EQ(global("result"), "same") << name << " = " << value;
+    }
+  }
+  for (const char* library : {"coroutine", "debug", "io", "math", "os", "package", "string", "table"}) {
+    lua->executeString((std::string("local library, kept = ") + library +
+                        ", {} for key, value in pairs(library) do kept[key] = value end "
+                        "for key in pairs(kept) do library[key] = 0 end result = sameAsUntouched() "
+                        "for key, value in pairs(kept) do library[key] = value end")
+                           .c_str());
+    EXPECT_EQ(global("result"), "same") << "every field of " << library;
+  }
 }
 
 // A key's path is made only for a note or an error: a table nested 2,000
@@ -168,7 +250,7 @@ class TableStoreTest : public TableSerializeTest {
     Vesk::EventManager::initialise();
     Vesk::PersistentData::initialise();
     store = Vesk::PersistentData::getSingleton();
-    store->setPreviousSceneSource([] { return true; });
+    store->setSceneSource([] { return true; });
     store->setScene("cave");
     lua->resetState();
     EXPECT_EQ(logged([&] { lua->executeString(readDemoBundleFile("scenes/common/tables.lua").c_str(), "tables"); }),
@@ -254,6 +336,50 @@ TEST_F(TableStoreTest, AWarningAboutATableNotStoredOrReadIsALineOfReadableLength
     log += logged([&] { store->syncLuaTables(); });
     EXPECT_EQ(log, c.warning) << c.name;
     lua->executeString("persistence.cave.bag = nil");
+  }
+}
+
+// A stored text that does not read back for any reason but a full heap is
+// damage: before the script that read it gets nil, the store hands the
+// damaged-text keeper the key and the text, and the warning says what the
+// keeper did (the text of a flipped bit was passed over as any other). A
+// heap too full to read the text says nothing about it, and a volatile
+// text is in no save. The store keeps the text in every case.
+TEST_F(TableStoreTest, ATextThatDoesNotReadBackButForAFullHeapIsHandedToTheDamagedTextKeeper) {
+  lua->setMemoryBudget(std::size_t{32} << 20);
+  std::vector<std::string> kept;
+  store->setDamagedTextKeeper([&kept](std::string_view key, const std::string& text) {
+    kept.push_back(std::string(key) + " " + text);
+    return std::string("; the keeper kept it");
+  });
+  const std::string flipped = "{[1]=\"lamp\",[2]=\"key\",[3]=\"map\"|";
+  const struct {
+    const char* name;
+    std::string text;
+    bool persistent;
+    const char* problem;
+    bool damaged;
+  } cases[] = {
+      {"a flipped bit", flipped, true, "save table:1: '}' expected near '|'", true},
+      {"a text that gives no table", "return 5", true, "the text gives a number, not a table", true},
+      {"a text that never ends", "while true do end", true, "save table runs too long", true},
+      {"a text that fills the heap",
+       "--" + std::string(1 << 20, 'x') + "\nlocal list = {} while true do list[#list + 1] = {} end", true,
+       "not enough memory", false},
+      {"a volatile text", flipped, false, "save table:1: '}' expected near '|'", false},
+  };
+  for (const auto& c : cases) {
+    kept.clear();
+    store->setScene("cave");
+    store->unsetAll();
+    store->setTable("bag", c.text, c.persistent);
+    EXPECT_EQ(logged([&] { lua->executeString("first = persistence.cave.bag"); }),
+              std::string("Warning: PersistentData: \"bag\" of scene \"cave\" could not be read back as a table: ") +
+                  c.problem + (c.damaged ? "; the keeper kept it" : "") + "\n")
+        << c.name;
+    EXPECT_EQ(global("first"), "nil") << c.name;
+    EXPECT_EQ(store->getTable("bag"), c.text) << c.name;
+    EXPECT_EQ(kept, c.damaged ? std::vector<std::string>{"bag " + c.text} : std::vector<std::string>{}) << c.name;
   }
 }
 

@@ -3,12 +3,14 @@
 -- save file, so it is read as data: table.serialize's own text, and that of
 -- older saves, is parsed, never run; any other text runs with no globals, no
 -- string methods, budgets of instructions and memory that grow with the
--- text's length, and about a second of processor time.
+-- text's length, and about a second of processor time. Every name both
+-- use is taken when the file loads, so a scene's global of the same name
+-- ("math", "string", "type") changes neither.
 
 local type, tostring, tonumber, pairs, ipairs, error, pcall = type, tostring, tonumber, pairs, ipairs, error, pcall
 local byte, char, find, format, gsub, sub = string.byte, string.char, string.find, string.format, string.gsub, string.sub
 local concat, sort = table.concat, table.sort
-local min, max, floor = math.min, math.max, math.floor
+local min, max, floor, huge = math.min, math.max, math.floor, math.huge
 
 -- A string literal of the bytes of text. Every control byte is written as a
 -- decimal escape, so the text never holds one: the save file ends a table's
@@ -28,8 +30,8 @@ local function numberText(value)
     return format("%d", value)
   end
   if value ~= value then return "(0/0)" end
-  if value == math.huge then return "(1/0)" end
-  if value == -math.huge then return "(-1/0)" end
+  if value == huge then return "(1/0)" end
+  if value == -huge then return "(-1/0)" end
   return format("%.17g", value)
 end
 
