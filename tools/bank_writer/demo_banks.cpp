@@ -152,7 +152,7 @@ Bytes writeDemoBank(const DemoBank& demo) {
     }
     bank.lists["WAIS"].push_back(instrument.chunk(142));
     const uint32_t index = static_cast<uint32_t>(samples.samples.size());
-    bank.lists["WAVS"].push_back(BankBuilder::WaveItem{wave, 0, index, 1, {}}.chunk(142));
+    bank.lists["WAVS"].push_back(BankBuilder::WaveItem{wave, 0, index, sound.streams ? 2u : 1u, {}}.chunk(142));
     samples.samples.push_back(std::move(sample));
     timeline.firstRefs.push_back(Bytes().guid(instrument.guid).u32(sound.positionMs).u32(sound.lengthMs));
   };
