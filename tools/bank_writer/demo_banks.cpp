@@ -83,8 +83,9 @@ std::vector<DemoBank> demoBankDescriptions() {
   DemoEvent music = event("event:/music/Music", 600000, true);
   music.parameters = {{"Song", 47.0f}, {"Intensity", 1.0f}};
   music.bus = "bus:/music/Score";
-  // The cue "theCloud_Title" is Song 43.
-  music.sounds = {{Sound::titleTheme, 0, 0, true, "Song", 43.0f}};
+  // The cue "theCloud_Title" is Song 43; the title theme streams, as a
+  // game's music does.
+  music.sounds = {{Sound::titleTheme, 0, 0, true, "Song", 43.0f, true}};
   DemoEvent beat = marker("event:/music/cues/beat", "{be3c6546-af38-4cda-b4b5-961c0763c2bf}");
   beat.tempoMarkers = {{0, bitsOf(120.0f), 4, 4}};
   DemoEvent cloud = marker("event:/music/cues/cloud", "{d4f30194-3059-46f0-b69f-95722624ceee}");

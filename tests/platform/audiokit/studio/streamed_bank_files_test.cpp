@@ -69,6 +69,7 @@ class PlayedWave {
     bool streams = true;
     bool looping = true;
     uint32_t positionMs = 0;  // where the wave's instrument starts on the timeline
+    unsigned int decodedSampleLimit = FMOD::System::defaultDecodedSampleLimit;
   };
 
   PlayedWave(const BankWriter::Bytes& block, const Setup& setup) {
@@ -84,6 +85,7 @@ class PlayedWave {
     system_->setMixOutput(&output);
     EXPECT_EQ(system_->initialize(64, FMOD_STUDIO_INIT_NORMAL, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
     system_->getCoreSystem(&core);
+    core->setDecodedSampleLimit(setup.decodedSampleLimit);
     for (const char* name : {"Voice.strings.bank", "Voice.bank"}) {
       EXPECT_EQ(system_->loadBankFile(pathOf(name).c_str(), FMOD_STUDIO_LOAD_BANK_NORMAL, nullptr), FMOD_OK);
     }
@@ -194,12 +196,14 @@ TEST(StreamedBankFiles, AStreamMixesTheFramesOfItsWholeSample) {
 }
 
 TEST(StreamedBankFiles, AStreamHoldsTheSameFramesWhateverItsLength) {
-  // Ten seconds and a minute of 44.1 kHz stereo, each played to its end.
+  // Ten seconds and a minute of 44.1 kHz stereo, each played to its end,
+  // the minute's 21 MB of floats far past a decoded-sample limit of 1 MB,
+  // which holds samples only.
   std::vector<int64_t> most;
   for (uint32_t seconds : {10u, 60u}) {
     SCOPED_TRACE(seconds);
     const uint32_t frames = seconds * 44100;
-    PlayedWave played(pcmBlock(frames), {true, false, 0});
+    PlayedWave played(pcmBlock(frames), {true, false, 0, 1u << 20});
     ASSERT_TRUE(played.loaded);
     long long streamBefore = 0;
     played.core->getFileUsage(nullptr, &streamBefore, nullptr);
