@@ -93,13 +93,14 @@ bool Stream::work() {
     inPass_ = static_cast<uint32_t>(first % length);
     passFirst_ = first - inPass_;
     started_ = true;
+    atEnd_ = false;
     if (FMOD_RESULT r = playing_->seekData(inPass_); r != FMOD_OK) {
       fail(r);
       return true;
     }
     sound_->noteStreaming(FMOD_OPENSTATE_PLAYING);
   }
-  if (!started_) return false;
+  if (!started_ || atEnd_) return false;
   const uint32_t room = buffer_->room();
   if (room == 0) return false;
 
@@ -131,7 +132,7 @@ bool Stream::work() {
   }
   if (inPass_ >= buffer_->length()) {
     if (!looping_) {
-      over_ = true;
+      atEnd_ = true;  // until the mixer starts it again
       buffer_->finish(FMOD_OK);
       sound_->noteStreaming(FMOD_OPENSTATE_READY);
       return true;

@@ -67,8 +67,9 @@ class Stream final : public StreamJob {
 
   // The stream thread's own.
   Sound* playing_ = nullptr;  // the sub-sound, once opened
-  bool over_ = false;         // failed, or a one-shot at its end
+  bool over_ = false;         // failed: no frames in any start
   bool started_ = false;
+  bool atEnd_ = false;        // a one-shot at its end: no frames in this start
   bool looping_ = false;
   uint64_t passFirst_ = 0;  // the buffer's frame of this pass's first frame
   uint32_t inPass_ = 0;     // frames of this pass decoded

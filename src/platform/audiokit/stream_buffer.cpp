@@ -33,6 +33,7 @@ void StreamBuffer::start(uint64_t first, bool looping) {
   startFirst_.store(first, std::memory_order_relaxed);
   startLooping_.store(looping, std::memory_order_relaxed);
   released_.store(first, std::memory_order_release);
+  wokenAt_ = first;
   asked_.store(asked_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
   thread_->wake();
 }
@@ -58,6 +59,7 @@ StreamBuffer::Held StreamBuffer::waitFor(uint64_t first, uint64_t last) {
     const uint32_t seen = progress_.load(std::memory_order_acquire);
     const Held held = holds(last);
     if (held != Held::notYet) return held;
+    thread_->wake();  // it may sleep on room that release did not wake it for
     progress_.wait(seen, std::memory_order_acquire);
   }
 }
@@ -86,7 +88,12 @@ const float* StreamBuffer::frameAt(uint64_t frame) const {
 void StreamBuffer::release(uint64_t frame) {
   if (frame <= released_.load(std::memory_order_relaxed)) return;
   released_.store(frame, std::memory_order_release);
-  thread_->wake();
+  // The stream thread is woken once a quarter of the ring is free again, not
+  // for every block mixed.
+  if (frame - wokenAt_ >= capacity_ / 4) {
+    wokenAt_ = frame;
+    thread_->wake();
+  }
 }
 
 bool StreamBuffer::takeStart(uint64_t* first, bool* looping) {

@@ -63,7 +63,8 @@ class StreamBuffer {
   const float* framesAt(uint64_t first, uint64_t last, float* scratch, uint32_t* readable) const;
   // One frame, held. Borrowed until release.
   const float* frameAt(uint64_t frame) const;
-  // The frames before frame are done with: their room may be filled again.
+  // The frames before frame are done with: their room may be filled again
+  // (the stream thread is told once a quarter of the ring is free).
   void release(uint64_t frame);
   // The mixer has stopped the stream's voice where its frames end.
   void noteStopped() { stopped_.store(true, std::memory_order_release); }
@@ -118,6 +119,7 @@ class StreamBuffer {
   std::atomic<FMOD_RESULT> failure_{FMOD_OK};
   std::atomic<uint64_t> written_{0};
   std::atomic<uint64_t> released_{0};
+  uint64_t wokenAt_ = 0;  // the mixer's: released_ when it last woke the stream thread
   std::atomic<uint32_t> progress_{0};  // moves whenever the mixer's view does
   std::atomic<bool> stopped_{false};
 };

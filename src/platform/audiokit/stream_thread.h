@@ -1,6 +1,6 @@
-// The kit's stream thread ("FMOD stream thread"): it opens the sounds made
+// The kit's stream thread ("FMOD stream thread"): it opens the streams made
 // with FMOD_NONBLOCKING and keeps the buffers of playing streams filled a
-// little ahead of the mixer. Its work comes as jobs, each done a piece at a
+// little ahead of the mixer (stream.h). Its work comes as jobs, each done a piece at a
 // time in turn; it sleeps while none has anything to do and wakes when told
 // (a buffer has room, a stream starts), which the mixer thread may do
 // without a lock or an allocation. One per core system, started with its
