@@ -1,9 +1,13 @@
-// A stream released while it opens on the stream thread, or while a voice's
-// stream reads it there: the release waits for the read under way, and no
-// read comes after it. The release pool holds a stream until it has opened.
+// A voice's stream on its own, over FSB5 blocks: started anywhere, again and
+// again, its ring holds the frames the same wave decoded whole has there,
+// across its loop. Released while it opens on the stream thread, or while it
+// reads there, the release waits for the read under way, and no read comes
+// after it. The release pool holds a stream until it has opened.
 #include "soundbank/fixtures.h"
+#include "soundbank/fsb_codec.h"
 #include "soundbank/sound_release_pool.h"
 
+#include "platform/audiokit/decoded_sample.h"
 #include "platform/audiokit/stream.h"
 #include "platform/audiokit/system.h"
 
@@ -79,9 +83,9 @@ BankWriter::Bytes pcmBlock() {
   return block.write();
 }
 
-class StreamRelease : public ::testing::Test {
+class KitStream : public ::testing::Test {
  protected:
-  StreamRelease() {
+  KitStream() {
     SoundBankFixtures::registerFsbCodecWithSetups(system, SoundBankFixtures::smallVorbisStream());
     file.bytes = pcmBlock();
   }
@@ -115,7 +119,7 @@ class StreamRelease : public ::testing::Test {
   FMOD::System system;
 };
 
-TEST_F(StreamRelease, AStreamReleasedWhileItOpensIsNotReadAgain) {
+TEST_F(KitStream, AStreamReleasedWhileItOpensIsNotReadAgain) {
   for (auto wait : {0us, 50us, 300us, 1000us}) {
     SCOPED_TRACE(wait.count());
     file.released = false;
@@ -128,7 +132,7 @@ TEST_F(StreamRelease, AStreamReleasedWhileItOpensIsNotReadAgain) {
   }
 }
 
-TEST_F(StreamRelease, ThePoolHoldsAStreamUntilItHasOpened) {
+TEST_F(KitStream, ThePoolHoldsAStreamUntilItHasOpened) {
   file.shut = true;
   FMOD::Sound* sound = createStream();
   EXPECT_EQ(openState(sound), FMOD_OPENSTATE_LOADING);
@@ -150,7 +154,7 @@ TEST_F(StreamRelease, ThePoolHoldsAStreamUntilItHasOpened) {
   EXPECT_EQ(file.closes, 1);
 }
 
-TEST_F(StreamRelease, AStreamClosedWhilePlayingIsNotReadAgain) {
+TEST_F(KitStream, AStreamClosedWhilePlayingIsNotReadAgain) {
   for (int frames : {0, 100, 5000, 30000}) {
     SCOPED_TRACE(frames);
     file.released = false;
@@ -177,6 +181,49 @@ TEST_F(StreamRelease, AStreamClosedWhilePlayingIsNotReadAgain) {
     EXPECT_EQ(file.lateReads, 0);
     stream.reset();
     EXPECT_EQ(file.opens, file.closes);
+  }
+}
+
+TEST_F(KitStream, AStreamStartedAnywhereHoldsTheWholeSamplesFrames) {
+  static const BankWriter::VorbisStream vorbis = BankWriter::VorbisStream::encode(2, 44100, 50000);
+  auto& codec = dynamic_cast<Vesk::SoundBank::FsbCodecFactory&>(*system.findCodec(FMOD_SOUND_TYPE_FSB));
+  codec.vorbisSetups().setTable({SoundBankFixtures::setupEntryOf(vorbis)});
+  for (const BankWriter::Bytes& block : {pcmBlock(), SoundBankFixtures::vorbisFsbBlock(vorbis)}) {
+    FMOD_CREATESOUNDEXINFO info;
+    info.length = static_cast<uint32_t>(block.size());
+    info.suggestedsoundtype = FMOD_SOUND_TYPE_FSB;
+    const char* bytes = reinterpret_cast<const char*>(block.data.data());
+    FMOD::Sound* whole = nullptr;
+    ASSERT_EQ(system.createSound(bytes, FMOD_OPENMEMORY | FMOD_CREATESAMPLE, &info, &whole), FMOD_OK);
+    const std::shared_ptr<const FMOD::DecodedSample> decoded = FMOD::decodeSample(*whole);
+    whole->release();
+    ASSERT_TRUE(decoded);
+    const uint32_t length = decoded->frames();
+    const int channels = decoded->channels;
+    SCOPED_TRACE(channels);
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(system.createSound(bytes, FMOD_OPENMEMORY | FMOD_CREATESTREAM | FMOD_NONBLOCKING, &info, &sound), FMOD_OK);
+    auto buffer = std::make_shared<FMOD::StreamBuffer>(channels, decoded->rate, length, system.streamThread());
+    FMOD::Stream stream(sound, buffer, system.streamThread());
+    std::vector<float> scratch(size_t{buffer->capacity()} * 2);
+    // Each start reads on past the wave's end and its ring's, in reads of
+    // 333 frames, which divide neither.
+    for (uint64_t first : {uint64_t{0}, uint64_t{length} - 700, uint64_t{1234}, uint64_t{length} / 2 + 17, uint64_t{5}}) {
+      SCOPED_TRACE(first);
+      buffer->start(first, true);
+      for (uint64_t at = first; at < first + length + 3 * buffer->capacity(); at += 333) {
+        ASSERT_EQ(buffer->waitFor(at, at + 332), FMOD::StreamBuffer::Held::yes);
+        uint32_t readable = 0;
+        const float* frames = buffer->framesAt(at, at + 332, scratch.data(), &readable);
+        ASSERT_GE(readable, 333u);
+        for (uint64_t i = 0; i < 333; ++i) {
+          const size_t frame = static_cast<size_t>((at + i) % length);
+          for (int c = 0; c < channels; ++c) {
+            ASSERT_EQ(frames[i * channels + c], decoded->samples[frame * channels + c]) << "frame " << at + i;
+          }
+        }
+      }
+    }
   }
 }
 
