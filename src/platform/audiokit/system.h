@@ -74,7 +74,8 @@ class System {
   FMOD_RESULT mixerResume();
   // The most bytes the samples of one sound may take decoded (decodeSample):
   // a sound made afterwards that decodes to more is refused. Not 0; default
-  // defaultDecodedSampleLimit (256 MB).
+  // defaultDecodedSampleLimit (256 MB). A stream is never decoded whole, so
+  // the limit does not hold it.
   FMOD_RESULT setDecodedSampleLimit(unsigned int bytes);
   FMOD_RESULT getDecodedSampleLimit(unsigned int* bytes) const;
 
