@@ -139,7 +139,7 @@ std::optional<size_t> firstDifference(const std::vector<float>& a, const std::ve
 
 struct Action {
   int update = 0;  // before this update
-  enum What { pause, resume, pitch, restart } what = pause;
+  enum What { pause, resume, pitch, volume, restart, stop } what = pause;
   float value = 0.0f;
 };
 
@@ -161,6 +161,7 @@ TEST(StreamedBankFiles, AStreamMixesTheFramesOfItsWholeSample) {
       {"paused and resumed", true, 0, 300, {{60, Action::pause}, {130, Action::resume}}},
       {"pitched up and down", true, 0, 300, {{40, Action::pitch, 1.7f}, {150, Action::pitch, 0.45f}}},
       {"restarted part-way", true, 0, 300, {{77, Action::restart}, {201, Action::restart}}},
+      {"its volume gliding, then stopped", true, 0, 300, {{50, Action::volume, 0.3f}, {51, Action::volume, 1.4f}, {222, Action::stop}}},
       {"entered part-way through an update", true, 403, 300, {}},
   };
   for (const Wave& wave : waves()) {
@@ -179,7 +180,9 @@ TEST(StreamedBankFiles, AStreamMixesTheFramesOfItsWholeSample) {
             case Action::pause: played.instance->setPaused(true); break;
             case Action::resume: played.instance->setPaused(false); break;
             case Action::pitch: played.instance->setPitch(action.value); break;
+            case Action::volume: played.instance->setVolume(action.value); break;
             case Action::restart: played.instance->start(); break;
+            case Action::stop: played.instance->stop(FMOD_STUDIO_STOP_IMMEDIATE); break;
           }
         }
         EXPECT_EQ(played.advance(c.updates - at, kUpdate), "");
