@@ -10,6 +10,7 @@
 
 #include "core/printed.h"
 #include "platform/audiokit/mix_output.h"
+#include "platform/audiokit/studio/bank.h"
 #include "platform/audiokit/studio/event_description.h"
 #include "platform/audiokit/studio/event_instance.h"
 #include "platform/audiokit/studio/studio_system.h"
@@ -87,7 +88,7 @@ class PlayedWave {
     system_->getCoreSystem(&core);
     core->setDecodedSampleLimit(setup.decodedSampleLimit);
     for (const char* name : {"Voice.strings.bank", "Voice.bank"}) {
-      EXPECT_EQ(system_->loadBankFile(pathOf(name).c_str(), FMOD_STUDIO_LOAD_BANK_NORMAL, nullptr), FMOD_OK);
+      EXPECT_EQ(system_->loadBankFile(pathOf(name).c_str(), FMOD_STUDIO_LOAD_BANK_NORMAL, &bank), FMOD_OK);
     }
     EventDescription* description = nullptr;
     EXPECT_EQ(system_->getEvent("event:/voice/hello", &description), FMOD_OK);
@@ -119,6 +120,7 @@ class PlayedWave {
   KeptOutput output;
   FMOD::System* core = nullptr;
   EventInstance* instance = nullptr;
+  Bank* bank = nullptr;  // "Voice.bank"
   bool loaded = false;
 
  private:
@@ -226,6 +228,24 @@ TEST(StreamedBankFiles, AStreamHoldsTheSameFramesWhateverItsLength) {
   EXPECT_EQ(most[0], most[1]);
   EXPECT_GT(most[0], 0);
   EXPECT_LE(most[0], 16384);  // a quarter of a second, to the next power of two
+}
+
+TEST(StreamedBankFiles, ABankUnloadedWhileItsStreamPlaysEndsItQuietly) {
+  for (const Wave& wave : waves()) {
+    SCOPED_TRACE(wave.name);
+    PlayedWave played(wave.block, {true, true, 0});
+    ASSERT_TRUE(played.loaded);
+    played.instance->start();
+    EXPECT_EQ(played.advance(30, kUpdate), "");
+    EXPECT_GT(played.framesHeld(), 0);
+    ASSERT_EQ(played.bank->unload(), FMOD_OK);
+    EXPECT_EQ(played.advance(30, kUpdate), "");
+    EXPECT_EQ(played.framesHeld(), 0);
+    // The voice faded out with what its ring held, and then nothing.
+    const std::vector<float>& heard = played.output.samples;
+    ASSERT_GT(heard.size(), 0u);
+    EXPECT_EQ(heard.back(), 0.0f);
+  }
 }
 
 TEST(StreamedBankFiles, AStreamThatCannotReadOnStopsWithAWarning) {
