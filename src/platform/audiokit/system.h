@@ -106,7 +106,7 @@ class System {
   float rolloffScale_ = 1.0f;
   int numListeners_ = 1;
   bool mixerSuspended_ = false;
-  unsigned int decodedSampleLimit_ = defaultDecodedSampleLimit;
+  std::atomic<unsigned int> decodedSampleLimit_{defaultDecodedSampleLimit};  // read by background opens too
 };
 
 // Bytes the kit's records take now and at most so far, over every system.

@@ -54,7 +54,7 @@ int framesOf(double ms) {
 }
 
 // Sample frames a voice plays per output frame: the instance's pitch times
-// the instrument's, at its sample's rate, held to [0, Mixer::maxStep]. None
+// the instrument's, at its wave's rate, held to [0, Mixer::maxStep]. None
 // when that is not finite: the voice is then silent, holding its place.
 std::optional<double> stepOf(int rate, const InstanceRecord& instance, const InstrumentSpec& instrument) {
   const double step = static_cast<double>(rate) / FMOD::MixOutput::sampleRate * instance.pitch * instrument.pitch;
