@@ -4,6 +4,7 @@
 // stream thread's pace. A stream holds a ring of frames whatever its length,
 // counts its reads as stream bytes, and stops with a warning where its file
 // cannot give more.
+#include "mix_fixture.h"
 #include "voice_bank_fixture.h"
 #include "soundbank/fixtures.h"
 #include "soundbank/bank_file_reader.h"
@@ -71,6 +72,7 @@ class PlayedWave {
     bool looping = true;
     uint32_t positionMs = 0;  // where the wave's instrument starts on the timeline
     unsigned int decodedSampleLimit = FMOD::System::defaultDecodedSampleLimit;
+    FMOD::MixOutput* device = nullptr;  // in place of the kept output
   };
 
   PlayedWave(const BankWriter::Bytes& block, const Setup& setup) {
@@ -83,7 +85,7 @@ class PlayedWave {
     EXPECT_EQ(System::create(&system_), FMOD_OK);
     system_->setBankSource(&reader_);
     system_->setClock([this] { return seconds_; });
-    system_->setMixOutput(&output);
+    system_->setMixOutput(setup.device ? setup.device : &output);
     EXPECT_EQ(system_->initialize(64, FMOD_STUDIO_INIT_NORMAL, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
     system_->getCoreSystem(&core);
     core->setDecodedSampleLimit(setup.decodedSampleLimit);
@@ -228,6 +230,23 @@ TEST(StreamedBankFiles, AStreamHoldsTheSameFramesWhateverItsLength) {
   EXPECT_EQ(most[0], most[1]);
   EXPECT_GT(most[0], 0);
   EXPECT_LE(most[0], 16384);  // a quarter of a second, to the next power of two
+}
+
+TEST(StreamedBankFiles, ADeviceOutputPlaysAStream) {
+  for (const Wave& wave : waves()) {
+    SCOPED_TRACE(wave.name);
+    GrantedDevice device;
+    PlayedWave played(wave.block, {true, true, 0, FMOD::System::defaultDecodedSampleLimit, &device});
+    ASSERT_TRUE(played.loaded);
+    played.instance->start();
+    // The device takes its frames as it would, whatever the stream thread does.
+    for (int update = 0; update < 100; ++update) {
+      EXPECT_EQ(played.advance(1, 0.01), "");
+      device.take(480);
+    }
+    ASSERT_EQ(device.samples.size(), size_t{100} * 480 * 2);
+    EXPECT_TRUE(std::any_of(device.samples.begin(), device.samples.end(), [](float s) { return std::fabs(s) > 0.1f; }));
+  }
 }
 
 TEST(StreamedBankFiles, ABankUnloadedWhileItsStreamPlaysEndsItQuietly) {
