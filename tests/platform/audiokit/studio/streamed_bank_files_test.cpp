@@ -218,11 +218,12 @@ TEST(StreamedBankFiles, AStreamHoldsTheSameFramesWhateverItsLength) {
     played.advance(static_cast<int>(seconds) * 10 + 5, 0.1);
     EXPECT_EQ(played.output.samples.size(), size_t{seconds * 10 + 5} * 4800 * 2);
     most.push_back(played.mostFramesHeld());
-    // Every frame was read once, as stream bytes.
-    long long streamBytes = 0;
-    played.core->getFileUsage(nullptr, &streamBytes, nullptr);
+    // Every frame was read once, as stream bytes; none as sample bytes.
+    long long sampleBytes = 0, streamBytes = 0;
+    played.core->getFileUsage(&sampleBytes, &streamBytes, nullptr);
     EXPECT_GE(streamBytes - streamBefore, int64_t{frames} * 4);
     EXPECT_LT(streamBytes - streamBefore, int64_t{frames} * 4 + 4096);
+    EXPECT_LT(sampleBytes, 4096);
     // Played out, the voice's stream is gone with its ring.
     played.advance(2, 0.1);
     EXPECT_EQ(played.framesHeld(), 0);
