@@ -188,30 +188,40 @@ TEST_F(KitStream, AStreamStartedAnywhereHoldsTheWholeSamplesFrames) {
   static const BankWriter::VorbisStream vorbis = BankWriter::VorbisStream::encode(2, 44100, 50000);
   auto& codec = dynamic_cast<Vesk::SoundBank::FsbCodecFactory&>(*system.findCodec(FMOD_SOUND_TYPE_FSB));
   codec.vorbisSetups().setTable({SoundBankFixtures::setupEntryOf(vorbis)});
-  for (const BankWriter::Bytes& block : {pcmBlock(), SoundBankFixtures::vorbisFsbBlock(vorbis)}) {
+  // A Vorbis sample whose header claims 3000 frames more than its packets
+  // give: its passes are as long as the packets make them.
+  BankWriter::Fsb5 overclaimed;
+  overclaimed.mode = 15;
+  overclaimed.samples.push_back(vorbis.fsbSample(8));
+  overclaimed.samples.back().sampleCount += 3000;
+  for (const BankWriter::Bytes& block : {pcmBlock(), SoundBankFixtures::vorbisFsbBlock(vorbis), overclaimed.write()}) {
     FMOD_CREATESOUNDEXINFO info;
     info.length = static_cast<uint32_t>(block.size());
     info.suggestedsoundtype = FMOD_SOUND_TYPE_FSB;
     const char* bytes = reinterpret_cast<const char*>(block.data.data());
     FMOD::Sound* whole = nullptr;
     ASSERT_EQ(system.createSound(bytes, FMOD_OPENMEMORY | FMOD_CREATESAMPLE, &info, &whole), FMOD_OK);
+    FMOD::Sound* first = nullptr;
+    ASSERT_EQ(whole->getSubSound(0, &first), FMOD_OK);
+    const uint32_t claimed = FMOD::claimedFrames(first->waveFormat());
     const std::shared_ptr<const FMOD::DecodedSample> decoded = FMOD::decodeSample(*whole);
     whole->release();
     ASSERT_TRUE(decoded);
     const uint32_t length = decoded->frames();
     const int channels = decoded->channels;
-    SCOPED_TRACE(channels);
+    SCOPED_TRACE(std::to_string(channels) + " channel(s), " + std::to_string(claimed) + " frames claimed");
     FMOD::Sound* sound = nullptr;
     ASSERT_EQ(system.createSound(bytes, FMOD_OPENMEMORY | FMOD_CREATESTREAM | FMOD_NONBLOCKING, &info, &sound), FMOD_OK);
-    auto buffer = std::make_shared<FMOD::StreamBuffer>(channels, decoded->rate, length, system.streamThread());
+    auto buffer = std::make_shared<FMOD::StreamBuffer>(channels, decoded->rate, claimed, system.streamThread());
     FMOD::Stream stream(sound, buffer, system.streamThread());
     std::vector<float> scratch(size_t{buffer->capacity()} * 2);
     // Each start reads on past the wave's end and its ring's, in reads of
     // 333 frames, which divide neither.
-    for (uint64_t first : {uint64_t{0}, uint64_t{length} - 700, uint64_t{1234}, uint64_t{length} / 2 + 17, uint64_t{5}}) {
-      SCOPED_TRACE(first);
-      buffer->start(first, true);
-      for (uint64_t at = first; at < first + length + 3 * buffer->capacity(); at += 333) {
+    for (uint64_t at : {uint64_t{0}, uint64_t{length} - 700, uint64_t{1234}, uint64_t{length} / 2 + 17, uint64_t{5}}) {
+      SCOPED_TRACE(at);
+      buffer->start(at, true);
+      // A pass's frames count on from its first: the start's pass begins at 0.
+      for (const uint64_t end = at + length + 3 * buffer->capacity(); at < end; at += 333) {
         ASSERT_EQ(buffer->waitFor(at, at + 332), FMOD::StreamBuffer::Held::yes);
         uint32_t readable = 0;
         const float* frames = buffer->framesAt(at, at + 332, scratch.data(), &readable);
@@ -224,6 +234,7 @@ TEST_F(KitStream, AStreamStartedAnywhereHoldsTheWholeSamplesFrames) {
         }
       }
     }
+    EXPECT_EQ(buffer->length(), length);
   }
 }
 
