@@ -2,6 +2,9 @@
 
 #include "soundbank/fsb_codec.h"
 
+#include "core/log.h"
+#include "platform/audiokit/stream.h"
+
 namespace Vesk::SoundBank {
 
 // The sample data of one wave of a loaded bank; it tells the reader when the
@@ -133,6 +136,10 @@ bool BankFileReader::takeResult(FMOD::Studio::BankReadResult& out) {
 }
 
 void BankFileReader::release(LoadedBank& loaded) {
+  for (const std::weak_ptr<FMOD::Stream>& playing : loaded.streams) {
+    if (std::shared_ptr<FMOD::Stream> stream = playing.lock()) stream->close();
+  }
+  loaded.streams.clear();
   // The bank's batches end first; then nothing of it is loading any more.
   sampleLoader_.cancelBank(loaded.model.get());
   std::vector<WaveResource*> left;
@@ -226,6 +233,54 @@ std::shared_ptr<const FMOD::DecodedSample> BankFileReader::waveSample(FMOD::Stud
   auto use = loaded->uses.find(item->second);
   if (use == loaded->uses.end() || !use->second.resource) return nullptr;
   return sampleLoader_.decodedOf(*use->second.resource);
+}
+
+}  // namespace Vesk::SoundBank
+
+namespace Vesk::SoundBank {
+
+std::shared_ptr<FMOD::Stream> BankFileReader::waveStream(FMOD::Studio::Bank* bank, const FMOD_GUID& wave) {
+  LoadedBank* loaded = find(bank);
+  if (!loaded) return nullptr;
+  auto item = loaded->wavesById.find(wave);
+  if (item == loaded->wavesById.end()) return nullptr;
+  auto use = loaded->uses.find(item->second);
+  const WaveResource* resource = use != loaded->uses.end() ? use->second.resource : nullptr;
+  FMOD::Sound* opened = resource && resource->streams() ? resource->sound() : nullptr;
+  if (!opened) return nullptr;
+  // The format as the loaded sound read it; each voice's own sound opens later.
+  FMOD::Sound* first = opened;
+  int count = 0;
+  if (opened->getNumSubSounds(&count) == FMOD_OK && count > 0 && opened->getSubSound(0, &first) != FMOD_OK) {
+    return nullptr;
+  }
+  const FMOD::t_CodecWaveFormat& format = first->waveFormat();
+  const uint32_t frames = FMOD::claimedFrames(format);
+  if (frames == 0) return nullptr;
+  FMOD::Sound* sound = nullptr;
+  if (resource->createStreamSound(*core_, &sound) != FMOD_OK || !sound) return nullptr;
+  std::shared_ptr<FMOD::Stream> stream;
+  try {
+    std::erase_if(loaded->streams, [](const std::weak_ptr<FMOD::Stream>& s) { return s.expired(); });
+    auto buffer = std::make_shared<FMOD::StreamBuffer>(format.channels, format.frequency, frames, core_->streamThread());
+    const std::string name = SampleLoader::bankText(resource->owningBank());
+    const std::string place = resource->placeText();
+    stream = std::make_shared<FMOD::Stream>(
+        sound, std::move(buffer), core_->streamThread(), [this](FMOD::Sound* done) { releasePool_.add(done); },
+        [name, place](FMOD_RESULT result) {
+          Vesk::log(LOG_WARNING, "Stream of bank \"%s\" stopped%s: %s\n", name.c_str(), place.c_str(),
+                    FMOD_ErrorString(result));
+        });
+  } catch (const std::bad_alloc&) {
+    releasePool_.add(sound);
+    return nullptr;
+  }
+  try {
+    loaded->streams.push_back(stream);
+  } catch (const std::bad_alloc&) {
+    return nullptr;  // the stream closes, its sound goes to the pool
+  }
+  return stream;
 }
 
 }  // namespace Vesk::SoundBank

@@ -54,6 +54,10 @@ class BankFileReader final : public FMOD::Studio::BankSource, public FMOD::Studi
   FMOD_STUDIO_LOADING_STATE sampleState(FMOD::Studio::Bank* bank, const FMOD::Studio::EventSpec& event) override;
   void flushSamples() override;
   std::shared_ptr<const FMOD::DecodedSample> waveSample(FMOD::Studio::Bank* bank, const FMOD_GUID& wave) override;
+  // Each voice's own sound of a stream wave is made non-blocking; the pool
+  // holds it until it has opened once the voice is done with it. A stream
+  // that stops is named in a warning.
+  std::shared_ptr<FMOD::Stream> waveStream(FMOD::Studio::Bank* bank, const FMOD_GUID& wave) override;
 
   // For tests and the read-out. Borrowed; live as long as the reader.
   const SampleLoader& sampleLoader() const { return sampleLoader_; }
@@ -72,6 +76,8 @@ class BankFileReader final : public FMOD::Studio::BankSource, public FMOD::Studi
     EventWaves waves;
     std::map<FMOD_GUID, const ModelItem*> wavesById;  // every wave of waves
     std::map<const ModelItem*, WaveUse> uses;
+    // The streams its waves play; closed when it goes, as they may read its memory.
+    std::vector<std::weak_ptr<FMOD::Stream>> streams;
   };
 
   // The loader has deleted the resource of the bank's wave.

@@ -23,6 +23,19 @@ int32_t rawBytesOf(FMOD::Sound* sound) {
   return static_cast<int32_t>(std::min<uint32_t>(length, INT32_MAX));
 }
 
+// A stream's sound is kept undecoded: it needs a format the kit decodes and
+// frames to play, as a sample does.
+FMOD_RESULT playableStream(FMOD::Sound& sound) {
+  FMOD::Sound* first = &sound;
+  int count = 0;
+  if (sound.getNumSubSounds(&count) == FMOD_OK && count > 0 && sound.getSubSound(0, &first) != FMOD_OK) {
+    return FMOD_ERR_INTERNAL;
+  }
+  const FMOD::t_CodecWaveFormat& format = first->waveFormat();
+  if (!FMOD::decodable(format)) return FMOD_ERR_FORMAT;
+  return format.lengthpcm == 0 || FMOD::claimedFrames(format) > 0 ? FMOD_OK : FMOD_ERR_FILE_EOF;
+}
+
 }  // namespace
 
 bool SampleDataResource::location(Location& out) const {
@@ -33,15 +46,41 @@ bool SampleDataResource::location(Location& out) const {
   return true;
 }
 
-FMOD_RESULT SampleDataResource::createSound(FMOD::System& system, const std::shared_ptr<FMOD::File>& bankFile,
-                                            FMOD::Sound** out) const {
-  if (wave_) return createSampleSound(system, *wave_, bankFile, 0, false, out);
+namespace {
+
+FMOD_RESULT createResourceSound(FMOD::System& system, const Wave* wave, const LooseWave* looseWave,
+                                const BankModel* looseBank, const std::shared_ptr<FMOD::File>& bankFile,
+                                bool nonBlocking, FMOD::Sound** out) {
+  if (wave) return createSampleSound(system, *wave, bankFile, 0, nonBlocking, out);
   std::string path;
-  if (FMOD_RESULT r = resolveLooseWavePath(looseBank_->loadSource(), looseWave_->fileName, path); r != FMOD_OK) {
+  if (FMOD_RESULT r = resolveLooseWavePath(looseBank->loadSource(), looseWave->fileName, path); r != FMOD_OK) {
     *out = nullptr;
     return r;
   }
-  return createSampleSound(system, *looseWave_, path, 0, false, out);
+  return createSampleSound(system, *looseWave, path, 0, nonBlocking, out);
+}
+
+}  // namespace
+
+bool SampleDataResource::streams() const {
+  const uint32_t mode = wave_ ? embeddedSoundMode(*wave_, false) : loadingModeFlags(looseWave_->loadingMode, false);
+  return (mode & FMOD_CREATESTREAM) != 0;
+}
+
+FMOD_RESULT SampleDataResource::createSound(FMOD::System& system, const std::shared_ptr<FMOD::File>& bankFile,
+                                            FMOD::Sound** out) const {
+  // A stream reads a file of its own, not the batch's.
+  return createResourceSound(system, wave_, looseWave_, looseBank_, streams() ? nullptr : bankFile, false, out);
+}
+
+FMOD_RESULT SampleDataResource::createStreamSound(FMOD::System& system, FMOD::Sound** out) const {
+  return createResourceSound(system, wave_, looseWave_, looseBank_, nullptr, true, out);
+}
+
+std::string SampleDataResource::placeText() const {
+  if (wave_) return " (sample bank " + std::to_string(wave_->sndhIndex) + ", sub-sound " + std::to_string(wave_->subSoundIndex) + ")";
+  if (looseWave_) return " (file \"" + looseWave_->fileName + "\")";
+  return "";
 }
 
 SampleLoader::~SampleLoader() { shutdown(); }
@@ -323,7 +362,11 @@ void SampleLoader::loadBankSamples(const BankModel* bank) {
     // A sound that does not decode, or gives no frames while it claims some,
     // fails as one that is not created.
     std::shared_ptr<const FMOD::DecodedSample> decoded;
-    if (result == FMOD_OK && sound) decoded = FMOD::decodeSample(*sound, &result);
+    if (result == FMOD_OK && sound && resource->streams()) {
+      result = playableStream(*sound);
+    } else if (result == FMOD_OK && sound) {
+      decoded = FMOD::decodeSample(*sound, &result);
+    }
 
     lock();
     bool cancelled = false;
@@ -349,15 +392,13 @@ void SampleLoader::loadBankSamples(const BankModel* bank) {
   }
 }
 
+std::string SampleLoader::bankText(const BankModel* bank) {
+  return bank && !bank->loadSource().path.empty() ? bank->loadSource().path : "(in memory)";
+}
+
 void SampleLoader::reportFailure(const BankModel* bank, const SampleDataResource* resource, FMOD_RESULT result) {
-  const std::string name = bank && !bank->loadSource().path.empty() ? bank->loadSource().path : "(in memory)";
-  std::string wave;
-  if (resource && resource->wave_) {
-    wave = " (sample bank " + std::to_string(resource->wave_->sndhIndex) + ", sub-sound " +
-           std::to_string(resource->wave_->subSoundIndex) + ")";
-  } else if (resource && resource->looseWave_) {
-    wave = " (file \"" + resource->looseWave_->fileName + "\")";
-  }
+  const std::string name = bankText(bank);
+  const std::string wave = resource ? resource->placeText() : "";
   Vesk::log(LOG_WARNING, "Sample data of bank \"%s\" not loaded%s: %s\n", name.c_str(), wave.c_str(),
             FMOD_ErrorString(result));
 }

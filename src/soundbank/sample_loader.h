@@ -3,7 +3,8 @@
 // sample load thread" (or, update-driven, the kit's update) loads one batch
 // at a time, opening the bank file once and reading its FSB5 blocks in file
 // order, and decodes each created sound for the mixer before it counts as
-// loaded. A wave whose sound is not created, does not decode, or decodes to
+// loaded; a stream's sound is only opened (each voice decodes its own as it
+// plays). A wave whose sound is not created, does not decode, or decodes to
 // no frames while it claims some, fails, named in a warning. Released
 // sample data stay in an idle pool up to a byte budget, so that an event
 // played again soon does not load them again.
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <list>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Vesk::SoundBank {
@@ -57,6 +59,14 @@ class SampleDataResource {
   // The bank that names it, embedded or loose.
   const BankModel* owningBank() const { return wave_ ? wave_->bank : looseBank_; }
   FMOD_RESULT createSound(FMOD::System& system, const std::shared_ptr<FMOD::File>& bankFile, FMOD::Sound** out) const;
+  // Whether its wave is created as a stream: then it is not decoded as it
+  // loads, and opens a file of its own (its reads count as stream bytes).
+  bool streams() const;
+  // A new sound of its stream for one voice, made non-blocking.
+  FMOD_RESULT createStreamSound(FMOD::System& system, FMOD::Sound** out) const;
+  // Where its wave is, for warnings: " (sample bank 0, sub-sound 1)" or
+  // " (file \"name\")".
+  std::string placeText() const;
 
   // The created sound (borrowed from the loader), or null.
   FMOD::Sound* sound() const { return sound_.load(); }
@@ -120,6 +130,8 @@ class SampleLoader {
   int64_t idleBytes() const;
   // Borrowed; lives as long as the loader.
   const FMOD::Thread& thread() const { return thread_; }
+  // The bank's path for warnings, or "(in memory)".
+  static std::string bankText(const BankModel* bank);
 
  private:
   struct Batch {

@@ -83,8 +83,9 @@ std::vector<DemoBank> demoBankDescriptions() {
   DemoEvent music = event("event:/music/Music", 600000, true);
   music.parameters = {{"Song", 47.0f}, {"Intensity", 1.0f}};
   music.bus = "bus:/music/Score";
-  // The cue "theCloud_Title" is Song 43.
-  music.sounds = {{Sound::titleTheme, 0, 0, true, "Song", 43.0f}};
+  // The cue "theCloud_Title" is Song 43; the title theme streams, as a
+  // game's music does.
+  music.sounds = {{Sound::titleTheme, 0, 0, true, "Song", 43.0f, true}};
   DemoEvent beat = marker("event:/music/cues/beat", "{be3c6546-af38-4cda-b4b5-961c0763c2bf}");
   beat.tempoMarkers = {{0, bitsOf(120.0f), 4, 4}};
   DemoEvent cloud = marker("event:/music/cues/cloud", "{d4f30194-3059-46f0-b69f-95722624ceee}");
@@ -152,7 +153,7 @@ Bytes writeDemoBank(const DemoBank& demo) {
     }
     bank.lists["WAIS"].push_back(instrument.chunk(142));
     const uint32_t index = static_cast<uint32_t>(samples.samples.size());
-    bank.lists["WAVS"].push_back(BankBuilder::WaveItem{wave, 0, index, 1, {}}.chunk(142));
+    bank.lists["WAVS"].push_back(BankBuilder::WaveItem{wave, 0, index, sound.streams ? 2u : 1u, {}}.chunk(142));
     samples.samples.push_back(std::move(sample));
     timeline.firstRefs.push_back(Bytes().guid(instrument.guid).u32(sound.positionMs).u32(sound.lengthMs));
   };

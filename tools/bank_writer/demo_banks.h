@@ -26,6 +26,7 @@ struct DemoSound {
   bool looping = false;
   std::string parameter;  // with a name: sounds only at that parameter's value
   float value = 0.0f;
+  bool streams = false;  // its waveform is a stream (loading mode 2), not a sample (1)
 };
 
 struct DemoEvent {

@@ -2,7 +2,8 @@
 // queues a read for each bank load and takes the finished reads back in its
 // update; it asks for the sample data of events while they have users and
 // reads their loading state. Sample data are decoded as they load, so that
-// starting a sound never decodes. A reader may do this work on threads of its
+// starting a sound never decodes; a stream's are not: each voice of it
+// decodes its own as it plays. A reader may do this work on threads of its
 // own (started unless the Studio flags hold FMOD_STUDIO_INIT_LOAD_FROM_UPDATE)
 // or inside the kit's update; the kit calls it from one thread only.
 //
@@ -19,6 +20,7 @@
 
 namespace FMOD {
 class Sound;
+class Stream;
 class System;
 }
 
@@ -74,6 +76,16 @@ class BankReader {
   // sample data loaded; null while it has none (not loaded, or it does not
   // decode). Shared: a voice keeps them for as long as it plays them.
   virtual std::shared_ptr<const FMOD::DecodedSample> waveSample(Bank* bank, const FMOD_GUID& wave) = 0;
+  // A new stream of a waveform whose sound is a stream, for one voice: its
+  // own sound of the wave, decoded as it plays. Null when the waveform has
+  // no sample data loaded, or is no stream (waveSample serves it). Called
+  // from the kit's update only; the kit ends its streams before the reader
+  // stops, and a bank's unload closes those of its waveforms.
+  virtual std::shared_ptr<FMOD::Stream> waveStream(Bank* bank, const FMOD_GUID& wave) {
+    (void)bank;
+    (void)wave;
+    return nullptr;
+  }
 };
 
 }  // namespace FMOD::Studio

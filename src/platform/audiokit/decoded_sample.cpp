@@ -9,6 +9,45 @@
 
 namespace FMOD {
 
+bool decodable(const t_CodecWaveFormat& format) {
+  const bool pcm = format.format == FMOD_SOUND_FORMAT_PCMFLOAT || format.format == FMOD_SOUND_FORMAT_PCM16;
+  return pcm && format.channels > 0 && format.frequency > 0;
+}
+
+size_t frameBytesOf(const t_CodecWaveFormat& format) {
+  return static_cast<size_t>(format.channels) * (format.format == FMOD_SOUND_FORMAT_PCMFLOAT ? 4 : 2);
+}
+
+uint32_t claimedFrames(const t_CodecWaveFormat& format) {
+  // The frame count is the header's claim, which the bytes may not back.
+  // 16-bit PCM without blocks is stored as it reads, so its bytes bound the
+  // frames too. Nothing bounds a compressed sample, whose packets of a few
+  // bytes may each give hundreds of frames.
+  const bool readAsStored = format.format == FMOD_SOUND_FORMAT_PCM16 && format.pcmblocksize == 0;
+  const size_t frameBytes = frameBytesOf(format);
+  if (!readAsStored || frameBytes == 0) return format.lengthpcm;
+  return static_cast<uint32_t>(std::min<size_t>(format.lengthpcm, format.lengthbytes / frameBytes));
+}
+
+void convertFrames(const uint8_t* bytes, size_t frames, const t_CodecWaveFormat& format, float* out) {
+  const bool isFloat = format.format == FMOD_SOUND_FORMAT_PCMFLOAT;
+  const size_t bytesPerSample = isFloat ? 4 : 2;
+  const size_t frameBytes = frameBytesOf(format);
+  const size_t kept = std::min<size_t>(static_cast<size_t>(format.channels), 2);
+  for (size_t at = 0; at < frames * frameBytes; at += frameBytes) {
+    for (size_t c = 0; c < kept; ++c) {
+      const uint8_t* sample = bytes + at + c * bytesPerSample;
+      if (isFloat) {
+        std::memcpy(out++, sample, 4);
+      } else {
+        int16_t value;
+        std::memcpy(&value, sample, 2);
+        *out++ = static_cast<float>(value) / 32768.0f;
+      }
+    }
+  }
+}
+
 namespace {
 
 FMOD_RESULT decodeInto(Sound& whole, std::shared_ptr<const DecodedSample>& result) {
@@ -21,26 +60,18 @@ FMOD_RESULT decodeInto(Sound& whole, std::shared_ptr<const DecodedSample>& resul
   }
   Sound& sound = first ? *first : whole;
   const t_CodecWaveFormat& format = sound.waveFormat();
-  const bool isFloat = format.format == FMOD_SOUND_FORMAT_PCMFLOAT;
-  if ((!isFloat && format.format != FMOD_SOUND_FORMAT_PCM16) || format.channels <= 0 || format.frequency <= 0) {
-    return FMOD_ERR_FORMAT;
-  }
+  if (!decodable(format)) return FMOD_ERR_FORMAT;
   // Its reads would end at the file's end, which is not the end of its data.
   if (format.truncated) return FMOD_ERR_FILE_EOF;
   if (format.lengthpcm == 0) return FMOD_OK;
   const size_t channels = static_cast<size_t>(format.channels);
   const size_t kept = std::min<size_t>(channels, 2);
-  const size_t bytesPerSample = isFloat ? 4 : 2;
-  const size_t frameBytes = channels * bytesPerSample;
-  // The frame count is the header's claim, which the bytes may not back: the
-  // buffer is reserved for no more frames than the bytes hold as stored, and
-  // grows past that only with what the codec decodes (a compressed sample
-  // gives more). 16-bit PCM without blocks is stored as it reads, so its
-  // bytes bound the frames too. Neither bounds a compressed sample, whose
-  // packets of a few bytes may each give hundreds of frames: the limit does.
+  const size_t frameBytes = frameBytesOf(format);
   const size_t storedFrames = format.lengthbytes / frameBytes;
-  const bool readAsStored = !isFloat && format.pcmblocksize == 0;
-  const size_t wanted = readAsStored ? std::min<size_t>(format.lengthpcm, storedFrames) : format.lengthpcm;
+  const size_t wanted = claimedFrames(format);
+  // The buffer is reserved for no more frames than the bytes hold as stored,
+  // and grows past that only with what the codec decodes (a compressed
+  // sample gives more), never past the limit.
   if (wanted == 0) return FMOD_ERR_FILE_EOF;
   const size_t mostSamples = sound.decodedSampleLimit() / sizeof(float) / kept * kept;
   try {
@@ -60,20 +91,9 @@ FMOD_RESULT decodeInto(Sound& whole, std::shared_ptr<const DecodedSample>& resul
       if (needed > mostSamples) return FMOD_ERR_MEMORY;
       // Grows as a vector would, but never past the limit.
       if (needed > samples.capacity()) samples.reserve(std::min(std::max(needed, 2 * samples.capacity()), mostSamples));
-      for (size_t at = 0; at < frames * frameBytes; at += frameBytes) {
-        for (size_t c = 0; c < kept; ++c) {
-          const uint8_t* sample = block.data() + at + c * bytesPerSample;
-          if (isFloat) {
-            float value;
-            std::memcpy(&value, sample, 4);
-            samples.push_back(value);
-          } else {
-            int16_t value;
-            std::memcpy(&value, sample, 2);
-            samples.push_back(static_cast<float>(value) / 32768.0f);
-          }
-        }
-      }
+      const size_t before = samples.size();
+      samples.resize(needed);
+      convertFrames(block.data(), frames, format, samples.data() + before);
       if (r != FMOD_OK && r != FMOD_ERR_FILE_EOF) return r;
       if (r == FMOD_ERR_FILE_EOF || read == 0 || samples.size() >= wanted * kept) break;
     }

@@ -2,6 +2,7 @@
 // channels interleaved, at the sample's own rate.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -11,6 +12,7 @@
 namespace FMOD {
 
 class Sound;
+struct t_CodecWaveFormat;
 
 struct DecodedSample {
   std::vector<float> samples;
@@ -21,6 +23,16 @@ struct DecodedSample {
   bool finite = true;
   uint32_t frames() const { return channels > 0 ? static_cast<uint32_t>(samples.size()) / static_cast<uint32_t>(channels) : 0; }
 };
+
+// 16-bit or float PCM, with channels and a rate: what the kit decodes.
+bool decodable(const t_CodecWaveFormat& format);
+size_t frameBytesOf(const t_CodecWaveFormat& format);
+// The frames a sub-sound gives at most: its header's claim, and for 16-bit
+// PCM stored as it reads no more than its bytes hold.
+uint32_t claimedFrames(const t_CodecWaveFormat& format);
+// Frames of the format (interleaved) as float frames of their first one or
+// two channels, 16-bit values scaled to [-1, 1).
+void convertFrames(const uint8_t* bytes, size_t frames, const t_CodecWaveFormat& format, float* out);
 
 // Reads the whole sound (a container's first sub-sound) from its start
 // through its codec, 16-bit or float PCM out: no more frames than its header

@@ -22,6 +22,7 @@ constexpr ResultText resultTexts[] = {
     {FMOD_ERR_INVALID_PARAM, "An invalid parameter was passed to this function."},
     {FMOD_ERR_MEMORY, "Not enough memory or resources."},
     {FMOD_ERR_MEMORY_CANTPOINT, "This sample cannot be played in place from memory."},
+    {FMOD_ERR_NOTREADY, "Operation could not be performed because specified sound/DSP connection is not ready."},
     {FMOD_ERR_PLUGIN_MISSING, "A requested output, dsp unit type or codec was not available."},
     {FMOD_ERR_TRUNCATED, "The result did not fit its buffer and was cut short."},
     {FMOD_ERR_UNSUPPORTED, "The operation is not supported here."},

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace FMOD {
 
@@ -49,8 +50,25 @@ FMOD_RESULT System::createSound(const char* name, FMOD_MODE mode, const FMOD_CRE
   if (exinfo && exinfo->cbsize != sizeof(FMOD_CREATESOUNDEXINFO)) return FMOD_ERR_INVALID_PARAM;
   FMOD_CREATESOUNDEXINFO info = exinfo ? *exinfo : FMOD_CREATESOUNDEXINFO{};
   if (info.inclusionlistnum < 0 || info.numsubsounds < 0) return FMOD_ERR_INVALID_PARAM;
+  if ((mode & FMOD_CREATESTREAM) && (mode & FMOD_NONBLOCKING)) return openInBackground(name, mode, info, sound);
 
   std::unique_ptr<Sound, void (*)(Sound*)> made(nullptr, [](Sound* s) { s->release(); });
+  try {
+    made.reset(new Sound());
+    made->shared_ = std::make_shared<Sound::Shared>();
+  } catch (const std::bad_alloc&) {
+    return FMOD_ERR_MEMORY;
+  }
+  if (FMOD_RESULT r = open(*made, name, mode, info); r != FMOD_OK) return r;
+  if (mode & FMOD_NONBLOCKING) {
+    made->shared_->updates = updates_;
+    made->shared_->openedAt = updates_->load();
+  }
+  *sound = made.release();
+  return FMOD_OK;
+}
+
+FMOD_RESULT System::open(Sound& made, const char* name, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO& info) {
   try {
     std::unique_ptr<File> source;
     if (FMOD_RESULT r = openSource(name, mode, info, source); r != FMOD_OK) return r;
@@ -59,6 +77,7 @@ FMOD_RESULT System::createSound(const char* name, FMOD_MODE mode, const FMOD_CRE
     const uint32_t offset = std::min(info.fileoffset, size);
     const uint32_t length = info.length != 0 ? std::min(info.length, size - offset) : size - offset;
     std::unique_ptr<File> file = openFileWindow(std::move(source), offset, length);
+    if (mode & FMOD_CREATESTREAM) file->countReadsAs(FileUsageCategory::streamBytes, fileUsage_);
 
     FMOD_RESULT last = FMOD_ERR_FORMAT;
     std::unique_ptr<Codec> codec;
@@ -81,21 +100,17 @@ FMOD_RESULT System::createSound(const char* name, FMOD_MODE mode, const FMOD_CRE
       if (FMOD_RESULT r = codec->memoryPointTest(); r != FMOD_OK) return r;
     }
 
-    made.reset(new Sound());
-    made->shared_ = std::make_shared<Sound::Shared>();
-    made->shared_->decodedSampleLimit = decodedSampleLimit_;
-    made->shared_->file = std::move(file);
-    made->shared_->codec = std::move(codec);
-    if (mode & FMOD_NONBLOCKING) {
-      made->shared_->updates = updates_;
-      made->shared_->openedAt = updates_->load();
-    }
-    Codec& opened = *made->shared_->codec;
+    Sound::Shared& shared = *made.shared_;
+    shared.mode = mode;
+    shared.decodedSampleLimit = decodedSampleLimit_;
+    shared.file = std::move(file);
+    shared.codec = std::move(codec);
+    Codec& opened = *shared.codec;
     for (int i = 0; i < opened.numSubSounds(); ++i) {
       Sound* sub = new Sound();
-      made->subSounds_.push_back(sub);
-      sub->shared_ = made->shared_;
-      sub->parent_ = made.get();
+      made.subSounds_.push_back(sub);
+      sub->shared_ = made.shared_;
+      sub->parent_ = &made;
       sub->index_ = i;
       if (FMOD_RESULT r = opened.getWaveFormat(i, sub->format_); r != FMOD_OK) return r;
       if (FMOD_RESULT r = opened.soundCreate(i, sub->syncPoints_); r != FMOD_OK) return r;
@@ -108,7 +123,74 @@ FMOD_RESULT System::createSound(const char* name, FMOD_MODE mode, const FMOD_CRE
   } catch (const std::bad_alloc&) {
     return FMOD_ERR_MEMORY;
   }
-  *sound = made.release();
+  return FMOD_OK;
+}
+
+// A stream's open on the stream thread, from copies of what createSound was
+// given; done once.
+class Sound::Opening final : public StreamJob {
+ public:
+  Opening(System& system, Sound& sound, const char* name, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO& info)
+      : system_(system), sound_(sound), mode_(mode), info_(info) {
+    if (mode & (FMOD_OPENMEMORY | FMOD_OPENMEMORY_POINT)) {
+      memory_ = name;
+    } else if (name) {
+      name_ = name;
+    }
+    if (info.encryptionkey) key_ = info.encryptionkey;
+    info_.encryptionkey = info.encryptionkey ? key_.c_str() : nullptr;
+    if (info.inclusionlist && info.inclusionlistnum > 0) {
+      inclusion_.assign(info.inclusionlist, info.inclusionlist + info.inclusionlistnum);
+      info_.inclusionlist = inclusion_.data();
+    }
+    info_.fsbguid = nullptr;
+  }
+
+  bool work() override {
+    if (done_) return false;
+    done_ = true;
+    const char* name = memory_ ? memory_ : name_.c_str();
+    const FMOD_RESULT result = system_.open(sound_, name, mode_, info_);
+    Sound::Shared& shared = *sound_.shared_;
+    shared.openResult.store(result, std::memory_order_relaxed);
+    shared.openState.store(result == FMOD_OK ? FMOD_OPENSTATE_READY : FMOD_OPENSTATE_ERROR, std::memory_order_release);
+    return true;
+  }
+
+ private:
+  System& system_;
+  Sound& sound_;
+  FMOD_MODE mode_;
+  FMOD_CREATESOUNDEXINFO info_;
+  const char* memory_ = nullptr;
+  std::string name_;
+  std::string key_;
+  std::vector<int> inclusion_;
+  bool done_ = false;  // the stream thread's
+};
+
+FMOD_RESULT System::openInBackground(const char* name, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO& info,
+                                     Sound** sound) {
+  if ((mode & (FMOD_OPENMEMORY | FMOD_OPENMEMORY_POINT)) && (!name || info.length == 0)) return FMOD_ERR_INVALID_PARAM;
+  Sound* made = nullptr;
+  try {
+    made = new Sound();
+    made->shared_ = std::make_shared<Sound::Shared>();
+    Sound::Shared& shared = *made->shared_;
+    shared.mode = mode;
+    shared.thread = streamThread_;
+    shared.openState.store(FMOD_OPENSTATE_LOADING, std::memory_order_relaxed);
+    shared.opening = std::make_unique<Sound::Opening>(*this, *made, name, mode, info);
+  } catch (const std::bad_alloc&) {
+    if (made) made->release();
+    return FMOD_ERR_MEMORY;
+  }
+  if (FMOD_RESULT r = streamThread_->add(made->shared_->opening.get()); r != FMOD_OK) {
+    made->shared_->opening.reset();  // never worked on
+    made->release();
+    return r;
+  }
+  *sound = made;
   return FMOD_OK;
 }
 
@@ -128,28 +210,43 @@ FMOD_RESULT System::getDecodedSampleLimit(unsigned int* bytes) const {
 
 FMOD_RESULT Sound::release() {
   if (parent_) return FMOD_ERR_INVALID_PARAM;  // sub-sounds go with their parent
+  if (shared_ && shared_->opening) shared_->thread->remove(shared_->opening.get());
   for (Sound* sub : subSounds_) delete sub;
   delete this;
   return FMOD_OK;
 }
 
 FMOD_RESULT Sound::getNumSubSounds(int* count) const {
+  *count = 0;
+  if (openingInBackground()) return FMOD_ERR_NOTREADY;
   *count = static_cast<int>(subSounds_.size());
   return FMOD_OK;
 }
 
 FMOD_RESULT Sound::getSubSound(int index, Sound** out) {
   *out = nullptr;
+  if (openingInBackground()) return FMOD_ERR_NOTREADY;
   if (index < 0 || static_cast<size_t>(index) >= subSounds_.size()) return FMOD_ERR_INVALID_PARAM;
   *out = subSounds_[index];
   return FMOD_OK;
 }
 
-FMOD_RESULT Sound::getOpenState(FMOD_OPENSTATE* state) const {
+FMOD_RESULT Sound::getOpenState(FMOD_OPENSTATE* state, FMOD_RESULT* result) const {
   const Shared& shared = *shared_;
   const bool opening = shared.updates && shared.updates->load() == shared.openedAt;
-  *state = opening ? FMOD_OPENSTATE_LOADING : FMOD_OPENSTATE_READY;
+  *state = opening ? FMOD_OPENSTATE_LOADING : shared.openState.load(std::memory_order_acquire);
+  if (result) *result = shared.openResult.load(std::memory_order_relaxed);
   return FMOD_OK;
+}
+
+FMOD_RESULT Sound::getMode(FMOD_MODE* mode) const {
+  *mode = shared_->mode;
+  return FMOD_OK;
+}
+
+void Sound::noteStreaming(FMOD_OPENSTATE state, FMOD_RESULT result) {
+  shared_->openResult.store(result, std::memory_order_relaxed);
+  shared_->openState.store(state, std::memory_order_release);
 }
 
 FMOD_RESULT Sound::getLength(uint32_t* length, FMOD_TIMEUNIT unit) const {

@@ -61,6 +61,17 @@ int fadedAtFirst(const VoiceParams& voice) {
   return voice.fadeFrames > 0 ? std::clamp(voice.fadedFrames, 0, voice.fadeFrames) : 0;
 }
 
+// The frames of a voice's wave, and its channels.
+uint32_t lengthOf(const VoiceParams& voice) {
+  if (voice.stream) return voice.stream->length();
+  return voice.sample ? voice.sample->frames() : 0;
+}
+
+int channelsOf(const VoiceParams& voice) {
+  const int channels = voice.stream ? voice.stream->channels() : voice.sample->channels;
+  return channels == 2 ? 2 : 1;
+}
+
 // A value that moves steadily over a stretch: at at its first frame, by
 // step a frame.
 struct Line {
@@ -163,7 +174,7 @@ Mixer::VoiceState Mixer::entering(const VoiceParams& voice) {
   // Its gains glide from here once they are finite; it enters silent anyway.
   state.gainLeft = std::isfinite(voice.gainLeft) ? voice.gainLeft : 0.0f;
   state.gainRight = std::isfinite(voice.gainRight) ? voice.gainRight : 0.0f;
-  const uint32_t length = voice.sample ? voice.sample->frames() : 0;
+  const uint32_t length = lengthOf(voice);
   double start = voice.startFrame;
   if (length == 0 || !std::isfinite(start)) {
     state.ended = true;
@@ -177,6 +188,7 @@ Mixer::VoiceState Mixer::entering(const VoiceParams& voice) {
   }
   state.position = Vesk::truncateClamped<uint64_t>(start * positionScale);
   state.faded = fadedAtFirst(voice);
+  if (voice.stream) voice.stream->start(state.position >> positionBits, voice.looping);
   return state;
 }
 
@@ -273,8 +285,9 @@ bool Mixer::mixVoice(const VoiceParams& voice, VoiceState& state, float target, 
   // Block frame f is heard at (fade - faded - f - 1) / fade of its gains: a
   // fade that has reached 0 is done.
   const bool fadeDone = fade > 0 && faded >= fade - 1;
-  if (state.ended || fadeDone || !sample || !sample->finite || !finite(voice.gainLeft, voice.gainRight) ||
-      !std::isfinite(voice.step) || sample->frames() == 0) {
+  const bool playable = voice.stream || (sample && sample->finite);
+  if (state.ended || fadeDone || !playable || !finite(voice.gainLeft, voice.gainRight) ||
+      !std::isfinite(voice.step) || lengthOf(voice) == 0) {
     return false;
   }
   // The gains t frames after the snapshot was taken: the snapshot's, and
@@ -357,17 +370,40 @@ bool Mixer::mixVoice(const VoiceParams& voice, VoiceState& state, float target, 
   return !state.ended && state.level > 0.0f && !(fadeRuns && state.faded >= fade - 1);
 }
 
+const float* Mixer::streamFrames(StreamBuffer& stream, uint64_t first, uint64_t last, uint32_t* readable,
+                                 bool* ended) {
+  StreamBuffer::Held held;
+  if (!output_ || output_->clockDriven()) {
+    held = stream.waitFor(first, last);
+  } else {
+    stream.release(first);
+    held = stream.holds(last);
+  }
+  *ended = held == StreamBuffer::Held::never;
+  if (held != StreamBuffer::Held::yes) return nullptr;
+  return stream.framesAt(first, last, streamScratch_.data(), readable);
+}
+
 bool Mixer::mixStretch(const VoiceParams& voice, VoiceState& state, const Stretch& stretch, const MixLoops& loops) {
-  const DecodedSample& sample = *voice.sample;
-  const uint32_t length = sample.frames();
-  const int channels = sample.channels == 2 ? 2 : 1;
-  const float* data = sample.samples.data();
+  StreamBuffer* stream = voice.stream;
+  uint32_t length = lengthOf(voice);
+  const int channels = channelsOf(voice);
+  const float* data = stream ? nullptr : voice.sample->samples.data();
   const uint64_t increment = incrementOf(voice.step);
-  const uint64_t end = uint64_t{length} << positionBits;
-  const uint64_t lastPair = uint64_t{length - 1} << positionBits;
+  uint64_t end = uint64_t{length} << positionBits;
+  uint64_t lastPair = uint64_t{length - 1} << positionBits;
   const bool moving = stretch.levelStep != 0.0f || stretch.gainLeftStep != 0.0f || stretch.gainRightStep != 0.0f;
   const SpanLoop loop = channels == 2 ? (moving ? loops.stereoMoving : loops.stereo) : (moving ? loops.monoMoving : loops.mono);
   uint64_t position = state.position;
+  // A stream whose frames end (or, not waited for, are late) stops here.
+  auto streamStops = [&](bool ended) {
+    state.position = position;
+    if (ended) {
+      state.ended = true;
+      stream->noteStopped();
+    }
+    return false;
+  };
   for (int f = stretch.from; f < stretch.to;) {
     if (position >= end) {
       if (!voice.looping) {
@@ -375,6 +411,7 @@ bool Mixer::mixStretch(const VoiceParams& voice, VoiceState& state, const Stretc
         state.position = position;
         return false;
       }
+      state.passFirst += position / end * length;
       position %= end;
     }
     const uint64_t index = position >> positionBits;
@@ -399,13 +436,45 @@ bool Mixer::mixStretch(const VoiceParams& voice, VoiceState& state, const Stretc
       const uint64_t room = lastPair - position;
       const uint64_t fit = increment == 0 || left * increment < room ? left : (room + increment - 1) / increment;
       frames = static_cast<int>(std::min(fit, left));
-      span.data = data + index * static_cast<uint64_t>(channels);
+      if (stream) {
+        // No more frames than the stream's ring holds at once.
+        if (increment > 0) {
+          const uint64_t most = ((uint64_t{stream->capacity() - 1} << positionBits) - 1 - fraction) / increment + 1;
+          frames = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(frames), most));
+        }
+        const uint64_t lastRead = ((position + static_cast<uint64_t>(frames - 1) * increment) >> positionBits) + 1;
+        bool ended = false;
+        span.data = streamFrames(*stream, state.passFirst + index, state.passFirst + lastRead, &span.readable, &ended);
+        if (!span.data) return streamStops(ended);
+        if (stream->length() != length) {
+          // The data of a pass ended sooner than claimed: it is known before its frames are.
+          length = stream->length();
+          end = uint64_t{length} << positionBits;
+          lastPair = uint64_t{length - 1} << positionBits;
+          continue;
+        }
+      } else {
+        span.data = data + index * static_cast<uint64_t>(channels);
+      }
       loop(span, sumLeft_.data() + f, sumRight_.data() + f, frames);
     } else {
       // The last sample frame leads to the first again, or holds.
-      const float* at = data + index * static_cast<uint64_t>(channels);
+      const float* at = nullptr;
+      const float* next = nullptr;
+      if (stream) {
+        const uint64_t frame = state.passFirst + index;
+        const uint64_t following = voice.looping ? frame + 1 : frame;
+        uint32_t readable = 0;
+        bool ended = false;
+        if (!streamFrames(*stream, frame, following, &readable, &ended)) return streamStops(ended);
+        at = stream->frameAt(frame);
+        next = stream->frameAt(following);
+      } else {
+        at = data + index * static_cast<uint64_t>(channels);
+        next = voice.looping ? data : at;
+      }
       const float t = static_cast<float>(static_cast<int32_t>(fraction >> 16)) * Span::fractionScale;
-      mixFrame(at, voice.looping ? data : at, channels, t, span, sumLeft_.data() + f, sumRight_.data() + f);
+      mixFrame(at, next, channels, t, span, sumLeft_.data() + f, sumRight_.data() + f);
     }
     position += static_cast<uint64_t>(frames) * increment;
     f += frames;

@@ -15,6 +15,15 @@
 // adds nothing. A voice that leaves a snapshot fades out with what it had;
 // until the faded voices are done, newer snapshots wait. A voice whose
 // numbers or samples are not finite is silent, alone.
+//
+// A stream voice reads its frames from its stream's buffer (StreamBuffer),
+// as the stream thread decodes them, through the same loops. A mixer with a
+// clock-driven output (or none, driven by its owner) waits for a stream's
+// frames, so that the same updates give the same frames whatever the
+// machine's load; one with a device output never waits: a stream whose
+// frames are late holds its place, silent, until they come. A stream
+// without further frames (it could not read or decode on, or was closed)
+// ends its voice there, noted on the buffer (StreamBuffer::noteStopped).
 #pragma once
 
 #include <array>
@@ -25,6 +34,7 @@
 
 #include "platform/audiokit/decoded_sample.h"
 #include "platform/audiokit/mix_output.h"
+#include "platform/audiokit/stream_buffer.h"
 #include "platform/audiokit/studio/mix_loops.h"
 #include "platform/audiokit/thread.h"
 
@@ -49,6 +59,9 @@ struct VoiceParams {
   // on fading keeps the mixer's own count.
   int fadeFrames = 0;
   int fadedFrames = 0;
+  // In place of a sample, the voice's stream, borrowed likewise: the voice
+  // plays its frames.
+  StreamBuffer* stream = nullptr;
 };
 
 class Mixer {
@@ -102,6 +115,7 @@ class Mixer {
   struct VoiceState {
     uint64_t id = 0;
     uint64_t position = 0;  // in sample frames, with positionBits below the point
+    uint64_t passFirst = 0;  // a stream's: its buffer's frame of this pass's first frame
     // The gains heard at the last frame mixed.
     float gainLeft = 0.0f;
     float gainRight = 0.0f;
@@ -134,8 +148,13 @@ class Mixer {
   // Mixes the voice into the sums, its level moving to target. False once
   // it is silent for good.
   bool mixVoice(const VoiceParams& voice, VoiceState& state, float target, int frames, const MixLoops& loops);
-  // Mixes one stretch, across the sample's end; false once a one-shot ends.
+  // Mixes one stretch, across the sample's end; false once a one-shot ends
+  // (or a stream's frames end or are late).
   bool mixStretch(const VoiceParams& voice, VoiceState& state, const Stretch& stretch, const MixLoops& loops);
+  // A stream's frames first to last side by side (readable: how many from
+  // the pointer), waited for where the mixer waits; null when they are not
+  // there, with ended set when they never will be.
+  const float* streamFrames(StreamBuffer& stream, uint64_t first, uint64_t last, uint32_t* readable, bool* ended);
 
   std::mutex lock_;
   Snapshot pending_;  // under lock_
@@ -165,6 +184,8 @@ class Mixer {
   std::array<float, blockFrames> sumLeft_;
   std::array<float, blockFrames> sumRight_;
   std::array<float, blockFrames * 2> block_;
+  // Where a stream's frames that wrap around its ring are put side by side.
+  std::vector<float> streamScratch_ = std::vector<float>(size_t{StreamBuffer::maxFrames} * 2);
 
   MixOutput* output_ = nullptr;
   Thread thread_;

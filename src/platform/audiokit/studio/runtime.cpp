@@ -81,6 +81,7 @@ Runtime::Runtime() : studio(*this) {
 
 Runtime::~Runtime() {
   mixer_.stop();
+  closeStreams();
   // The reader's threads end and its sounds go while the core system lives.
   if (readerStarted_) reader_->stop();
   std::vector<Runtime*>& runtimes = liveRuntimes();
@@ -133,6 +134,7 @@ MixerRecord* Runtime::find(const VCA* handle) {
 // ---- banks
 
 void Runtime::setSource(BankSource* source) {
+  closeStreams();
   if (reader_ && readerStarted_) reader_->stop();
   readerStarted_ = false;
   ownReader_.reset();

@@ -25,6 +25,7 @@
 #include "platform/audiokit/studio/mixer.h"
 #include "platform/audiokit/studio/studio_system.h"
 #include "platform/audiokit/studio/timeline.h"
+#include "platform/audiokit/stream.h"
 #include "platform/audiokit/system.h"
 
 namespace FMOD::Studio::Kit {
@@ -233,7 +234,11 @@ class Runtime {
     uint64_t id = 0;
     EventInstance* instance = nullptr;
     size_t instrument = 0;
-    std::shared_ptr<const FMOD::DecodedSample> sample;  // null: silent
+    std::shared_ptr<const FMOD::DecodedSample> sample;  // null: silent, unless it streams
+    std::shared_ptr<FMOD::Stream> stream;
+    // Its wave's frames (as the stream's header claims them) and rate.
+    uint32_t frames = 0;
+    int rate = 0;
     uint64_t lap = 0;  // the timeline's lap when last seen
     uint64_t start = 0;  // the instance's start it sounds for
     double framesPlayed = 0.0;  // sample frames, as far as the clock tells
@@ -241,9 +246,12 @@ class Runtime {
     // whole fade.
     bool fadeHandedOut = false;
   };
+  // A stream goes with its buffer: its decoding ends once the mixer is done
+  // with it, so that a voice fading out reads the same frames on any machine.
   struct RetiredSample {
     uint64_t serial = 0;  // the first snapshot without it
     std::shared_ptr<const FMOD::DecodedSample> sample;
+    std::shared_ptr<FMOD::Stream> stream;
   };
   // A voice whose instance's fade-out has ended is handed out once more, so
   // that the mixer draws its fade to silence, also when the stop and the
@@ -269,6 +277,8 @@ class Runtime {
   uint32_t nextEntry(InstanceRecord& instance, size_t index, const InstrumentSpec& instrument);
   // Samples the mixer has let go of leave.
   void dropReleasedSamples();
+  // The streams of the voices stop decoding, before their reader stops.
+  void closeStreams();
   // The gain of the buses from bus up to the master, VCAs included.
   float busGain(FMOD_GUID bus) const;
   float vcaGain(const FMOD_GUID& bus) const;

@@ -54,12 +54,10 @@ int framesOf(double ms) {
 }
 
 // Sample frames a voice plays per output frame: the instance's pitch times
-// the instrument's, at its sample's rate, held to [0, Mixer::maxStep]. None
+// the instrument's, at its wave's rate, held to [0, Mixer::maxStep]. None
 // when that is not finite: the voice is then silent, holding its place.
-std::optional<double> stepOf(const FMOD::DecodedSample& sample, const InstanceRecord& instance,
-                             const InstrumentSpec& instrument) {
-  const double step =
-      static_cast<double>(sample.rate) / FMOD::MixOutput::sampleRate * instance.pitch * instrument.pitch;
+std::optional<double> stepOf(int rate, const InstanceRecord& instance, const InstrumentSpec& instrument) {
+  const double step = static_cast<double>(rate) / FMOD::MixOutput::sampleRate * instance.pitch * instrument.pitch;
   if (!std::isfinite(step)) return std::nullopt;
   return std::clamp(step, 0.0, Mixer::maxStep);
 }
@@ -105,7 +103,10 @@ void Runtime::mixVoices(double elapsedMs) {
       play.sounding = false;
       play.playedOut = fate == VoiceFate::playedOut;
     }
-    if (voice.sample) retired_.push_back({mixer_.publishedSerial() + 1, std::move(voice.sample)});
+    if (voice.stream) voice.stream->reportFailure();
+    if (voice.sample || voice.stream) {
+      retired_.push_back({mixer_.publishedSerial() + 1, std::move(voice.sample), std::move(voice.stream)});
+    }
     return true;
   });
   instances.forEach([&](EventInstance* handle, InstanceRecord& instance) {
@@ -149,10 +150,12 @@ Runtime::VoiceFate Runtime::fateOf(const Voice& voice, const InstanceRecord& ins
   }
   const InstrumentSpec& instrument = event.instruments[voice.instrument];
   if (!inside(instrument, instance)) return VoiceFate::ends;
+  // The mixer stopped its stream where its frames end: it plays no more.
+  if (voice.stream && voice.stream->buffer()->stopped()) return VoiceFate::playedOut;
   // A looping waveform plays on across the timeline's loop point; a one-shot
   // starts again there.
   if (!instrument.looping && voice.lap != instance.timeline.laps) return VoiceFate::ends;
-  const bool playedOut = !instrument.looping && voice.sample && voice.framesPlayed >= voice.sample->frames() + tailFrames;
+  const bool playedOut = !instrument.looping && voice.frames > 0 && voice.framesPlayed >= voice.frames + tailFrames;
   return playedOut ? VoiceFate::playedOut : VoiceFate::playsOn;
 }
 
@@ -173,13 +176,21 @@ void Runtime::startVoices(EventInstance* handle, InstanceRecord& instance, const
     voice.id = nextVoiceId_++;
     voice.instance = handle;
     voice.instrument = i;
-    voice.sample = reader_->waveSample(event.bank, instrument.waves[nextEntry(instance, i, instrument)]);
+    const FMOD_GUID& wave = instrument.waves[nextEntry(instance, i, instrument)];
+    voice.sample = reader_->waveSample(event.bank, wave);
+    if (voice.sample) {
+      voice.frames = voice.sample->frames();
+      voice.rate = voice.sample->rate;
+    } else if ((voice.stream = reader_->waveStream(event.bank, wave))) {
+      voice.frames = voice.stream->buffer()->length();
+      voice.rate = voice.stream->buffer()->rate();
+    }
     voice.lap = lap;
     voice.start = instance.starts;
-    if (voice.sample) {
-      // Entered part-way through an update: the sample starts as far in.
+    if (voice.frames > 0) {
+      // Entered part-way through an update: the wave starts as far in.
       const double enteredFrames = (cursor - instrument.positionMs) / 1000.0 * FMOD::MixOutput::sampleRate;
-      voice.framesPlayed = enteredFrames * stepOf(*voice.sample, instance, instrument).value_or(0.0);
+      voice.framesPlayed = enteredFrames * stepOf(voice.rate, instance, instrument).value_or(0.0);
     }
     voices_.push_back(voice);
   }
@@ -232,14 +243,15 @@ VoiceParams Runtime::paramsOf(const Voice& voice, const InstanceRecord& instance
   VoiceParams params;
   params.id = voice.id;
   params.sample = voice.sample.get();
+  params.stream = voice.stream ? voice.stream->buffer().get() : nullptr;
   params.startFrame = voice.framesPlayed;
   params.looping = instrument.looping;
   params.paused = instance.paused;
   params.fadeFrames = gains.fadeFrames;
   params.fadedFrames = gains.fadedFrames;
   bool pitched = true;
-  if (voice.sample) {
-    const std::optional<double> step = stepOf(*voice.sample, instance, instrument);
+  if (voice.frames > 0) {
+    const std::optional<double> step = stepOf(voice.rate, instance, instrument);
     params.step = step.value_or(0.0);
     pitched = step.has_value();
   }
@@ -316,6 +328,15 @@ const BusSpec* Runtime::busSpec(const FMOD_GUID& id) const {
     }
   }
   return nullptr;
+}
+
+void Runtime::closeStreams() {
+  for (Voice& voice : voices_) {
+    if (voice.stream) voice.stream->close();
+  }
+  for (RetiredSample& retired : retired_) {
+    if (retired.stream) retired.stream->close();
+  }
 }
 
 void Runtime::dropReleasedSamples() {

@@ -406,12 +406,14 @@ TEST_P(KitBankFiles, TheReleasePoolKeepsSoundsUntilTheyHaveOpened) {
   };
   Vesk::SoundBank::SoundReleasePool& pool = reader.releasePool();
 
-  // A ready sound goes at once; one still opening waits for an update.
+  // A ready sound goes at once; one still opening waits for an update. (A
+  // sound made non-blocking opens with the next update; a stream would open
+  // on the stream thread, at its own pace.)
   FMOD::Sound* ready = sound(FMOD_CREATESTREAM);
   EXPECT_EQ(openState(ready), FMOD_OPENSTATE_READY);
   pool.add(ready);
   EXPECT_EQ(pool.size(), 0u);
-  FMOD::Sound* opening = sound(FMOD_CREATESTREAM | FMOD_NONBLOCKING);
+  FMOD::Sound* opening = sound(FMOD_NONBLOCKING);
   EXPECT_EQ(openState(opening), FMOD_OPENSTATE_LOADING);
   pool.add(opening);
   pool.releaseFinished(false);
@@ -421,8 +423,8 @@ TEST_P(KitBankFiles, TheReleasePoolKeepsSoundsUntilTheyHaveOpened) {
 
   // A bank unload releases every kept sound, opened or not.
   Bank* master = load("MasterBank.bank");
-  FMOD::Sound* first = sound(FMOD_CREATESTREAM | FMOD_NONBLOCKING);
-  FMOD::Sound* second = sound(FMOD_CREATESTREAM | FMOD_NONBLOCKING);
+  FMOD::Sound* first = sound(FMOD_NONBLOCKING);
+  FMOD::Sound* second = sound(FMOD_NONBLOCKING);
   EXPECT_EQ(openState(second), FMOD_OPENSTATE_LOADING);
   pool.add(first);
   pool.add(second);
@@ -431,7 +433,7 @@ TEST_P(KitBankFiles, TheReleasePoolKeepsSoundsUntilTheyHaveOpened) {
   EXPECT_EQ(pool.size(), 0u);
 
   // Shutting down releases what is left (the leak check sees it).
-  pool.add(sound(FMOD_CREATESTREAM | FMOD_NONBLOCKING));
+  pool.add(sound(FMOD_NONBLOCKING));
   EXPECT_EQ(pool.size(), 1u);
 }
 

@@ -2,7 +2,7 @@
 // loader and decoded through the reader's codecs (16-bit PCM and Vorbis),
 // sounds as its decoded samples resampled to 48 kHz, on the kit's mixer
 // thread beside the loading threads.
-#include "demo_banks.h"
+#include "voice_bank_fixture.h"
 #include "soundbank/fixtures.h"
 #include "soundbank/bank_file_reader.h"
 
@@ -23,13 +23,6 @@ namespace SoundBankTest {
 namespace {
 
 using namespace FMOD::Studio;
-
-class KeptOutput final : public FMOD::MixOutput {
- public:
-  bool clockDriven() const override { return true; }
-  void write(const float* frames, int count) override { samples.insert(samples.end(), frames, frames + count * 2); }
-  std::vector<float> samples;
-};
 
 struct Case {
   const char* name;
@@ -63,18 +56,7 @@ TEST(MixedBankFiles, AWaveSoundsAsItsDecodedSamples) {
   for (const Case& c : {pcmCase(), vorbisCase()}) {
     SCOPED_TRACE(c.name);
     Vesk::Platform::TemporaryFolder folder;
-    DemoBanks::DemoBank bank;
-    bank.file = "Voice.bank";
-    bank.name = "bank:/Voice";
-    DemoBanks::DemoEvent voice;
-    voice.path = "event:/voice/hello";
-    bank.events = {voice};
-    bank.samples = c.block;
-    for (const auto& [name, bytes] : {std::pair{bank.file, DemoBanks::writeDemoBank(bank)},
-                                      std::pair{std::string("Voice.strings.bank"), DemoBanks::writeStringsBank({bank})}}) {
-      std::ofstream out(folder.pathOf(name), std::ios::binary);
-      out.write(reinterpret_cast<const char*>(bytes.data.data()), static_cast<std::streamsize>(bytes.size()));
-    }
+    writeVoiceBanks(folder, {}, c.block);
 
     Vesk::SoundBank::BankFileReader reader;
     reader.setVorbisSetups({SoundBankFixtures::setupEntryOf(SoundBankFixtures::smallVorbisStream())});
