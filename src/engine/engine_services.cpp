@@ -272,7 +272,14 @@ std::string Engine::keepSaveHoldingDamagedText(std::string_view key, const std::
   const std::string_view bytes(reinterpret_cast<const char*>(save->data()), save->size());
   if (bytes.find(entry) == std::string_view::npos) return {};
   const std::string where = fileSystem->getDocumentPath(kSaveFile);
-  const DriverFileSystem::DamagedCopy copy = fileSystem->keepDamagedCopy(kSaveFile, save->data(), save->size());
+  // A copy made at an earlier read, of this run or another, holds the text
+  // already; the saves since hold it too, so they owe no copy of their own.
+  DriverFileSystem::DamagedCopy copy;
+  if (std::optional<std::string> kept = fileSystem->damagedCopyHolding(kSaveFile, entry)) {
+    copy = {DriverFileSystem::DamagedCopy::Kept::AlreadyThere, std::move(*kept)};
+  } else {
+    copy = fileSystem->keepDamagedCopy(kSaveFile, save->data(), save->size());
+  }
   return "; its text is damaged, and the save \"" + where + "\" that holds it " + whereKept(*fileSystem, copy);
 }
 

@@ -208,6 +208,20 @@ std::optional<DriverFileSystem::DamagedCopy> DriverFileSystem::keepOwedCopy(cons
   return keepDamagedCopy(name, held->data(), held->size());
 }
 
+std::optional<std::string> DriverFileSystem::damagedCopyHolding(const std::string& name, std::string_view part) const {
+  for (unsigned number = 1;; ++number) {
+    std::string copy = damagedCopyName(name, number);
+    const std::optional<std::vector<uint8_t>> held = readDocument(copy);
+    if (!held) {
+      // A name taken by what cannot be read is passed by, as copyDamaged does.
+      if (errno == EISDIR || errno == EACCES) continue;
+      return std::nullopt;
+    }
+    const std::string_view bytes(reinterpret_cast<const char*>(held->data()), held->size());
+    if (bytes.find(part) != std::string_view::npos) return copy;
+  }
+}
+
 bool DriverFileSystem::isUnfinishedOlderTemporary(std::string_view name, const std::string& path) const {
   const std::optional<std::vector<uint8_t>> held = Platform::readWholeFile(path);
   if (!held) return false;

@@ -113,6 +113,9 @@ class DriverFileSystem : public Singleton<DriverFileSystem> {
   // any more). While the answer is Failed, the file holds the only copy of
   // its bytes and must not be replaced.
   std::optional<DamagedCopy> keepOwedCopy(const std::string& name);
+  // The first damaged copy of the Documents file of that name that holds part
+  // among its bytes; nothing when none does.
+  std::optional<std::string> damagedCopyHolding(const std::string& name, std::string_view part) const;
   // Frees every cached file; every entry pointer handed out ends here.
   void releaseAll();
 

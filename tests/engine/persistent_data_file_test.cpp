@@ -396,6 +396,54 @@ TEST_F(SaveFileTest, ATableTextThatDoesNotReadBackKeepsTheSaveThatHoldsIt) {
   }
 }
 
+// A damaged text that the scripts only read stays in the store, so every
+// save after holds it and differs from the copy made at the first read in
+// its other entries. Each later read, of this run or the next, names that
+// copy: one copy for one damaged text, however often it is read and saved.
+TEST_F(SaveFileTest, ADamagedTextReadAgainAndAgainIsKeptOnce) {
+  store->setScene("cave");
+  store->setTable("bag", "{[1]=\"lamp\",[2]=\"key\",[3]=\"map\"}", true);
+  engine()->saveGame("savedata.bin", "cave");
+  std::string damaged = root.read("documents/savedata.bin");
+  const std::size_t brace = damaged.find("\"map\"}") + 5;
+  damaged[brace] = static_cast<char>(damaged[brace] ^ 0x01);
+  root.write("documents/savedata.bin", damaged);
+  Vesk::DriverFileSystem::getSingleton()->releaseAll();
+  store->reset();
+  root.makeFolder("bundle/scenes/cave");
+  const std::string file = root.pathOf("documents/savedata.bin");
+  const std::string copy = file + ".damaged";
+  const std::string warning =
+      "Warning: PersistentData: \"bag\" of scene \"cave\" could not be read back as a table: save table:1: "
+      "'}' expected near '|'; its text is damaged, and the save \"" +
+      file + "\" that holds it ";
+  for (int run = 1; run <= 2; ++run) {
+    store->reset();
+    testing::internal::CaptureStdout();
+    engine()->loadGame("savedata.bin");
+    engine()->switchScene("cave", false);
+    Vesk::LuaManager* lua = Vesk::LuaManager::getSingleton();
+    lua->resetState();
+    lua->executeString(readDemoBundleFile("scenes/common/tables.lua").c_str(), "tables");
+    testing::internal::GetCapturedStdout();
+    for (int read = 1; read <= 3; ++read) {
+      testing::internal::CaptureStdout();
+      lua->executeString("local seen = persistence.cave.bag");
+      const bool first = run == 1 && read == 1;
+      EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                warning + (first ? "is kept as \"" : "is already kept as \"") + copy + "\"\n")
+          << "run " << run << ", read " << read;
+      store->setScene("cave");
+      store->set("steps", static_cast<float>(10 * run + read), true);
+      testing::internal::CaptureStdout();
+      engine()->saveGame("savedata.bin", "cave");
+      EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "run " << run << ", read " << read;
+    }
+  }
+  EXPECT_EQ(root.read("documents/savedata.bin.damaged"), damaged);
+  EXPECT_FALSE(std::filesystem::exists(copy + ".2"));
+}
+
 // The reader does not look at the magic: a file whose entries are whole but
 // whose first bytes are damaged loads whole, and nothing is kept aside.
 TEST_F(SaveFileTest, ASaveWithDamagedFirstBytesReadsBackWhole) {
