@@ -148,6 +148,9 @@ void BankFileReader::release(LoadedBank& loaded) {
   }
   for (WaveResource* resource : left) sampleLoader_.unloadResource(resource, false);
   loaded.uses.clear();
+  // A stream still opening reads the bank's bytes (or its file callbacks):
+  // its sound goes before the model that holds them.
+  releasePool_.releaseFinished(true);
   repository_.remove(*loaded.model);
 }
 
@@ -157,7 +160,6 @@ void BankFileReader::unloaded(FMOD::Studio::Bank* bank) {
   release(*loaded);
   byModel_.erase(loaded->model.get());
   banks_.erase(bank);
-  releasePool_.releaseFinished(true);
 }
 
 void BankFileReader::flushSamples() {

@@ -18,7 +18,7 @@ uint32_t capacityOf(int rate) {
 }  // namespace
 
 StreamBuffer::StreamBuffer(int channels, int rate, uint32_t length, std::shared_ptr<StreamThread> thread)
-    : channels_(channels == 2 ? 2 : 1),
+    : channels_(channels >= 2 ? 2 : 1),  // the first two, as a sample holds
       rate_(rate),
       capacity_(capacityOf(rate)),
       frames_(size_t{capacity_} * static_cast<size_t>(channels_)),

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace FMOD {
 
@@ -132,8 +133,12 @@ class Sound::Opening final : public StreamJob {
  public:
   Opening(System& system, Sound& sound, const char* name, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO& info)
       : system_(system), sound_(sound), mode_(mode), info_(info) {
-    if (mode & (FMOD_OPENMEMORY | FMOD_OPENMEMORY_POINT)) {
+    if (mode & FMOD_OPENMEMORY_POINT) {
       memory_ = name;
+    } else if (mode & FMOD_OPENMEMORY) {
+      // The caller may free its block once createSound returns.
+      copied_.assign(name, name + info.length);
+      memory_ = copied_.data();
     } else if (name) {
       name_ = name;
     }
@@ -163,6 +168,7 @@ class Sound::Opening final : public StreamJob {
   FMOD_MODE mode_;
   FMOD_CREATESOUNDEXINFO info_;
   const char* memory_ = nullptr;
+  std::vector<char> copied_;
   std::string name_;
   std::string key_;
   std::vector<int> inclusion_;

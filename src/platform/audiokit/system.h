@@ -49,9 +49,9 @@ class System {
   // (Sound::getOpenState) until the owning Studio system's next update, as a
   // sound opened in the background would. A stream (FMOD_CREATESTREAM) made
   // with FMOD_NONBLOCKING is opened on the stream thread: the call only
-  // copies what it is given (the memory of FMOD_OPENMEMORY and the file
-  // callbacks' user data stay borrowed, and no header hash is written back
-  // to exinfo's fsbguid). A stream's reads count as stream bytes
+  // copies what it is given, the memory of FMOD_OPENMEMORY too (that of
+  // FMOD_OPENMEMORY_POINT and the file callbacks' user data stay borrowed,
+  // and no header hash is written back to exinfo's fsbguid). A stream's reads count as stream bytes
   // (getFileUsage). FMOD_OPENMEMORY_POINT with
   // FMOD_CREATESAMPLE fails with the codec's memory-point test
   // (FMOD_ERR_MEMORY_CANTPOINT) unless its data play in place as stored.

@@ -445,14 +445,15 @@ bool Mixer::mixStretch(const VoiceParams& voice, VoiceState& state, const Stretc
         const uint64_t lastRead = ((position + static_cast<uint64_t>(frames - 1) * increment) >> positionBits) + 1;
         bool ended = false;
         span.data = streamFrames(*stream, state.passFirst + index, state.passFirst + lastRead, &span.readable, &ended);
-        if (!span.data) return streamStops(ended);
         if (stream->length() != length) {
-          // The data of a pass ended sooner than claimed: it is known before its frames are.
+          // The data of a pass ended sooner than claimed: the frames asked for
+          // may lie past its end, and the span is cut to it.
           length = stream->length();
           end = uint64_t{length} << positionBits;
           lastPair = uint64_t{length - 1} << positionBits;
           continue;
         }
+        if (!span.data) return streamStops(ended);
       } else {
         span.data = data + index * static_cast<uint64_t>(channels);
       }

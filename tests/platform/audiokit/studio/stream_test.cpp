@@ -13,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 namespace SoundBankTest {
@@ -152,6 +154,31 @@ TEST_F(KitStream, ThePoolHoldsAStreamUntilItHasOpened) {
   EXPECT_EQ(pool.size(), 0u);
   EXPECT_EQ(file.opens, 1);
   EXPECT_EQ(file.closes, 1);
+}
+
+// Its open waits behind another on the stream thread, by when the caller
+// has freed the block it was made from (ASan tells a read of it).
+TEST_F(KitStream, AStreamOpenedFromMemoryInTheBackgroundReadsItsOwnCopy) {
+  file.shut = true;
+  FMOD::Sound* held = createStream();
+  auto block = std::make_unique<BankWriter::Bytes>(pcmBlock());
+  FMOD_CREATESOUNDEXINFO info;
+  info.length = static_cast<uint32_t>(block->size());
+  info.suggestedsoundtype = FMOD_SOUND_TYPE_FSB;
+  FMOD::Sound* sound = nullptr;
+  ASSERT_EQ(system.createSound(reinterpret_cast<const char*>(block->data.data()),
+                               FMOD_OPENMEMORY | FMOD_CREATESTREAM | FMOD_NONBLOCKING, &info, &sound),
+            FMOD_OK);
+  std::fill(block->data.begin(), block->data.end(), uint8_t{0});
+  block.reset();
+  file.shut = false;
+  while (openState(sound) == FMOD_OPENSTATE_LOADING) std::this_thread::sleep_for(100us);
+  EXPECT_EQ(openState(sound), FMOD_OPENSTATE_READY);
+  int count = 0;
+  EXPECT_EQ(sound->getNumSubSounds(&count), FMOD_OK);
+  EXPECT_EQ(count, 1);
+  sound->release();
+  release(held);
 }
 
 TEST_F(KitStream, AStreamClosedWhilePlayingIsNotReadAgain) {

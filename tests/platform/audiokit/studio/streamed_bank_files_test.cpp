@@ -32,16 +32,20 @@ namespace {
 
 using namespace FMOD::Studio;
 
-// A stereo 16-bit PCM block at 44.1 kHz: a slow sweep, different per channel.
-BankWriter::Bytes pcmBlock(uint32_t frames) {
+// A 16-bit PCM block at 44.1 kHz, stereo or of six channels: a slow sweep,
+// different per channel.
+BankWriter::Bytes pcmBlock(uint32_t frames, bool sixChannels = false) {
   BankWriter::FsbSample sample;
   sample.rateIndex = 8;  // 44100 Hz
-  sample.channelIndex = 1;
+  sample.channelIndex = sixChannels ? 2 : 1;
   sample.sampleCount = frames;
   for (uint32_t i = 0; i < frames; ++i) {
     const double t = i / 44100.0;
     sample.data.u16(static_cast<uint16_t>(static_cast<int16_t>(20000.0 * std::sin(t * (300.0 + 200.0 * t)))));
     sample.data.u16(static_cast<uint16_t>(static_cast<int16_t>(15000.0 * std::sin(t * 911.0))));
+    for (int channel = 2; channel < (sixChannels ? 6 : 2); ++channel) {
+      sample.data.u16(static_cast<uint16_t>(static_cast<int16_t>(9000.0 * std::sin(t * 100.0 * channel))));
+    }
   }
   BankWriter::Fsb5 block;
   block.mode = 2;
@@ -60,7 +64,9 @@ struct Wave {
 };
 
 std::vector<Wave> waves() {
-  return {{"16-bit PCM", pcmBlock(66150)}, {"Vorbis", SoundBankFixtures::vorbisFsbBlock(vorbisStream())}};
+  return {{"16-bit PCM", pcmBlock(66150)},
+          {"16-bit PCM of six channels", pcmBlock(66150, true)},
+          {"Vorbis", SoundBankFixtures::vorbisFsbBlock(vorbisStream())}};
 }
 
 // The banks of one event playing the block's wave, written to a folder,
