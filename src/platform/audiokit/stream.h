@@ -26,8 +26,9 @@ class Stream final : public StreamJob {
  public:
   // Takes the sound over; done is handed it back once the stream is closed
   // (it may still be opening then), or it is released. failed is told why a
-  // stream stopped (reportFailure). 28 in result when the stream thread
-  // cannot take the stream: it is closed at once.
+  // stream stopped (reportFailure). Where the stream thread cannot take the
+  // stream (it is stopping, its thread does not start, no memory), result
+  // says why and the stream is closed at once.
   using Done = std::function<void(Sound*)>;
   using Failed = std::function<void(FMOD_RESULT)>;
   Stream(Sound* sound, std::shared_ptr<StreamBuffer> buffer, std::shared_ptr<StreamThread> thread, Done done = {},
