@@ -42,6 +42,18 @@ class SaveFileTest : public EngineTest {
     return buffer.readInto(into, problem) == Vesk::SaveBuffer::ReadResult::Whole;
   }
 
+  // The bytes of a save of scene cave whose bag of lamp, key and map has one
+  // flipped bit: its last "}" reads as "|".
+  std::string saveWithAFlippedBag() {
+    store->setScene("cave");
+    store->setTable("bag", "{[1]=\"lamp\",[2]=\"key\",[3]=\"map\"}", true);
+    engine()->saveGame("savedata.bin", "cave");
+    std::string damaged = root.read("documents/savedata.bin");
+    const std::size_t brace = damaged.find("\"map\"}") + 5;
+    damaged[brace] = static_cast<char>(damaged[brace] ^ 0x01);
+    return damaged;
+  }
+
   PersistentData* store = nullptr;
 };
 
@@ -334,13 +346,8 @@ TEST_F(SaveFileTest, ANewGameStartsWithoutTheOldProgressEvenOnAFullDisk) {
 // makes, replaces no only copy of lamp, key and map (it did). Where no copy
 // can be made (a full disk), that save does not replace the file.
 TEST_F(SaveFileTest, ATableTextThatDoesNotReadBackKeepsTheSaveThatHoldsIt) {
-  store->setScene("cave");
-  store->setTable("bag", "{[1]=\"lamp\",[2]=\"key\",[3]=\"map\"}", true);
-  engine()->saveGame("savedata.bin", "cave");
-  std::string damaged = root.read("documents/savedata.bin");
-  const std::size_t brace = damaged.find("\"map\"}") + 5;
-  damaged[brace] = static_cast<char>(damaged[brace] ^ 0x01);
-  ASSERT_EQ(damaged[brace], '|');
+  const std::string damaged = saveWithAFlippedBag();
+  ASSERT_NE(damaged.find("\"map\"|"), std::string::npos);
   const std::string file = root.pathOf("documents/savedata.bin");
   const std::string copy = file + ".damaged";
   root.makeFolder("bundle/scenes/cave");
@@ -401,12 +408,7 @@ TEST_F(SaveFileTest, ATableTextThatDoesNotReadBackKeepsTheSaveThatHoldsIt) {
 // its other entries. Each later read, of this run or the next, names that
 // copy: one copy for one damaged text, however often it is read and saved.
 TEST_F(SaveFileTest, ADamagedTextReadAgainAndAgainIsKeptOnce) {
-  store->setScene("cave");
-  store->setTable("bag", "{[1]=\"lamp\",[2]=\"key\",[3]=\"map\"}", true);
-  engine()->saveGame("savedata.bin", "cave");
-  std::string damaged = root.read("documents/savedata.bin");
-  const std::size_t brace = damaged.find("\"map\"}") + 5;
-  damaged[brace] = static_cast<char>(damaged[brace] ^ 0x01);
+  const std::string damaged = saveWithAFlippedBag();
   root.write("documents/savedata.bin", damaged);
   Vesk::DriverFileSystem::getSingleton()->releaseAll();
   store->reset();
